@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers every window shares.
+#include <string>
+#include <string_view>
+
+class QWidget;
+class QLineEdit;
+class QListWidget;
+
+namespace kiostra {
+
+void CentreForm(QWidget* window);
+// The placement CentreForm computes (twips), separated out for tests.
+struct TwipPoint { int left, top; };
+TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int workBottomPx,
+                          int twipsPerPixelX, int twipsPerPixelY, int windowWidthTw, int windowHeightTw);
+
+void SetDigitsOnly(QLineEdit* box);   // typed characters other than digits are refused
+void SetUpperCase(QLineEdit* box);    // typed letters become capitals
+void SetListBoxExtent(QListWidget* list);
+
+// Trim `text` in place; return it left/right aligned in exactly n characters (UTF-8 aware).
+std::string AlignLeft(std::string& text, int n);
+std::string AlignRight(std::string& text, int n);
+
+// Rounds to five decimals, then cuts to 2 decimals (4 when FourDecimalPrices is set).
+double TruncateAmount(double amount);
+// Same, with the decimals flag given.
+double TruncateAmount(double amount, bool fourDecimals);
+
+// (sum of the Windows-1253 codes of the text's characters mod 256) mod 100, two digits.
+std::string TwoDigitChecksum(std::string_view utf8Text);
+
+} // namespace kiostra

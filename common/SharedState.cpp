@@ -1,0 +1,51 @@
+#include "common/SharedState.h"
+
+#include "platform/Environment.h"
+#include "platform/Recordset.h"
+
+namespace kiostra {
+
+std::string currentStorePath()
+{
+    if (StoreDatabaseFile.empty())
+        return {};
+    std::string file = StoreDatabaseFile;
+    if (!file.empty() && (file.front() == '\\' || file.front() == '/'))
+        file.erase(0, 1);
+    return (env::programDir() / file).string();
+}
+
+void resetSharedState()
+{
+    CurrentStoreCode = 0;
+    StoreDatabaseFile.clear();
+    StoreFileList.clear();
+    CurrentUserName.clear();
+    MayChangeStoreDetails = MaySeeAllReports = MaySeeHiddenKeys = false;
+    CurrentMinuteStamp = 0;
+    CounterTable.reset();
+    CounterDatabase.reset();
+    EuroMode = 0;
+    EuroRate = 0.0;
+    FourDecimalPrices = false;
+    SalesWindowOpen = EventsLive = false;
+    PendingSearchBox = 0;
+    SearchCountdown = 0;
+    ReportNumber.clear();
+    DateFrom = DateTo = QDate();
+    PaymentMode = 0;
+    ConfirmAnswer = 0;
+    DocumentToChange = 0;
+    ChangeMode = false;
+    SerenaSequence = 0;
+    SerialReply.clear();
+    SP300FrameSum = 0;
+    SP300FrameBytes = {};
+    ReceiptProgress = 0;
+    LineQuantity = 0;
+    LinePrice = 0.0;
+    LineVat = 0;
+    LineDepartment = 0;
+}
+
+} // namespace kiostra

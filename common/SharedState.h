@@ -1,0 +1,63 @@
+#pragma once
+// The state the windows share, one variable per meaning, live for the whole process and
+// touched only from the GUI thread. Every procedure keeps its working values to itself.
+#include <QDate>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiostra {
+class Database;
+class Recordset;
+
+// Store and user.
+inline int32_t CurrentStoreCode = 0;          // 0 = no store set
+inline std::string StoreDatabaseFile;         // "\NNNN.mdb" relative to the program folder, "" = none
+inline std::vector<std::string> StoreFileList;
+inline std::string CurrentUserName;
+inline bool MayChangeStoreDetails = false;
+inline bool MaySeeAllReports = false;
+inline bool MaySeeHiddenKeys = false;
+inline int32_t CurrentMinuteStamp = 0;
+inline std::unique_ptr<Database> CounterDatabase;
+inline std::unique_ptr<Recordset> CounterTable;
+
+// Money and euro.
+inline int16_t EuroMode = 0;                  // 2 = euro, 0 = drachma
+inline double EuroRate = 0.0;                 // drachmas per euro
+inline bool FourDecimalPrices = false;
+
+// Windows and their hand-overs.
+inline bool SalesWindowOpen = false;
+inline bool EventsLive = false;
+inline int16_t PendingSearchBox = 0;
+inline int32_t SearchCountdown = 0;
+inline std::string ReportNumber;
+inline QDate DateFrom;
+inline QDate DateTo;
+inline uint8_t PaymentMode = 0;               // 0 cash, 2 card
+inline int16_t ConfirmAnswer = 0;             // -1 OK, 0 cancel
+inline int32_t DocumentToChange = 0;
+inline bool ChangeMode = false;
+
+// Cash-register conversation.
+inline uint8_t SerenaSequence = 0;            // advanced before every frame; 255 wraps to 0
+inline std::string SerialReply;
+inline int32_t SP300FrameSum = 0;
+inline std::array<uint8_t, 4> SP300FrameBytes{};
+inline int32_t ReceiptProgress = 0;
+inline int16_t LineQuantity = 0;
+inline double LinePrice = 0.0;
+inline uint8_t LineVat = 0;
+inline int16_t LineDepartment = 0;
+
+// The full path of the current store database (program folder + StoreDatabaseFile).
+std::string currentStorePath();
+
+// Back to the values of a process start (tests).
+void resetSharedState();
+
+} // namespace kiostra

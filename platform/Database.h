@@ -1,0 +1,144 @@
+#pragma once
+// The store-file engine: a thin layer over the SQLite C API standing in for Jet/DAO.
+// Callers never see sqlite3*; SQL text only ever carries bound parameters.
+#include "platform/Value.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kiostra {
+
+// Engine error numbers the windows test for.
+namespace dberr {
+constexpr int DuplicateKey = 3022;     // unique index violated
+constexpr int FileInUse = 70;          // locked / busy: "permission denied"
+constexpr int PathFileAccess = 75;     // cannot open / read-only / I/O
+constexpr int TableExists = 3010;      // CREATE TABLE of an existing table
+constexpr int FieldExists = 3191;      // ADD COLUMN of an existing field
+constexpr int NoCurrentRecord = 3021;  // field access or edit at EOF/BOF
+constexpr int ItemNotFound = 3265;     // unknown field, index or table name
+constexpr int UpdateWithoutEdit = 3020;
+constexpr int General = 3000;
+}
+
+class DbError : public std::runtime_error {
+public:
+    DbError(int number, std::string message, int engineCode = 0)
+        : std::runtime_error(std::move(message)), number_(number), engineCode_(engineCode) {}
+    int number() const { return number_; }        // the error number windows test (3022, 70, ...)
+    int engineCode() const { return engineCode_; } // the raw SQLite extended code, 0 if none
+private:
+    int number_;
+    int engineCode_;
+};
+
+using Params = std::vector<Value>;
+
+class Database;
+
+// A prepared statement. Parameters are bound by position (1-based, as SQLite).
+class Statement {
+public:
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+
+    Statement& bind(int index, const Value& v);
+    Statement& bindAll(const Params& params);   // binds 1..n, clears the rest
+    bool step();                 // true while a row is available
+    void reset();                // ready to run again; bindings are kept
+    int columnCount() const;
+    std::string columnName(int i) const;
+    Value column(int i) const;
+    void execute();              // step to completion, then reset
+
+private:
+    friend class Database;
+    Statement(Database* db, sqlite3_stmt* s) : db_(db), stmt_(s) {}
+    Database* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Recordset;
+
+class Database {
+public:
+    enum class OpenMode { ReadWrite, Create };
+
+    // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
+    // the Greek collation and LIKE registered. A missing file with ReadWrite throws 3024-like
+    // DbError (number PathFileAccess).
+    static std::unique_ptr<Database> open(const std::filesystem::path& file, OpenMode mode = OpenMode::ReadWrite);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Runs one statement (or a script of several when params is empty) to completion.
+    // Returns the number of rows changed.
+    int64_t execute(std::string_view sql, const Params& params = {});
+    // First column of the first row, or nullopt when there is no row.
+    std::optional<Value> scalar(std::string_view sql, const Params& params = {});
+    // A cached prepared statement: preparing the same text again returns the same compiled
+    // statement, reset and with its bindings cleared.
+    Statement& cached(std::string_view sql);
+    Statement prepare(std::string_view sql);
+
+    int64_t lastInsertRowId() const;
+    int64_t changes() const;
+    bool inTransaction() const;
+
+    // Recordsets (see Recordset.h).
+    std::unique_ptr<Recordset> openTable(std::string_view table);                 // table-type
+    std::unique_ptr<Recordset> openQuery(std::string_view sql, const Params& params = {}); // dynaset
+
+    // Schema queries.
+    bool tableExists(std::string_view table);
+    bool fieldExists(std::string_view table, std::string_view field);
+    std::vector<std::string> fieldNames(std::string_view table);
+    // Index columns of a named index, in order.
+    std::vector<std::string> indexColumns(std::string_view index);
+
+    // Compacted copy of the whole file into a new file (never overwrites).
+    void vacuumInto(const std::filesystem::path& target);
+
+    sqlite3* handle() const { return db_; } // for the platform layer only
+
+private:
+    Database() = default;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path path_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+};
+
+// BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// Maps a SQLite result code and message to the DbError the windows expect.
+DbError makeDbError(int sqliteCode, const std::string& message);
+
+// Escapes %, _ and \ in a user's text for `LIKE ? ESCAPE '\'`.
+std::string escapeLike(std::string_view text);
+
+} // namespace kiostra

@@ -1,0 +1,56 @@
+#pragma once
+// Every message box goes through this service, so that tests script the answers and check
+// the exact texts.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kiostra {
+
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+inline constexpr const char* kDefaultTitle = "Προσοχή";
+inline constexpr const char* kProgramTitle = "Kiostra"; // title of a box that has none of its own
+
+struct MessageRequest {
+    std::string text;
+    std::string title;
+    MsgIcon icon = MsgIcon::Exclamation;
+    MsgButtons buttons = MsgButtons::Ok;
+    int defaultButton = 1;   // 1-based
+};
+
+class Messages {
+public:
+    virtual ~Messages() = default;
+    virtual MsgResult show(const MessageRequest& request) = 0;
+    MsgResult show(const std::string& text, const std::string& title = kDefaultTitle,
+                   MsgIcon icon = MsgIcon::Exclamation, MsgButtons buttons = MsgButtons::Ok,
+                   int defaultButton = 1);
+
+    // The process-wide service (QtMessages unless a test installed another).
+    static Messages& instance();
+    static void setInstance(Messages* messages); // nullptr restores the default
+};
+
+// Real message boxes (QMessageBox).
+class QtMessages : public Messages {
+public:
+    MsgResult show(const MessageRequest& request) override;
+    using Messages::show;
+};
+
+// For tests: records every box and answers from a queue (the default button's answer when
+// the queue is empty).
+class ScriptedMessages : public Messages {
+public:
+    MsgResult show(const MessageRequest& request) override;
+    using Messages::show;
+    std::deque<MsgResult> answers;
+    std::vector<MessageRequest> shown;
+    const MessageRequest& last() const { return shown.back(); }
+};
+
+} // namespace kiostra

@@ -1,0 +1,58 @@
+#pragma once
+// Greek regional conventions, fixed whatever the machine's locale: decimal comma, thousands
+// dot, dates dd/MM/yyyy, times HH:mm; VB's Format patterns, CInt/CLng, IsNumeric, IsDate;
+// and the one text form of dates in the store files.
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kiostra::regional {
+
+// A VB run-time error (6 overflow, 13 type mismatch) raised by a conversion.
+class VbError : public std::runtime_error {
+public:
+    VbError(int number, std::string message) : std::runtime_error(std::move(message)), number_(number) {}
+    int number() const { return number_; }
+private:
+    int number_;
+};
+
+// VB Format of a number with a numeric pattern ("###,###,##0.00", "##0.0", "0.00",
+// "000,000,000.00000", "0"): rounds half away from zero at the pattern's decimals, Greek
+// separators ("1.234,50").
+std::string format(double value, std::string_view pattern);
+
+// Number typed the Greek way: decimal comma, optional thousands dots, optional sign and blanks.
+std::optional<double> parseNumber(std::string_view text);
+bool isNumeric(std::string_view text);
+// CInt / CLng: round half to even; VbError 6 outside the type's range, 13 for non-numeric text.
+int16_t cInt(double v);
+int32_t cLng(double v);
+int16_t cInt(std::string_view text);
+int32_t cLng(std::string_view text);
+// CSng/CDbl of Greek text (VbError 13 when not numeric).
+double cDbl(std::string_view text);
+
+// IsDate / CDate on Greek input: d/m/yyyy, d-m-yyyy, d.m.yyyy, two-digit years (00-29 → 20xx,
+// 30-99 → 19xx).
+std::optional<QDate> parseDate(std::string_view text);
+bool isDate(std::string_view text);
+std::optional<QTime> parseTime(std::string_view text);
+
+std::string formatDate(const QDate& d);   // dd/MM/yyyy
+std::string formatTime(const QTime& t);   // HH:mm
+
+// The store-file text form: "YYYY-MM-DD HH:MM:SS"; a date alone at 00:00:00, a time alone on
+// 1899-12-30.
+std::string toDbText(const QDate& d);
+std::string toDbText(const QDateTime& dt);
+std::string toDbText(const QTime& t);
+std::optional<QDateTime> fromDbText(std::string_view text);
+
+} // namespace kiostra::regional
