@@ -1,6 +1,9 @@
 #pragma once
 // The state the windows share, one variable per meaning, live for the whole process and
 // touched only from the GUI thread. Every procedure keeps its working values to itself.
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+
 #include <QDate>
 
 #include <array>
@@ -10,8 +13,6 @@
 #include <vector>
 
 namespace kiostra {
-class Database;
-class Recordset;
 
 // Store and user.
 inline int32_t CurrentStoreCode = 0;          // 0 = no store set

@@ -1,7 +1,8 @@
 #pragma once
 // Code pages: the system's text is UTF-8 inside; Windows-1253 at the edges (INI file, the
 // cipher, checksums) and the OEM code page 737 for text sent to a cash register.
-// A character the target page cannot hold becomes '?'.
+// A character the target page cannot hold becomes '?'; a byte that Windows-1253 leaves
+// undefined decodes to U+FFFD. Malformed UTF-8 counts as one '?' per bad byte.
 #include <string>
 #include <string_view>
 

@@ -28,6 +28,10 @@ constexpr int NoCurrentRecord = 3021;  // field access or edit at EOF/BOF
 constexpr int ItemNotFound = 3265;     // unknown field, index or table name
 constexpr int UpdateWithoutEdit = 3020;
 constexpr int General = 3000;
+constexpr int RecordDeleted = 3167;    // field access on a row this recordset deleted
+constexpr int NotUpdatable = 3027;     // editing a read-only recordset or field
+constexpr int DatabaseExists = 3204;   // compaction onto an existing file
+constexpr int IndexExists = 3375;      // CREATE INDEX of an existing index name
 }
 
 class DbError : public std::runtime_error {
@@ -115,7 +119,10 @@ public:
     sqlite3* handle() const { return db_; } // for the platform layer only
 
 private:
-    Database() = default;
+    Database();
+    [[noreturn]] void fail() const;          // throws the connection's last error
+    friend class Statement;
+    friend class Transaction;
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     struct Cache;
@@ -140,5 +147,8 @@ DbError makeDbError(int sqliteCode, const std::string& message);
 
 // Escapes %, _ and \ in a user's text for `LIKE ? ESCAPE '\'`.
 std::string escapeLike(std::string_view text);
+
+// "name" with embedded quotes doubled, for table, field and index names built into SQL.
+std::string quoteIdentifier(std::string_view name);
 
 } // namespace kiostra

@@ -25,10 +25,18 @@ private:
 
 // VB Format of a number with a numeric pattern ("###,###,##0.00", "##0.0", "0.00",
 // "000,000,000.00000", "0"): rounds half away from zero at the pattern's decimals, Greek
-// separators ("1.234,50").
+// separators ("1.234,50"). Only the first section of a ";" pattern is used; a value that
+// rounds to zero shows no minus sign.
 std::string format(double value, std::string_view pattern);
 
+// The value as plain decimal text ("-1234.50000": '.' separator, no grouping) rounded half
+// away from zero at `decimals` places, read at VB's precision of 15 significant digits so that
+// binary noise (100.4 - 50.6) does not show. VbError 6 for infinity and NaN.
+std::string roundedText(double value, int decimals);
+
 // Number typed the Greek way: decimal comma, optional thousands dots, optional sign and blanks.
+// Thousands dots must stand between groups of three ("1.234"); "1.5" is refused rather than
+// read as fifteen. No exponents, currency signs or hex forms.
 std::optional<double> parseNumber(std::string_view text);
 bool isNumeric(std::string_view text);
 // CInt / CLng: round half to even; VbError 6 outside the type's range, 13 for non-numeric text.

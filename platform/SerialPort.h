@@ -35,6 +35,7 @@ public:
 private:
     int fd_ = -1;
     bool dtrFailed_ = false;
+    bool hungUp_ = false;       // a read saw end of file or EIO
     std::string error_;
 };
 

@@ -1,0 +1,125 @@
+// kiostra-setup: prepares the installation settings of a program folder (application
+// "Kiostra", section "Installation"), so that nothing secret is built into the program or
+// written into the repository.
+//
+//   kiostra-setup installation      creates what is missing: CredentialKey (five random
+//                                   digits), AdministratorName and AdministratorPassword
+//                                   (asked on a terminal; generated and printed once
+//                                   otherwise, or when the answer is empty)
+//   kiostra-setup show              says which installation settings are present
+//
+// The administrator password is stored only as a hash. The login boxes turn typed letters
+// into capitals, so the name and password are kept in capitals too.
+#include "database/PasswordHash.h"
+#include "platform/Environment.h"
+#include "platform/Settings.h"
+#include "shell/Login.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+using namespace kiostra;
+
+std::string get(const char* key)
+{
+    return settings::get(shell::kInstallationApp, shell::kInstallationSection, key);
+}
+
+void put(const char* key, const std::string& value)
+{
+    settings::save(shell::kInstallationApp, shell::kInstallationSection, key, value);
+}
+
+std::string randomText(const char* alphabet, size_t length)
+{
+    const std::string chars = alphabet;
+    std::string out;
+    for (size_t i = 0; i < length; ++i)
+        out += chars[randombytes_uniform(uint32_t(chars.size()))];
+    return out;
+}
+
+std::string upper(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toUpper().toStdString();
+}
+
+std::string ask(const std::string& prompt, bool secret)
+{
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::cout << prompt << std::flush;
+    termios old{};
+    const bool hide = secret && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (hide) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (hide) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::cout << "\n";
+    }
+    return line;
+}
+
+int installation()
+{
+    if (get(shell::kCredentialKey).empty()) {
+        put(shell::kCredentialKey, randomText("0123456789", 5));
+        std::cout << "kiostra-setup: a new credential key was made for this installation.\n";
+    }
+    if (get(shell::kAdministratorName).empty() || get(shell::kAdministratorPassword).empty()) {
+        std::string name = upper(ask("Administrator name (empty: ADMIN): ", false));
+        if (name.empty())
+            name = "ADMIN";
+        std::string password = upper(ask("Administrator password (empty: generate one): ", true));
+        const bool generated = password.empty();
+        if (generated)
+            password = randomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 10);
+        put(shell::kAdministratorName, name);
+        put(shell::kAdministratorPassword, HashPassword(password));
+        std::cout << "kiostra-setup: the administrator of user maintenance is " << name << ".\n";
+        if (generated)
+            std::cout << "kiostra-setup: its password is " << password
+                      << " (shown only this once; it is stored as a hash).\n";
+    }
+    return 0;
+}
+
+int show()
+{
+    for (const char* key : {shell::kCredentialKey, shell::kAdministratorName, shell::kAdministratorPassword})
+        std::cout << key << ": " << (get(key).empty() ? "missing" : "set") << "\n";
+    std::cout << "settings folder: " << env::settingsDir().string() << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (sodium_init() < 0) {
+        std::cerr << "kiostra-setup: libsodium cannot start\n";
+        return 1;
+    }
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "installation")
+        return installation();
+    if (command == "show")
+        return show();
+    std::cerr << "usage: kiostra-setup installation | show\n";
+    return 2;
+}

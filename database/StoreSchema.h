@@ -1,0 +1,41 @@
+#pragma once
+// The store database: every table with its fields at their fixed positions, the indexes the
+// windows seek by and the ones the queries need, the three saved queries, and the empty
+// template (vastora.mdb) made from them.
+#include "platform/Schema.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiostra {
+
+inline constexpr int kStoreSchemaVersion = 9;
+inline constexpr const char* kTemplateFile = "vastora.mdb";
+
+struct ViewDef {
+    std::string name;
+    std::string selectSql;
+};
+
+// Every table of the current layout (version 9), in creation order.
+const std::vector<TableDef>& StoreTables();
+// One table by name, without case; throws DbError 3265 for an unknown name.
+const TableDef& StoreTable(std::string_view name);
+// The saved queries, as views.
+const std::vector<ViewDef>& StoreViews();
+// The columns of the one `aa_auto` row.
+const std::vector<std::string>& CounterColumns();
+
+// Creates the whole schema in an empty database with the `aa_auto` row (every counter 0) and
+// the `taytothta` row of a new store at the current version, in one transaction.
+void CreateStoreSchema(Database& db);
+// Creates one table and its indexes.
+void CreateStoreTable(Database& db, const TableDef& table);
+
+// Writes a fresh template file at `file`, replacing an earlier build of it. Written beside the
+// target first and moved into place, so a reader never sees half a template.
+void WriteStoreTemplate(const std::filesystem::path& file);
+
+} // namespace kiostra

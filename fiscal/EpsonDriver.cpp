@@ -1,0 +1,311 @@
+#include "fiscal/EpsonDriver.h"
+
+#include "platform/Recordset.h" // SharedState.h holds recordsets
+#include "common/SharedState.h"
+#include "platform/CodePage.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kiostra {
+
+namespace {
+
+constexpr int kDescriptionChars = 19;
+
+std::string oem(const QString& text)
+{
+    return codepage::utf8To737(text.toStdString());
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void showCloseError(Messages& m, int code)
+{
+    m.show("Σφάλμα κατά το κλείσιμο της απόδειξης (Αριθμός σφάλματος = " + std::to_string(code) + ")  \r Κλείστε την απόδειξη χειροκίνητα",
+           "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+}
+
+} // namespace
+
+std::string EpsonChecksum(std::string_view sentBytes)
+{
+    // The text as sent is in the OEM code page, so the sum is taken over its bytes.
+    unsigned sum = 0;
+    for (char c : sentBytes)
+        sum += static_cast<uint8_t>(c);
+    const unsigned v = (sum % 256) % 100;
+    char buf[3];
+    std::snprintf(buf, sizeof buf, "%02u", v);
+    return buf;
+}
+
+std::string EpsonFrame(std::string_view commandBytes)
+{
+    std::string f(1, ctl::STX);
+    f.append(commandBytes);
+    f += EpsonChecksum(commandBytes);
+    f += ctl::ETX;
+    return f;
+}
+
+std::string EpsonNumberText(double value)
+{
+    const double v = static_cast<float>(value);
+    if (!std::isfinite(v) || v == 0.0)
+        return "0.00";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    const double r = std::strtod(buf, nullptr);
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(r))));
+    const int decimals = std::max(0, 6 - magnitude);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    if (s.find('.') == std::string::npos)
+        s += ".00";
+    return s;
+}
+
+std::string EpsonSellCommand(std::string_view description, int32_t quantity, double lineTotal,
+                             uint8_t vatPercent, uint8_t department)
+{
+    const QString text = QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))
+                             .left(kDescriptionChars)
+                             .leftJustified(kDescriptionChars, ' ');
+    const double unitPrice = quantity < 2 ? static_cast<double>(static_cast<float>(lineTotal))
+                                          : roundHalfEven(static_cast<float>(lineTotal) / quantity, 2);
+    return "3/S/" + oem(text) + "//" + std::to_string(quantity) + "/" + EpsonNumberText(unitPrice) + "/"
+        + std::to_string(department) + "/" + std::to_string(vatPercent) + "/";
+}
+
+std::string EpsonPaymentCommand(double total, uint8_t paymentMode)
+{
+    const bool card = paymentMode == 2;
+    return "5/" + std::string(card ? "11" : "33") + "/" + EpsonNumberText(total) + "//1.000000/"
+        + oem(card ? QStringLiteral("Καρτα") : QStringLiteral("Μετρητα")) + "/";
+}
+
+std::optional<int> EpsonReply::status() const
+{
+    if (bytes.size() < 3)
+        return std::nullopt;
+    const int hi = hexDigit(bytes[1]);
+    const int lo = hexDigit(bytes[2]);
+    if (hi < 0 || lo < 0)
+        return std::nullopt;
+    return hi * 16 + lo;
+}
+
+std::optional<std::string> EpsonReply::statusText() const
+{
+    if (bytes.size() < 3)
+        return std::nullopt;
+    return bytes.substr(1, 2);
+}
+
+std::optional<std::string> EpsonReply::state() const
+{
+    if (bytes.size() < 6)
+        return std::nullopt;
+    return bytes.substr(4, 2);
+}
+
+uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonReply& reply)
+{
+    const int stepMs = link.timing().epsonStepMs;
+    reply.bytes.clear();
+    link.readInputIntoReply();
+
+    link.send(std::string(1, ctl::ENQ));
+    if (!link.waitForBytes(1, stepMs))
+        return regcode::Timeout;
+    std::string chunk = link.readInput();
+    if (chunk.empty() || chunk.front() != ctl::ACK)
+        return regcode::Timeout;
+
+    link.send(EpsonFrame(commandBytes));
+    if (!link.waitForBytes(1, stepMs))
+        return regcode::Timeout;
+    chunk = link.readInput();
+    if (chunk.empty() || chunk.front() == ctl::NAK)
+        return regcode::Nak;
+
+    if (!link.waitForBytes(3, stepMs))
+        return regcode::Timeout;
+    link.send(std::string(1, ctl::ACK));
+    // Gathered without events, as the register sends it, but never longer than its bound.
+    const bool whole = link.waitFor([&] {
+        reply.bytes += link.readInput();
+        return reply.bytes.find(ctl::ETX) != std::string::npos;
+    }, link.timing().epsonGatherMs, false);
+    SerialReply = reply.bytes;
+    if (!whole)
+        return regcode::Timeout;
+    return 0;
+}
+
+uint8_t EpsonProbe(RegisterLink& link, int comPort)
+{
+    link.open(comPort);
+    EpsonReply reply;
+    const uint8_t r = EpsonExchange(link, "?/", reply);
+    link.close();
+    if (r == regcode::Timeout || r == regcode::Nak)
+        return r;
+    const auto status = reply.status();
+    const auto state = reply.state();
+    if (!status || !state)
+        return regcode::Timeout;
+    Messages& m = link.messages();
+    if (*reply.statusText() != "00") {
+        m.show("Πρόβλημα με τη ταμειακη αριθμός " + *reply.statusText(), "Προσοχή", MsgIcon::Critical);
+        return static_cast<uint8_t>(*status);
+    }
+    if (*state == "04") {
+        m.show("Η ταμειακή δεν έχει χαρτί ", "Προσοχή", MsgIcon::Information);
+        return 4;
+    }
+    if (*state == "01") {
+        m.show("Η ταμειακή είναι απασχολημένη ", "Προσοχή", MsgIcon::Information);
+        return 4;
+    }
+    return 0;
+}
+
+uint8_t EpsonSellItem(RegisterLink& link, std::string_view description, int32_t quantity, float lineTotal,
+                      uint8_t vatPercent, uint8_t department)
+{
+    EpsonReply reply;
+    const uint8_t r = EpsonExchange(link, EpsonSellCommand(description, quantity, lineTotal, vatPercent, department), reply);
+    if (r != 0)
+        return r;
+    const auto status = reply.status();
+    const auto state = reply.state();
+    if (!status || !state)
+        return regcode::Timeout;
+    if (*reply.statusText() != "00")
+        return static_cast<uint8_t>(*status);
+    if (*state == "04")
+        return 4;
+    if (*state == "01")
+        return 1;
+    return 0;
+}
+
+uint8_t EpsonCloseReceipt(RegisterLink& link, float total, uint8_t paymentMode)
+{
+    EpsonReply reply;
+    const uint8_t r = EpsonExchange(link, EpsonPaymentCommand(total, paymentMode), reply);
+    if (r != 0)
+        return r;
+    const auto status = reply.status();
+    if (!status)
+        return regcode::Timeout;
+    return *reply.statusText() == "00" ? 0 : static_cast<uint8_t>(*status);
+}
+
+void EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
+{
+    Messages& m = link.messages();
+    // A receipt without a printable line sends nothing, not even the probe.
+    const auto lines = printableLines(receipt);
+    if (lines.empty())
+        return;
+
+    const int port = regsettings::comPort();
+    uint8_t r = EpsonProbe(link, port);
+    for (int repeats = 0; r == 26 && repeats < kMaxRepeats; ++repeats)
+        r = EpsonProbe(link, port);
+    if (r != 0) {
+        m.show("Σφάλμα κατα την επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
+        return;
+    }
+
+    link.letEventsRunOnce();
+    link.open(port);
+    float total = 0.0f;
+    bool stopped = false;
+    for (const ReceiptLine* row : lines) {
+        link.letEventsRunOnce();
+        const auto quantity = cellWhole(row->quantity, 0, INT32_MAX);
+        const auto lineTotal = cellNumber(row->total);
+        const auto vat = cellWhole(row->vatPercent, 0, 255);
+        const auto department = cellWhole(row->department, 0, 255);
+        if (!quantity || !lineTotal || !vat || !department || *lineTotal < 0) {
+            showItemError(m, regcode::UnreadableLine, "\r");
+            stopped = true;
+            break;
+        }
+        const int32_t pieces = *quantity == 0 ? 1 : static_cast<int32_t>(*quantity);
+        const float amount = static_cast<float>(*lineTotal);
+
+        bool nakRepeatLeft = true;
+        int repeats = 0;
+        for (;;) {
+            r = EpsonSellItem(link, row->description, pieces, amount, static_cast<uint8_t>(*vat),
+                              static_cast<uint8_t>(*department));
+            if (r == 0) {
+                total += amount;
+                break;
+            }
+            if ((r == 1 || r == 26) && repeats++ < kMaxRepeats)
+                continue;
+            if (r == 19 && repeats++ < kMaxRepeats) {
+                if (m.show("Η ταμειακή αναφέρει αναφέρει ανοιχτή απόδειξη. Πατήστε το μετροιτά", "Προσοχή ΝΑΚ",
+                           MsgIcon::Critical, MsgButtons::OkCancel) == MsgResult::Ok)
+                    continue;
+                stopped = true;
+                break;
+            }
+            if (r == regcode::Nak && nakRepeatLeft) {
+                nakRepeatLeft = false;
+                continue;
+            }
+            stopped = true;
+            if (r == regcode::Nak)
+                m.show("Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ", MsgIcon::Critical);
+            else if (r == 4)
+                m.show("Η ταμειακή δεν έχει χαρτί ", "Προσοχή", MsgIcon::Information);
+            else if (r == 8)
+                m.show("Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή", MsgIcon::Critical);
+            else if (r == 17)
+                m.show("Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν",
+                       "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ", MsgIcon::Critical);
+            else
+                showItemError(m, r, "\r");
+            break;
+        }
+        if (stopped)
+            break;
+    }
+
+    if (!stopped && total != 0.0f) {
+        int repeats = 0;
+        do {
+            r = EpsonCloseReceipt(link, total, receipt.paymentMode);
+        } while ((r == 1 || r == 26) && repeats++ < kMaxRepeats);
+        if (r != 0)
+            showCloseError(m, r);
+    }
+    link.close();
+}
+
+} // namespace kiostra

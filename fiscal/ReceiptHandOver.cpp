@@ -1,0 +1,65 @@
+#include "fiscal/ReceiptHandOver.h"
+
+#include "fiscal/EpsonDriver.h"
+#include "fiscal/SerenaDriver.h"
+#include "fiscal/Sp300Driver.h"
+
+namespace kiostra {
+
+RegisterModel registerModelFromSetting(const std::string& value)
+{
+    if (value == "0")
+        return RegisterModel::None;
+    if (value == "1")
+        return RegisterModel::SP300;
+    if (value == "2")
+        return RegisterModel::SerenaC;
+    if (value == "3")
+        return RegisterModel::Epson;
+    return RegisterModel::Unknown;
+}
+
+RegisterModel handOverReceipt(RegisterLink& link, const IssuedDocument& document)
+{
+    if (document.changeMode || document.storeWithoutPrinting)
+        return RegisterModel::None;
+    if (regsettings::documentType() != document.documentType)
+        return RegisterModel::None;
+    const RegisterModel model = registerModelFromSetting(regsettings::model());
+    switch (model) {
+    case RegisterModel::SP300: SP300PrintReceipt(link, document.receipt); return model;
+    case RegisterModel::SerenaC: SerenaPrintReceipt(link, document.receipt); return model;
+    case RegisterModel::Epson: EpsonPrintReceipt(link, document.receipt); return model;
+    default: return RegisterModel::None;
+    }
+}
+
+NoPrintBox startupProbe(RegisterLink& link)
+{
+    if (regsettings::noRegister() || regsettings::centralStore())
+        return NoPrintBox::TickAndDisable;
+    NoPrintBox box = NoPrintBox::Unchanged;
+    switch (registerModelFromSetting(regsettings::model())) {
+    case RegisterModel::SP300:
+        if (SP300Probe(link) > 0)
+            box = NoPrintBox::TickAndDisable;
+        break;
+    case RegisterModel::SerenaC:
+        if (SerenaProbe(link) > 0)
+            box = NoPrintBox::TickAndDisable;
+        break;
+    case RegisterModel::Epson:
+        if (EpsonProbe(link, regsettings::comPort()) > 0)
+            box = NoPrintBox::TickAndDisable;
+        break;
+    case RegisterModel::None:
+        link.messages().show("Δεν έχετε ορίσει τη ταμειακή μηχανή", "Προσοχή", MsgIcon::Information);
+        return NoPrintBox::TickAndDisable;
+    case RegisterModel::Unknown:
+        return NoPrintBox::Unchanged;
+    }
+    link.close();
+    return box;
+}
+
+} // namespace kiostra

@@ -1,0 +1,29 @@
+#pragma once
+// Where the sales window meets the drivers: the probe its load runs and the hand-over of a
+// stored document to the driver of the configured register model.
+#include "fiscal/RegisterLink.h"
+
+namespace kiostra {
+
+enum class RegisterModel { None, SP300, SerenaC, Epson, Unknown };
+RegisterModel registerModelFromSetting(const std::string& value);
+
+// The document just stored, as the sales window holds it.
+struct IssuedDocument {
+    bool changeMode = false;          // an issued document being changed is never printed
+    bool storeWithoutPrinting = false; // the window's "store without printing" box
+    long documentType = 0;            // id of the chosen document type
+    Receipt receipt;
+};
+
+// Calls the driver of the register model when the document is of the register's type.
+// Returns the model whose driver ran (None when nothing was printed).
+RegisterModel handOverReceipt(RegisterLink& link, const IssuedDocument& document);
+
+// What the load of the sales window does with its "store without printing" box.
+enum class NoPrintBox { Unchanged, TickAndDisable };
+// The probe of the sales window's load: skipped without a register or at the central store;
+// a failed probe makes the window store without printing. Leaves the port closed.
+NoPrintBox startupProbe(RegisterLink& link);
+
+} // namespace kiostra

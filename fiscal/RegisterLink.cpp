@@ -1,0 +1,267 @@
+#include "fiscal/RegisterLink.h"
+
+#include "platform/Recordset.h" // SharedState.h holds recordsets
+#include "common/SharedState.h"
+#include "platform/Regional.h"
+#include "platform/Settings.h"
+#include "platform/Wait.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+#include <cfenv>
+#include <cmath>
+
+namespace kiostra {
+
+RegisterLink::RegisterLink(SerialPort& port, Messages& messages, RegisterTiming timing)
+    : port_(port), messages_(messages), timing_(timing)
+{
+}
+
+bool RegisterLink::open(int comPort)
+{
+    port_.close();
+    return port_.openCom(comPort == 1 ? 1 : 2);
+}
+
+void RegisterLink::close()
+{
+    port_.close();
+}
+
+void RegisterLink::setDtr(bool on)
+{
+    port_.setDtr(on);
+}
+
+std::string RegisterLink::readInput()
+{
+    return port_.readAll();
+}
+
+void RegisterLink::readInputIntoReply()
+{
+    SerialReply = port_.readAll();
+}
+
+bool RegisterLink::send(std::string_view bytes)
+{
+    return port_.write(bytes);
+}
+
+bool RegisterLink::lineDead()
+{
+    return !port_.isOpen() || port_.hungUp();
+}
+
+bool RegisterLink::waitForBytes(int n, int timeoutMs)
+{
+    return waitFor([&] { return port_.bytesWaiting() >= n; }, timeoutMs);
+}
+
+bool RegisterLink::waitFor(const std::function<bool()>& done, int timeoutMs, bool letEventsRun)
+{
+    bool dead = false;
+    auto check = [&] {
+        if (done())
+            return true;
+        // Nothing more can come on a closed port or a line the far side hung up.
+        if (lineDead()) {
+            dead = true;
+            return true;
+        }
+        return false;
+    };
+    bool ok;
+    if (letEventsRun) {
+        ok = waitUntil(check, timeoutMs);
+    } else {
+        // Without events: the same bounded poll, only sleeping between looks.
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+        ok = false;
+        for (;;) {
+            if (check()) {
+                ok = true;
+                break;
+            }
+            if (Clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    return ok && !dead;
+}
+
+void RegisterLink::pause(int ms)
+{
+    pauseMs(ms);
+}
+
+void RegisterLink::letEventsRunOnce()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+// --- settings ---
+
+namespace regsettings {
+namespace {
+std::string stoixeia(std::string_view key, std::string_view def)
+{
+    return settings::get("Zentara", "Stoixeia", key, def);
+}
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return s.substr(i);
+}
+} // namespace
+
+int comPort()
+{
+    return trimmed(stoixeia("UyraTameiakhs", "2")) == "1" ? 1 : 2;
+}
+
+std::string model()
+{
+    return modelOr("0");
+}
+
+std::string modelOr(std::string_view defaultValue)
+{
+    return trimmed(stoixeia("TyPosTameiakhsMhxanhs", defaultValue));
+}
+
+long documentType()
+{
+    const auto v = regional::parseNumber(stoixeia("ParastatikoTameiakhs", "0"));
+    if (!v || std::fabs(*v) > 2e9)
+        return 0;
+    return static_cast<long>(std::nearbyint(*v));
+}
+
+bool noRegister()
+{
+    return trimmed(stoixeia("YparxeiTameiakh", "0")) == "-1";
+}
+
+bool centralStore()
+{
+    const std::string v = trimmed(stoixeia("EinaiToKentriko", "false"));
+    return QString::fromStdString(v).compare("True", Qt::CaseInsensitive) == 0 || v == "-1";
+}
+
+bool skipVatZeroLines()
+{
+    return trimmed(settings::get("Zentara", "Timologhsh", "EktypvshFPA0SthTameiakh", "0")) == "1";
+}
+
+std::optional<uint8_t> serenaNode()
+{
+    const std::string v = trimmed(stoixeia("IDnodeNumber", "255"));
+    if (v.empty() || v.size() > 3)
+        return std::nullopt;
+    for (char c : v)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    const int n = std::stoi(v);
+    if (n > 255)
+        return std::nullopt;
+    return static_cast<uint8_t>(n);
+}
+
+int sp300DelayMs()
+{
+    // A stored value that is not a whole number of milliseconds above 0 falls back to the
+    // default; the pause is kept under a minute so that it always ends.
+    const std::string v = trimmed(stoixeia("SP300_Delay", "10"));
+    if (v.empty() || v.size() > 9)
+        return v.empty() ? 10 : 60000;
+    for (char c : v)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return 10;
+    const long n = std::stol(v);
+    if (n <= 0)
+        return 10;
+    return static_cast<int>(std::min<long>(n, 60000));
+}
+} // namespace regsettings
+
+// --- receipt lines ---
+
+std::optional<double> cellNumber(const std::string& cell)
+{
+    auto v = regional::parseNumber(cell);
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    return v;
+}
+
+double roundHalfEven(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value * scale) / scale;
+    std::fesetround(old);
+    return r;
+}
+
+std::optional<int64_t> cellWhole(const std::string& cell, int64_t lo, int64_t hi)
+{
+    const auto v = cellNumber(cell);
+    if (!v)
+        return std::nullopt;
+    const double r = roundHalfEven(*v, 0);
+    if (r < static_cast<double>(lo) || r > static_cast<double>(hi))
+        return std::nullopt;
+    return static_cast<int64_t>(r);
+}
+
+std::vector<const ReceiptLine*> printableLines(const Receipt& receipt)
+{
+    std::vector<const ReceiptLine*> out;
+    const size_t rows = std::min<size_t>(receipt.grid.size(), kGridLineRows);
+    for (size_t i = 0; i < rows; ++i) {
+        const ReceiptLine& line = receipt.grid[i];
+        if (line.lineNumber.empty())
+            break;
+        if (receipt.skipVatZeroLines) {
+            const auto vat = cellNumber(line.vatPercent);
+            if (vat && *vat == 0.0)
+                continue;
+        }
+        out.push_back(&line);
+    }
+    return out;
+}
+
+// --- messages ---
+
+void showCommunicationTimeout(Messages& m)
+{
+    m.show("Σφάλμα κατά την  επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
+}
+
+std::string itemErrorText(int code, std::string_view lineBreak)
+{
+    return "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = " + std::to_string(code) + ") "
+        + std::string(lineBreak) + "  Κλείστε την απόδειξη χειροκίνητα";
+}
+
+void showItemError(Messages& m, int code, std::string_view lineBreak)
+{
+    m.show(itemErrorText(code, lineBreak), "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+}
+
+} // namespace kiostra

@@ -1,0 +1,190 @@
+#include "items/ItemsArithmetic.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+
+namespace kiostra::items {
+
+namespace {
+
+constexpr char32_t kEuro = U'€';   // character 128 of the Greek code page
+
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+std::optional<double> numberOf(const std::string& text) { return regional::parseNumber(text); }
+
+void zeroWhenEmpty(std::string& text)
+{
+    if (text.empty()) text = "0";
+}
+
+} // namespace
+
+void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
+{
+    if (!EventsLive) return;
+    zeroWhenEmpty(form.box[5]);
+    zeroWhenEmpty(form.box[6]);
+    zeroWhenEmpty(form.box[7]);
+    const auto unit = numberOf(form.box[18]);
+    if (!unit) return;
+    work.unit = *unit;
+    if (work.unit == 0) {
+        form.box[6] = "0";
+        form.box[15] = "0";
+        return;
+    }
+    const auto discount = numberOf(form.box[5]);
+    const auto pieces = numberOf(form.box[7]);
+    const auto profitPercent = numberOf(form.box[20]);
+    const auto discountPercent = numberOf(form.box[19]);
+    const auto vat = regional::parseNumber(form.vatText());
+    if (!discount || !pieces || !profitPercent || !discountPercent || !vat) return;
+    work.discount = *discount;
+    work.pieces = *pieces;
+    const double v = *vat;
+    work.profit = TruncateAmount((*profitPercent * work.unit) / 100);
+    work.vatAmount = TruncateAmount(v * (work.unit + work.profit) / 100);
+    form.vatLabel = PlainNumber(TruncateAmount(v * work.unit / 100 * work.pieces));
+    form.box[6] = regional::format(work.unit + work.profit + work.vatAmount, "###,###,###,##0.00");
+    if (*discountPercent != 0 && work.discount != 0)
+        form.box[15] = PlainNumber(TruncateAmount((work.unit - work.discount) * work.pieces));
+    else
+        form.box[15] = PlainNumber(TruncateAmount(work.pieces * work.unit));
+}
+
+void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work)
+{
+    const auto unit = numberOf(form.box[18]);
+    const auto discount = numberOf(form.box[5]);
+    if (unit && discount) work.netUnit = *unit - *discount;
+    if (form.vatText() == "0") {
+        form.box[14] = PlainNumber(work.netUnit);
+        return;
+    }
+    if (const auto v = regional::parseNumber(form.vatText()))
+        work.netUnitWithoutVat = work.netUnit / (*v / 100 + 1);
+    form.box[14] = regional::format(work.netUnitWithoutVat, "###,###,###,##0.00");
+}
+
+void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work)
+{
+    const auto retail = numberOf(form.box[6]);
+    const auto unit = numberOf(form.box[18]);
+    if (!retail || !unit || *retail == 0 || *unit == 0) return;
+    work.roundedCost = RoundToCents(*unit);
+    work.retail = *retail;
+    EventsLive = false;
+    work.profitPercent = 0;
+    if (work.retail != 0 && work.roundedCost != 0) work.profitPercent = (work.retail / work.roundedCost - 1) * 100;
+    form.box[20] = regional::format(work.profitPercent, "###,##0.00");
+    EventsLive = true;
+}
+
+void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& messages)
+{
+    EventsLive = true;
+    std::string& text = form.box[size_t(index)];
+    switch (index) {
+    case 5:
+    case 18: {
+        zeroWhenEmpty(text);
+        const auto n = numberOf(text);
+        if (!n) return;
+        text = PlainNumber(TruncateAmount(*n));
+        if (index == 18) form.box[14] = text;
+        if (numberOf(form.box[18]).value_or(-1) == 0) form.box[19] = "0";
+        RecalcRetailPrice(form, work);
+        return;
+    }
+    case 6:
+        zeroWhenEmpty(text);
+        return;
+    case 7:
+        zeroWhenEmpty(text);
+        if (const auto n = numberOf(text)) {
+            text = regional::format(*n, "###,##0");
+            RecalcRetailPrice(form, work);
+        }
+        return;
+    case 9:
+        if (const auto d = regional::parseDate(text))
+            text = regional::formatDate(*d);
+        else
+            messages.show("Η ημερομηνία δεν είναι σωστή", "Προσοχή", MsgIcon::Information);
+        return;
+    case 13:
+        zeroWhenEmpty(text);
+        if (const auto n = numberOf(text)) {
+            text = regional::format(*n, "###,###,###,##0.00");
+            if (regional::cLng(*n) > 0) form.watchMinimum = true;
+        }
+        return;
+    case 15:
+        zeroWhenEmpty(text);
+        if (const auto n = numberOf(text)) text = regional::format(*n, "###,###,###,##0.00");
+        return;
+    case 19: {
+        auto pct = numberOf(text);
+        if (!pct || Trimmed(text) == "0") {
+            text = "0";
+            form.box[5] = "0";
+            pct = 0.0;
+        }
+        text = regional::format(*pct, "##0.00");
+        // A unit value that is no number counts as none: no discount per piece.
+        const double unit = numberOf(form.box[18]).value_or(0);
+        form.box[5] = unit == 0 ? std::string("0") : PlainNumber(TruncateAmount(unit * (*pct / 100)));
+        RecalcRetailPrice(form, work);
+        return;
+    }
+    case 20: {
+        const double pct = numberOf(text).value_or(0);
+        text = regional::format(pct, "##0.000");
+        RecalcRetailPrice(form, work);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void LeaveTotalsBox(std::string& text, const std::string& remembered, Messages& messages)
+{
+    if (const auto n = numberOf(text)) {
+        text = regional::format(*n, "###,###,###,##0.00");
+        return;
+    }
+    messages.show("Προσοχή η τιμή είναι λάθος", "Προσοχή", MsgIcon::Critical);
+    text = remembered;
+}
+
+std::optional<char32_t> FilterEntryKey(int index, char32_t ch)
+{
+    const bool passes = isDigit(ch) || ch == 8 || ch == kEuro;
+    switch (index) {
+    case 5:
+    case 19:
+    case 20:
+        if (passes || ch == U',') return ch;
+        return std::nullopt;
+    case 6:
+    case 14:
+    case 15:
+        return passes ? ch : U',';
+    case 9:
+        return passes ? ch : U'-';
+    default:
+        return ch;
+    }
+}
+
+std::optional<char32_t> FilterTotalsKey(char32_t ch)
+{
+    if (isDigit(ch) || ch == 8 || ch == U',' || ch == 127) return ch;
+    return std::nullopt;
+}
+
+} // namespace kiostra::items

@@ -1,0 +1,242 @@
+#include "items/ItemsCatalogue.h"
+
+#include "common/Counters.h"
+#include "platform/GreekText.h"
+#include "platform/Recordset.h"
+#include "platform/Regional.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace kiostra::items {
+
+namespace {
+
+std::string textOr(const Value& v, const std::string& fallback = {}) { return v.isNull() ? fallback : v.toText(); }
+
+// The row fields the fills read, by name.
+struct RowReader {
+    Statement& st;
+    std::vector<std::string> names;
+    Value operator()(std::string_view name) const
+    {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return st.column(int(i));
+        return {};
+    }
+};
+
+const char* const kRowColumns =
+    "Kvdikos, barcode, BarcodeSthnArgos, Kvdikos_ekdoshs, Perigrafh, fpa, timh_pvlhshs, posothta,"
+    " Nr_Deltio_Apostolhs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs, aa_promhueyth, teyxos, Perigrafh_teyxoys,"
+    " EinaiTyposOrZentara, Yposynolo, Ajia_ana_temaxio, AjiaEkptvshs, Ajia_deltioy, PosostoEkptvshs,"
+    " KATHGORIA_PROIONTOS, Pedio25, AjiaFPA, PosostoKerdoys, AA_katasthmatos, AA";
+
+std::vector<std::string> splitColumns()
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char* p = kRowColumns; *p; ++p) {
+        if (*p == ',') {
+            out.push_back(cur);
+            cur.clear();
+        } else if (*p != ' ') {
+            cur += *p;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string money(const Value& v, const char* pattern) { return regional::format(v.toDouble(), pattern); }
+
+// Text1(18): the value per piece, or the unit cost with VAT when none was stored.
+void fillUnitValue(const RowReader& row, PurchaseForm& f)
+{
+    double unit = row("Ajia_deltioy").toDouble();
+    if (unit == 0) {
+        const double cost = regional::parseNumber(f.box[14]).value_or(0);
+        const double rate = regional::parseNumber(f.vatText()).value_or(0);
+        unit = cost + cost * rate / 100;
+    }
+    f.box[18] = regional::format(unit, "###,##0.0000");
+}
+
+void fillVat(const RowReader& row, PurchaseForm& f)
+{
+    const int pos = VatPositionOfCode(int(row("fpa").toInt64()));
+    if (pos >= 0) f.vatPosition = pos;
+}
+
+} // namespace
+
+std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText)
+{
+    const std::string code = Trimmed(codeText);
+    const std::string description = Trimmed(descriptionText);
+    std::string sql =
+        "SELECT DISTINCT e.Kvdikos, e.barcode, e.Perigrafh, e.Perigrafh_teyxoys, p.AA FROM Eidos e"
+        " JOIN Posothta_eidvn s ON s.Kvdikos_eidoys = e.Kvdikos JOIN Promhueytes p ON p.AA = e.aa_promhueyth"
+        " WHERE e.Hmeromhnia_Deltioy = ? AND e.einaiDiagrameno = 0 AND e.EinaiTyposOrZentara = 0";
+    Params params{kCatalogueDate};
+    if (!code.empty()) {
+        sql += " AND (e.barcode LIKE ? ESCAPE '\\' OR e.Kvdikos LIKE ? ESCAPE '\\')";
+        const std::string pattern = escapeLike(code) + "%";
+        params.push_back(pattern);
+        params.push_back(pattern);
+    }
+    if (!description.empty()) {
+        sql += " AND e.Perigrafh LIKE ? ESCAPE '\\'";
+        params.push_back(escapeLike(description) + "%");
+    }
+    std::vector<CatalogueEntry> out;
+    std::set<std::tuple<std::string, std::string, int64_t>> seen;
+    Statement& st = db.cached(sql);
+    st.bindAll(params);
+    while (st.step()) {
+        CatalogueEntry e;
+        e.code = st.column(0).toText();
+        e.supplier = st.column(4).toInt64();
+        e.text = PadLeft(e.code, 15) + " " + PadLeft(st.column(1).toText(), 15) + " " +
+                 PadRight(st.column(2).toText(), 25) + " " + st.column(3).toText();
+        if (seen.emplace(e.text, e.code, e.supplier).second) out.push_back(std::move(e));
+    }
+    st.reset();
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CatalogueEntry& a, const CatalogueEntry& b) { return greek::compare(a.text, b.text) < 0; });
+    return out;
+}
+
+std::vector<PurchaseListEntry> PurchasesOfItem(Database& db, const std::string& code, bool notReturnedOnly)
+{
+    std::string sql = "SELECT Hmeromhnia_Deltioy, Perigrafh, posothta, timh_pvlhshs, AA, barcode FROM Eidos"
+                      " WHERE Kvdikos = ? AND einaiDiagrameno = 0 AND Hmeromhnia_Deltioy > ?";
+    if (notReturnedOnly) sql += " AND Exei_epistraffei = 0";
+    sql += " ORDER BY Hmeromhnia_Deltioy DESC, rowid";
+    std::vector<PurchaseListEntry> out;
+    Statement& st = db.cached(sql);
+    st.bindAll({code, kCatalogueDate});
+    while (st.step()) {
+        PurchaseListEntry e;
+        const auto date = regional::fromDbText(st.column(0).toText());
+        const int64_t pieces = st.column(2).toInt64();
+        const double price = st.column(3).toDouble();
+        const std::string plainPieces = std::to_string(pieces);
+        const std::string plainPrice = PlainNumber(price);
+        e.text = (date ? regional::formatDate(date->date()) : std::string()) + " " + PadRight(st.column(1).toText(), 25) +
+                 " " + std::string(size_t(std::max(0, 7 - CharCount(plainPieces))), ' ') +
+                 regional::format(double(pieces), "###,##0") + " " +
+                 std::string(size_t(std::max(0, 10 - CharCount(plainPrice))), ' ') +
+                 regional::format(price, "###,###,##0.00");
+        e.aa = st.column(4).toInt64();
+        e.barcode = st.column(5).toText();
+        out.push_back(std::move(e));
+    }
+    st.reset();
+    return out;
+}
+
+std::optional<StockShown> StockOf(Database& db, const std::string& code)
+{
+    Statement& st = db.cached("SELECT synolo_posothtas, Na_exei_elaxisth_posothta, Elaxisth_posothta FROM Posothta_eidvn"
+                              " WHERE Kvdikos_eidoys = ? ORDER BY Kvdikos_eidoys, rowid LIMIT 1");
+    st.bindAll({code});
+    std::optional<StockShown> r;
+    if (st.step()) r = StockShown{st.column(0).toInt64(), st.column(1).toBool(), st.column(2).toInt64()};
+    st.reset();
+    return r;
+}
+
+bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& f)
+{
+    Statement& st = db.cached(std::string("SELECT ") + kRowColumns +
+                              " FROM Eidos WHERE Kvdikos = ? ORDER BY Kvdikos, rowid");
+    st.bindAll({code});
+    static const std::vector<std::string> names = splitColumns();
+    RowReader row{st, names};
+    bool found = false;
+    while (st.step()) {
+        if (row("Kvdikos").toText() != code) break;
+        if (row("Hmeromhnia_Deltioy").toText() != kCatalogueDate) continue;
+        found = true;
+        f.box[2] = textOr(row("Kvdikos"));
+        f.box[16] = textOr(row("barcode"));
+        f.box[17] = textOr(row("BarcodeSthnArgos"));
+        f.box[3] = textOr(row("Kvdikos_ekdoshs"));
+        f.box[4] = textOr(row("Perigrafh"));
+        fillVat(row, f);
+        f.box[6] = money(row("timh_pvlhshs"), "###,###,###,##0.00");
+        f.department = int(row("Kathgoria_tameiakhs").toInt64());
+        f.box[14] = money(row("Ajia_ana_temaxio"), "###,###,##0.00");
+        f.box[11] = textOr(row("teyxos"));
+        f.box[12] = textOr(row("Perigrafh_teyxoys"));
+        f.press = row("EinaiTyposOrZentara").toBool();
+        const Value discount = row("AjiaEkptvshs");
+        f.box[5] = discount.isNull() ? std::string("0") : money(discount, "###,###,###,##0.00");
+        fillUnitValue(row, f);
+        f.vatLabel = money(row("AjiaFPA"), "###,##0.000");
+        f.box[20] = money(row("PosostoKerdoys"), "###,##0.00");
+        f.box[19] = money(row("PosostoEkptvshs"), "###,##0.00");
+        f.category = textOr(row("KATHGORIA_PROIONTOS"));
+        break;
+    }
+    st.reset();
+    return found;
+}
+
+std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, PurchaseForm& f, bool& mayChange)
+{
+    Statement& st = db.cached(std::string("SELECT ") + kRowColumns + ", einaiDiagrameno" +
+                              " FROM Eidos WHERE AA = ? ORDER BY rowid LIMIT 1");
+    st.bindAll({aa});
+    static const std::vector<std::string> names = splitColumns();
+    RowReader row{st, names};
+    if (!st.step()) {
+        st.reset();
+        return std::nullopt;
+    }
+    LoadedPurchase loaded;
+    loaded.aa = aa;
+    f.box[2] = textOr(row("Kvdikos"));
+    f.box[16] = textOr(row("barcode"));
+    f.box[3] = textOr(row("Kvdikos_ekdoshs"));
+    f.box[4] = textOr(row("Perigrafh"));
+    fillVat(row, f);
+    f.box[6] = money(row("timh_pvlhshs"), "###,###,###,##0.00");
+    f.box[7] = money(row("posothta"), "###,##0");
+    f.box[8] = textOr(row("Nr_Deltio_Apostolhs"));
+    const auto date = regional::fromDbText(row("Hmeromhnia_Deltioy").toText());
+    f.box[9] = date ? regional::formatDate(date->date()) : std::string();
+    loaded.stamp = int32_t(row("AA_katasthmatos").toInt64());
+    mayChange = SameDayRuleAllows(loaded.stamp);
+    if (!row("Kathgoria_tameiakhs").isNull()) f.department = int(row("Kathgoria_tameiakhs").toInt64());
+    if (!row("aa_promhueyth").isNull()) f.supplier = row("aa_promhueyth").toInt64();
+    f.box[11] = textOr(row("teyxos"));
+    f.box[12] = textOr(row("Perigrafh_teyxoys"));
+    f.press = row("EinaiTyposOrZentara").toBool();
+    f.box[15] = money(row("Yposynolo"), "###,##0.000");
+    f.box[14] = money(row("Ajia_ana_temaxio"), "###,###,##0.00");
+    const Value discount = row("AjiaEkptvshs");
+    f.box[5] = discount.isNull() ? std::string("0") : PlainNumber(discount.toDouble());
+    fillUnitValue(row, f);
+    f.box[19] = money(row("PosostoEkptvshs"), "###,##0.00");
+    f.category = textOr(row("KATHGORIA_PROIONTOS"));
+    f.paidCash = row("Pedio25").toBool();
+    f.box[17] = textOr(row("BarcodeSthnArgos"));
+    f.vatLabel = money(row("AjiaFPA"), "###,##0.000");
+    f.box[20] = money(row("PosostoKerdoys"), "###,##0.00");
+
+    loaded.code = textOr(row("Kvdikos"));
+    loaded.pieces = row("posothta").toInt64();
+    loaded.value = row("Yposynolo").toDouble();
+    loaded.vatAmount = row("AjiaFPA").toDouble();
+    loaded.vatCode = int(row("fpa").toInt64());
+    loaded.supplier = row("aa_promhueyth").toInt64();
+    loaded.date = date ? date->date() : QDate();
+    loaded.number = textOr(row("Nr_Deltio_Apostolhs"));
+    st.reset();
+    return loaded;
+}
+
+} // namespace kiostra::items

@@ -1,0 +1,45 @@
+#pragma once
+// The catalogue search of the items window and what picking an entry of its three lists reads:
+// the catalogue row, the item's purchases, the stock row, a purchase row.
+#include "items/ItemsForm.h"
+#include "platform/Database.h"
+
+#include <optional>
+#include <vector>
+
+namespace kiostra::items {
+
+struct CatalogueEntry {
+    std::string text;   // code, barcode, description, issue description in fixed columns
+    std::string code;
+    int64_t supplier = 0;
+};
+
+// Live catalogue rows of non-press goods that have a stock row and a supplier, whose code or
+// barcode begins with `codeText` and whose description begins with `descriptionText` (each
+// trimmed; empty = no condition). The texts match literally, without case.
+std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText);
+
+struct PurchaseListEntry {
+    std::string text;   // date, description, pieces, retail price
+    int64_t aa = 0;
+    std::string barcode;
+};
+// Live purchase rows of the code, newest first; `notReturnedOnly` leaves out returned ones.
+std::vector<PurchaseListEntry> PurchasesOfItem(Database& db, const std::string& code, bool notReturnedOnly);
+
+struct StockShown {
+    int64_t total = 0;
+    bool watch = false;
+    int64_t minimum = 0;
+};
+std::optional<StockShown> StockOf(Database& db, const std::string& code);
+
+// Fills the entry from the code's catalogue row; false when the code has none.
+bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& form);
+
+// Fills the entry from the purchase row `aa` and returns what was loaded; `mayChange` tells
+// whether the same-day rule lets the change, deletion and totals buttons act on it.
+std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, PurchaseForm& form, bool& mayChange);
+
+} // namespace kiostra::items

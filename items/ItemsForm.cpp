@@ -1,0 +1,76 @@
+#include "items/ItemsForm.h"
+
+#include "platform/Regional.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace kiostra::items {
+
+std::optional<double> VatRateOfCode(int code)
+{
+    static constexpr double rates[] = {4, 8, 18, 36, 0, 4.5, 9, 19};
+    if (code < 1 || code > 8) return std::nullopt;
+    return rates[code - 1];
+}
+
+int VatPositionOfCode(int code)
+{
+    for (size_t i = 0; i < kVatChoices.size(); ++i)
+        if (kVatChoices[i].code == code) return int(i);
+    return -1;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+double SingleOf(std::string_view text) { return regional::cDbl(text); }
+
+int32_t WholeOf(std::string_view text) { return regional::cLng(text); }
+
+std::string PlainNumber(double value)
+{
+    if (!std::isfinite(value)) throw regional::VbError(6, "Overflow");
+    // Seven significant digits, as a single-precision number prints.
+    int decimals = 7;
+    const double mag = std::fabs(value);
+    if (mag >= 1) decimals = std::max(0, 7 - (int(std::floor(std::log10(mag))) + 1));
+    std::string t = regional::roundedText(value, decimals);
+    if (t.find('.') != std::string::npos) {
+        while (!t.empty() && t.back() == '0') t.pop_back();
+        if (!t.empty() && t.back() == '.') t.pop_back();
+    }
+    if (t == "-0") t = "0";
+    for (char& c : t)
+        if (c == '.') c = ',';
+    return t;
+}
+
+double RoundToCents(double value) { return regional::cDbl(regional::format(value, "###,###,##0.00")); }
+
+int CharCount(std::string_view text) { return int(QString::fromUtf8(text.data(), qsizetype(text.size())).size()); }
+
+std::string Cut(std::string_view text, int n)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).left(n).toStdString();
+}
+
+std::string PadRight(std::string_view text, int n)
+{
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).left(n);
+    return s.leftJustified(n, ' ').toStdString();
+}
+
+std::string PadLeft(std::string_view text, int n)
+{
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).left(n);
+    return s.rightJustified(n, ' ').toStdString();
+}
+
+} // namespace kiostra::items

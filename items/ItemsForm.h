@@ -1,0 +1,89 @@
+#pragma once
+// What the items window's entry holds, as plain values: the logic of the window works on this
+// and the window only copies its controls in and out.
+#include <QDate>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiostra::items {
+
+// The VAT choices of the entry, in list order: text shown (the percent) and VAT code.
+struct VatChoice {
+    const char* text;
+    int code;
+};
+inline constexpr std::array<VatChoice, 8> kVatChoices{{
+    {"0", 5}, {"4", 1}, {"8", 2}, {"18", 3}, {"36", 4}, {"4,5", 6}, {"9", 7}, {"19", 8}}};
+inline constexpr int kVatPosition18 = 3;
+
+// Percent of a VAT code 1..8; nullopt for any other code.
+std::optional<double> VatRateOfCode(int code);
+// List position of the first choice carrying `code`, -1 when none.
+int VatPositionOfCode(int code);
+
+struct PurchaseForm {
+    std::array<std::string, 21> box;   // Text1(0) .. Text1(20)
+    std::string vatLabel = "ΦΠΑ";      // Label2(38): VAT amount of the line
+    int vatPosition = kVatPosition18;  // Combo1(0), -1 = nothing chosen
+    std::optional<int> department;     // Combo1(1) item data (tmhma_mhxanhs)
+    std::optional<int64_t> supplier;   // Combo1(2) item data (supplier AA)
+    std::string supplierName;          // Combo1(2) text
+    std::string category;              // Combo2(0) text
+    bool watchMinimum = false;         // Check1(1)
+    bool press = false;                // Check1(2)
+    bool paidCash = false;             // Check1(5)
+    // Document totals shown under the entries list.
+    std::string totalPieces = "0";     // Label1(24)
+    std::string totalValue = "0";      // Text2(0)
+    std::string totalVat = "0";        // Text2(1)
+    std::string totalWithVat = "0";    // Label1(0)
+
+    std::string vatText() const { return vatPosition >= 0 && vatPosition < 8 ? kVatChoices[size_t(vatPosition)].text : ""; }
+    std::optional<int> vatCode() const
+    {
+        if (vatPosition < 0 || vatPosition >= 8) return std::nullopt;
+        return kVatChoices[size_t(vatPosition)].code;
+    }
+};
+
+// The purchase row picked for change or deletion: its id and the values it held when loaded.
+struct LoadedPurchase {
+    int64_t aa = 0;
+    std::string code;
+    int64_t pieces = 0;        // posothta as loaded
+    double value = 0;          // Yposynolo as loaded
+    double vatAmount = 0;      // AjiaFPA as loaded
+    int vatCode = 0;           // fpa as loaded
+    int64_t supplier = 0;      // the row's document key as loaded
+    QDate date;
+    std::string number;
+    int32_t stamp = 0;
+};
+
+// ---- Number texts the Greek way ---------------------------------------------------------
+
+std::string Trimmed(std::string_view text);
+// A box's text as a number (Greek format); throws regional::VbError 13 when it is none.
+double SingleOf(std::string_view text);
+// A box's text as a whole number, halves to even; VbError 13 / 6.
+int32_t WholeOf(std::string_view text);
+// The plain text of a number as VB writes a Single: up to seven significant digits, decimal
+// comma, no grouping, no trailing zeros ("5,4", "30", "0,25").
+std::string PlainNumber(double value);
+// "###,###,##0.00" and read back: rounded to cents.
+double RoundToCents(double value);
+
+// Text padded with blanks (or cut) to n characters; right-aligned puts the blanks in front.
+std::string PadRight(std::string_view text, int n);
+std::string PadLeft(std::string_view text, int n);
+std::string Cut(std::string_view text, int n);
+int CharCount(std::string_view text);
+
+// Store-file text of the catalogue date 1/1/1800.
+inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
+
+} // namespace kiostra::items

@@ -1,0 +1,74 @@
+#pragma once
+// What the item and stock maintenance windows share: the outcome of a window action, the
+// database-error box, the store connection, the date boxes and the hourglass guard.
+#include "platform/Database.h"
+#include "platform/Messages.h"
+
+#include <QDate>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QLineEdit;
+class QWidget;
+
+namespace kiostra::items {
+
+// How a window action ended.
+enum class ActionResult {
+    Done,      // written and committed
+    Refused,   // a check said no (its message shown); nothing written
+    Declined,  // the user answered No / Cancel; nothing written
+    Failed     // the engine failed; rolled back, the error shown
+};
+
+// The catalogue row of an item is dated 1/1/1800 in the store files.
+inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
+
+inline constexpr const char* kBadDate = "Η ημερομηνία δεν είναι σωστή";
+
+// The current store database on a connection of the caller's own.
+std::unique_ptr<Database> OpenStoreDatabase();
+
+// Runs `body` (which opens its own Transaction) and turns an engine or conversion error into
+// the usual box: the error number and its description, critical icon. Done or Failed.
+ActionResult RunGuarded(Messages& messages, const std::function<void()>& body);
+
+// Shows a yes/no question with the question icon; true on Yes.
+bool AskYesNo(Messages& messages, const std::string& text, const std::string& title);
+
+// The date boxes: digits, Backspace and the extra code the box lets through pass; every other
+// typed character becomes "-".
+char32_t DateBoxKey(char32_t typed, char32_t extraAllowed);
+// On leaving the box: a text that is a date is rewritten as DD/MM/YYYY, any other stays.
+std::string NormaliseDateText(const std::string& text);
+// Gives a line edit the behaviour above (and selects its text when it gets the focus).
+void MakeDateBox(QLineEdit* box, char32_t extraAllowed = 127);
+// Selects the whole text whenever the box gets the focus.
+void SelectOnFocus(QLineEdit* box);
+
+// The hourglass guard of a window: a second click while an action runs is dropped.
+class Hourglass {
+public:
+    // False when an action is running already.
+    bool enter();
+    void leave();
+    bool busy() const { return busy_; }
+private:
+    bool busy_ = false;
+};
+
+class HourglassScope {
+public:
+    explicit HourglassScope(Hourglass& h);
+    ~HourglassScope();
+    bool entered() const { return entered_; }
+private:
+    Hourglass& h_;
+    bool entered_;
+};
+
+} // namespace kiostra::items

@@ -1,0 +1,72 @@
+#include "items/MinimumQuantities.h"
+
+#include "common/SharedState.h"
+
+#include <QApplication>
+
+namespace kiostra::items {
+
+namespace {
+std::function<void(int)>& tickerHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+std::function<void(QWidget*)>& reportOpener()
+{
+    static std::function<void(QWidget*)> opener;
+    return opener;
+}
+} // namespace
+
+std::vector<ShortageRow> LoadShortages(Database& db)
+{
+    std::vector<ShortageRow> out;
+    Statement s = db.prepare("SELECT * FROM alarmeidvn");
+    while (s.step()) {
+        ShortageRow r;
+        r.description = s.column(0).toText();
+        r.issueDescription = s.column(1).toText();
+        r.issueCode = s.column(2).toText();
+        r.stock = s.column(3).toText();
+        r.minimum = s.column(4).toText();
+        r.stockRowAa = s.column(6).toInt64();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+bool ReleaseMinimumWatch(Database& db, int64_t stockRowAa)
+{
+    return db.execute("UPDATE Posothta_eidvn SET Na_exei_elaxisth_posothta = 0 WHERE rowid ="
+                      " (SELECT rowid FROM Posothta_eidvn WHERE AA = ? ORDER BY rowid LIMIT 1)",
+                      {stockRowAa})
+        > 0;
+}
+
+void SetShortageTickerHook(std::function<void(int)> hook) { tickerHook() = std::move(hook); }
+
+void NotifyShortageTicker(int intervalMs)
+{
+    if (tickerHook())
+        tickerHook()(intervalMs);
+}
+
+void SetShortageReportOpener(std::function<void(QWidget*)> opener) { reportOpener() = std::move(opener); }
+
+bool ShortageReportAvailable() { return bool(reportOpener()); }
+
+void OpenShortageReport(QWidget* parent)
+{
+    if (!reportOpener())
+        return;
+    const std::string before = ReportNumber;
+    ReportNumber = "6";
+    reportOpener()(parent);
+    // The request lets pending window events run twice once the report window is gone.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    (void)before;
+}
+
+} // namespace kiostra::items

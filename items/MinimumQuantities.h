@@ -1,0 +1,44 @@
+#pragma once
+// The items under their minimum quantity, and taking one off that watch.
+#include "platform/Database.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace kiostra::items {
+
+inline constexpr const char* kReleaseQuestion = "Να βγάλω το είδος από τη λίστα;";
+inline constexpr const char* kReleaseTitle = "Αφάιρεση από τη λίστα";
+inline constexpr int kTickerSoon = 1000;   // the shortage ticker fires a second after closing
+
+// One row of the saved query `alarmeidvn`.
+struct ShortageRow {
+    std::string description;        // Perigrafh
+    std::string issueDescription;   // Perigrafh_teyxoys
+    std::string issueCode;          // Kvdikos_ekdoshs
+    std::string stock;              // synolo_posothtas ("" when Null)
+    std::string minimum;            // Elaxisth_posothta ("" when Null)
+    int64_t stockRowAa = 0;         // Posothta_eidvn.AA
+};
+
+std::vector<ShortageRow> LoadShortages(Database& db);
+
+// Stops watching the first stock row with that AA (only its watch flag is written). False when
+// no row has it any more.
+bool ReleaseMinimumWatch(Database& db, int64_t stockRowAa);
+
+// The main window's shortage ticker: the window sets its interval through this when it closes.
+void SetShortageTickerHook(std::function<void(int intervalMs)> hook);
+void NotifyShortageTicker(int intervalMs);
+
+// The shortage report (report "6"): present once the stock reports are there; until then the
+// print entry is disabled.
+void SetShortageReportOpener(std::function<void(QWidget* parent)> opener);
+bool ShortageReportAvailable();
+void OpenShortageReport(QWidget* parent);
+
+} // namespace kiostra::items

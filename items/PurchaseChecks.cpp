@@ -1,0 +1,108 @@
+#include "items/PurchaseChecks.h"
+
+#include "common/SharedState.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+
+namespace kiostra::items {
+
+namespace {
+
+bool refuse(Messages& m, const char* text, const char* title, MsgIcon icon)
+{
+    m.show(text, title, icon);
+    return false;
+}
+
+} // namespace
+
+bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
+{
+    if (CurrentStoreCode == 0)
+        return refuse(m, "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical);
+    if (Trimmed(f.box[17]).empty())
+        return refuse(m, "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information);
+    if (WholeOf(f.box[7]) == 0)
+        return refuse(m, "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical);
+    if (Trimmed(f.box[2]).empty())
+        return refuse(m, "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information);
+    if (f.box[2].find('%') != std::string::npos && !MaySeeHiddenKeys)
+        return refuse(m, "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical);
+    if (Trimmed(f.box[4]).empty())
+        return refuse(m, "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information);
+    if (Trimmed(f.box[8]).empty()) f.box[8] = "0";
+    if (f.box[8] == "0")
+        return refuse(m, "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
+    if (!regional::isDate(f.box[9]))
+        return refuse(m, "Η ημερομηνία του δελτίου είναι λάθος", "Προσοχή στην ημερομηνία", MsgIcon::Information);
+    struct NumberStep {
+        int box;
+        const char* text;
+    };
+    static constexpr NumberStep numberSteps[] = {
+        {5, "Η αξία της έκπτωσης δεν είναι σωστή"},
+        {6, "Η λιανική τιμή δεν είναι σωστή"},
+        {15, "Η αξία τιμολογίου δεν είναι σωστή"},
+        {18, "Η αξία του τεμαχίου δεν είναι σωστή"},
+    };
+    for (const auto& step : numberSteps) {
+        std::string& text = f.box[size_t(step.box)];
+        if (text.empty()) text = "0";
+        if (!regional::isNumeric(text)) return refuse(m, step.text, "Προσοχή", MsgIcon::Exclamation);
+    }
+    if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
+    const auto vatCode = f.vatCode();
+    if (!vatCode) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
+    const auto departmentVat = db.scalar(
+        "SELECT fpa_kathgorias FROM kathgories_eidvn WHERE tmhma_mhxanhs = ? ORDER BY tmhma_mhxanhs, rowid LIMIT 1",
+        {*f.department});
+    if (!departmentVat) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το τμήμα");
+    if (departmentVat->toInt64() != *vatCode)
+        return refuse(m, "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
+                      MsgIcon::Information);
+    if (Trimmed(f.category).empty())
+        return refuse(m, "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία",
+                      MsgIcon::Information);
+    if (Trimmed(f.box[16]).empty())
+        m.show("Δεν έχετε ορίσει το κωδικό Barcode.", "Προσοχή", MsgIcon::Information);
+    return true;
+}
+
+bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& f, Messages& m)
+{
+    if (Trimmed(row.description) != Trimmed(f.box[4]))
+        return refuse(m, "Δεν ταιριάζει η  καταχωρημένη περιγραφή με τον κωδικό του είδους", "Προσοχή στην περιγραφή",
+                      MsgIcon::Information);
+    const auto vatCode = f.vatCode();
+    if (!vatCode) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
+    if (row.vatCode.toInt64() != *vatCode &&
+        m.show("Η κατηγορία του ΦΠΑ είναι διαφορετική με την πρώτη καταχώρηση\r Να γίνει η μεταβολή;",
+               "Προσοχή στο ΦΠΑ", MsgIcon::Critical, MsgButtons::YesNo, 1) != MsgResult::Yes)
+        return false;
+    if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
+    if (row.department.toInt64() != *f.department &&
+        m.show("Η κατηγορία του προϊόντος είναι διαφορετική με την πρώτη καταχώρηση\r Να γίνει η μεταβολή;",
+               "Προσοχή στην κατηγορία του προϊόντος", MsgIcon::Critical, MsgButtons::YesNo, 1) != MsgResult::Yes)
+        return false;
+    return true;
+}
+
+bool CheckDocumentKey(const PurchaseForm& f, Messages& m)
+{
+    if (f.supplierName.empty()) return refuse(m, "Δεν έχετε ορίσει το προμηθευτή", "Προσοχή", MsgIcon::Critical);
+    if (!regional::isDate(f.box[9])) return refuse(m, "Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Critical);
+    std::string number = f.box[8];
+    while (!number.empty() && number.back() == ' ') number.pop_back();
+    if (number.empty())
+        return refuse(m, " Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
+    return true;
+}
+
+std::optional<DocumentKey> KeyOfForm(const PurchaseForm& f)
+{
+    const auto date = regional::parseDate(f.box[9]);
+    if (!f.supplier || !date) return std::nullopt;
+    return DocumentKey{*f.supplier, *date, f.box[8]};
+}
+
+} // namespace kiostra::items

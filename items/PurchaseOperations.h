@@ -1,0 +1,38 @@
+#pragma once
+// Insert, change and deletion of a purchase line of other goods. Each asks its questions
+// first and then writes all its rows (purchase row, catalogue row, stock row, document totals,
+// counter draws) in one transaction: on any failure nothing of it stays.
+#include "items/ItemsArithmetic.h"
+#include "items/ItemsForm.h"
+#include "items/PurchaseRules.h"
+
+#include <utility>
+#include <vector>
+
+namespace kiostra {
+class Messages;
+}
+
+namespace kiostra::items {
+
+enum class Outcome {
+    Done,       // written
+    Refused,    // a check or a question stopped it; nothing written
+    Failed      // an error was reported; nothing written
+};
+
+// The fields PurchaseRowFromForm writes, in order (column, value). Throws ItemsFault /
+// regional::VbError when a box cannot be read; may set form.vatLabel to "0".
+std::vector<std::pair<const char*, Value>> PurchaseRowFromForm(PurchaseForm& form);
+
+// The new line of the entry. Done: the caller resets the entry and lists the document.
+Outcome InsertPurchase(Database& db, PurchaseForm& form, PriceWork& work, Messages& messages);
+
+// Rewrites the loaded purchase row. Done: the caller resets and clears the entry.
+Outcome ChangePurchase(Database& db, PurchaseForm& form, PriceWork& work, const LoadedPurchase& loaded,
+                       Messages& messages);
+
+// Marks the loaded purchase row deleted after the user's OK.
+Outcome DeletePurchase(Database& db, const LoadedPurchase& loaded, Messages& messages);
+
+} // namespace kiostra::items

@@ -1,0 +1,269 @@
+#include "items/StockRebuild.h"
+
+#include "common/Counters.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "items/StockRebuildWindow.h"
+#include "platform/GreekText.h"
+#include "platform/Regional.h"
+
+#include <QApplication>
+
+#include <unordered_map>
+#include <vector>
+
+namespace kiostra::items {
+
+std::string InventorySupplierName(const QDate& day)
+{
+    return "Απογραφή " + regional::formatDate(day);
+}
+
+std::optional<double> CorrectionLineVat(int vatCode)
+{
+    switch (vatCode) {
+    case 1: return 4.0;
+    case 2: return 8.0;
+    case 3: return 18.0;
+    case 4: return 36.0;
+    case 5: return 0.0;
+    case 6: return 4.5;
+    case 7: return 9.0;
+    case 8: return 19.0;
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+constexpr const char* kCountedFrom = "1980-01-01 00:00:00";
+
+int32_t settingNumber(const std::string& text)
+{
+    auto n = regional::parseNumber(text);
+    if (!n || *n < -2147483648.0 || *n > 2147483647.0)
+        return -1;
+    return regional::cLng(*n);
+}
+
+struct Catalogue {
+    int64_t rowid = 0;
+    int64_t aa = 0;
+    std::string code;
+    std::string description;
+    int vat = 0;
+    Value department;
+};
+
+int64_t inventorySupplier(Database& db, const std::string& name, bool& added)
+{
+    const int64_t stamp = CurrentMinuteStamp;
+    auto found = db.scalar("SELECT rowid FROM Promhueytes WHERE epvnymia = ? ORDER BY rowid LIMIT 1", {name});
+    if (found) {
+        const int64_t aa = db.scalar("SELECT AA FROM Promhueytes WHERE rowid = ?", {found->toInt64()})->toInt64();
+        db.execute("UPDATE Promhueytes SET einaiSbhmeno = 0, Deytero = 0, Trito = 0, AA_katasthmatos = ?,"
+                   " kvdikos = '', epvnymia = ?, AFM = ? WHERE rowid = ?",
+                   {stamp, name, std::to_string(aa), found->toInt64()});
+        added = false;
+        return aa;
+    }
+    const int64_t aa = NextCounterValue(db, "Promhueytes");
+    db.execute("INSERT INTO Promhueytes (einaiSbhmeno, Deytero, Trito, AA, AA_katasthmatos, kvdikos, epvnymia, AFM)"
+               " VALUES (0, 0, 0, ?, ?, '', ?, ?)",
+               {aa, stamp, name, std::to_string(aa)});
+    added = true;
+    return aa;
+}
+
+// INSERT … SELECT copying the catalogue row's fields from Kvdikos to barcode, with the five
+// fields of a corrective purchase overwritten.
+std::string purchaseCorrectionSql(Database& db)
+{
+    const std::vector<std::string> names = db.fieldNames("Eidos");
+    auto pos = [&](const char* n) {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (greek::equal(names[i], n))
+                return i;
+        throw DbError(dberr::ItemNotFound, std::string("Eidos.") + n);
+    };
+    const size_t from = pos("Kvdikos"), to = pos("barcode");
+    std::string cols = "einaiDiagrameno, AA, AA_katasthmatos";
+    std::string values = "0, ?1, ?2";
+    for (size_t i = from; i <= to; ++i) {
+        const std::string& n = names[i];
+        cols += ", " + quoteIdentifier(n);
+        if (greek::equal(n, "posothta"))
+            values += ", ?3";
+        else if (greek::equal(n, "Nr_Deltio_Apostolhs"))
+            values += ", ?4";
+        else if (greek::equal(n, "Hmeromhnia_Deltioy"))
+            values += ", ?5";
+        else if (greek::equal(n, "Exei_epistraffei"))
+            values += ", 0";
+        else if (greek::equal(n, "aa_promhueyth"))
+            values += ", ?6";
+        else
+            values += ", " + quoteIdentifier(n);
+    }
+    return "INSERT INTO Eidos (" + cols + ") SELECT " + values + " FROM Eidos WHERE rowid = ?7";
+}
+
+} // namespace
+
+RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& dateText, StockRebuildSummary* summary)
+{
+    auto day = regional::parseDate(dateText);
+    if (!day) {
+        messages.show(kBadDate, kDefaultTitle, MsgIcon::Information, MsgButtons::Ok);
+        return RebuildEnd::BadDate;
+    }
+    StockRebuildSummary sum;
+    RebuildEnd end = RebuildEnd::Done;
+    const std::string dayText = regional::toDbText(*day);
+    const ActionResult r = RunGuarded(messages, [&] {
+        Transaction tx(db);
+        const int64_t stamp = CurrentMinuteStamp;
+        sum.inventorySupplier = inventorySupplier(db, InventorySupplierName(*day), sum.supplierAdded);
+
+        const int32_t customer = settingNumber(storesettings::readRetailCustomer(storesettings::CustomerReader::StockRebuild));
+        const int32_t documentType =
+            settingNumber(storesettings::readRegisterDocument(storesettings::DocumentReader::StockRebuild));
+        if (customer == -1 || documentType == -1) {
+            // The inventory supplier row stays, as before the settings were looked at.
+            tx.commit();
+            end = customer == -1 ? RebuildEnd::NoRetailCustomer : RebuildEnd::NoRetailDocument;
+            return;
+        }
+
+        // Snapshots, read once before anything is added.
+        struct Entry { std::string code; int64_t purchased; };
+        std::vector<Entry> entries;
+        {
+            // One entry per code: rows of one code that differ in description or category
+            // would otherwise each add the same correction again.
+            Statement s = db.prepare(
+                "SELECT Kvdikos, SUM(posothta), MAX(IFNULL(EinaiTyposOrZentara, 0) = 0) FROM Eidos"
+                " WHERE Hmeromhnia_Deltioy > ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
+                " GROUP BY Kvdikos");
+            s.bind(1, kCountedFrom);
+            while (s.step())
+                if (s.column(2).toInt64() != 0)
+                    entries.push_back({s.column(0).toText(), s.column(1).toInt64()});
+        }
+        std::unordered_map<std::string, Catalogue> catalogue;
+        {
+            Statement s = db.prepare(
+                "SELECT rowid, AA, Kvdikos, Perigrafh, fpa, Kathgoria_tameiakhs FROM Eidos"
+                " WHERE Hmeromhnia_Deltioy = ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
+                " AND IFNULL(EinaiTyposOrZentara, 0) = 0 ORDER BY rowid");
+            s.bind(1, kCatalogueDate);
+            while (s.step()) {
+                Catalogue c{s.column(0).toInt64(), s.column(1).toInt64(), s.column(2).toText(),
+                            s.column(3).toText(), int(s.column(4).toInt64()), s.column(5)};
+                catalogue.try_emplace(greek::fold(c.code), std::move(c));
+            }
+        }
+        std::unordered_map<std::string, int64_t> sales;
+        {
+            Statement s = db.prepare(
+                "SELECT l.Kvdjios, SUM(l.Posothta) FROM Eidh_timologioy AS l"
+                " INNER JOIN Timologio AS t ON t.AA = l.AA_timologioy"
+                " INNER JOIN Parastatika AS p ON p.AA = t.AA_eisoys_parastatikoy"
+                " WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
+                " AND IFNULL(p.Eisagei_sthn_apouhkh, 0) = 0 GROUP BY l.Kvdjios");
+            while (s.step())
+                sales[greek::fold(s.column(0).toText())] += s.column(1).toInt64();
+        }
+        std::unordered_map<std::string, int64_t> stock;
+        {
+            Statement s = db.prepare("SELECT Kvdikos_eidoys, synolo_posothtas FROM Posothta_eidvn ORDER BY rowid");
+            while (s.step())
+                stock.try_emplace(greek::fold(s.column(0).toText()), s.column(1).toInt64());
+        }
+
+        const std::string time = MinuteClockNow().time().toString("HH:mm").toStdString();
+        Statement& addDocument = db.cached(
+            "INSERT INTO Timologio (einaiDiagrameno, AA, AA_katasthmatos, AA_eisoys_parastatikoy, Shra, Ariumos,"
+            " Hmeromhnia, Vra, AA_pelath, Fpa0_olikh_ajia, Fpa0_fpa, Fpa4_olikh_ajia, FPa4_Fpa, Fpa8_Olikh_ajia,"
+            " Fpa8_Fpa, Fpa16_Olikh_ajia, Fpa16_Fpa, FPa36_Olikh_ajia, Fpa36_Fpa, Synolikh_ajia, Epvnymia,"
+            " Eisagei_sthn_apouhkh, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, SynolikhAjiaSeDrx,"
+            " Isothmia, Xhrhsths, Ejoflhsh) VALUES (0, ?1, ?2, ?3, '0', 0, ?4, ?5, ?6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,"
+            " 0, 'Διορθ. κίνηση', 0, '', '', '', 0, 340.75, 'Απογραφή', 0)");
+        Statement& addLine = db.cached(
+            "INSERT INTO Eidh_timologioy (AA_katasthmatos, AA_timologioy, AA, AA_eidoys, Kvdjios, Perigrafh,"
+            " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
+            " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', 'Τεμ', ?7, ?8, 0, 0, 0, 0, 0, 0, ?9)");
+        Statement& addPurchase = db.cached(purchaseCorrectionSql(db));
+
+        for (const Entry& e : entries) {
+            const std::string key = greek::fold(e.code);
+            auto s = sales.find(key);
+            if (s == sales.end())
+                continue;   // never sold: nothing to compare
+            auto q = stock.find(key);
+            if (q == stock.end()) {
+                ++sum.withoutStockRow;
+                continue;
+            }
+            const int64_t P = e.purchased, S = s->second, Q = q->second;
+            if (P - S == Q)
+                continue;
+            const int64_t N = P - S > Q ? P - S - Q : Q - (P - S);
+            auto c = catalogue.find(key);
+            if (c == catalogue.end()) {
+                // A corrective row takes its item data from the catalogue row only.
+                ++sum.withoutCatalogueRow;
+                continue;
+            }
+            const Catalogue& item = c->second;
+            if (P - S > Q) {
+                const int64_t doc = NextCounterValue(db, "timologio");
+                addDocument.bindAll({doc, stamp, int64_t(documentType), dayText, time, int64_t(customer)});
+                addDocument.execute();
+                const int64_t line = NextCounterValue(db, "Eidh_timologioy");
+                const auto vat = CorrectionLineVat(item.vat);
+                addLine.bindAll({stamp, doc, line, item.aa, item.code, item.description, N,
+                                 vat ? Value(*vat) : Value(), item.department});
+                addLine.execute();
+                ++sum.saleCorrections;
+            } else {
+                const int64_t aa = NextCounterValue(db, "eidos");
+                addPurchase.bindAll({aa, stamp, N, std::to_string(aa), dayText, sum.inventorySupplier, item.rowid});
+                addPurchase.execute();
+                ++sum.purchaseCorrections;
+            }
+        }
+        tx.commit();
+    });
+    if (summary)
+        *summary = sum;
+    if (r == ActionResult::Failed)
+        return RebuildEnd::Failed;
+    if (end == RebuildEnd::NoRetailCustomer)
+        messages.show(kNoRetailCustomer, kDefaultTitle, MsgIcon::Critical, MsgButtons::Ok);
+    else if (end == RebuildEnd::NoRetailDocument)
+        messages.show(kNoRetailDocument, kDefaultTitle, MsgIcon::Critical, MsgButtons::Ok);
+    return end;
+}
+
+void RebuildStock(QWidget* parent, Messages& messages)
+{
+    std::string text;
+    {
+        StockRebuildPrompt prompt(parent);
+        prompt.exec();
+        text = prompt.dateText();
+    }
+    QApplication::processEvents();
+    if (!regional::parseDate(text)) {
+        messages.show(kBadDate, kDefaultTitle, MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    std::unique_ptr<Database> db;
+    if (RunGuarded(messages, [&] { db = OpenStoreDatabase(); }) != ActionResult::Done)
+        return;
+    RebuildStockOn(*db, messages, text);
+}
+
+} // namespace kiostra::items

@@ -1,0 +1,18 @@
+#pragma once
+// Product categories (table Kathgories_proiontvn).
+#include "masters/MasterLogic.h"
+
+namespace kiostra::masters {
+
+struct CategoryEntry {
+    std::string code;         // Text1(0)
+    std::string description;  // Text1(1)
+};
+
+std::vector<ListEntry> categoryList(Database& db);
+std::optional<CategoryEntry> readCategory(Database& db, int64_t id);
+Outcome InsertCategory(Database& db, const CategoryEntry& e, Messages& m);
+Outcome ModifyCategory(Database& db, int64_t id, const CategoryEntry& e, Messages& m);
+Outcome DeleteCategory(Database& db, int64_t id, Messages& m);
+
+} // namespace kiostra::masters

@@ -1,0 +1,124 @@
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "fiscal/DepartmentProgramming.h"
+#include "masters/Departments.h"
+#include "masters/MasterWindows.h"
+#include "platform/SerialPort.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace kiostra::masters {
+
+namespace {
+
+class DepartmentsWindow : public MasterFileWindow {
+public:
+    explicit DepartmentsWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::OneAfter)
+    {
+        setListCaption("&1.Τμήματα της ταμειακής μηχανής");
+        auto* heading = new QLabel("Τμήμα ΦΠΑ. Περιγραφή", list()->parentWidget());
+        heading->setObjectName("Label1_1");
+        QFont courier("Courier New");
+        courier.setStyleHint(QFont::TypeWriter);
+        heading->setFont(courier);
+        list()->parentWidget()->layout()->addWidget(heading);
+        setBoxFrameCaption("Στοιχεία τμήματος");
+        QLineEdit* code = addBox(0, " Κωδικός", 5, false);
+        code->setVisible(false);
+        code->hide();
+        if (auto* label = boxFrame()->findChild<QLabel*>("Label2_0"))
+            label->hide();
+        addBox(1, "&2. Περιγραφή ", 16)->setToolTip("Μέγιστο μήκος περιγραφής 16 χαρακτήρες");
+        vat_ = addCombo(0, "&4.ΦΠΑ");
+        addBox(2, "&5. Τμήμα μηχανής", 2, true)->setToolTip("Πιο τμήμα της ταμειακής μηχανής αντιστοιχεί η κατηγορία (max=30)");
+        addButton(0, "F10 Εισαγωγή ");
+        addButton(1, "&Mεταβολή  ", false);
+        addButton(2, "Διαγραφή   ", false);
+        addButton(3, "F12 Εξοδος   ");
+        addButton(4, "")->setToolTip("Καθαρισμός φόρμας");
+        // Register programming: complete, but nothing shows its button.
+        addButton(5, "Αποστολή στη ταμειακή μηχανή", false);
+        for (const VatChoice& v : kVatChoices)
+            vat_->addItem(v.text, v.code);
+        loadWindow("TmhmataTameiakhsMhxanhs", "Ορισμός τμημάτων ταμειακής μηχανής", false);
+        PrepareDepartmentForm();
+    }
+
+private:
+    void PrepareDepartmentForm()
+    {
+        if (MaySeeHiddenKeys) {
+            command(2)->show();
+            command(1)->show();
+        }
+        for (int i = 0; i <= 2; ++i)
+            text(i)->clear();
+        vat_->setCurrentIndex(kDefaultVatIndex);
+        refillList();
+        setChosen(false);
+        SetDigitsOnly(text(0));
+        SetDigitsOnly(text(2));
+        SetUpperCase(text(1));
+    }
+
+    void clearForm() override
+    {
+        for (int i = 0; i <= 2; ++i)
+            text(i)->clear();
+        setChosen(false);
+        refillList();
+        vat_->setCurrentIndex(kDefaultVatIndex);
+        focusBox(1);
+    }
+
+    DepartmentEntry entry() const
+    {
+        return {text(0)->text().toStdString(), text(1)->text().toStdString(), text(2)->text().toStdString(), vat_->currentIndex()};
+    }
+
+    std::vector<ListEntry> listEntries(Database& db) override { return departmentList(db); }
+
+    void loadRow(Database& db, int64_t id, bool) override
+    {
+        if (auto e = readDepartment(db, id, vat_->currentIndex())) {
+            text(0)->setText(QString::fromStdString(e->code));
+            text(1)->setText(QString::fromStdString(e->description));
+            text(2)->setText(QString::fromStdString(e->department));
+            vat_->setCurrentIndex(e->vatIndex);
+        }
+    }
+
+    void insertAction() override { afterSuccess(InsertDepartment(*database(), entry(), messages())); }
+    void modifyAction() override { afterSuccess(ModifyDepartment(*database(), loadedId(), entry(), messages())); }
+    void deleteAction() override { afterSuccess(DeleteDepartment(*database(), loadedId(), messages())); }
+    void squareAction() override { clearForm(); }
+
+    void extraAction() override
+    {
+        if (!database())
+            return;
+        SerialPort port;
+        RegisterLink link(port, messages());
+        ProgramRegisterDepartments(link, *database());
+    }
+
+    QComboBox* vat_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(QWidget* parent)
+{
+    return std::make_unique<DepartmentsWindow>(parent);
+}
+
+void showDepartments(QWidget* parent) { makeDepartmentsWindow(parent)->exec(); }
+
+} // namespace kiostra::masters

@@ -1,0 +1,275 @@
+#include "masters/MasterFrame.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "platform/IniFile.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::masters {
+
+void writeFileCopyPermit(const char* value) { settings::save("Zentara", "Stoixeia", "FileCopyPermit", value); }
+
+MasterFileWindow::MasterFileWindow(QWidget* parent, CopyPermit permit)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , permit_(permit)
+{
+    setModal(true);
+    auto* outer = new QHBoxLayout(this);
+    frame0_ = new QGroupBox(this);
+    frame0_->setObjectName("Frame1_0");
+    auto* left = new QVBoxLayout(frame0_);
+    listCaption_ = new QLabel(frame0_);
+    listCaption_->setObjectName("Label1_0");
+    list_ = new QListWidget(frame0_);
+    list_->setObjectName("DBList1");
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    list_->setFont(fixed);
+    listCaption_->setBuddy(list_);
+    left->addWidget(listCaption_);
+    left->addWidget(list_);
+    outer->addWidget(frame0_, 1);
+
+    auto* right = new QVBoxLayout();
+    frame1_ = new QGroupBox(this);
+    frame1_->setObjectName("Frame1_1");
+    grid_ = new QGridLayout(frame1_);
+    right->addWidget(frame1_);
+    buttons_ = new QHBoxLayout();
+    right->addLayout(buttons_);
+    right->addStretch();
+    outer->addLayout(right, 1);
+
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { onListEvent(it, false); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { onListEvent(it, true); });
+    // The window sees every key before its controls.
+    qApp->installEventFilter(this);
+}
+
+MasterFileWindow::~MasterFileWindow()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+QLineEdit* MasterFileWindow::text(int index) const
+{
+    auto it = texts_.find(index);
+    return it == texts_.end() ? nullptr : it->second;
+}
+
+QPushButton* MasterFileWindow::command(int index) const
+{
+    auto it = commands_.find(index);
+    return it == commands_.end() ? nullptr : it->second;
+}
+
+void MasterFileWindow::setListCaption(const QString& caption) { listCaption_->setText(caption); }
+
+void MasterFileWindow::setBoxFrameCaption(const QString& caption) { frame1_->setTitle(caption); }
+
+QLineEdit* MasterFileWindow::addBox(int index, const QString& caption, int maxLength, bool rightAligned, int row)
+{
+    auto* box = new QLineEdit(frame1_);
+    box->setObjectName(QString("Text1_%1").arg(index));
+    box->setMaxLength(maxLength);
+    if (rightAligned)
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* label = new QLabel(caption, frame1_);
+    label->setObjectName(QString("Label2_%1").arg(index));
+    label->setBuddy(box);
+    int r = row < 0 ? nextRow_++ : row;
+    grid_->addWidget(label, r, 0);
+    grid_->addWidget(box, r, 1);
+    texts_[index] = box;
+    return box;
+}
+
+void MasterFileWindow::registerBox(int index, QLineEdit* box)
+{
+    box->setObjectName(QString("Text1_%1").arg(index));
+    texts_[index] = box;
+}
+
+QCheckBox* MasterFileWindow::addCheck(int index, const QString& caption)
+{
+    auto* check = new QCheckBox(caption, frame1_);
+    check->setObjectName(QString("Check1_%1").arg(index));
+    grid_->addWidget(check, nextRow_++, 0, 1, 2);
+    return check;
+}
+
+QComboBox* MasterFileWindow::addCombo(int index, const QString& caption)
+{
+    auto* combo = new QComboBox(frame1_);
+    combo->setObjectName(QString("Combo1_%1").arg(index));
+    auto* label = new QLabel(caption, frame1_);
+    label->setBuddy(combo);
+    int r = nextRow_++;
+    grid_->addWidget(label, r, 0);
+    grid_->addWidget(combo, r, 1);
+    return combo;
+}
+
+QPushButton* MasterFileWindow::addButton(int index, const QString& caption, bool visible)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QString("Command1_%1").arg(index));
+    b->setAutoDefault(false);
+    b->setVisible(visible);
+    if (!visible)
+        b->hide();
+    buttons_->addWidget(b);
+    commands_[index] = b;
+    connect(b, &QPushButton::clicked, this, [this, index] { onButton(index); });
+    return b;
+}
+
+void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCaption, bool centre)
+{
+    setWindowTitle(QString::fromStdString(iniCaption(iniSection, "Caption", defaultCaption)));
+    if (!StoreDatabaseFile.empty()) {
+        try {
+            db_ = Database::open(currentStorePath());
+        } catch (const std::exception&) {
+            db_.reset();   // the list stays empty and the actions do nothing
+        }
+    }
+    for (auto* f : {frame0_, frame1_})
+        f->setPalette(palette());
+    if (centre)
+        CentreForm(this);
+}
+
+void MasterFileWindow::refillList()
+{
+    list_->clear();
+    if (!db_)
+        return;
+    try {
+        for (const ListEntry& e : listEntries(*db_)) {
+            auto* item = new QListWidgetItem(QString::fromStdString(e.text), list_);
+            item->setData(Qt::UserRole, qlonglong(e.id));
+        }
+    } catch (const std::exception&) {
+        // An unreadable list shows empty; the window stays usable.
+    }
+    if (list_->count() > 0)
+        list_->setCurrentRow(0);
+}
+
+void MasterFileWindow::setChosen(bool chosen)
+{
+    for (int i : {1, 2})
+        if (auto* b = command(i))
+            b->setEnabled(chosen);
+}
+
+int64_t MasterFileWindow::currentEntryId() const
+{
+    auto* item = list_->currentItem();
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void MasterFileWindow::focusBox(int index)
+{
+    if (auto* b = text(index))
+        b->setFocus();
+}
+
+void MasterFileWindow::afterSuccess(Outcome outcome)
+{
+    if (outcome == Outcome::Done) {
+        loadedId_ = 0;
+        clearForm();
+    }
+}
+
+void MasterFileWindow::onButton(int index)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (permit_ == CopyPermit::ZeroThenOne)
+        writeFileCopyPermit("0");
+    switch (index) {
+    case 0: if (db_) insertAction(); break;
+    case 1: if (db_ && loadedId_) modifyAction(); break;
+    case 2: if (db_ && loadedId_) deleteAction(); break;
+    case 3: hide(); break;
+    case 4: squareAction(); break;
+    case 5: extraAction(); break;
+    default: break;
+    }
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    if (permit_ != CopyPermit::Never)
+        writeFileCopyPermit("1");
+}
+
+void MasterFileWindow::onListEvent(QListWidgetItem* item, bool chosen)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    if (db_ && item && list_->count() > 0) {
+        list_->setCurrentItem(item);
+        int64_t id = item->data(Qt::UserRole).toLongLong();
+        try {
+            loadRow(*db_, id, chosen);
+            loadedId_ = id;
+            setChosen(chosen);
+        } catch (const std::exception&) {
+            // A row that cannot be read leaves the boxes and buttons as they were.
+        }
+    }
+    busy_ = false;
+}
+
+bool MasterFileWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_F10:
+            onButton(0);
+            return true;
+        case Qt::Key_F12:
+            hide();   // at once, busy or not
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            focusNextChild();
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(w))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kiostra::masters

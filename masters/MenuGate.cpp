@@ -1,0 +1,33 @@
+#include "masters/MenuGate.h"
+
+#include <array>
+
+namespace kiostra::masters {
+
+namespace {
+MenuGroupSetter& setterSlot()
+{
+    static MenuGroupSetter s;
+    return s;
+}
+std::array<bool, 4>& record()
+{
+    static std::array<bool, 4> r{true, true, true, true};
+    return r;
+}
+}
+
+void setMenuGroupSetter(MenuGroupSetter setter) { setterSlot() = std::move(setter); }
+
+void setMenuGroupEnabled(MenuGroup group, bool enabled)
+{
+    record()[size_t(group)] = enabled;
+    if (setterSlot())
+        setterSlot()(group, enabled);
+}
+
+bool menuGroupEnabled(MenuGroup group) { return record()[size_t(group)]; }
+
+void resetMenuGroupRecord() { record() = {true, true, true, true}; }
+
+} // namespace kiostra::masters

@@ -1,0 +1,88 @@
+#include "masters/PrinterList.h"
+
+#include "common/StoreSettings.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QVBoxLayout>
+
+namespace kiostra::masters {
+
+namespace {
+std::function<std::vector<std::string>()>& source()
+{
+    static std::function<std::vector<std::string>()> s;
+    return s;
+}
+}
+
+std::vector<std::string> installedPrinters()
+{
+    if (source())
+        return source()();
+    std::vector<std::string> out;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        out.push_back(name.toStdString());
+    return out;
+}
+
+void setPrinterSource(std::function<std::vector<std::string>()> s) { source() = std::move(s); }
+
+PrinterList::PrinterList(QLineEdit* target, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , target_(target)
+{
+    setModal(true);
+    setWindowTitle(QString::fromStdString(storesettings::windowCaption(storesettings::PrinterListCaption)));
+    auto* outer = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("Frame1_0");
+    frame->setPalette(palette());
+    auto* inner = new QVBoxLayout(frame);
+    list_ = new QListWidget(frame);
+    list_->setObjectName("List1");
+    inner->addWidget(list_);
+    outer->addWidget(frame);
+    for (const std::string& name : installedPrinters())
+        list_->addItem(QString::fromStdString(name));
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
+    list_->installEventFilter(this);
+}
+
+void PrinterList::writeSelection()
+{
+    if (auto* item = list_->currentItem(); item && item->isSelected() && target_)
+        target_->setText(item->text());
+}
+
+void PrinterList::choose()
+{
+    writeSelection();
+    hide();
+}
+
+void PrinterList::unload() { writeSelection(); }
+
+void PrinterList::closeEvent(QCloseEvent* event)
+{
+    writeSelection();
+    QDialog::closeEvent(event);
+}
+
+bool PrinterList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            choose();
+            return true;   // swallowed
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kiostra::masters

@@ -1,0 +1,406 @@
+#include "masters/StoreDetails.h"
+
+#include "common/Counters.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "database/StoreSchema.h"
+#include "masters/MenuGate.h"
+#include "masters/TextUtil.h"
+#include "platform/Environment.h"
+#include "platform/Recordset.h"
+#include "platform/Regional.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace kiostra::masters {
+
+namespace fld = storesettings::field;
+
+std::optional<int64_t> StoreDetailsList::chosenId() const
+{
+    if (chosen < 0 || chosen >= int(entries.size()))
+        return std::nullopt;
+    return entries[size_t(chosen)].id;
+}
+
+namespace {
+
+// A step of the load or close that fails leaves its control or field as it was.
+template <class F>
+void step(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+
+void emptyLists(StoreDetailsState& s)
+{
+    for (StoreDetailsList* l : {&s.departments, &s.documentTypes, &s.customers}) {
+        l->entries.clear();
+        l->chosen = -1;
+    }
+}
+
+void choosePosition(StoreDetailsList& l, const Value& v)
+{
+    if (v.isNull())
+        return;
+    int64_t p = v.toInt64();
+    if (p == -1)
+        l.chosen = -1;
+    else if (p >= 0 && p < int64_t(l.entries.size()))
+        l.chosen = int(p);
+}
+
+void chooseById(StoreDetailsList& l, const std::string& value)
+{
+    if (value.empty()) {
+        l.chosen = -1;
+        return;
+    }
+    auto id = settingAsNumber(trimmed(value));
+    if (!id)
+        return;
+    for (size_t i = 0; i < l.entries.size(); ++i)
+        if (l.entries[i].id == *id) {
+            l.chosen = int(i);
+            return;
+        }
+}
+
+std::unique_ptr<Database> openCurrentStore() { return Database::open(currentStorePath()); }
+
+// A whole number from a box for a numeric field; nothing for a blank or non-numeric box,
+// which the field refuses.
+std::optional<int64_t> wholeNumber(const std::string& text) { return settingAsNumber(trimmed(text)); }
+
+} // namespace
+
+bool isStoreCode(const std::string& code)
+{
+    return code.size() == 4 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::filesystem::path findStoreFile(const std::string& code)
+{
+    if (!isStoreCode(code))
+        return {};
+    const std::string wanted = code + ".mdb";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(env::programDir(), ec)) {
+        if (entry.is_regular_file(ec) && lower(entry.path().filename().string()) == wanted)
+            return entry.path();
+    }
+    return {};
+}
+
+std::vector<ListEntry> departmentChoices(Database& db)
+{
+    std::vector<ListEntry> out;
+    Statement st = db.prepare("SELECT perigrafh, fpa_kathgorias_text, tmhma_mhxanhs FROM kathgories_eidvn "
+                              "WHERE einaiDiagrameno = 0 ORDER BY Perigrafh");
+    while (st.step())
+        out.push_back({padRight(leftChars(st.column(0).toText(), 15), 16) + " " + st.column(1).toText(), st.column(2).toInt64()});
+    return out;
+}
+
+std::vector<ListEntry> documentTypeChoices(Database& db)
+{
+    return readList(db, "SELECT perigrafh, AA FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh");
+}
+
+std::vector<ListEntry> customerChoices(Database& db)
+{
+    return readList(db, "SELECT Epvnymia, AA FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia");
+}
+
+void WriteStoreSettings(StoreDetailsState& s)
+{
+    storesettings::StoreDetailsForm f;
+    f.code = s.text[0];
+    f.name = s.text[1];
+    f.dotMatrixPrinter = s.text[2];
+    f.laserPrinter = s.text[3];
+    f.returnNote = s.text[4];
+    f.dispatchPlace = s.text[5];
+    f.destination = s.text[6];
+    f.purpose = s.text[7];
+    f.initialFeed = s.text[8];
+    f.finalFeed = s.text[9];
+    f.pageLength = s.text[10];
+    f.commission = s.text[11];
+    f.node = s.text[12];
+    f.sp300Delay = s.text[13];
+    f.departmentId = s.departments.chosenId();
+    f.documentTypeId = s.documentTypes.chosenId();
+    f.customerId = s.customers.chosenId();
+    f.salesWithoutStock = s.salesWithoutStock;
+    f.com1 = s.com1;
+    f.centralStore = s.centralStore;
+    f.fourDecimals = s.fourDecimals;
+    f.noRegister = s.noRegister;
+    f.registerModel = s.model;
+    storesettings::StoreDetailsSave save = storesettings::WriteStoreSettings(f);
+    if (save.disableSalesMenu)
+        setMenuGroupEnabled(MenuGroup::Kinh, false);
+    s.text[13] = save.sp300DelayBox;
+}
+
+void LoadStoreDetails(StoreDetailsState& s)
+{
+    s.identityEnabled = MayChangeStoreDetails;
+    for (int i = 0; i <= 11; ++i)
+        s.text[size_t(i)].clear();
+    if (StoreDatabaseFile.empty())
+        return;
+
+    std::unique_ptr<Database> db;
+    step([&] { db = openCurrentStore(); });
+    emptyLists(s);
+    if (db) {
+        step([&] { s.departments.entries = departmentChoices(*db); });
+        step([&] { s.documentTypes.entries = documentTypeChoices(*db); });
+        step([&] { s.customers.entries = customerChoices(*db); });
+    }
+
+    std::unique_ptr<Recordset> row;
+    step([&] {
+        if (db) {
+            row = db->openTable("taytothta");
+            if (row->eof())
+                row.reset();
+        }
+    });
+    if (row) {
+        for (int i = 0; i <= 10; ++i)
+            step([&] {
+                Value v = row->field(fld::ariummos_katasthmatos + i);
+                if (!v.isNull())
+                    s.text[size_t(i)] = v.toText();
+            });
+        step([&] {
+            Value v = row->field(fld::Promhueia);
+            if (!v.isNull())
+                s.text[11] = regional::format(v.toDouble(), "##0.0");
+        });
+        step([&] { choosePosition(s.departments, row->field(fld::kathgoria)); });
+        step([&] { choosePosition(s.documentTypes, row->field(fld::ParastatikoTameiakhs)); });
+        step([&] { choosePosition(s.customers, row->field(fld::PelathsLianikhs)); });
+        step([&] {
+            Value v = row->field(fld::NaGinetePolhsh);
+            if (!v.isNull())
+                s.salesWithoutStock = v.toBool();
+        });
+        step([&] {
+            Value v = row->field(fld::UyraTameiakhs);
+            if (!v.isNull()) {
+                s.com1 = v.toBool();
+                s.com2 = !s.com1;
+            }
+        });
+    }
+    s.noRegister = storesettings::readNoRegister();
+    s.fourDecimals = storesettings::readFourDecimals(storesettings::DecimalsReader::StoreDetails);
+    s.centralStore = storesettings::readCentralStore();
+    s.autoPick = storesettings::readAutoPickSingleItem();
+    if (row) {
+        step([&] {
+            int64_t m = row->field(fld::TyPosTameiakhsMhxanhs).toInt64();
+            s.model = (m >= 1 && m <= 3) ? int(m) : 0;
+        });
+        step([&] {
+            Value v = row->field(fld::IDnodeNumber);
+            if (!v.isNull())
+                s.text[12] = v.toText();
+        });
+    }
+    s.text[13] = storesettings::readSp300Delay();
+    row.reset();
+    db.reset();
+
+    WriteStoreSettings(s);
+
+    chooseById(s.departments, storesettings::readPressDepartment());
+    chooseById(s.documentTypes, storesettings::readRegisterDocument(storesettings::DocumentReader::StoreDetails));
+    chooseById(s.customers, storesettings::readRetailCustomer(storesettings::CustomerReader::StoreDetails));
+}
+
+void CloseStoreDetails(StoreDetailsState& s)
+{
+    if (StoreDatabaseFile.empty()) {
+        storesettings::deleteStoreSettings();
+        for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
+            setMenuGroupEnabled(g, false);
+        return;
+    }
+    step([&] {
+        auto db = openCurrentStore();
+        Transaction tx(*db);
+        auto row = db->openTable("taytothta");
+        row->moveFirst();
+        row->edit();
+        // Text fields take the box as it is; whole-number fields refuse a blank or a text.
+        static constexpr bool kWhole[11] = {false, false, false, false, true, false, false, false, true, true, true};
+        for (int i = 0; i <= 10; ++i)
+            step([&] {
+                if (!kWhole[i])
+                    row->setField(fld::ariummos_katasthmatos + i, s.text[size_t(i)]);
+                else if (auto n = wholeNumber(s.text[size_t(i)]))
+                    row->setField(fld::ariummos_katasthmatos + i, *n);
+            });
+        step([&] {
+            if (auto n = regional::parseNumber(trimmed(s.text[11])))
+                row->setField(fld::Promhueia, *n);
+        });
+        step([&] { row->setField(fld::kathgoria, s.departments.chosenId() ? s.departments.chosen : -1); });
+        step([&] { row->setField(fld::ParastatikoTameiakhs, s.documentTypes.chosenId() ? s.documentTypes.chosen : -1); });
+        step([&] { row->setField(fld::PelathsLianikhs, s.customers.chosenId() ? s.customers.chosen : -1); });
+        step([&] { row->setField(fld::NaGinetePolhsh, s.salesWithoutStock); });
+        step([&] { row->setField(fld::UyraTameiakhs, s.com1); });
+        step([&] {
+            if (s.model >= 1 && s.model <= 3)
+                row->setField(fld::TyPosTameiakhsMhxanhs, s.model);
+        });
+        // A blank node stores 1; one beyond a byte leaves the field as it was.
+        step([&] {
+            if (isBlank(s.text[12]))
+                row->setField(fld::IDnodeNumber, 1);
+            else if (auto n = wholeNumber(s.text[12]); n && *n >= 0 && *n <= 255)
+                row->setField(fld::IDnodeNumber, *n);
+        });
+        row->update();
+        tx.commit();
+    });
+    step([&] { WriteStoreSettings(s); });
+    setMenuGroupEnabled(MenuGroup::Kinh, true);
+    setMenuGroupEnabled(MenuGroup::Pela, true);
+    setMenuGroupEnabled(MenuGroup::Ektypo, true);
+    if (MayChangeStoreDetails)
+        setMenuGroupEnabled(MenuGroup::Para, true);
+}
+
+void LeaveCodeBox(StoreDetailsState& s)
+{
+    std::string code = trimmed(s.text[0]);
+    if (charCount(code) < 4)
+        code = std::string(size_t(4 - charCount(code)), '0') + code;
+    s.text[0] = code;
+    std::filesystem::path file = findStoreFile(code);
+    if (!file.empty()) {
+        StoreDatabaseFile = "\\" + file.filename().string();
+        s.createEnabled = false;
+        LoadStoreDetails(s);
+    } else {
+        StoreDatabaseFile.clear();
+        // Only a code that can name a file may be created.
+        s.createEnabled = isStoreCode(code);
+        for (int i = 1; i <= 11; ++i)
+            s.text[size_t(i)].clear();
+        emptyLists(s);
+    }
+}
+
+void LeaveNumberBox(StoreDetailsState& s, int index)
+{
+    std::string& t = s.text[size_t(index)];
+    if (index >= 8 && index <= 11) {
+        if (t.empty())
+            t = "0";
+    } else if (index == 13) {
+        auto n = regional::parseNumber(trimmed(t));
+        if (!n || *n < 10)
+            t = "10";
+    }
+}
+
+namespace {
+
+struct CreateError {
+    int number;
+    std::string description;
+};
+
+// Copies the template to a file that must not exist yet: the store of another code is never
+// replaced, even when it appeared after the code box was left.
+void copyTemplateExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        throw CreateError{53, "File not found"};
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw CreateError{58, "File already exists"};
+        throw CreateError{75, std::strerror(errno)};
+    }
+    char buf[65536];
+    bool ok = true;
+    while (ok && in) {
+        in.read(buf, sizeof buf);
+        std::streamsize n = in.gcount();
+        for (std::streamsize done = 0; ok && done < n;) {
+            ssize_t w = ::write(fd, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || in.bad()) {
+        std::error_code ec;
+        std::filesystem::remove(to, ec);
+        throw CreateError{61, "Disk full"};
+    }
+}
+
+} // namespace
+
+bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
+{
+    const std::string kept = s.text[0];
+    const std::string code = trimmed(s.text[0]);
+    try {
+        if (!isStoreCode(code))
+            throw CreateError{52, "Bad file name or number"};
+        copyTemplateExclusive(env::programDir() / kTemplateFile, env::programDir() / (code + ".mdb"));
+        StoreDatabaseFile = "\\" + code + ".mdb";
+        s.createEnabled = false;
+        LoadStoreDetails(s);
+        try {
+            OpenCounters(true);
+        } catch (const DbError& e) {
+            throw CreateError{e.number(), e.what()};
+        }
+        s.text[0] = kept;
+        for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
+            setMenuGroupEnabled(g, false);
+        return true;
+    } catch (const CreateError& e) {
+        if (e.number == 53)
+            m.show(box("Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή", MsgIcon::Critical));
+        else
+            m.show(box("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό " + std::to_string(e.number) + "\rκαι περιγραφή " + e.description,
+                       kDefaultTitle, MsgIcon::Critical));
+    } catch (const std::exception& e) {
+        m.show(box(std::string("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό ") + std::to_string(dberr::General) + "\rκαι περιγραφή " + e.what(),
+                   kDefaultTitle, MsgIcon::Critical));
+    }
+    s.text[0].clear();
+    s.text[1].clear();
+    StoreDatabaseFile.clear();
+    return false;
+}
+
+} // namespace kiostra::masters

@@ -1,0 +1,63 @@
+#pragma once
+// The store-details window below the screen: what the window shows (one state record), the
+// load from the store's `taytothta` row and the registry, the registry save, the close that
+// writes the row back (or deletes every setting without a store), leaving the code box, the
+// number boxes, and the creation of a new store from the template.
+#include "masters/MasterLogic.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kiostra::masters {
+
+struct StoreDetailsList {
+    std::vector<ListEntry> entries;
+    int chosen = -1;   // position in entries, -1 = nothing chosen
+    std::optional<int64_t> chosenId() const;
+};
+
+struct StoreDetailsState {
+    std::array<std::string, 14> text;   // Text1(0) .. Text1(13)
+    StoreDetailsList departments;       // Combo1(0), id = tmhma_mhxanhs
+    StoreDetailsList documentTypes;     // Combo1(1), id = AA
+    StoreDetailsList customers;         // Combo1(3), id = AA
+    bool salesWithoutStock = false;     // SSCheck1(0)
+    bool com1 = false;                  // SSOption1(0)
+    bool com2 = false;                  // SSOption1(1)
+    int model = 0;                      // SSOption1(2..4) as 1..3, 0 = none set
+    bool centralStore = false;          // SSCheck2(0)
+    bool fourDecimals = false;          // SSCheck2(1)
+    bool noRegister = false;            // SSCheck2(2)
+    bool autoPick = false;              // Check2(0)
+    bool createEnabled = false;         // Command1(3)
+    bool identityEnabled = true;        // Frame1(1) .. Frame1(4)
+};
+
+// The three lists of a store database, in their query order.
+std::vector<ListEntry> departmentChoices(Database& db);
+std::vector<ListEntry> documentTypeChoices(Database& db);
+std::vector<ListEntry> customerChoices(Database& db);
+
+// Fills the state from the current store (StoreDatabaseFile) and the registry, then writes the
+// registry from it and chooses the list entries the registry names.
+void LoadStoreDetails(StoreDetailsState& s);
+// The registry save of the window (menu `kinh` disabled when a list is left without a choice).
+void WriteStoreSettings(StoreDetailsState& s);
+// The close: with a store database, the `taytothta` row and the registry, then the menu groups
+// enabled; without one, every Zentara setting deleted and the groups disabled.
+void CloseStoreDetails(StoreDetailsState& s);
+// Leaving the code box: four digits, then the store of that code or no store.
+void LeaveCodeBox(StoreDetailsState& s);
+// Leaving a feed, page-length or commission box (8 to 11) or the SP300 delay box (13).
+void LeaveNumberBox(StoreDetailsState& s, int index);
+// The database of a new store from the template; false (after its message) when it failed.
+bool CreateStoreDatabase(StoreDetailsState& s, Messages& m);
+
+// The store file of a code in the program folder (names compared in lower case), or an empty
+// path. Only a code of exactly four digits names a file.
+std::filesystem::path findStoreFile(const std::string& code);
+bool isStoreCode(const std::string& code);
+
+} // namespace kiostra::masters

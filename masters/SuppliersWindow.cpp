@@ -1,0 +1,144 @@
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "masters/MasterWindows.h"
+#include "masters/Suppliers.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kiostra::masters {
+
+namespace {
+
+class SuppliersWindow : public MasterFileWindow {
+public:
+    explicit SuppliersWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::ZeroThenOne)
+    {
+        setListCaption("&1. Προμηθευτές");
+        setBoxFrameCaption("Στοιχεία προμηθευτή");
+        QLineEdit* code = addBox(0, "", 0);
+        code->setEnabled(false);
+        code->hide();
+        if (auto* label = boxFrame()->findChild<QLabel*>("Label2_0"))
+            label->hide();
+        addBox(1, "&3. Επωνυμία", 25);
+        addBox(2, "Επάγγελμα", 25);
+        addBox(3, "&4. Διεύθηνση", 25);
+        addBox(4, "Πόλη", 25);
+        addBox(5, "ΤΚ", 6);
+        addBox(6, "Τηλέφωνο", 20);
+        addBox(7, "ΦΑΞ", 20);
+        addBox(8, "&5. ΑΦΜ", 9);
+        addBox(9, "ΔΟΥ", 20);
+
+        // The debit and credit frame: hidden, nothing shows it.
+        balanceFrame_ = new QGroupBox("Χρεοπίστωση", boxFrame());
+        balanceFrame_->setObjectName("Frame1_2");
+        auto* g = new QGridLayout(balanceFrame_);
+        struct Spec { int index; const char* caption; int length; Qt::Alignment align; };
+        const Spec specs[] = {{10, "Πίστωση", 18, Qt::AlignRight}, {11, "Χρέωση", 18, Qt::AlignRight},
+                              {12, "Ημ. μηδενισμού", 10, Qt::AlignHCenter}, {13, "Υπόλοιπο", 18, Qt::AlignRight}};
+        int r = 0;
+        for (const Spec& s : specs) {
+            auto* box = new QLineEdit(balanceFrame_);
+            box->setMaxLength(s.length);
+            box->setAlignment(s.align | Qt::AlignVCenter);
+            box->setEnabled(false);
+            registerBox(s.index, box);
+            g->addWidget(new QLabel(s.caption, balanceFrame_), r, 0);
+            g->addWidget(box, r++, 1);
+        }
+        boxGrid()->addWidget(balanceFrame_, 100, 0, 1, 2);
+
+        addButton(0, "F10 Εισαγωγή");
+        addButton(1, "&Mεταβολή");
+        addButton(2, "Διαγραφή", false);
+        addButton(3, "F12 Εξοδος");
+        addButton(4, "")->setToolTip("Καθαρισμός φόρμας για νέα εισαγωγή");
+        QPushButton* balance = addButton(5, "Υπολογισμός ");
+        g->addWidget(balance, r, 0, 1, 2);
+        balanceFrame_->hide();
+
+        loadWindow("Promhueytes", "Προμηθευτές", true);
+        PrepareSupplierForm();
+    }
+
+private:
+    void PrepareSupplierForm()
+    {
+        command(2)->setVisible(MaySeeHiddenKeys);
+        command(5)->setEnabled(MaySeeHiddenKeys);
+        for (int i = 1; i <= 13; ++i) {
+            text(i)->clear();
+            SetUpperCase(text(i));
+        }
+        SetDigitsOnly(text(5));
+        SetDigitsOnly(text(6));
+        clearSupplierEntry(entry_, QDate::currentDate());
+        entry_.text[13].clear();   // the balance box starts empty
+        showBoxes(entry_, 10, 13);
+        setChosen(false);
+        refillList();
+    }
+
+    void showBoxes(const SupplierEntry& e, int from, int to)
+    {
+        for (int i = from; i <= to; ++i)
+            text(i)->setText(QString::fromStdString(e.text[size_t(i)]));
+    }
+
+    SupplierEntry& fromBoxes()
+    {
+        for (int i = 0; i <= 13; ++i)
+            entry_.text[size_t(i)] = text(i)->text().toStdString();
+        return entry_;
+    }
+
+    void clearForm() override
+    {
+        clearSupplierEntry(entry_, QDate::currentDate());
+        showBoxes(entry_, 0, 13);
+        setChosen(false);
+        focusBox(1);
+        refillList();
+    }
+
+    std::vector<ListEntry> listEntries(Database& db) override { return supplierList(db); }
+
+    void loadRow(Database& db, int64_t id, bool) override
+    {
+        fromBoxes();
+        if (readSupplier(db, id, entry_))
+            showBoxes(entry_, 0, 12);
+    }
+
+    void insertAction() override { afterSuccess(InsertSupplier(*database(), fromBoxes(), messages())); }
+    void modifyAction() override { afterSuccess(ModifySupplier(*database(), loadedId(), fromBoxes(), messages())); }
+    void deleteAction() override { afterSuccess(DeleteSupplier(*database(), loadedId(), messages())); }
+    void squareAction() override { clearForm(); }
+
+    void extraAction() override
+    {
+        fromBoxes();
+        ComputeSupplierBalance(database(), currentEntryId(), entry_, QDate::currentDate());
+        showBoxes(entry_, 10, 13);
+    }
+
+    SupplierEntry entry_;
+    QGroupBox* balanceFrame_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<MasterFileWindow> makeSuppliersWindow(QWidget* parent)
+{
+    return std::make_unique<SuppliersWindow>(parent);
+}
+
+void showSuppliers(QWidget* parent) { makeSuppliersWindow(parent)->exec(); }
+
+} // namespace kiostra::masters

@@ -1,0 +1,395 @@
+#include "platform/Database.h"
+
+#include "platform/GreekText.h"
+#include "platform/Recordset.h"
+
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+namespace kiostra {
+
+namespace {
+
+bool contains(const std::string& text, std::string_view part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+} // namespace
+
+DbError makeDbError(int sqliteCode, const std::string& message)
+{
+    const int primary = sqliteCode & 0xFF;
+    switch (sqliteCode) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID:
+        return DbError(dberr::DuplicateKey, message, sqliteCode);
+    default:
+        break;
+    }
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError(dberr::FileInUse, message, sqliteCode);
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+        return DbError(dberr::PathFileAccess, message, sqliteCode);
+    default:
+        break;
+    }
+    if (contains(message, "already exists")
+        && (message.rfind("table ", 0) == 0 || message.rfind("view ", 0) == 0))
+        return DbError(dberr::TableExists, message, sqliteCode);
+    if (contains(message, "already exists") && message.rfind("index ", 0) == 0)
+        return DbError(dberr::IndexExists, message, sqliteCode);
+    if (contains(message, "duplicate column name"))
+        return DbError(dberr::FieldExists, message, sqliteCode);
+    if (contains(message, "no such table") || contains(message, "no such column")
+        || contains(message, "no such index") || contains(message, "no such view"))
+        return DbError(dberr::ItemNotFound, message, sqliteCode);
+    return DbError(dberr::General, message, sqliteCode);
+}
+
+std::string escapeLike(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_)
+{
+    o.db_ = nullptr;
+    o.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        db_ = o.db_;
+        stmt_ = o.stmt_;
+        o.db_ = nullptr;
+        o.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, const Value& v)
+{
+    int rc = SQLITE_OK;
+    const auto& raw = v.raw();
+    switch (raw.index()) {
+    case 0: rc = sqlite3_bind_null(stmt_, index); break;
+    case 1: rc = sqlite3_bind_int64(stmt_, index, std::get<1>(raw)); break;
+    case 2: rc = sqlite3_bind_double(stmt_, index, std::get<2>(raw)); break;
+    case 3: {
+        const std::string& s = std::get<3>(raw);
+        rc = sqlite3_bind_text64(stmt_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK) {
+        if (rc == SQLITE_RANGE)
+            throw DbError(dberr::General, "Parameter " + std::to_string(index) + " out of range in: "
+                                              + std::string(sqlite3_sql(stmt_)), rc);
+        db_->fail();
+    }
+    return *this;
+}
+
+Statement& Statement::bindAll(const Params& params)
+{
+    sqlite3_clear_bindings(stmt_);
+    const int n = sqlite3_bind_parameter_count(stmt_);
+    if (int(params.size()) > n)
+        throw DbError(dberr::General, "Too many parameters (" + std::to_string(params.size()) + ") for: "
+                                          + std::string(sqlite3_sql(stmt_)));
+    for (size_t i = 0; i < params.size(); ++i)
+        bind(int(i) + 1, params[i]);
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // Keep the connection's message before the reset, then leave the statement reusable.
+    const int code = sqlite3_extended_errcode(db_->db_);
+    const std::string msg = sqlite3_errmsg(db_->db_);
+    sqlite3_reset(stmt_);
+    throw makeDbError(code, msg);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+std::string Statement::columnName(int i) const
+{
+    const char* n = sqlite3_column_name(stmt_, i);
+    return n ? n : "";
+}
+
+Value Statement::column(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, i));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return Value(std::string_view(t ? t : "", size_t(sqlite3_column_bytes(stmt_, i))));
+    }
+    default: return Value();
+    }
+}
+
+void Statement::execute()
+{
+    try {
+        while (step()) {
+        }
+    } catch (...) {
+        sqlite3_reset(stmt_);
+        throw;
+    }
+    sqlite3_reset(stmt_);
+}
+
+// ---------------------------------------------------------------- Database
+
+struct Database::Cache {
+    std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> statements;
+};
+
+Database::Database() : cache_(std::make_unique<Cache>()) {}
+
+Database::~Database()
+{
+    cache_.reset(); // finalize the cached statements before closing
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+void Database::fail() const
+{
+    throw makeDbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+}
+
+std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode)
+{
+    std::unique_ptr<Database> d(new Database());
+    d->path_ = file;
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(file.c_str(), &d->db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
+        const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
+        throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
+    }
+    sqlite3_extended_result_codes(d->db_, 1);
+    sqlite3_busy_timeout(d->db_, 2000);
+    if (greek::registerOn(d->db_) != SQLITE_OK)
+        d->fail();
+    d->execute("PRAGMA journal_mode=WAL");
+    d->execute("PRAGMA synchronous=FULL");
+    return d;
+}
+
+int64_t Database::execute(std::string_view sql, const Params& params)
+{
+    if (!params.empty()) {
+        Statement& st = cached(sql);
+        st.bindAll(params);
+        st.execute();
+        return sqlite3_changes64(db_);
+    }
+    // A script: run each statement in turn.
+    int64_t changed = 0;
+    const char* tail = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &raw, &next) != SQLITE_OK)
+            fail();
+        tail = next;
+        if (!raw)
+            continue; // whitespace or a comment
+        Statement st(this, raw);
+        const bool writes = !sqlite3_stmt_readonly(raw);
+        st.execute();
+        if (writes)
+            changed += sqlite3_changes64(db_);
+    }
+    return changed;
+}
+
+std::optional<Value> Database::scalar(std::string_view sql, const Params& params)
+{
+    Statement& st = cached(sql);
+    st.bindAll(params);
+    std::optional<Value> out;
+    if (st.step())
+        out = st.column(0);
+    st.reset();
+    return out;
+}
+
+Statement& Database::cached(std::string_view sql)
+{
+    auto it = cache_->statements.find(sql);
+    if (it == cache_->statements.end()) {
+        auto st = std::make_unique<Statement>(prepare(sql));
+        it = cache_->statements.emplace(std::string(sql), std::move(st)).first;
+    } else {
+        sqlite3_reset(it->second->stmt_);
+        sqlite3_clear_bindings(it->second->stmt_);
+    }
+    return *it->second;
+}
+
+Statement Database::prepare(std::string_view sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail) != SQLITE_OK)
+        fail();
+    if (!raw)
+        throw DbError(dberr::General, "Empty SQL statement");
+    return Statement(this, raw);
+}
+
+int64_t Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int64_t Database::changes() const
+{
+    return sqlite3_changes64(db_);
+}
+
+bool Database::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+bool Database::tableExists(std::string_view table)
+{
+    return scalar("SELECT 1 FROM sqlite_schema WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE",
+                  {Value(table)})
+        .has_value();
+}
+
+bool Database::fieldExists(std::string_view table, std::string_view field)
+{
+    return scalar("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE",
+                  {Value(table), Value(field)})
+        .has_value();
+}
+
+std::vector<std::string> Database::fieldNames(std::string_view table)
+{
+    std::vector<std::string> out;
+    Statement& st = cached("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+    st.bindAll({Value(table)});
+    while (st.step())
+        out.push_back(st.column(0).toText());
+    st.reset();
+    return out;
+}
+
+std::vector<std::string> Database::indexColumns(std::string_view index)
+{
+    std::vector<std::string> out;
+    Statement& st = cached("SELECT name FROM pragma_index_info(?1) ORDER BY seqno");
+    st.bindAll({Value(index)});
+    while (st.step())
+        out.push_back(st.column(0).toText());
+    st.reset();
+    return out;
+}
+
+void Database::vacuumInto(const std::filesystem::path& target)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+        throw DbError(dberr::DatabaseExists, "The file " + target.string() + " already exists");
+    // The engine itself also refuses a non-empty existing target, closing the gap after the check.
+    Statement st = prepare("VACUUM INTO ?1");
+    st.bind(1, Value(target.string()));
+    st.execute();
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    if (db.inTransaction())
+        throw DbError(dberr::General, "A transaction is already active on this database; transactions do not nest");
+    db.cached("BEGIN IMMEDIATE").execute();
+}
+
+Transaction::~Transaction()
+{
+    if (!done_ && db_.inTransaction())
+        sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        throw DbError(dberr::General, "The transaction has already been committed");
+    db_.cached("COMMIT").execute();
+    done_ = true;
+}
+
+} // namespace kiostra

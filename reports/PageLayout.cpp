@@ -1,0 +1,510 @@
+#include "reports/PageLayout.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kiostra {
+
+namespace {
+
+constexpr double kCellPadX = 60;   // twips between a cell's edge and its text
+constexpr double kCellPadY = 30;
+constexpr float kThinLine = 10;    // half a point
+constexpr float kThickLine = 25;
+
+bool isAlignMark(char c) { return c == '<' || c == '>' || c == '^'; }
+
+CellAlign alignOf(char c)
+{
+    switch (c) {
+    case '<': return CellAlign::Left;
+    case '>': return CellAlign::Right;
+    case '^': return CellAlign::Centre;
+    default: return CellAlign::Default;
+    }
+}
+
+} // namespace
+
+std::vector<ColumnSpec> parseColumnFormat(std::string_view format)
+{
+    std::vector<ColumnSpec> columns;
+    if (format.empty())
+        return columns;
+    size_t start = 0;
+    while (true) {
+        size_t bar = format.find('|', start);
+        std::string_view entry = format.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        ColumnSpec col;
+        size_t i = 0;
+        while (i < entry.size() && entry[i] == ' ') ++i;
+        while (i < entry.size() && (entry[i] == '_' || isAlignMark(entry[i]))) {
+            if (entry[i] == '_')
+                col.underscore = true;
+            else if (col.align == CellAlign::Default)
+                col.align = alignOf(entry[i]);
+            ++i;
+        }
+        while (i < entry.size() && entry[i] == ' ') ++i;
+        long width = 0;
+        while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && width < 1000000) {
+            width = width * 10 + (entry[i] - '0');
+            ++i;
+        }
+        col.width = int(width);
+        columns.push_back(col);
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    return columns;
+}
+
+std::vector<std::string> splitCells(std::string_view text, size_t columns)
+{
+    std::vector<std::string> cells;
+    size_t start = 0;
+    while (true) {
+        size_t bar = text.find('|', start);
+        if (bar == std::string_view::npos) {
+            cells.emplace_back(text.substr(start));
+            break;
+        }
+        cells.emplace_back(text.substr(start, bar - start));
+        start = bar + 1;
+    }
+    while (cells.size() > columns && cells.back().empty())
+        cells.pop_back();
+    if (columns > 0 && cells.size() > columns) {
+        std::string rest = cells[columns - 1];
+        for (size_t i = columns; i < cells.size(); ++i)
+            rest += "|" + cells[i];
+        cells.resize(columns);
+        cells.back() = std::move(rest);
+    }
+    cells.resize(columns);
+    return cells;
+}
+
+QStringList fontFamiliesFor(std::string_view name)
+{
+    const QString n = QString::fromUtf8(name.data(), qsizetype(name.size())).trimmed().toLower();
+    if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono")))
+        return {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
+    if (n.contains(QLatin1String("times")) || n.contains(QLatin1String("serif")))
+        return {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
+    if (n.isEmpty() || n.contains(QLatin1String("arial")) || n.contains(QLatin1String("helvetica"))
+        || n.contains(QLatin1String("sans")))
+        return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    return {QString::fromUtf8(name.data(), qsizetype(name.size())).trimmed(),
+            QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+}
+
+QFont twipFont(std::string_view name, double sizePoints, bool bold)
+{
+    QFont f;
+    f.setFamilies(fontFamiliesFor(name));
+    f.setPixelSize(std::max(1, int(std::lround(sizePoints * 20.0))));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QColor colourFromVb(int32_t colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+QSizeF paperTwips(int paperCode, int orientation)
+{
+    QSizeF s(11906, 16838); // A4, 210 x 297 mm
+    if (paperCode == int(PaperCode::Letter))
+        s = QSizeF(12240, 15840);
+    else if (paperCode == int(PaperCode::Legal))
+        s = QSizeF(12240, 20160);
+    if (orientation == 1)
+        s.transpose();
+    return s;
+}
+
+PageLayout::PageLayout(PreviewControl& control) : control_(control) {}
+PageLayout::~PageLayout() = default;
+
+uint16_t PageLayout::styleIndex(const std::string& name, double size, bool bold, int32_t colour)
+{
+    auto key = std::make_tuple(QString::fromStdString(name).toLower().toStdString(),
+                               int(std::lround(size * 20.0)), bold, colour);
+    auto it = styleKeys_.find(key);
+    if (it != styleKeys_.end())
+        return it->second;
+    auto st = std::make_unique<Style>();
+    st->font = twipFont(name, size, bold);
+    st->colour = colourFromVb(colour);
+    st->metrics = std::make_unique<QFontMetricsF>(st->font);
+    st->lineHeight = st->metrics->lineSpacing();
+    st->ascent = st->metrics->ascent();
+    auto index = uint16_t(styles_.size());
+    styles_.push_back(std::move(st));
+    styleKeys_.emplace(key, index);
+    return index;
+}
+
+uint16_t PageLayout::currentStyle()
+{
+    const FontSpec& f = control_.Font();
+    return styleIndex(f.Name, f.Size, f.Bold, control_.TextColor());
+}
+
+double PageLayout::advance(uint16_t style, const QString& text) const
+{
+    return text.isEmpty() ? 0.0 : styles_[style]->metrics->horizontalAdvance(text);
+}
+
+double PageLayout::contentLeft() const { return control_.MarginLeft(); }
+
+double PageLayout::contentWidth() const
+{
+    double w = pages_.empty() ? 0 : pages_.back().width;
+    return std::max(0.0, w - control_.MarginLeft() - control_.MarginRight());
+}
+
+double PageLayout::contentBottom() const
+{
+    double h = pages_.empty() ? 0 : pages_.back().height;
+    return h - control_.MarginBottom();
+}
+
+void PageLayout::start()
+{
+    pages_.clear();
+    pending_.clear();
+    lastTable_.reset();
+    started_ = true;
+    finished_ = false;
+    beginPage();
+}
+
+void PageLayout::beginPage()
+{
+    LaidOutPage page;
+    QSizeF size = paperTwips(control_.PaperSize(), control_.PageOrientation());
+    page.width = size.width();
+    page.height = size.height();
+    pages_.push_back(std::move(page));
+    pageTop_ = y_ = control_.MarginTop();
+    if (control_.NewPage)
+        control_.NewPage();
+}
+
+void PageLayout::completePage()
+{
+    if (control_.BeforeFooter)
+        control_.BeforeFooter();
+    LaidOutPage& page = pages_.back();
+    const int number = int(pages_.size());
+    auto withNumber = [number](std::string text) {
+        const std::string n = std::to_string(number);
+        for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d", at + n.size()))
+            text.replace(at, 2, n);
+        return text;
+    };
+    page.header = withNumber(control_.PageHeaderText());
+    page.footer = withNumber(control_.PageFooterText());
+
+    const uint16_t st = styleIndex(control_.PageHeaderFont(), control_.PageHeaderFontSize(), false, 0);
+    const Style& s = *styles_[st];
+    const double left = control_.MarginLeft();
+    const double right = page.width - control_.MarginRight();
+    auto place = [&](const std::string& text, double bandTop, double bandHeight) {
+        if (text.empty())
+            return;
+        const double baseline = bandTop + std::max(0.0, (bandHeight - s.lineHeight) / 2) + s.ascent;
+        QString parts[3];
+        QString all = QString::fromStdString(text);
+        qsizetype first = all.indexOf(QLatin1Char('|'));
+        if (first < 0) {
+            parts[0] = all;
+        } else {
+            parts[0] = all.left(first);
+            qsizetype second = all.indexOf(QLatin1Char('|'), first + 1);
+            if (second < 0) {
+                parts[1] = all.mid(first + 1);
+            } else {
+                parts[1] = all.mid(first + 1, second - first - 1);
+                parts[2] = all.mid(second + 1);
+            }
+        }
+        if (!parts[0].isEmpty())
+            page.texts.push_back({float(left), float(baseline), st, parts[0]});
+        if (!parts[1].isEmpty())
+            page.texts.push_back({float((left + right - advance(st, parts[1])) / 2), float(baseline), st, parts[1]});
+        if (!parts[2].isEmpty())
+            page.texts.push_back({float(right - advance(st, parts[2])), float(baseline), st, parts[2]});
+    };
+    place(page.header, 0, control_.MarginTop());
+    place(page.footer, page.height - control_.MarginBottom(), control_.MarginBottom());
+}
+
+void PageLayout::ensureRoom(double height)
+{
+    // A page that already holds something moves the item to the next page; an item taller
+    // than a whole page stands alone and runs past the bottom margin.
+    if (y_ + height > contentBottom() + 0.01 && y_ > pageTop_ + 0.01) {
+        completePage();
+        beginPage();
+    }
+}
+
+void PageLayout::writeText(std::string_view text, bool endParagraph)
+{
+    if (!started_ || finished_)
+        return;
+    const uint16_t st = currentStyle();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t brk = text.find_first_of("\r\n", start);
+        std::string_view piece = text.substr(start, brk == std::string_view::npos ? std::string_view::npos : brk - start);
+        if (!piece.empty())
+            pending_.push_back({QString::fromUtf8(piece.data(), qsizetype(piece.size())), st});
+        if (brk == std::string_view::npos)
+            break;
+        flushLine(true);
+        start = brk + 1;
+        if (text[brk] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+    }
+    if (endParagraph)
+        flushLine(true);
+}
+
+void PageLayout::flushLine(bool)
+{
+    const uint16_t emptyStyle = currentStyle();
+    std::vector<Run> frags;
+    std::vector<double> xs;
+    if (pending_.empty()) {
+        placeLine(frags, xs, emptyStyle);
+        return;
+    }
+    const double avail = contentWidth();
+    double x = 0;
+    for (const Run& run : pending_) {
+        const QString& t = run.text;
+        const qsizetype n = t.size();
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && t[j] != QLatin1Char(' ')) ++j;
+            qsizetype k = j;
+            while (k < n && t[k] == QLatin1Char(' ')) ++k;
+            QString word = t.mid(i, j - i);
+            if (x > 0 && !word.isEmpty() && x + advance(run.style, word) > avail) {
+                placeLine(frags, xs, emptyStyle);
+                frags.clear();
+                xs.clear();
+                x = 0;
+            }
+            QString token = t.mid(i, k - i);
+            if (!frags.empty() && frags.back().style == run.style) {
+                frags.back().text += token;
+            } else {
+                frags.push_back({token, run.style});
+                xs.push_back(x);
+            }
+            x += advance(run.style, token);
+            i = k;
+        }
+    }
+    placeLine(frags, xs, emptyStyle);
+    pending_.clear();
+}
+
+void PageLayout::placeLine(std::vector<Run>& frags, std::vector<double>& xs, uint16_t emptyStyle)
+{
+    double height = 0, ascent = 0;
+    for (const Run& f : frags) {
+        height = std::max(height, styles_[f.style]->lineHeight);
+        ascent = std::max(ascent, styles_[f.style]->ascent);
+    }
+    if (frags.empty()) {
+        height = styles_[emptyStyle]->lineHeight;
+        ascent = styles_[emptyStyle]->ascent;
+    }
+    ensureRoom(height);
+    const double left = contentLeft();
+    for (size_t i = 0; i < frags.size(); ++i)
+        pages_.back().texts.push_back({float(left + xs[i]), float(y_ + ascent), frags[i].style, frags[i].text});
+    y_ += height;
+}
+
+PageLayout::RowLayout PageLayout::measureRow(const Table& table, const std::vector<std::string>& cells,
+                                             uint16_t style) const
+{
+    RowLayout row;
+    row.cellLines.resize(table.columns.size());
+    size_t maxLines = table.columns.empty() ? 0 : 1;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const ColumnSpec& col = table.columns[c];
+        const QString text = QString::fromStdString(cells[c]);
+        const double inner = col.width - 2 * kCellPadX;
+        std::vector<QString> lines;
+        if (col.underscore || inner <= 0 || (!text.contains(QLatin1Char('\r')) && advance(style, text) <= inner)) {
+            lines.push_back(text);
+        } else {
+            // Word wrap inside the column; a word wider than the column runs over.
+            for (const QString& para : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+                QString line;
+                for (const QString& word : para.split(QLatin1Char(' '))) {
+                    QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+                    if (!line.isEmpty() && advance(style, candidate) > inner) {
+                        lines.push_back(line);
+                        line = word;
+                    } else {
+                        line = candidate;
+                    }
+                }
+                lines.push_back(line);
+            }
+        }
+        // One entry per line, empty lines included, so a line's index gives its height.
+        for (QString& l : lines) {
+            const double w = advance(style, l);
+            double off = kCellPadX;
+            if (col.align == CellAlign::Right)
+                off = col.width - kCellPadX - w;
+            else if (col.align == CellAlign::Centre)
+                off = (col.width - w) / 2;
+            row.cellLines[c].emplace_back(off, std::move(l));
+        }
+        maxLines = std::max(maxLines, lines.size());
+    }
+    row.height = table.columns.empty() ? 0 : double(maxLines) * styles_[style]->lineHeight + 2 * kCellPadY;
+    return row;
+}
+
+void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade,
+                          bool)
+{
+    if (table.columns.empty())
+        return;
+    LaidOutPage& page = pages_.back();
+    const double x0 = contentLeft();
+    const double top = y_;
+    const double bottom = y_ + row.height;
+    double total = 0;
+    for (const ColumnSpec& c : table.columns) total += c.width;
+    if (shade)
+        page.fills.push_back({QRectF(x0, top, total, row.height), colourFromVb(*shade).rgb()});
+
+    const Style& s = *styles_[style];
+    double x = x0;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const auto& lines = row.cellLines[c];
+        for (size_t li = 0; li < lines.size(); ++li) {
+            if (lines[li].second.isEmpty())
+                continue;
+            page.texts.push_back({float(x + lines[li].first), float(top + kCellPadY + s.ascent + li * s.lineHeight),
+                                  style, lines[li].second});
+        }
+        x += table.columns[c].width;
+    }
+
+    const int b = table.borderStyle;
+    const bool horizontals = b == 1 || b == 3 || b == 4 || b >= 5;
+    const bool outerVerticals = b == 1 || b == 3 || b >= 5;
+    const bool innerVerticals = b == 3 || b >= 5;
+    const float outer = b == 7 ? kThickLine : kThinLine;
+    if (horizontals) {
+        page.lines.push_back({QLineF(x0, top, x0 + total, top), kThinLine});
+        page.lines.push_back({QLineF(x0, bottom, x0 + total, bottom), kThinLine});
+    } else if (b == 2) {
+        page.lines.push_back({QLineF(x0, bottom, x0 + total, bottom), kThinLine});
+    }
+    if (outerVerticals) {
+        page.lines.push_back({QLineF(x0, top, x0, bottom), outer});
+        page.lines.push_back({QLineF(x0 + total, top, x0 + total, bottom), outer});
+    }
+    if (innerVerticals) {
+        double xi = x0;
+        for (size_t c = 0; c + 1 < table.columns.size(); ++c) {
+            xi += table.columns[c].width;
+            page.lines.push_back({QLineF(xi, top, xi, bottom), kThinLine});
+        }
+    }
+    y_ = bottom;
+}
+
+void PageLayout::addTable(std::string_view format, std::string_view header, std::string_view body,
+                          const Shade& headerShade, const Shade& bodyShade, bool append)
+{
+    if (!started_ || finished_)
+        return;
+    if (!pending_.empty())
+        flushLine(true);
+    const uint16_t st = currentStyle();
+    if (append && lastTable_) {
+        RowLayout row = measureRow(*lastTable_, splitCells(body, lastTable_->columns.size()), st);
+        ensureRoom(row.height);
+        placeRow(*lastTable_, row, st, bodyShade.colour(), false);
+        return;
+    }
+    auto table = std::make_unique<Table>();
+    table->columns = parseColumnFormat(format);
+    table->borderStyle = control_.TableBorderStyle();
+    const size_t n = table->columns.size();
+    if (append) {
+        // A row appended before any table starts one without a header.
+        RowLayout row = measureRow(*table, splitCells(body, n), st);
+        ensureRoom(row.height);
+        placeRow(*table, row, st, bodyShade.colour(), true);
+    } else {
+        // The header and the first body row stay together on one page.
+        RowLayout head = measureRow(*table, splitCells(header, n), st);
+        RowLayout first = measureRow(*table, splitCells(body, n), st);
+        ensureRoom(head.height + first.height);
+        placeRow(*table, head, st, headerShade.colour(), true);
+        placeRow(*table, first, st, std::nullopt, false);
+    }
+    lastTable_ = std::move(table);
+}
+
+void PageLayout::finish()
+{
+    if (!started_ || finished_)
+        return;
+    if (!pending_.empty())
+        flushLine(true);
+    completePage();
+    finished_ = true;
+}
+
+void PageLayout::paintPage(QPainter& painter, int index) const
+{
+    if (index < 0 || index >= int(pages_.size()))
+        return;
+    const LaidOutPage& page = pages_[size_t(index)];
+    for (const PlacedFill& f : page.fills)
+        painter.fillRect(f.rect, QColor(f.colour));
+    QPen pen(Qt::black);
+    pen.setCapStyle(Qt::FlatCap);
+    for (const PlacedLine& l : page.lines) {
+        pen.setWidthF(l.width);
+        painter.setPen(pen);
+        painter.drawLine(l.line);
+    }
+    int current = -1;
+    for (const PlacedText& t : page.texts) {
+        if (t.style != current) {
+            current = t.style;
+            painter.setFont(styles_[t.style]->font);
+            painter.setPen(styles_[t.style]->colour);
+        }
+        painter.drawText(QPointF(t.x, t.baseline), t.text);
+    }
+}
+
+} // namespace kiostra

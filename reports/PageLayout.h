@@ -1,0 +1,141 @@
+#pragma once
+// The page model behind PagePreview: text runs and table rows placed on pages as they are
+// written (positions in twips from the page's top-left corner), and the painting of a page.
+// Pages are made as the document grows, so a page's events run when the page fills up.
+#include "reports/PreviewControl.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QRectF>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+class QPainter;
+
+namespace kiostra {
+
+enum class CellAlign { Default, Left, Right, Centre };
+
+// One entry of a column format text: marks "<", ">", "^" (alignment, at most one) and "_"
+// in either order, then the width in twips.
+struct ColumnSpec {
+    int width = 0;
+    CellAlign align = CellAlign::Default;
+    bool underscore = false; // the cell keeps its text on one line
+    bool operator==(const ColumnSpec&) const = default;
+};
+std::vector<ColumnSpec> parseColumnFormat(std::string_view format);
+
+// The cells of a header or row text for a table of `columns` columns: missing cells are
+// empty, surplus empty cells are dropped and surplus text stays in the last cell with its
+// separators, so nothing written is lost.
+std::vector<std::string> splitCells(std::string_view text, size_t columns);
+
+// Installed families with Greek glyphs for the font names the reports use.
+QStringList fontFamiliesFor(std::string_view name);
+// A font whose pixel size is in twips (1 pt = 20 twips), so layout and painting share units.
+QFont twipFont(std::string_view name, double sizePoints, bool bold);
+QColor colourFromVb(int32_t colour);
+
+// Paper size in twips for a paper code and orientation.
+QSizeF paperTwips(int paperCode, int orientation);
+
+struct PlacedText {
+    float x = 0, baseline = 0;
+    uint16_t style = 0;
+    QString text;
+};
+struct PlacedFill {
+    QRectF rect;
+    QRgb colour = 0;
+};
+struct PlacedLine {
+    QLineF line;
+    float width = 10;
+};
+struct LaidOutPage {
+    double width = 0, height = 0;
+    std::vector<PlacedFill> fills;
+    std::vector<PlacedLine> lines;
+    std::vector<PlacedText> texts;
+    std::string header; // as in force when the page was completed
+    std::string footer; // with the page number put in
+};
+
+class PageLayout {
+public:
+    // The layout reads fonts, colours, margins, header and footer from `control`, and raises
+    // its NewPage and BeforeFooter events.
+    explicit PageLayout(PreviewControl& control);
+    ~PageLayout();
+
+    void start();                                   // page 1 begins
+    void writeText(std::string_view text, bool endParagraph);
+    void addTable(std::string_view format, std::string_view header, std::string_view body,
+                  const Shade& headerShade, const Shade& bodyShade, bool append);
+    void finish();                                  // the last page is completed
+    bool started() const { return started_; }
+    bool finished() const { return finished_; }
+
+    const std::vector<LaidOutPage>& pages() const { return pages_; }
+    int pageCount() const { return int(pages_.size()); }
+
+    // Paints page `index` (0-based) with the painter in twips.
+    void paintPage(QPainter& painter, int index) const;
+
+    struct Style {
+        QFont font;
+        QColor colour;
+        std::unique_ptr<QFontMetricsF> metrics;
+        double lineHeight = 0, ascent = 0;
+    };
+    const Style& style(uint16_t index) const { return *styles_[index]; }
+
+private:
+    struct Run { QString text; uint16_t style; };
+    struct Table {
+        std::vector<ColumnSpec> columns;
+        int borderStyle = 3;
+    };
+    struct RowLayout {
+        double height = 0;
+        std::vector<std::vector<std::pair<double, QString>>> cellLines; // x offset in cell, text
+    };
+
+    uint16_t styleIndex(const std::string& name, double size, bool bold, int32_t colour);
+    uint16_t currentStyle();
+    double advance(uint16_t style, const QString& text) const;
+    void flushLine(bool hardBreak);
+    void placeLine(std::vector<Run>& frags, std::vector<double>& xs, uint16_t emptyStyle);
+    RowLayout measureRow(const Table& table, const std::vector<std::string>& cells, uint16_t style) const;
+    void placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade,
+                  bool firstOfBlock);
+    void ensureRoom(double height);
+    void beginPage();
+    void completePage();
+    double contentLeft() const;
+    double contentWidth() const;
+    double contentBottom() const;
+
+    PreviewControl& control_;
+    std::vector<std::unique_ptr<Style>> styles_;
+    std::map<std::tuple<std::string, int, bool, int32_t>, uint16_t> styleKeys_;
+    std::vector<LaidOutPage> pages_;
+    std::vector<Run> pending_;       // text of the open line, not placed yet
+    bool lineOpen_ = false;          // something was written on the open line
+    double y_ = 0;                   // flow position on the current page
+    double pageTop_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+    std::unique_ptr<Table> lastTable_;
+};
+
+} // namespace kiostra

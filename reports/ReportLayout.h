@@ -1,0 +1,86 @@
+#pragma once
+// What every report builder works with: the report window's state (database, recordset,
+// table format, row number, row shade) and the layout idiom they all share: page setup,
+// store heading, titles, tables with alternating shades, totals, the empty-result sentence
+// and the refusal of too large a choice.
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Recordset.h"
+#include "reports/PreviewControl.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiostra {
+
+// The page setup differs between the stock and the supplier report windows.
+enum class PageSetupKind { Stock, Supplier };
+
+inline constexpr int32_t kShadeGrey = vbRGB(222, 225, 225);   // 14803422
+inline constexpr int32_t kShadeGreen = vbRGB(220, 240, 190);  // 12513500
+inline constexpr const char* kShadePeach = "13822458";         // RGB(250, 233, 210) as text
+inline constexpr int32_t kRed = 255;
+inline constexpr const char* kTooManyChoicesTitle = "Παρα πολλές επιλογές";
+
+class ReportContext {
+public:
+    ReportContext(PreviewControl& tg, Messages& messages, PageSetupKind kind = PageSetupKind::Stock);
+    ~ReportContext();
+
+    PreviewControl& Tg;
+    Messages& messages;
+    PageSetupKind kind;
+    std::string reportNumber;
+
+    std::unique_ptr<Database> ReportDb;
+    std::unique_ptr<Recordset> ReportRecords;
+    const std::string LineBreak = "\r";
+    bool RowShadeToggle = false;
+    int32_t RowNumber = 0;
+    std::string TableFormat;
+    std::string TableHeader;
+    int32_t ShadeGrey = kShadeGrey;
+    int32_t ShadeGreen = kShadeGreen;
+    std::string ShadePeach = kShadePeach;
+
+    // Portrait A4, margins 350 / 850 / 450 twips, "Arial greek" 11, header font "arial greek"
+    // 13; the supplier windows also set the bottom margin to 850.
+    void SetupReportPage();
+
+    // Store name and "Κωδικός καταστήματος: " with the code, from the store settings.
+    void writeStoreHeading();
+    // Bold title (at `size`, or the current size when 0) followed by `breaks` line breaks,
+    // then bold off and size 11.
+    void writeTitle(std::string_view title, double size = 0, int breaks = 1);
+    // The sentence that stands where a table would be when the query found nothing.
+    void writeEmptyResult(std::string_view sentence);
+
+    // Header call: TableFormat and TableHeader set, RowNumber 1, header row and first body.
+    void startTable(std::string_view format, std::string_view header, std::string_view firstBody,
+                    Shade headerShade = {});
+    // The body shade of the next appended row: `colour` while RowShadeToggle equals
+    // `colourWhen`, none otherwise.
+    Shade rowShade(const Shade& colour, bool colourWhen = true) const;
+    // Row call with the alternating shade, then the toggle flips.
+    void appendRow(std::string_view row, const Shade& colour, bool colourWhen = true);
+    // A totals row: bold (and red when asked), no shade, appended to the last table.
+    void appendTotalsRow(std::string_view row, bool red);
+
+    // Too large a choice: shows `text` with the information icon and "Παρα πολλές επιλογές"
+    // and returns true when more than `limit` entries are selected.
+    bool refuseChoice(int selected, std::string_view text, int limit = 20,
+                      std::string_view title = kTooManyChoicesTitle);
+};
+
+// The condition on the selected entries of a criteria list: "(col = ? or col = ? ...)" with
+// the keys as parameters; empty when nothing is selected (the report covers every entry).
+struct SqlFilter {
+    std::string sql;
+    Params params;
+    bool empty() const { return sql.empty(); }
+};
+SqlFilter SelectionFilter(std::string_view column, const std::vector<Value>& keys);
+
+} // namespace kiostra

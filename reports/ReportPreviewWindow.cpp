@@ -1,0 +1,353 @@
+#include "reports/ReportPreviewWindow.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "platform/IniFile.h"
+#include "reports/PagePreview.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kiostra {
+
+namespace {
+
+const char* const kZoomCaptions[8] = {"25", "30", "50", "75", "80", "100", "120", "150"};
+constexpr double kZoomValues[8] = {25, 30, 50, 75, 80, 100, 120, 150};
+
+struct ItemText {
+    int index;
+    const char* caption;
+    const char* key;
+};
+constexpr ItemText kItems[] = {
+    {1, "Επιλογή εκτυπωτή", "smenu1"},
+    {2, "Εκτύπωση", "smenu2"},
+    {4, "Εκτύπωση τρέχουσας", "smenu3"},
+    {6, "Εκτύπωση στον ακίδος", "smenu4"},
+    {10, "Επιστροφή", "smenu5"},
+    {5, "Επιστροφή", "smenu5"},
+};
+
+const ItemText* itemText(int index)
+{
+    for (const ItemText& t : kItems)
+        if (t.index == index) return &t;
+    return nullptr;
+}
+
+double twipsPerPixel(const QWidget* w) { return 1440.0 / std::max(1, w->logicalDpiX()); }
+
+std::string zoomText(double v)
+{
+    if (std::fabs(v - std::round(v)) < 1e-9)
+        return std::to_string(int64_t(std::llround(v)));
+    std::string s = std::to_string(v);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    for (char& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
+} // namespace
+
+PreviewWindowSpec stockReportWindowSpec(std::vector<ReportEntry> reports)
+{
+    PreviewWindowSpec s;
+    s.reports = std::move(reports);
+    return s;
+}
+
+PreviewWindowSpec supplierReportWindowSpec(std::vector<ReportEntry> reports)
+{
+    PreviewWindowSpec s;
+    s.name = "pEktypvsh";
+    s.noPrinterSection = "pEktypvsh";
+    s.pageSetup = PageSetupKind::Supplier;
+    s.widthTwips = 14520;
+    s.hourglassWhileBuilding = false;
+    s.eventsBeforeBuilding = false;
+    s.items = {1, 2, 4, 10};
+    s.hideDotMatrixItem = false;
+    s.zoomMenu = true;
+    s.pageMenu = true;
+    s.reports = std::move(reports);
+    return s;
+}
+
+ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control,
+                                         Messages* messages, QWidget* parent)
+    : QDialog(parent), spec_(std::move(spec)), messages_(messages ? *messages : Messages::instance()),
+      control_(control ? std::move(control) : std::make_unique<PagePreview>())
+{
+    setObjectName(QString::fromStdString(spec_.name));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    area_ = new QWidget(this);
+    layout->addWidget(area_, 1);
+    if (QWidget* w = control_->widget())
+        w->setParent(area_);
+    const double k = twipsPerPixel(this);
+    resize(int(spec_.widthTwips / k), int(spec_.heightTwips / k));
+    buildMenus();
+    context_ = std::make_unique<ReportContext>(*control_, messages_, spec_.pageSetup);
+    SetPageFooter();
+    DispatchReport();
+}
+
+ReportPreviewWindow::~ReportPreviewWindow()
+{
+    ClosePreviewWindow();
+    if (QWidget* w = control_->widget())
+        w->setParent(nullptr); // the control is ours, not the dialog's
+}
+
+void ReportPreviewWindow::buildMenus()
+{
+    printMenu_ = menuBar_->addMenu(QString::fromUtf8("Εκτυπώσεις"));
+    printMenu_->setObjectName(QStringLiteral("ektypvs_1"));
+    for (int index : spec_.items) {
+        const ItemText* t = itemText(index);
+        auto* a = printMenu_->addAction(QString::fromUtf8(t ? t->caption : ""));
+        a->setObjectName(QStringLiteral("ektypvshs_%1").arg(index));
+        if (index == 2) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+        if (index == 6) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+        if (index == spec_.returnItem) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+        connect(a, &QAction::triggered, this, [this, index] { RunPreviewMenu(index); });
+        printItems_[index] = a;
+    }
+    if (spec_.zoomMenu) {
+        QMenu* zoo = menuBar_->addMenu(QStringLiteral("Zoom"));
+        zoo->setObjectName(QStringLiteral("zoo"));
+        for (int i = 0; i < 8; ++i) {
+            auto* a = zoo->addAction(QString::fromLatin1(kZoomCaptions[i]));
+            a->setObjectName(QStringLiteral("zom_%1").arg(i + 1));
+            a->setCheckable(true);
+            a->setChecked(i == 5);
+            connect(a, &QAction::triggered, this, [this, i] { SelectZoom(i + 1); });
+            zoomItems_.push_back(a);
+        }
+    }
+    if (spec_.pageMenu) {
+        auto* next = menuBar_->addAction(QStringLiteral(">>"));
+        next->setObjectName(QStringLiteral("selida_0"));
+        connect(next, &QAction::triggered, this, [this] { StepPreviewPage(0); });
+        auto* prev = menuBar_->addAction(QStringLiteral("<<"));
+        prev->setObjectName(QStringLiteral("selida_1"));
+        connect(prev, &QAction::triggered, this, [this] { StepPreviewPage(1); });
+        QMenu* pages = menuBar_->addMenu(QString::fromUtf8("Σελίδες"));
+        pages->setObjectName(QStringLiteral("selides"));
+    }
+    if (spec_.zoomMenu)
+        control_->ZoomChanged = [this] { ShowCustomZoom(); };
+}
+
+QAction* ReportPreviewWindow::printItem(int index) const
+{
+    auto it = printItems_.find(index);
+    return it == printItems_.end() ? nullptr : it->second;
+}
+
+QAction* ReportPreviewWindow::zoomItem(int index) const
+{
+    return index >= 1 && index <= int(zoomItems_.size()) ? zoomItems_[size_t(index - 1)] : nullptr;
+}
+
+void ReportPreviewWindow::InitPreviewWindow()
+{
+    control_->PaperSize(int(PaperCode::A4));
+    control_->ZoomPercent(100);
+    context_->RowShadeToggle = false;
+    context_->ShadeGrey = kShadeGrey;
+    context_->ShadeGreen = kShadeGreen;
+    context_->ShadePeach = kShadePeach;
+    if (spec_.openDatabase)
+        context_->ReportDb = Database::open(currentStorePath());
+    if (spec_.hideDotMatrixItem)
+        if (QAction* a = printItem(6)) a->setVisible(false);
+}
+
+void ReportPreviewWindow::DispatchReport()
+{
+    context_->reportNumber = ReportNumber;
+    try {
+        InitPreviewWindow();
+    } catch (const std::exception& e) {
+        // Without its database the window shows an empty preview; the program goes on.
+        messages_.show(std::string("Η βάση δεδομένων του καταστήματος δεν άνοιξε.\r") + e.what(), kDefaultTitle,
+                       MsgIcon::Critical);
+        return;
+    }
+    if (spec_.hourglassWhileBuilding) {
+        busy_ = true;
+        setCursor(Qt::WaitCursor);
+    }
+    if (spec_.eventsBeforeBuilding)
+        QApplication::processEvents();
+    for (const ReportEntry& entry : spec_.reports) {
+        bool match = false;
+        for (const std::string& n : entry.numbers)
+            match = match || n == ReportNumber;
+        if (!match)
+            continue;
+        try {
+            if (entry.build)
+                entry.build(*context_);
+        } catch (const std::exception& e) {
+            // Builders handle no errors: what was written so far stays in the preview.
+            if (control_->DocumentOpen())
+                control_->EndDocument();
+            messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
+        }
+        break;
+    }
+    if (spec_.hourglassWhileBuilding) {
+        unsetCursor();
+        busy_ = false;
+    }
+}
+
+void ReportPreviewWindow::SetPageFooter()
+{
+    control_->NewPage = [this] { control_->PageFooterText(spec_.footerFirst); };
+    control_->BeforeFooter = [this] { control_->PageFooterText(spec_.footerSecond); };
+}
+
+void ReportPreviewWindow::ShowPrinterState(const std::string& noPrinterText)
+{
+    const bool present = control_->PrinterAvailable();
+    if (present)
+        setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
+    else
+        setWindowTitle(QString::fromStdString(noPrinterText));
+    for (int index : {1, 2})
+        if (QAction* a = printItem(index)) a->setEnabled(present);
+}
+
+void ReportPreviewWindow::ActivatePreviewWindow()
+{
+    if (spec_.centre)
+        CentreForm(this);
+    const std::string noPrinter = iniCaption(spec_.noPrinterSection, "Caption", kNoPrinterDefault);
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    ShowPrinterState(noPrinter);
+    printMenu_->setTitle(QString::fromStdString(iniCaption(spec_.name, "menu1", "Εκτυπώσεις")));
+    for (auto& [index, action] : printItems_)
+        if (const ItemText* t = itemText(index))
+            action->setText(QString::fromStdString(iniCaption(spec_.name, t->key, t->caption)));
+}
+
+void ReportPreviewWindow::FitPreviewControl()
+{
+    try {
+        const double k = twipsPerPixel(this);
+        control_->Placement(100, 100, int(width() * k) - 300, int(height() * k) - 900);
+        ShowPrinterState(kNoPrinterOnResize);
+    } catch (...) {
+    }
+}
+
+void ReportPreviewWindow::RunPreviewMenu(int index)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    setCursor(Qt::WaitCursor);
+    switch (index) {
+    case 1:
+        control_->ChoosePrinter(0);
+        setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
+        break;
+    case 2:
+        control_->PrintAction(PreviewControl::PrintAll);
+        break;
+    case 4:
+        control_->PrintAction(PreviewControl::PrintShown);
+        break;
+    default:
+        break;
+    }
+    unsetCursor();
+    busy_ = false;
+    if (index == spec_.returnItem)
+        hide();
+}
+
+void ReportPreviewWindow::StepPreviewPage(int index)
+{
+    const int shown = control_->ShownPage();
+    if (index == 0 && shown < control_->PageCount())
+        control_->ShownPage(shown + 1);
+    else if (index == 1 && shown >= 2)
+        control_->ShownPage(shown - 1);
+}
+
+void ReportPreviewWindow::ShowCustomZoom()
+{
+    if (zoomItems_.size() < 8)
+        return;
+    zoomItems_[7]->setText(QString::fromStdString("Cust " + zoomText(control_->ZoomPercent())));
+    for (QAction* a : zoomItems_) a->setChecked(false);
+    zoomItems_[7]->setChecked(true);
+}
+
+void ReportPreviewWindow::SelectZoom(int index)
+{
+    if (index < 1 || index > int(zoomItems_.size()))
+        return;
+    if (!spec_.zoomSelects) {
+        // The items carry no action: undo the check the click toggled.
+        zoomItems_[size_t(index - 1)]->setChecked(!zoomItems_[size_t(index - 1)]->isChecked());
+        return;
+    }
+    for (QAction* a : zoomItems_) a->setChecked(false);
+    control_->ZoomPercent(kZoomValues[index - 1]);
+    zoomItems_[size_t(index - 1)]->setChecked(true);
+}
+
+void ReportPreviewWindow::ClosePreviewWindow()
+{
+    if (closed_ || !context_)
+        return;
+    closed_ = true;
+    try {
+        context_->ReportRecords.reset();
+    } catch (...) {
+    }
+    try {
+        context_->ReportDb.reset();
+    } catch (...) {
+    }
+}
+
+bool ReportPreviewWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        ActivatePreviewWindow();
+    return QDialog::event(e);
+}
+
+void ReportPreviewWindow::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    FitPreviewControl();
+}
+
+void ReportPreviewWindow::closeEvent(QCloseEvent* e)
+{
+    ClosePreviewWindow();
+    QDialog::closeEvent(e);
+}
+
+} // namespace kiostra

@@ -1,0 +1,200 @@
+#include "sales/PaymentDialog.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kiostra::sales {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+constexpr const char* kMoney = "###,###,##0.00";
+}
+
+PaymentDialog::PaymentDialog(const std::string& question, const std::string& euroTotal, Messages& messages,
+                             QWidget* parent)
+    : QDialog(parent), messages_(messages)
+{
+    setObjectName("Mes");
+    setModal(true);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(q(storesettings::windowCaption("Message", "Caption", "Προσοχή")));
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("Frame1_0");
+    auto* grid = new QGridLayout(frame);
+    question_ = new QLabel(q(question), frame);
+    question_->setObjectName("Label1");
+    question_->setAlignment(Qt::AlignCenter);
+    QFont f("Arial");
+    f.setPointSizeF(11.25);
+    question_->setFont(f);
+    grid->addWidget(question_, 0, 0, 1, 3);
+
+    auto box = [&](int index, const char* label, int column) {
+        auto* l = new QLabel(label, frame);
+        l->setObjectName(QString("Label2_%1").arg(index == 3 ? 5 : index == 4 ? 4 : 3));
+        auto* e = new QLineEdit(frame);
+        e->setObjectName(QString("Text1_%1").arg(index));
+        e->setAlignment(Qt::AlignRight);
+        e->setFont(f);
+        grid->addWidget(l, 1, column);
+        grid->addWidget(e, 2, column);
+        return e;
+    };
+    amount_ = box(3, "Αξία Ευρώ", 0);
+    paid_ = box(4, "Πελάτης Ευρώ", 1);
+    change_ = box(5, "ΡΕΣΤΑ Ευρώ", 2);
+    amount_->setEnabled(false);
+    change_->setEnabled(false);
+    paid_->installEventFilter(this);
+
+    ok_ = new QPushButton("Enter  OK  ", frame);
+    ok_->setObjectName("Command1_0");
+    cancel_ = new QPushButton("F12 Ακυρο", frame);
+    cancel_->setObjectName("Command1_1");
+    ok_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
+    grid->addWidget(ok_, 3, 0);
+    grid->addWidget(cancel_, 3, 2);
+    connect(ok_, &QPushButton::clicked, this, &PaymentDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &PaymentDialog::reject);
+
+    auto* modes = new QGroupBox("Τρόπος πληρωμής", this);
+    modes->setObjectName("Frame1_1");
+    auto* ml = new QHBoxLayout(modes);
+    cash_ = new QRadioButton("&1. Μετρητά", modes);
+    cash_->setObjectName("Option1_0");
+    card_ = new QRadioButton("&2. Κάρτες", modes);
+    card_->setObjectName("Option1_2");
+    ml->addWidget(cash_);
+    ml->addWidget(card_);
+    connect(cash_, &QRadioButton::clicked, this, [] { PaymentMode = 0; });
+    connect(card_, &QRadioButton::clicked, this, [] { PaymentMode = 2; });
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(frame);
+    top->addWidget(modes);
+    CentreForm(this);
+    activate(euroTotal);
+}
+
+void PaymentDialog::activate(const std::string& euroTotal)
+{
+    amount_->setText("0");
+    paid_->setText("0");
+    change_->setText("0");
+    // The amount is the window's euro total itself: no drachma round trip.
+    amount_->setText(q(regional::format(regional::parseNumber(euroTotal).value_or(0.0), kMoney)));
+    paid_->setText("0,00");
+    change_->setText("0,00");
+    paid_->setFocus();
+    cash_->setChecked(true);
+    PaymentMode = 0;
+}
+
+void PaymentDialog::paidAmountLeft()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    const std::string t = s(paid_->text().trimmed());
+    if (t == "0") {
+        busy_ = false;
+        return;
+    }
+    if (t.empty())
+        paid_->setText("0");
+    const auto paid = regional::parseNumber(s(paid_->text()));
+    if (!paid) {
+        messages_.show("Δεν έχουν δωθεί σωστές τιμές", "Προσοχή", MsgIcon::Information);
+        busy_ = false;
+        return;
+    }
+    paid_->setText(q(regional::format(*paid, kMoney)));
+    QCoreApplication::processEvents();
+    const double shownPaid = regional::parseNumber(s(paid_->text())).value_or(0.0);
+    const double shownAmount = regional::parseNumber(s(amount_->text())).value_or(0.0);
+    change_->setText(q(regional::format(shownPaid - shownAmount, kMoney)));
+    busy_ = false;
+    if (storesettings::readEuroMode() == "2")
+        ok_->setFocus();
+}
+
+void PaymentDialog::accept()
+{
+    ConfirmAnswer = -1;
+    QDialog::accept();
+}
+
+void PaymentDialog::reject()
+{
+    ConfirmAnswer = 0;
+    QDialog::reject();
+}
+
+bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == paid_) {
+        if (event->type() == QEvent::FocusOut) {
+            paidAmountLeft();
+        } else if (event->type() == QEvent::FocusIn) {
+            paid_->setSelection(0, 11);
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            const QString t = k->text();
+            const bool special = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
+                                 k->key() == Qt::Key_Escape || k->key() == Qt::Key_F12 || k->key() == Qt::Key_Tab ||
+                                 k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
+                                 k->key() == Qt::Key_Home || k->key() == Qt::Key_End;
+            if (!special && t.size() == 1 && !t[0].isDigit() && t[0] != QChar(8) && t[0] != QChar(127)) {
+                paid_->insert(",");   // any other key types the decimal comma
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PaymentDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter on OK (its caption names the key) confirms; elsewhere it moves on like Tab.
+        if (focusWidget() == ok_)
+            accept();
+        else
+            focusNextChild();
+        return;
+    case Qt::Key_Escape:
+    case Qt::Key_F12:
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+int16_t RunPaymentPrompt(const std::string& euroTotal, QWidget* parent)
+{
+    PaymentDialog dialog("Να γίνει η εκτύπωση του παραστατικού;", euroTotal, Messages::instance(), parent);
+    dialog.exec();
+    return ConfirmAnswer;
+}
+
+} // namespace kiostra::sales

@@ -1,0 +1,675 @@
+#include "sales/SalesSession.h"
+
+#include "common/Counters.h"
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace kiostra::sales {
+
+namespace {
+
+constexpr const char* kTitle = "Προσοχή";
+
+// The first n characters of a UTF-8 text.
+std::string leftChars(const std::string& s, int n)
+{
+    size_t i = 0;
+    int count = 0;
+    while (i < s.size() && count < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        ++count;
+    }
+    return s.substr(0, std::min(i, s.size()));
+}
+
+std::optional<int64_t> settingId(const std::string& text)
+{
+    const auto v = regional::parseNumber(text);
+    if (!v || *v != std::floor(*v))
+        return std::nullopt;
+    return int64_t(*v);
+}
+
+long wholeQuantity(const std::string& text)
+{
+    const auto v = regional::parseNumber(text);
+    if (!v || std::fabs(*v) > 2e9)
+        return 1;
+    return long(regional::cLng(*v));
+}
+
+std::string todayText() { return regional::formatDate(QDate::currentDate()); }
+
+} // namespace
+
+SalesSession::SalesSession(Database& db, Messages& messages) : db_(db), messages_(messages) {}
+
+bool SalesSession::privileged() const { return MaySeeHiddenKeys; }
+
+// ---- Lists and head ---------------------------------------------------------------------
+
+void SalesSession::loadLists()
+{
+    types_.clear();
+    customers_.clear();
+    auto& t = db_.cached("SELECT AA, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
+    while (t.step())
+        types_.push_back({trimmed(t.column(1).toText()), t.column(0).toInt64()});
+    t.reset();
+    auto& c = db_.cached("SELECT AA, Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, rowid");
+    while (c.step())
+        customers_.push_back({trimmed(c.column(1).toText()), c.column(0).toInt64()});
+    c.reset();
+}
+
+int64_t SalesSession::selectedTypeId() const { return typeIndex_ ? types_[*typeIndex_].id : 0; }
+int64_t SalesSession::selectedCustomerId() const { return customerIndex_ ? customers_[*customerIndex_].id : 0; }
+
+int64_t SalesSession::proposedNumber(int64_t typeId)
+{
+    const QDate today = QDate::currentDate();
+    const auto storedToday = db_.scalar(
+        "SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0 AND AA_eisoys_parastatikoy = ?"
+        " AND Hmeromhnia >= ? AND Hmeromhnia < ? LIMIT 1",
+        {typeId, regional::toDbText(today), regional::toDbText(today.addDays(1))});
+    if (!storedToday)
+        return 1;
+    const auto last = db_.scalar("SELECT Ariumos FROM Parastatika WHERE AA = ?", {typeId});
+    return (last ? last->toInt64() : 0) + 1;
+}
+
+void SalesSession::loadType(int64_t id)
+{
+    auto& s = db_.cached("SELECT Shra, Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ? ORDER BY rowid LIMIT 1");
+    s.bind(1, id);
+    if (s.step()) {
+        boxes[box::Series] = s.column(0).toText();
+        typeBringsBack_ = s.column(1).toBool();
+        s.reset();
+        boxes[box::Number] = std::to_string(proposedNumber(id));
+    } else {
+        s.reset();
+        typeBringsBack_ = false;
+    }
+}
+
+void SalesSession::selectType(std::optional<size_t> index)
+{
+    typeIndex_ = index && *index < types_.size() ? index : std::nullopt;
+    if (typeIndex_)
+        loadType(types_[*typeIndex_].id);
+    else
+        typeBringsBack_ = false;
+}
+
+void SalesSession::selectCustomer(std::optional<size_t> index)
+{
+    customerIndex_ = index && *index < customers_.size() ? index : std::nullopt;
+    if (!customerIndex_)
+        return;
+    auto& s = db_.cached(
+        "SELECT kvdikos, Epaggelma, dieyuhnsh, Polh, TK, AFM, DOY FROM Pelatologio WHERE AA = ? ORDER BY rowid LIMIT 1");
+    s.bind(1, customers_[*customerIndex_].id);
+    if (s.step())
+        for (int i = 0; i < 7; ++i)
+            boxes[size_t(box::CustomerCode + i)] = s.column(i).toText();
+    s.reset();
+}
+
+void SalesSession::reset()
+{
+    for (int i = 0; i <= box::ReceiptName; ++i)
+        boxes[size_t(i)].clear();
+    boxes[box::Date] = todayText();
+    dateAtReset_ = boxes[box::Date];
+    boxes[box::Time] = regional::formatTime(QTime::currentTime());
+    boxes[box::Dispatch] = storesettings::readDispatchPlace();
+    boxes[box::Destination] = storesettings::readDestination();
+    boxes[box::Purpose] = storesettings::readPurpose();
+    boxes[box::GrandTotal] = "0";
+    boxes[box::Drachma] = "0";
+    boxes[box::StockReadout].clear();
+    grid.reset();
+    totals = VatTotals{};
+    currentRow = 1;
+    currentColumn = 1;
+    typeIndex_.reset();
+    customerIndex_.reset();
+    ChangeMode = false;
+    DocumentToChange = 0;
+    issueCaption = kIssueCaption;
+
+    const auto typeSetting = settingId(storesettings::readRegisterDocument(storesettings::DocumentReader::SalesWindowType));
+    std::optional<size_t> t;
+    for (size_t i = 0; typeSetting && i < types_.size() && !t; ++i)
+        if (types_[i].id == *typeSetting)
+            t = i;
+    if (t)
+        selectType(t);
+    else
+        typeListEnabled_ = false;
+
+    boxes[box::CustomerCode] = "0";
+    const auto customerSetting = settingId(storesettings::readRetailCustomer(storesettings::CustomerReader::SalesWindow));
+    std::optional<size_t> c;
+    for (size_t i = 0; customerSetting && i < customers_.size() && !c; ++i)
+        if (customers_[i].id == *customerSetting)
+            c = i;
+    if (c)
+        selectCustomer(c);
+    else
+        customerListEnabled_ = false;
+
+    recalcTotals();
+    EventsLive = true;
+    SalesWindowOpen = true;
+    euroRateLabel = "340,75";
+    PaymentMode = 0;
+    storeArmed = true;
+}
+
+// ---- Grid ---------------------------------------------------------------------------------
+
+bool SalesSession::editAllowed(int row, int column) const
+{
+    switch (column) {
+    case col::Code: case col::Description: case col::Issue: case col::Quantity: case col::DiscountPct:
+        return true;
+    case col::Total:
+        return grid.cell(row, col::Code).find('%') != std::string::npos || privileged();
+    default:
+        return false;
+    }
+}
+
+int SalesSession::allowedRow(int oldRow, int newRow) const
+{
+    if (oldRow >= 1 && newRow > oldRow && grid.cell(oldRow, col::Number).empty())
+        return oldRow;
+    return newRow;
+}
+
+void SalesSession::recalcTotals()
+{
+    totals = RecalcTotals(grid, EuroRate);
+    boxes[box::GrandTotal] = totals.grandText;
+    boxes[box::Drachma] = totals.drachmaText;
+}
+
+void SalesSession::advance(int row)
+{
+    if (row >= grid.rowCount() - 1)
+        grid.setRowCount(grid.rowCount() + 1);
+    currentRow = row + 1;
+    currentColumn = col::Code;
+}
+
+bool SalesSession::lookupItemByCode(int row, const std::string& code)
+{
+    // Seek by code; failing that by barcode, which names the item's code for a second seek.
+    for (int pass = 0; pass < 2; ++pass) {
+        auto& s = db_.cached(
+            "SELECT AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
+            " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara FROM Eidos WHERE Kvdikos = ?"
+            " ORDER BY Kvdikos, rowid");
+        s.bind(1, pass == 0 ? code : grid.cell(row, col::Code));
+        bool anyRow = false;
+        while (s.step()) {
+            anyRow = true;
+            const bool press = s.column(9).toBool();
+            if (!press && s.column(5).toText().rfind("1800-01-01", 0) != 0)
+                continue;
+            item_ = ItemRow{s.column(0).toInt64(), s.column(1).toText(), s.column(2).toText(), s.column(7).toText(),
+                            s.column(3).toInt(), s.column(4).toDouble(), s.column(6).toInt64(),
+                            s.column(8).toBool(), press};
+            s.reset();
+            grid.set(row, col::ItemId, std::to_string(item_.aa));
+            return !item_.returned;
+        }
+        s.reset();
+        if (anyRow || pass == 1)
+            break;   // rows of the code without a catalogue or press row: not found
+        auto& b = db_.cached("SELECT AA, Kvdikos FROM Eidos WHERE barcode = ? ORDER BY barcode, rowid LIMIT 1");
+        b.bind(1, code);
+        if (!b.step()) {
+            b.reset();
+            break;
+        }
+        grid.set(row, col::ItemId, std::to_string(b.column(0).toInt64()));
+        grid.set(row, col::Code, b.column(1).toText());
+        b.reset();
+    }
+    grid.set(row, col::ItemId, "0");
+    return false;
+}
+
+bool SalesSession::fillRowFromItem(int row)
+{
+    if (!storesettings::readSalesWithoutStock() && stockAvailable(item_.code, 1) < 0 && !typeBringsBack_) {
+        messages_.show(text::NoStockToSell, kTitle, MsgIcon::Information);
+        grid.set(row, col::Number, "");
+        grid.set(row, col::Code, "");
+        return false;
+    }
+    grid.set(row, col::Code, item_.code);
+    grid.set(row, col::Description, item_.description);
+    grid.set(row, col::Issue, trimmed(item_.issueText) == "0" || item_.issueText.empty() ? " " : item_.issueText);
+    grid.set(row, col::Unit, "Τεμ.");
+    grid.set(row, col::Quantity, "1");
+    grid.set(row, col::Vat, vatTextOfCode(item_.vatCode));
+    FillInitialLineValues(grid, row, item_.price);
+    grid.set(row, col::ItemId, std::to_string(item_.aa));
+    grid.set(row, col::Department, std::to_string(item_.department));
+    return true;
+}
+
+bool SalesSession::lookupItemByTitleAndIssue(int row)
+{
+    auto& s = db_.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND Perigrafh_teyxoys = ?"
+                         " ORDER BY Perigrafh, Perigrafh_teyxoys, rowid LIMIT 1");
+    s.bind(1, grid.cell(row, col::Description)).bind(2, grid.cell(row, col::Issue));
+    const bool found = s.step();
+    if (found)
+        grid.set(row, col::Code, s.column(0).toText());
+    s.reset();
+    return found;
+}
+
+long SalesSession::stockAvailable(const std::string& code, long extra)
+{
+    long sum = 0;
+    for (int r = 1; r < grid.rowCount() && !grid.cell(r, col::Number).empty(); ++r) {
+        if (grid.cell(r, col::Code) != code)
+            continue;
+        const long q = wholeQuantity(grid.cell(r, col::Quantity));
+        grid.set(r, col::Quantity, std::to_string(q));
+        sum += q;
+    }
+    sum += extra;
+    auto& s = db_.cached("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1");
+    s.bind(1, code);
+    if (!s.step()) {
+        s.reset();
+        return -1;
+    }
+    const long stock = long(s.column(0).toInt64());
+    s.reset();
+    return stock - sum;
+}
+
+void SalesSession::changeItemPrice(const std::string& code, int row)
+{
+    if (DocumentToChange != 0)
+        return;
+    const auto total = cellValue(grid.cell(row, col::Total));
+    if (!total) {
+        messages_.show(text::BadPrice, kTitle, MsgIcon::Critical);
+        return;
+    }
+    // The cell is the line total: the catalogue keeps the price of one piece.
+    long qty = wholeQuantity(grid.cell(row, col::Quantity));
+    if (qty == 0)
+        qty = 1;
+    db_.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = (SELECT rowid FROM Eidos WHERE Kvdikos = ?"
+                " AND substr(Hmeromhnia_Deltioy, 1, 10) = '1800-01-01' ORDER BY rowid LIMIT 1)",
+                {TruncateAmount(*total / double(qty)), code});
+}
+
+void SalesSession::lookupAndFill(int row)
+{
+    if (lookupItemByCode(row, grid.cell(row, col::Code))) {
+        if (fillRowFromItem(row)) {
+            grid.set(row, col::Number, std::to_string(row));
+            advance(row);
+        }
+    } else {
+        deleteLine(row);
+    }
+}
+
+void SalesSession::cellEdited(int row, int column, const std::string& typed)
+{
+    if (row < 1)
+        return;
+    const std::string before = grid.cell(row, column);
+    grid.set(row, column, typed);
+    currentRow = row;
+    currentColumn = column;
+    switch (column) {
+    case col::Code: {
+        if (typed.empty())
+            return;
+        if (lookupItemByCode(row, typed)) {
+            if (fillRowFromItem(row)) {
+                grid.set(row, col::Number, std::to_string(row));
+                advance(row);
+            }
+            break;
+        }
+        grid.set(row, col::Code, leftChars(grid.cell(row, col::Code), 9));
+        if (finder)
+            finder(FinderKind::ByCode, row);
+        lookupAndFill(row);
+        break;
+    }
+    case col::Description: {
+        if (keepDescriptionMark_ == 39) {
+            keepDescriptionMark_ = 0;
+            break;
+        }
+        grid.set(row, col::ItemId, "0");
+        grid.set(row, col::Code, "");
+        if (finder)
+            finder(FinderKind::ByDescription, row);
+        if (grid.cell(row, col::Code).empty() && !grid.cell(row, col::Description).empty()) {
+            currentColumn = col::Issue;
+            return;
+        }
+        lookupAndFill(row);
+        break;
+    }
+    case col::Issue:
+        if (!lookupItemByTitleAndIssue(row)) {
+            grid.set(row, col::Code, "");
+            if (finder)
+                finder(FinderKind::ByCode, row);
+        }
+        lookupAndFill(row);
+        break;
+    case col::Quantity: {
+        const long oldQty = cellValue(before) ? wholeQuantity(before) : 0;
+        grid.set(row, col::Quantity, std::to_string(wholeQuantity(typed)));
+        // A type that brings goods back needs no stock.
+        if (!storesettings::readSalesWithoutStock() && !typeBringsBack_ &&
+            stockAvailable(grid.cell(row, col::Code)) < 0) {
+            messages_.show(text::NotEnoughStock, kTitle, MsgIcon::Information);
+            grid.set(row, col::Quantity, std::to_string(oldQty));
+            break;
+        }
+        RescaleLineForQuantity(grid, row, oldQty);
+        recalcTotals();
+        advance(row);
+        break;
+    }
+    case col::DiscountPct:
+        if (!cellValue(typed))
+            grid.set(row, col::DiscountPct, "0");
+        RecalcLineForDiscount(grid, row);
+        break;
+    case col::Total: {
+        const auto v = cellValue(typed);
+        if (!v) {
+            messages_.show(text::BadPrice, kTitle, MsgIcon::Critical);
+            grid.set(row, col::Total, before);   // the totals keep reading a number
+            break;
+        }
+        if (*v == 0)
+            grid.set(row, col::Total, "0,01");
+        if (!grid.cell(row, col::Code).empty())
+            changeItemPrice(grid.cell(row, col::Code), row);
+        break;
+    }
+    default:
+        break;
+    }
+    recalcTotals();
+}
+
+void SalesSession::deleteLine(int row)
+{
+    if (row < 1)
+        return;
+    grid.setRowCount(grid.rowCount() + 1);
+    for (int c = 1; c < kColumns; ++c)
+        grid.set(row, c, "");
+    int r = row;
+    while (r + 1 < grid.rowCount() &&
+           !(grid.cell(r + 1, col::Code).empty() && grid.cell(r + 1, col::Number).empty())) {
+        for (int c = 1; c < kColumns; ++c)
+            grid.set(r, c, grid.cell(r + 1, c));
+        ++r;
+    }
+    for (int c = 0; c < kColumns; ++c)
+        grid.set(r, c, "");
+    currentRow = r;
+    recalcTotals();
+}
+
+std::optional<long> SalesSession::stockReadout(int row)
+{
+    const long v = stockAvailable(grid.cell(row, col::Code));
+    if (v == -1) {
+        messages_.show(text::NotOnItem, kTitle, MsgIcon::Information);
+        return std::nullopt;
+    }
+    boxes[box::StockReadout] = std::to_string(v);
+    return v;
+}
+
+// ---- Issue --------------------------------------------------------------------------------
+
+bool SalesSession::totalWithinCap()
+{
+    if (cellNumber(boxes[box::GrandTotal]) > 250) {
+        messages_.show(text::CapExceeded, "Προσοχή στο σύνολο", MsgIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+bool SalesSession::validate()
+{
+    auto fail = [this](const char* message, const char* title, MsgIcon icon = MsgIcon::Information) {
+        messages_.show(message, title, icon);
+        return false;
+    };
+    if (CurrentStoreCode == 0)
+        return fail("Δεν έχει οριστεί ό κωδικός του καταστήματος", kTitle);
+    if (!typeIndex_)
+        return fail("Δεν έχει ορίσει το είδος του παραστατικού", kTitle);
+    if (boxes[box::CustomerCode] == "0")
+        return fail("Δεν έχει οριστεί ο πελάτης", kTitle);
+    if (trimmed(boxes[box::Series]).empty())
+        return fail("Δεν έχετε ορίσει τη σειρά του παραστατικού", kTitle);
+    if (trimmed(boxes[box::Number]).empty() || !regional::isNumeric(boxes[box::Number]))
+        return fail("Δεν έχετε ορίσει τον αριθμό του παραστατικού", kTitle);
+    if (!regional::isDate(boxes[box::Date]))
+        return fail("Η ημερομηνία είναι λάθος", "Λάθος στην ημερομηνία");
+    // The date box is checked again here: leaving the box is not the only way to change it.
+    if (!privileged() && !ChangeMode && regional::parseDate(boxes[box::Date]) != regional::parseDate(dateAtReset_))
+        return fail(text::NoDateRight, kTitle);
+    if (!regional::parseTime(boxes[box::Time]))
+        return fail(" H ώρα έκδοσης του παραστατικού είναι λάθος", "Λάθος στην ώρα");
+    if (trimmed(boxes[box::CustomerCode]).empty())
+        return fail("Δεν έχετε δώσει το κωδικό του πελάτη", "Λάθος στο κωδικό του πελάτη'");
+    if (!customerIndex_)
+        return fail("Δεν έχετε ορίσει το πελάτη ", "Προσοχή στον πελάτη");
+    if (!db_.scalar("SELECT 1 FROM Pelatologio WHERE AA = ?", {selectedCustomerId()}))
+        return fail("Δεν υπάρχει ο πελάτης καταχωρημένος", "Προσοχή στο κωδικό του πελάτη", MsgIcon::Critical);
+    if (grid.cell(1, col::Number).empty())
+        return fail("Δεν υπάρχουν είδη προς τιμολόγηση", kTitle);
+    const auto lines = grid.lineRows();
+    if (lines.empty())   // a numbered first row without a code holds no line to store
+        return fail("Δεν υπάρχουν είδη προς τιμολόγηση", kTitle);
+    for (int r : lines) {
+        if (cellNumber(grid.cell(r, col::Total)) == 0)
+            return fail("Υπάρχει μηδενική τιμή στην αξία πώλησης", "Προσοχή στις τιμές", MsgIcon::Critical);
+        if (cellNumber(grid.cell(r, col::Quantity)) == 0)
+            return fail("Υπάρχει μηδενική τιμή στην ποσότητα", "Προσοχή στις ποσότητες", MsgIcon::Critical);
+    }
+    return true;
+}
+
+Receipt SalesSession::receipt() const
+{
+    Receipt r;
+    for (int row : grid.lineRows())
+        r.grid.push_back(ReceiptLine{grid.cell(row, col::Number), grid.cell(row, col::Description),
+                                     grid.cell(row, col::Quantity), grid.cell(row, col::Vat),
+                                     grid.cell(row, col::Net), grid.cell(row, col::VatValue),
+                                     grid.cell(row, col::Department), grid.cell(row, col::Total)});
+    r.skipVatZeroLines = skipVatZeroLines;
+    r.paymentMode = PaymentMode;
+    r.euroMode = EuroMode;
+    return r;
+}
+
+void SalesSession::retireOldDocument(int64_t oldId)
+{
+    const auto oldType = db_.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ?", {oldId});
+    if (!oldType)
+        return;
+    const auto brings = db_.scalar("SELECT Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ?", {*oldType});
+    const bool oldBringsBack = brings && brings->toBool();
+    db_.execute("UPDATE Timologio SET einaiDiagrameno = ? WHERE AA = ?", {NextCounterValue(db_, "aa_sbhmeno"), oldId});
+    auto lines = db_.prepare("SELECT Kvdjios, Posothta FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ?");
+    lines.bind(1, oldId);
+    std::vector<std::pair<std::string, int64_t>> moves;
+    while (lines.step())
+        moves.emplace_back(lines.column(0).toText(), lines.column(1).toInt64());
+    for (const auto& [code, qty] : moves)
+        db_.execute("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+                    " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)",
+                    {oldBringsBack ? -qty : qty, code});
+    db_.execute("UPDATE Eidh_timologioy SET einaiDiagrameno = 1 WHERE AA_timologioy = ?", {oldId});
+}
+
+void SalesSession::store()
+{
+    const int64_t typeId = selectedTypeId();
+    const auto number = regional::parseNumber(boxes[box::Number]);
+    const bool wrapped = !number || *number > 32765;
+    if (wrapped)
+        boxes[box::Number] = "1";
+    const int64_t docNumber = wrapped ? 1 : int64_t(regional::cLng(*number));
+    const auto date = regional::parseDate(boxes[box::Date]);
+    const auto time = regional::parseTime(boxes[box::Time]);
+    const QDate today = QDate::currentDate();
+
+    Transaction tx(db_);
+    if (ChangeMode && DocumentToChange != 0)
+        retireOldDocument(DocumentToChange);
+
+    const bool firstToday = !db_.scalar(
+        "SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0 AND AA_eisoys_parastatikoy = ?"
+        " AND Hmeromhnia >= ? AND Hmeromhnia < ? LIMIT 1",
+        {typeId, regional::toDbText(today), regional::toDbText(today.addDays(1))});
+
+    const int64_t id = NextCounterValue(db_, "timologio");
+    Params head{id,
+                CurrentMinuteStamp,
+                typeId,
+                boxes[box::Series],
+                docNumber,
+                regional::toDbText(*date),
+                regional::formatTime(*time),
+                selectedCustomerId()};
+    for (int k = 0; k < 5; ++k) {
+        head.push_back(cellNumber(totals.rowTexts[size_t(k)][0]));
+        head.push_back(cellNumber(totals.rowTexts[size_t(k)][1]));
+    }
+    head.push_back(std::stod(regional::roundedText(cellNumber(boxes[box::GrandTotal]), 2)));
+    head.push_back(boxes[box::ReceiptName]);
+    head.push_back(typeBringsBack_);
+    head.push_back(leftChars(boxes[box::Dispatch], 15));
+    head.push_back(leftChars(boxes[box::Destination], 15));
+    head.push_back(leftChars(boxes[box::Purpose], 15));
+    head.push_back(cellNumber(boxes[box::Drachma]));
+    head.push_back(cellNumber(euroRateLabel));
+    head.push_back(leftChars(CurrentUserName, 25));
+    head.push_back(int(PaymentMode));
+    db_.cached("INSERT INTO Timologio (AA, AA_katasthmatos, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra,"
+               " AA_pelath, Fpa0_olikh_ajia, Fpa0_fpa, Fpa4_olikh_ajia, FPa4_Fpa, Fpa8_Olikh_ajia, Fpa8_Fpa,"
+               " Fpa16_Olikh_ajia, Fpa16_Fpa, FPa36_Olikh_ajia, Fpa36_Fpa, Synolikh_ajia, Epvnymia,"
+               " Eisagei_sthn_apouhkh, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, SynolikhAjiaSeDrx, Isothmia,"
+               " Xhrhsths, Ejoflhsh) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+        .bindAll(head)
+        .execute();
+
+    auto& line = db_.cached(
+        "INSERT INTO Eidh_timologioy (AA, AA_katasthmatos, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
+        " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs, PosostoEkptvshs,"
+        " AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
+        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    auto& move = db_.cached(
+        "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+        " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)");
+    for (int r : grid.lineRows()) {
+        const auto& g = grid;
+        const long qty = wholeQuantity(g.cell(r, col::Quantity));
+        line.bindAll({NextCounterValue(db_, "Eidh_timologioy"), CurrentMinuteStamp, id,
+                      int64_t(cellNumber(g.cell(r, col::ItemId))), g.cell(r, col::Code), g.cell(r, col::Description),
+                      g.cell(r, col::Issue), g.cell(r, col::Unit), int64_t(qty), cellNumber(g.cell(r, col::Vat)),
+                      cellNumber(g.cell(r, col::NetPrice)), cellNumber(g.cell(r, col::Gross)),
+                      cellNumber(g.cell(r, col::DiscountPct)), cellNumber(g.cell(r, col::Discount)),
+                      cellNumber(g.cell(r, col::Net)), cellNumber(g.cell(r, col::VatValue)),
+                      int64_t(cellNumber(g.cell(r, col::Department))),
+                      cellNumber(regional::format(cellNumber(g.cell(r, col::Total)), "###,##0.00"))})
+            .execute();
+        // One statement adds or takes the quantity: no read-modify-write between two tills.
+        // A code without a stock row moves no stock.
+        move.bindAll({typeBringsBack_ ? int64_t(qty) : -int64_t(qty), trimmed(g.cell(r, col::Code))}).execute();
+    }
+    // The type's last number: reset by the first document of the day, else never backwards.
+    db_.execute(firstToday || wrapped ? "UPDATE Parastatika SET Ariumos = ? WHERE AA = ?"
+                                      : "UPDATE Parastatika SET Ariumos = max(Ariumos, ?) WHERE AA = ?",
+                {docNumber, typeId});
+    tx.commit();
+    lastStoredId_ = id;
+}
+
+IssueResult SalesSession::issue()
+{
+    if (!validate())
+        return IssueResult::NotValid;
+    if (ChangeMode) {
+        ConfirmAnswer = -1;
+        if (messages_.show("Να γίνει η μεταβολή του παραστατικού;", "Μεταβολή", MsgIcon::Question, MsgButtons::YesNo) ==
+            MsgResult::No)
+            ConfirmAnswer = 0;
+        if (ConfirmAnswer == 0) {
+            reset();
+            return IssueResult::ChangeRefused;
+        }
+    } else {
+        boxes[box::Time] = regional::formatTime(QTime::currentTime());
+    }
+    if (trimmed(boxes[box::ReceiptName]).empty() && customerIndex_)
+        boxes[box::ReceiptName] = customers_[*customerIndex_].text;
+    if (!storeArmed)
+        return IssueResult::NotArmed;
+    storeArmed = false;
+    const bool changeMode = ChangeMode;
+    try {
+        store();
+    } catch (const std::exception& e) {
+        storeArmed = true;
+        std::string detail = e.what();
+        if (const auto* d = dynamic_cast<const DbError*>(&e))
+            detail = std::to_string(d->number()) + " " + detail;
+        messages_.show(std::string(text::NotStored) + "\r" + detail, kTitle, MsgIcon::Critical);
+        return IssueResult::Failed;
+    }
+    if (!changeMode && print) {
+        IssuedDocument doc;
+        doc.changeMode = false;
+        doc.storeWithoutPrinting = storeWithoutPrinting;
+        doc.documentType = long(selectedTypeId());
+        doc.receipt = receipt();
+        print(doc);
+    }
+    reset();
+    storeArmed = true;
+    return IssueResult::Stored;
+}
+
+} // namespace kiostra::sales

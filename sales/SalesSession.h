@@ -1,0 +1,172 @@
+#pragma once
+// The sales window without its widgets: the document head, the grid lines, item lookup,
+// the stock count, the editing rules of each column, validation and the issue of a document
+// in one transaction. The window shows this state and forwards the cashier's edits here.
+#include "fiscal/ReceiptHandOver.h"
+#include "sales/LineMath.h"
+#include "sales/SalesGrid.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::sales {
+
+// Boxes Text1(0) .. Text1(17) of the window.
+namespace box {
+inline constexpr int Series = 0, Number = 1, Date = 2, CustomerCode = 3, Profession = 4, Address = 5, City = 6,
+                     PostCode = 7, TaxNumber = 8, TaxOffice = 9, Dispatch = 10, Destination = 11, Purpose = 12,
+                     Time = 13, GrandTotal = 14, ReceiptName = 15, Drachma = 16, StockReadout = 17;
+inline constexpr int Count = 18;
+}
+
+inline constexpr const char* kIssueCaption = "F10 Eκδοση       παραστατικού  ";
+inline constexpr const char* kChangeCaption = "Μεταβολή παραστατικού";
+
+struct ListEntry {
+    std::string text;
+    int64_t id = 0;
+};
+
+// The item row a lookup settled on.
+struct ItemRow {
+    int64_t aa = 0;
+    std::string code, description, issueText;
+    int vatCode = 0;
+    double price = 0;
+    int64_t department = 0;
+    bool returned = false, press = false;
+};
+
+enum class FinderKind { ByCode, ByDescription };
+
+enum class IssueResult {
+    NotValid,       // a check failed; the window keeps everything
+    ChangeRefused,  // the cashier answered No to a change; the window is cleared
+    NotArmed,       // a second issue while one stores: nothing done
+    Stored,         // stored (and handed to the register when it applies); the window is cleared
+    Failed          // the store refused; nothing stored, the lines stay
+};
+
+class SalesSession {
+public:
+    SalesSession(Database& db, Messages& messages);
+
+    // ---- Lists and the head -------------------------------------------------------------
+    void loadLists();                       // document types and customers, at load only
+    const std::vector<ListEntry>& types() const { return types_; }
+    const std::vector<ListEntry>& customers() const { return customers_; }
+    std::optional<size_t> typeIndex() const { return typeIndex_; }
+    std::optional<size_t> customerIndex() const { return customerIndex_; }
+    bool typeListEnabled() const { return typeListEnabled_; }
+    bool customerListEnabled() const { return customerListEnabled_; }
+    void selectType(std::optional<size_t> index);      // series and proposed number
+    void selectCustomer(std::optional<size_t> index);  // code and details
+    bool typeBringsGoodsBack() const { return typeBringsBack_; }
+    // "1" when no live document of the type is dated today, else its last number + 1.
+    int64_t proposedNumber(int64_t typeId);
+
+    std::array<std::string, box::Count> boxes;
+    std::string euroRateLabel = "340,75";
+    bool storeWithoutPrinting = false;   // SSCheck1(0)
+    bool storeWithoutPrintingLocked = false;
+    bool skipVatZeroLines = false;       // Check1(0)
+    bool storeArmed = true;
+    std::string issueCaption = kIssueCaption;
+
+    // The clear of the window (everything but the widgets).
+    void reset();
+
+    // ---- Grid ---------------------------------------------------------------------------
+    SalesGrid grid;
+    VatTotals totals;
+    int currentRow = 1, currentColumn = 1;
+
+    // Whether the cell may be edited (columns 1, 2, 3, 5, 9; 17 on an open-price line or for
+    // the privileged user) and the longest text its editor takes.
+    bool editAllowed(int row, int column) const;
+    static int editorMaxLength(int column) { return column == col::Quantity ? 2 : 20; }
+    // The cashier may not move below an empty line: the row the cursor may go to.
+    int allowedRow(int oldRow, int newRow) const;
+    // A committed edit: the text goes into the cell, then the column's action runs.
+    void cellEdited(int row, int column, const std::string& text);
+    void rightArrowInDescription() { keepDescriptionMark_ = 39; }
+    void otherEditorKey() { keepDescriptionMark_ = 0; }
+    void deleteLine(int row);            // Delete key
+    int firstEmptyRow() const { return grid.firstEmptyRow(); }  // F5
+    // The stock readout of a row; nullopt (after the message) when the code has no stock row.
+    std::optional<long> stockReadout(int row);
+    void recalcTotals();
+
+    // What the finders do; the finder writes into the grid row and returns. Without a finder
+    // the search ends without a choice.
+    std::function<void(FinderKind, int row)> finder;
+
+    bool lookupItemByCode(int row, const std::string& code);
+    bool fillRowFromItem(int row);
+    bool lookupItemByTitleAndIssue(int row);
+    long stockAvailable(const std::string& code, long extra = 0);
+    void changeItemPrice(const std::string& code, int row);   // an edited line total
+    const ItemRow& currentItem() const { return item_; }
+
+    // ---- Issue --------------------------------------------------------------------------
+    // The receipt cap: false (after the message) above 250 euro.
+    bool totalWithinCap();
+    bool validate();
+    // The lines of the document as the register drivers read them.
+    Receipt receipt() const;
+    // Stores the window's document; then hands it to `print` when set.
+    IssueResult issue();
+    std::function<void(const IssuedDocument&)> print;
+    int64_t lastStoredId() const { return lastStoredId_; }
+
+private:
+    void advance(int row);
+    void lookupAndFill(int row);
+    void loadType(int64_t id);
+    void store();
+    void retireOldDocument(int64_t oldId);
+    int64_t selectedTypeId() const;
+    int64_t selectedCustomerId() const;
+    bool privileged() const;
+
+    Database& db_;
+    Messages& messages_;
+    std::vector<ListEntry> types_, customers_;
+    std::optional<size_t> typeIndex_, customerIndex_;
+    bool typeListEnabled_ = true, customerListEnabled_ = true;
+    bool typeBringsBack_ = false;
+    std::string dateAtReset_;
+    int keepDescriptionMark_ = 0;
+    ItemRow item_;
+    int64_t lastStoredId_ = 0;
+};
+
+// Texts of the window that more than one place shows.
+namespace text {
+inline constexpr const char* NotEnoughStock = "Δεν υπάρχει αρκετή ποσότητα στην αποθήκη";
+inline constexpr const char* NoStockToSell =
+    "Δεν υπάρχει αρκετή ποσότητα προς πώληση\r Αν θέλετε να γίνει επιστροφή του είδους επιλέξετε το "
+    "παραστατικό για επιστροφή ειδών,\r και προσπαθήστε πάλι.";
+inline constexpr const char* NotOnItem = "Δεν έχετε κάνει κλικ πάνω στο είδος";
+inline constexpr const char* BadPrice = "Δεν έχετε ορίσει σωστά τη τιμή του είδους";
+inline constexpr const char* NoDateRight = "Δεν έχετε δικαιώματα στην αλλαγή της ημερομηνίας";
+inline constexpr const char* CapExceeded =
+    "Παραβιάση μέγιστου εκτύπωσης στη ταμειακή μηχανή\rΜέγιστο σύνολο τα 250 Euro. Βάλτε είδη με αξία μέχρι "
+    "250 EURO σε κάθε απόδειξη";
+inline constexpr const char* NotStored = "Το παραστατικό δεν καταχωρήθηκε. Δεν αποθηκεύτηκε τίποτα και τα είδη "
+                                         "παραμένουν στην οθόνη.";
+}
+
+} // namespace kiostra::sales

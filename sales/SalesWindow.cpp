@@ -1,0 +1,723 @@
+#include "sales/SalesWindow.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "fiscal/ReceiptHandOver.h"
+#include "platform/Database.h"
+#include "platform/Environment.h"
+#include "platform/Messages.h"
+#include "platform/Recordset.h"
+#include "platform/Regional.h"
+#include "platform/Settings.h"
+#include "sales/PaymentDialog.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace kiostra::sales {
+
+namespace {
+
+std::function<void(bool)>& timerPause()
+{
+    static std::function<void(bool)> pause;
+    return pause;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+struct ColumnLayout {
+    const char* header;
+    int widthTwips;
+    const char* format;
+};
+// Widths in twips (15 a pixel); formats apply to cells that hold numbers.
+constexpr std::array<ColumnLayout, kColumns> kLayout{{
+    {"A/A", 450, ""}, {"Κωδικός", 1835, ""}, {"Περιγραφή  ", 2955, ""}, {" Τεύχος ", 1600, ""},
+    {"Μ.Μ.", 690, ""}, {"Ποσ.", 585, ""}, {"ΦΠA %", 585, "##"}, {"Τιμή μονάδας χωρίς ΦΠΑ", 1200, "###,##0.000"},
+    {"Αξια πριν την έκπτωση", 645, "###,##0.000"}, {"Εκτ %", 570, "#0"}, {"Αξία έκτπωσης ", 675, "###,##0.000"},
+    {"Αξία μετά την εκπτωση", 795, "###,##0.000"}, {"Αξία ΦΠΑ", 875, "###,##0.000"}, {"", 0, ""}, {"", 0, ""},
+    {"", 0, ""}, {"", 0, ""}, {"Τιμή", 1005, "###,###,###,##0.00"},
+}};
+
+// Shows numeric cells in their column's format; the cell keeps its own text.
+class FormatDelegate : public QStyledItemDelegate {
+public:
+    FormatDelegate(std::vector<std::string> formats, std::function<int(int)> maxLength, QObject* parent)
+        : QStyledItemDelegate(parent), formats_(std::move(formats)), maxLength_(std::move(maxLength)) {}
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const size_t c = size_t(index.column());
+        if (c < formats_.size() && !formats_[c].empty()) {
+            if (const auto v = regional::parseNumber(s(option->text)))
+                option->text = q(regional::format(*v, formats_[c]));
+        }
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (maxLength_)
+                e->setMaxLength(maxLength_(index.column()));
+            SetUpperCase(e);
+        }
+        return w;
+    }
+private:
+    std::vector<std::string> formats_;
+    std::function<int(int)> maxLength_;
+};
+
+} // namespace
+
+void setMainTimerPause(std::function<void(bool enabled)> pause) { timerPause() = std::move(pause); }
+
+// ---- Grid widget -------------------------------------------------------------------------
+
+bool SalesGridWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger != NoEditTriggers && canEdit && !canEdit(index.row(), index.column()))
+        return false;
+    return QTableWidget::edit(index, trigger, event);
+}
+
+void SalesGridWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (keyHook && keyHook(event))
+        return;
+    QTableWidget::keyPressEvent(event);
+}
+
+void SalesGridWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && rightButton) {
+        rightButton(true);
+        return;
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void SalesGridWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && rightButton) {
+        rightButton(false);
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+// ---- Window ------------------------------------------------------------------------------
+
+SalesWindow::SalesWindow(QWidget* parent) : QWidget(parent, Qt::Window), messages_(Messages::instance())
+{
+    setObjectName("Timologhsh");
+    paymentPrompt = [this](const std::string& total) { return RunPaymentPrompt(total, this); };
+    build();
+}
+
+SalesWindow::~SalesWindow()
+{
+    qApp->removeEventFilter(this);
+    if (link_) {
+        link_->setDtr(false);
+        link_->close();
+    }
+}
+
+void SalesWindow::build()
+{
+    setWindowTitle(q(storesettings::windowCaption("Timologhsh", "Caption", "Εκδοση δελτίων")));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    auto* top = new QVBoxLayout(this);
+
+    for (int i = 0; i < box::Count; ++i) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString("Text1_%1").arg(i));
+        boxes_[size_t(i)] = e;
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (session_)
+                session_->boxes[size_t(i)] = s(t);
+        });
+    }
+    box(box::Series)->setMaxLength(6);
+    box(box::Number)->setMaxLength(15);
+    box(box::Date)->setMaxLength(10);
+    box(box::Time)->setMaxLength(5);
+    for (int i : {box::Dispatch, box::Destination, box::Purpose, box::ReceiptName})
+        box(i)->setMaxLength(20);
+    for (int i : {box::Series, box::Number, box::Time, box::CustomerCode, box::GrandTotal})
+        box(i)->setAlignment(Qt::AlignRight);
+    for (int i = box::CustomerCode; i <= box::TaxOffice; ++i)
+        box(i)->setReadOnly(true);
+    box(box::GrandTotal)->setReadOnly(true);
+    box(box::GrandTotal)->setStyleSheet("color: red");
+    box(box::Drachma)->hide();
+    box(box::StockReadout)->hide();
+    SetDigitsOnly(box(box::Number));
+    SetDigitsOnly(box(box::Series));
+    box(box::Series)->setToolTip("Η σειρά και ο αριθμός μπαίνουν αυτόματα για αλλαγή πηγαίνετε στα παραστατικά");
+    box(box::Number)->setToolTip(box(box::Series)->toolTip());
+    box(box::Date)->setToolTip("Ημερομηνία έκδοσης του παραστατικού");
+    box(box::Time)->setToolTip("Η ώρα έκδοσης");
+
+    // Head.
+    auto* head = new QGroupBox("Στοιχεία πελάτη", this);
+    head->setObjectName("Frame1_1");
+    auto* hl = new QGridLayout(head);
+    types_ = new QComboBox(head);
+    types_->setObjectName("Combo1_0");
+    types_->setToolTip("Το είδος του παραστατικού που θα εκδοθεί");
+    customers_ = new QComboBox(head);
+    customers_->setObjectName("Combo1_1");
+    customers_->setToolTip("Επωνυμία πελάτη");
+    types_->installEventFilter(this);
+    customers_->installEventFilter(this);
+    noPrint_ = new QCheckBox("Προσωρινή διακοπή εκτυπώσεων", head);
+    noPrint_->setObjectName("SSCheck1_0");
+    noPrint_->setToolTip("Av τσεκαριστεί το παραστατικό καταχωρείτε χωρίς να εκτυπωθεί");
+    int r = 0;
+    auto labelled = [&](QGridLayout* l, const char* label, QWidget* w, int row, int column) {
+        l->addWidget(new QLabel(label, w->parentWidget()), row, column);
+        l->addWidget(w, row, column + 1);
+    };
+    labelled(hl, "&1.Παραστατικό", types_, r, 0);
+    labelled(hl, "Σειρά ", box(box::Series), r, 2);
+    labelled(hl, "Αριθμός ", box(box::Number), r, 4);
+    ++r;
+    labelled(hl, "&2. Ημερομηνία ", box(box::Date), r, 0);
+    labelled(hl, "Ωρα", box(box::Time), r, 2);
+    hl->addWidget(noPrint_, r, 4, 1, 2);
+    ++r;
+    labelled(hl, "&3.Κωδικός", box(box::CustomerCode), r, 0);
+    labelled(hl, "&5. Επωνυμία", customers_, r, 2);
+    ++r;
+    const char* details[] = {"Επάγγελμα", "Διεύθυνση", "Πόλη", "Τ.Κ. ", "ΑΦΜ", "ΔΟΥ"};
+    for (int i = 0; i < 6; ++i)
+        labelled(hl, details[i], box(box::Profession + i), r + i / 3, (i % 3) * 2);
+    top->addWidget(head);
+
+    // Movement data.
+    auto* move = new QGroupBox("Στοιχεία", this);
+    move->setObjectName("Frame1_2");
+    auto* ml = new QGridLayout(move);
+    labelled(ml, "&6.Τόπος αποστολής", box(box::Dispatch), 0, 0);
+    labelled(ml, "Τόπος προορισμού", box(box::Destination), 0, 2);
+    labelled(ml, "Σκοπός διακίνησης", box(box::Purpose), 0, 4);
+    labelled(ml, "&7.Επωνυμία απόδειξης", box(box::ReceiptName), 1, 0);
+    box(box::Dispatch)->setToolTip("Απο πού φεύγουν τα είδη");
+    box(box::Destination)->setToolTip("Πού πηγαίνουν τα είδη");
+    box(box::Purpose)->setToolTip("Ο λόγος της διακήνησης");
+    box(box::ReceiptName)->setToolTip("Ποίος τα αγόρασε τα είδη");
+    noVatZero_ = new QCheckBox("Να μη τυπώνονται είδη ΦΠΑ 0 στη ταμειακή μηχανή", move);
+    noVatZero_->setObjectName("Check1_0");
+    noVatZero_->setTristate(false);
+    ml->addWidget(noVatZero_, 1, 2, 1, 2);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(new QLabel("Ισοτιμία  EURO. 1 EURO = ", move));
+    rate_ = new QLabel("340,75", move);
+    rate_->setObjectName("Label1_22");
+    rateRow->addWidget(rate_);
+    rateRow->addWidget(new QLabel("δραχμές", move));
+    ml->addLayout(rateRow, 1, 4, 1, 2);
+    top->addWidget(move);
+
+    // Grids.
+    grid_ = new SalesGridWidget(kInitialRows, kColumns, this);
+    grid_->setObjectName("Grid1_0");
+    grid_->setWordWrap(true);
+    QFont gf = grid_->font();
+    gf.setPointSize(10);
+    grid_->setFont(gf);
+    std::vector<std::string> formats;
+    QStringList headers;
+    for (size_t c = 0; c < kColumns; ++c) {
+        headers << kLayout[c].header;
+        formats.emplace_back(kLayout[c].format);
+        grid_->setColumnWidth(int(c), kLayout[c].widthTwips / 15);
+        if (c >= 13 && c <= 16)
+            grid_->setColumnHidden(int(c), true);
+    }
+    grid_->setHorizontalHeaderLabels(headers);
+    grid_->horizontalHeader()->setMinimumHeight(2 * grid_->horizontalHeader()->sizeHint().height());
+    grid_->verticalHeader()->hide();
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    grid_->setItemDelegate(new FormatDelegate(formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_));
+    grid_->canEdit = [this](int row, int column) {
+        return session_ && EventsLive && row >= 1 && session_->editAllowed(row, column);
+    };
+    grid_->keyHook = [this](QKeyEvent* e) { return gridKey(e); };
+    grid_->rightButton = [this](bool pressed) {
+        if (!session_)
+            return;
+        if (pressed) {
+            if (session_->stockReadout(grid_->currentRow())) {
+                box(box::StockReadout)->setText(q(session_->boxes[box::StockReadout]));
+                box(box::StockReadout)->show();
+                readoutLabel_->show();
+            }
+        } else {
+            box(box::StockReadout)->hide();
+            readoutLabel_->hide();
+        }
+    };
+    connect(grid_, &QTableWidget::itemChanged, this, &SalesWindow::gridEdited);
+    connect(grid_, &QTableWidget::currentCellChanged, this, &SalesWindow::currentCellMoved);
+    top->addWidget(grid_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    summary_ = new QTableWidget(9, 4, this);
+    summary_->setObjectName("Grid1_1");
+    summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary_->horizontalHeader()->hide();
+    summary_->verticalHeader()->hide();
+    summary_->setItemDelegate(new FormatDelegate({"", "###,###,##0.000", "###,###,##0.000", "###,###,##0.000"}, {},
+                                                 summary_));
+    bottom->addWidget(summary_, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(new QLabel("Σύνολο", this));
+    totalRow->addWidget(box(box::GrandTotal));
+    totalRow->addWidget(new QLabel("Euro", this));
+    right->addLayout(totalRow);
+    auto* hint = new QLabel("Πάτα  δεξιό κλίκ πάνω στο είδος για να δείς το υπόλοιπο ", this);
+    hint->setObjectName("Label1_18");
+    right->addWidget(hint);
+    readoutLabel_ = new QLabel("Υπόλοιπο", this);
+    readoutLabel_->setObjectName("Label1_24");
+    readoutLabel_->hide();
+    auto* readoutRow = new QHBoxLayout;
+    readoutRow->addWidget(readoutLabel_);
+    readoutRow->addWidget(box(box::StockReadout));
+    right->addLayout(readoutRow);
+    panel_ = new QLabel(this);
+    panel_->setObjectName("Panel2");
+    panel_->setToolTip("Διπλό κλικ για να δείτε τις ελλείψεις");
+    panel_->installEventFilter(this);
+    right->addWidget(panel_);
+
+    struct ButtonDef { const char* caption; const char* tip; };
+    const ButtonDef defs[6] = {
+        {"&8.Χρήματα στο συρτάρι", "Πόσα χρήματα - EURO υπάρχουν στο συρτάρι"},
+        {"&Aναζήτηση παλαιού παραστατικού", "Αναζήτηση δελτίων που έχουν ήδη εκδοθεί"},
+        {"Νέο Δελτίο", "Καθαρίζει τη φόρμα "},
+        {"F12 Eξοδος   ", "Εξοδος στη κεντρική φόρμα"},
+        {kIssueCaption, "Εκτύπωση του δελτίου"},
+        {"", "Ενεργοποιεί ή απενεργοποιεί την ολισθήσει της λεζάντας"},
+    };
+    auto* buttons = new QGridLayout;
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new QPushButton(defs[i].caption, this);
+        b->setObjectName(QString("Command1_%1").arg(i));
+        b->setToolTip(defs[i].tip);
+        b->setAutoDefault(false);
+        buttons_[size_t(i)] = b;
+        buttons->addWidget(b, i / 3, i % 3);
+    }
+    // The drawer and the search of issued documents come with the change of documents.
+    buttons_[0]->setEnabled(false);
+    buttons_[1]->setEnabled(false);
+    connect(buttons_[2], &QPushButton::clicked, this, [this] {
+        if (!buttons_[4]->isEnabled() || busy_)
+            return;
+        busy_ = true;
+        clearAction();
+        endOfAction();
+    });
+    connect(buttons_[3], &QPushButton::clicked, this, [this] {
+        if (!buttons_[4]->isEnabled() || busy_)
+            return;
+        endOfAction();
+        close();
+    });
+    connect(buttons_[4], &QPushButton::clicked, this, &SalesWindow::issueAction);
+    connect(buttons_[5], &QPushButton::clicked, this, [this] {
+        if (!buttons_[4]->isEnabled() || busy_)
+            return;
+        toggleScrolling();
+        endOfAction();
+    });
+    right->addLayout(buttons);
+    bottom->addLayout(right, 1);
+    top->addLayout(bottom);
+
+    connect(types_, &QComboBox::activated, this, [this](int index) {
+        if (!EventsLive || !session_ || filling_)
+            return;
+        session_->selectType(index < 0 ? std::nullopt : std::optional<size_t>(size_t(index)));
+        showSession();
+    });
+    connect(customers_, &QComboBox::activated, this, [this](int index) {
+        if (!EventsLive || !session_ || filling_)
+            return;
+        session_->selectCustomer(index < 0 ? std::nullopt : std::optional<size_t>(size_t(index)));
+        showSession();
+    });
+    connect(noPrint_, &QCheckBox::toggled, this, [this](bool on) {
+        if (session_ && !filling_)
+            session_->storeWithoutPrinting = on;
+    });
+    connect(noVatZero_, &QCheckBox::clicked, this, [this] {
+        if (!EventsLive || !session_ || filling_)
+            return;
+        if (noVatZero_->checkState() == Qt::PartiallyChecked)
+            noVatZero_->setCheckState(Qt::Checked);
+        session_->skipVatZeroLines = noVatZero_->isChecked();
+        storesettings::writeSkipZeroVatOnRegister(session_->skipVatZeroLines);
+    });
+}
+
+bool SalesWindow::load()
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    CentreForm(this);
+    filling_ = true;
+    noVatZero_->setChecked(storesettings::readSkipZeroVatOnRegister());
+    filling_ = false;
+    try {
+        db_ = Database::open(currentStorePath());
+        session_ = std::make_unique<SalesSession>(*db_, messages_);
+        session_->loadLists();
+    } catch (const std::exception& e) {
+        messages_.show(e.what(), "Προσοχή", MsgIcon::Critical);
+        return false;
+    }
+    session_->skipVatZeroLines = noVatZero_->isChecked();
+    filling_ = true;
+    for (const auto& t : session_->types())
+        types_->addItem(q(t.text), QVariant::fromValue<qlonglong>(t.id));
+    for (const auto& c : session_->customers())
+        customers_->addItem(q(c.text), QVariant::fromValue<qlonglong>(c.id));
+    filling_ = false;
+
+    // The register probe: a register that does not answer means storing without printing.
+    link_ = std::make_unique<RegisterLink>(port_, messages_, registerTiming);
+    if (startupProbe(*link_) == NoPrintBox::TickAndDisable) {
+        session_->storeWithoutPrinting = true;
+        session_->storeWithoutPrintingLocked = true;
+    }
+    link_->close();
+    session_->print = [this](const IssuedDocument& doc) { handOverReceipt(*link_, doc); };
+
+    session_->reset();
+    showSession();
+
+    itemsFile_.open(env::programDir() / "tim_eidh.txt", std::ios::out | std::ios::trunc);
+    qApp->installEventFilter(this);
+    return true;
+}
+
+void SalesWindow::showGrid()
+{
+    const SalesGrid& g = session_->grid;
+    const bool was = filling_;
+    filling_ = true;
+    grid_->blockSignals(true);
+    if (grid_->rowCount() != g.rowCount())
+        grid_->setRowCount(g.rowCount());
+    for (int r = 1; r < g.rowCount(); ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            QTableWidgetItem* it = grid_->item(r, c);
+            const QString t = q(g.cell(r, c));
+            if (!it) {
+                it = new QTableWidgetItem(t);
+                if (c <= 12)
+                    it->setTextAlignment(Qt::AlignCenter);
+                grid_->setItem(r, c, it);
+            } else if (it->text() != t) {
+                it->setText(t);
+            }
+        }
+    grid_->setCurrentCell(session_->currentRow, session_->currentColumn);
+    grid_->blockSignals(false);
+    filling_ = was;
+
+    const char* rateLabels[8] = {"0%", "4%", "8%", "18%", "36%", "4,5%", "9%", "19%"};
+    const char* heads[4] = {"% ΦΠΑ", "Καθαρή αξία", "ΦΠΑ", "Σύνολο"};
+    for (int c = 0; c < 4; ++c)
+        summary_->setItem(0, c, new QTableWidgetItem(heads[c]));
+    for (int k = 0; k < 8; ++k) {
+        summary_->setItem(k + 1, 0, new QTableWidgetItem(rateLabels[k]));
+        for (int c = 0; c < 3; ++c)
+            summary_->setItem(k + 1, c + 1, new QTableWidgetItem(q(session_->totals.rowTexts[size_t(k)][size_t(c)])));
+    }
+}
+
+void SalesWindow::showSession()
+{
+    const bool was = filling_;
+    filling_ = true;
+    for (int i = 0; i < box::Count; ++i)
+        if (i != box::StockReadout)
+            box(i)->setText(q(session_->boxes[size_t(i)]));
+    types_->setCurrentIndex(session_->typeIndex() ? int(*session_->typeIndex()) : -1);
+    types_->setEnabled(session_->typeListEnabled());
+    customers_->setCurrentIndex(session_->customerIndex() ? int(*session_->customerIndex()) : -1);
+    customers_->setEnabled(session_->customerListEnabled());
+    noPrint_->setChecked(session_->storeWithoutPrinting);
+    noPrint_->setEnabled(!session_->storeWithoutPrintingLocked);
+    rate_->setText(q(session_->euroRateLabel));
+    buttons_[4]->setText(q(session_->issueCaption));
+    filling_ = was;
+    showGrid();
+}
+
+void SalesWindow::gridEdited(QTableWidgetItem* item)
+{
+    if (filling_ || !session_ || !EventsLive || !item)
+        return;
+    EventsLive = false;
+    session_->cellEdited(item->row(), item->column(), s(item->text()));
+    EventsLive = true;
+    showSession();
+}
+
+void SalesWindow::currentCellMoved(int row, int column, int oldRow, int /*oldColumn*/)
+{
+    if (filling_ || !session_ || !EventsLive)
+        return;
+    const int allowed = session_->allowedRow(oldRow, row);
+    session_->currentRow = allowed;
+    session_->currentColumn = column;
+    if (allowed != row) {
+        filling_ = true;
+        grid_->setCurrentCell(allowed, column);
+        filling_ = false;
+    }
+}
+
+bool SalesWindow::gridKey(QKeyEvent* e)
+{
+    if (!session_ || grid_->currentRow() < 1)
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Right:
+        if (grid_->currentColumn() == col::Description)
+            session_->rightArrowInDescription();
+        return false;
+    case Qt::Key_Delete:
+        EventsLive = false;
+        session_->deleteLine(grid_->currentRow());
+        EventsLive = true;
+        showSession();
+        return true;
+    case Qt::Key_F3:   // the description finder comes with the finders
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SalesWindow::goToFirstEmptyRow()
+{
+    session_->currentRow = session_->firstEmptyRow();
+    session_->currentColumn = col::Code;
+    filling_ = true;
+    grid_->setCurrentCell(session_->currentRow, col::Code);
+    filling_ = false;
+    grid_->setFocus();
+}
+
+void SalesWindow::setShortageText(const std::string& text)
+{
+    panel_->setText(q(text));
+}
+
+void SalesWindow::toggleScrolling() { scrolling_ = scrolling_ == 1 ? 0 : 1; }
+
+void SalesWindow::clearAction()
+{
+    session_->reset();
+    showSession();
+}
+
+void SalesWindow::endOfAction()
+{
+    if (timerPause())
+        timerPause()(true);
+    setEnabled(true);
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+}
+
+void SalesWindow::issueAction()
+{
+    if (!session_ || !buttons_[4]->isEnabled() || busy_)
+        return;
+    busy_ = true;
+    if (!session_->totalWithinCap()) {
+        endOfAction();
+        return;
+    }
+    buttons_[4]->setEnabled(false);
+    if (session_->issueCaption != kChangeCaption) {
+        ConfirmAnswer = paymentPrompt ? paymentPrompt(session_->boxes[box::GrandTotal]) : int16_t(-1);
+        if (ConfirmAnswer == 0) {
+            buttons_[4]->setEnabled(true);
+            endOfAction();
+            return;
+        }
+    }
+    issuing_ = true;
+    if (timerPause())
+        timerPause()(false);
+    setEnabled(false);
+    grid_->setEnabled(false);
+    const int scrolling = scrolling_;
+    scrolling_ = 0;
+    session_->issue();
+    scrolling_ = scrolling;
+    grid_->setEnabled(true);
+    session_->currentRow = 1;
+    session_->currentColumn = 1;
+    showSession();
+    issuing_ = false;
+    buttons_[4]->setEnabled(true);
+    endOfAction();
+}
+
+void SalesWindow::dateLeft()
+{
+    QLineEdit* d = box(box::Date);
+    if (!MaySeeHiddenKeys) {
+        messages_.show(text::NoDateRight, "Προσοχή", MsgIcon::Information);
+        d->setText(q(dateTag_));
+    }
+    if (const auto date = regional::parseDate(s(d->text())))
+        d->setText(q(regional::formatDate(*date)));
+    session_->boxes[box::Date] = s(d->text());
+}
+
+void SalesWindow::timeLeft()
+{
+    QLineEdit* t = box(box::Time);
+    if (const auto time = regional::parseTime(s(t->text())))
+        t->setText(q(regional::formatTime(*time)));
+    session_->boxes[box::Time] = s(t->text());
+}
+
+bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel_) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (showShortages)
+                showShortages();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            if (panel_->text() == "Δεν υπάρχουν ελλείψεις")
+                panel_->clear();
+        }
+        return false;
+    }
+    // The window sees every key before its controls do.
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && (k->key() == Qt::Key_F5 || k->key() == Qt::Key_F10 || k->key() == Qt::Key_F12)) {
+            if (busy_ || !EventsLive)
+                return false;
+            if (!isEnabled() || !buttons_[4]->isEnabled())
+                return true;
+            if (k->key() == Qt::Key_F5)
+                goToFirstEmptyRow();
+            else if (k->key() == Qt::Key_F10)
+                issueAction();
+            else
+                close();
+            return true;
+        }
+    }
+    auto* e = qobject_cast<QLineEdit*>(watched);
+    if (e && std::find(boxes_.begin(), boxes_.end(), e) == boxes_.end())
+        e = nullptr;
+    if (e && session_) {
+        const int i = e->objectName().mid(6).toInt();
+        if (event->type() == QEvent::FocusIn) {
+            e->selectAll();
+            if (i == box::Date)
+                dateTag_ = s(e->text());
+        } else if (event->type() == QEvent::FocusOut && !filling_) {
+            if (i == box::Date)
+                dateLeft();
+            else if (i == box::Time)
+                timeLeft();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            const QString t = k->text();
+            if ((i == box::Date || i == box::Time) && t.size() == 1 && t[0].isPrint() && !t[0].isDigit()) {
+                e->insert(i == box::Date ? "-" : ":");
+                session_->boxes[size_t(i)] = s(e->text());
+                return true;
+            }
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        const bool mine = e || watched == types_ || watched == customers_;
+        if (mine && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && w != grid_) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SalesWindow::keyPressEvent(QKeyEvent* event)
+{
+    QWidget::keyPressEvent(event);
+}
+
+void SalesWindow::closeEvent(QCloseEvent* event)
+{
+    qApp->removeEventFilter(this);
+    if (link_) {
+        link_->setDtr(false);
+        link_->close();
+    }
+    SalesWindowOpen = false;
+    if (itemsFile_.is_open())
+        itemsFile_.close();
+    event->accept();
+}
+
+SalesWindow* OpenSalesWindow(QWidget* parent)
+{
+    auto* w = new SalesWindow(parent);
+    if (!w->load()) {
+        delete w;
+        return nullptr;
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->show();
+    return w;
+}
+
+} // namespace kiostra::sales

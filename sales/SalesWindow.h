@@ -1,0 +1,127 @@
+#pragma once
+// The sales window `Timologhsh`: shows a SalesSession and forwards the cashier's edits and
+// commands to it. Controls carry the object names of the original control arrays
+// (Text1(14) is "Text1_14").
+#include "fiscal/RegisterLink.h"
+#include "platform/SerialPort.h"
+#include "sales/SalesSession.h"
+
+#include <QTableWidget>
+#include <QWidget>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::sales {
+
+// The main window's two timers (shortage ticker and minute stamp): the sales window stops
+// them while it issues a document (false) and starts them again after every action (true).
+// The main window installs the function; without one nothing is paused.
+void setMainTimerPause(std::function<void(bool enabled)> pause);
+
+// The sales grid: a table that asks before opening an editor and reports its keys and the
+// right mouse button.
+class SalesGridWidget : public QTableWidget {
+    Q_OBJECT
+public:
+    using QTableWidget::QTableWidget;
+    std::function<bool(int row, int column)> canEdit;
+    std::function<int(int column)> maxLength;
+    std::function<bool(QKeyEvent*)> keyHook;      // true: handled
+    std::function<void(bool pressed)> rightButton;
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class SalesWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SalesWindow(QWidget* parent = nullptr);
+    ~SalesWindow() override;
+
+    // The load: opens the current store, fills the lists, probes the register, clears.
+    // False (after a message) when the store cannot be opened.
+    bool load();
+    SalesSession& session() { return *session_; }
+
+    // The window's commands.
+    void issueAction();          // Command1(4) and F10
+    void clearAction();          // Command1(2)
+    void toggleScrolling();      // Command1(5)
+    void goToFirstEmptyRow();    // F5
+    int captionScrolling() const { return scrolling_; }
+
+    // What the shortage ticker writes into the panel.
+    void setShortageText(const std::string& text);
+    bool issueRunning() const { return issuing_; }
+
+    // The payment dialog (replaceable by tests): returns ConfirmAnswer for the euro total.
+    std::function<int16_t(const std::string& euroTotal)> paymentPrompt;
+    // The window of the items under their minimum (double click on the shortage panel).
+    std::function<void()> showShortages;
+    // The register timings (tests shorten them).
+    RegisterTiming registerTiming;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void showSession();          // session -> widgets
+    void showGrid();
+    void gridEdited(QTableWidgetItem* item);
+    void currentCellMoved(int row, int column, int oldRow, int oldColumn);
+    bool gridKey(QKeyEvent* event);
+    void dateLeft();
+    void timeLeft();
+    void endOfAction();
+    QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
+
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<SalesSession> session_;
+    Messages& messages_;
+    SerialPort port_;
+    std::unique_ptr<RegisterLink> link_;
+    std::ofstream itemsFile_;
+
+    std::array<QLineEdit*, box::Count> boxes_{};
+    QComboBox* types_ = nullptr;
+    QComboBox* customers_ = nullptr;
+    QCheckBox* noPrint_ = nullptr;
+    QCheckBox* noVatZero_ = nullptr;
+    QLabel* rate_ = nullptr;
+    QLabel* readoutLabel_ = nullptr;
+    QLabel* panel_ = nullptr;
+    std::array<QPushButton*, 6> buttons_{};
+    SalesGridWidget* grid_ = nullptr;
+    QTableWidget* summary_ = nullptr;
+    std::string dateTag_;
+    int scrolling_ = 1;
+    bool filling_ = false;
+    bool issuing_ = false;
+    bool busy_ = false;
+};
+
+// Opens the sales window modeless (the main window's sales entry); nullptr when it could not
+// load. The window deletes itself when it closes.
+SalesWindow* OpenSalesWindow(QWidget* parent = nullptr);
+
+} // namespace kiostra::sales

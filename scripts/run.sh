@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, prepares a program folder and starts Kiostra.
+#   KIOSTRA_PROGRAM_DIR  program folder (default: ~/Kiostra)
+#   KIOSTRA_SETTINGS_DIR settings folder (default: ~/.config/Kiostra)
+#
+# On the first run the program folder receives the empty template (vastora.mdb) and the
+# empty user database (qorvex.mdb) of the build, and the installation settings are made:
+# a credential key, and the administrator who opens user maintenance in the login window
+# (asked for on a terminal; otherwise generated and printed once). Files and settings that
+# already exist are never replaced.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+export KIOSTRA_PROGRAM_DIR="${KIOSTRA_PROGRAM_DIR:-$HOME/Kiostra}"
+mkdir -p "$KIOSTRA_PROGRAM_DIR"
+for f in vastora.mdb qorvex.mdb; do
+  [ -e "$KIOSTRA_PROGRAM_DIR/$f" ] || cp "build/bin/$f" "$KIOSTRA_PROGRAM_DIR/$f"
+done
+build/bin/kiostra-setup installation
+exec build/bin/Kiostra

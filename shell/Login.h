@@ -1,0 +1,52 @@
+#pragma once
+// The login check and the user maintenance behind the login window.
+#include "database/UserDatabase.h"
+
+#include <string>
+#include <string_view>
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::shell {
+
+// Installation settings (application "Kiostra", section "Installation").
+inline constexpr const char* kInstallationApp = "Kiostra";
+inline constexpr const char* kInstallationSection = "Installation";
+inline constexpr const char* kAdministratorName = "AdministratorName";
+inline constexpr const char* kAdministratorPassword = "AdministratorPassword"; // a password hash
+inline constexpr const char* kCredentialKey = "CredentialKey";
+
+inline constexpr int kMaxLoginFailures = 3;   // the fourth failure ends the program
+
+// The administrator credential opens user maintenance: the name box upper-cased (not
+// trimmed) equals the stored name and the password box, exactly as typed, matches the stored
+// hash. With either setting missing nothing opens maintenance.
+bool isAdministrator(std::string_view nameText, std::string_view passwordText);
+
+enum class LoginResult { LoggedIn, Administrator, Failed, EndProgram };
+
+// One load of the login window: counts the failed attempts.
+class LoginSession {
+public:
+    explicit LoginSession(Database& users) : users_(users) {}
+    // On LoggedIn the current user and the three rights are set in the shared state.
+    LoginResult attempt(Messages& messages, std::string_view nameText, std::string_view passwordText);
+    int failures() const { return failures_; }
+private:
+    Database& users_;
+    int failures_ = 0;
+};
+
+// Maintenance; each shows its own messages and returns whether the table changed.
+bool maintenanceAdd(Database& users, Messages& messages, std::string_view name,
+                    std::string_view password, const UserRights& rights);
+// An empty password keeps the stored one.
+bool maintenanceChange(Database& users, Messages& messages, int64_t aa, std::string_view name,
+                       std::string_view password, const UserRights& rights);
+// Asks first; false when the user cancels.
+bool maintenanceDelete(Database& users, Messages& messages, int64_t aa);
+
+} // namespace kiostra::shell

@@ -1,0 +1,309 @@
+#include "shell/LoginWindow.h"
+
+#include "common/Procs.h"
+#include "platform/Database.h"
+#include "platform/Environment.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::shell {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kWidthTw = 5145;
+constexpr int kCollapsedTw = 2325;
+constexpr int kExpandedTw = 5265;
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QLabel* label(QWidget* parent, int index, const char* text)
+{
+    auto* l = new QLabel(q(text), parent);
+    l->setObjectName(QString("Label1_%1").arg(index));
+    return l;
+}
+} // namespace
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("Login");
+    setWindowTitle(QString::fromStdString(iniCaption("Login", "caption", "Δώστε κωδικό πρόσβασης")));
+
+    auto* top = new QGroupBox(this);
+    top->setObjectName("Frame1_0");
+    auto* topGrid = new QGridLayout(top);
+    const char* tips[2] = {"Το όνομα του χρήστη", "Ο κωδικός του χρήστη"};
+    topGrid->addWidget(label(top, 0, "Χρήστης"), 0, 0);
+    topGrid->addWidget(label(top, 1, "Κωδικός "), 1, 0);
+    for (int i = 0; i < 2; ++i) {
+        text_[i] = new QLineEdit(top);
+        text_[i]->setMaxLength(50);
+        text_[i]->setToolTip(q(tips[i]));
+        topGrid->addWidget(text_[i], i, 1);
+    }
+    text_[1]->setEchoMode(QLineEdit::Password);
+    command_[0] = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString(), top);
+    command_[0]->setToolTip(q("Ελεγχος για σωστό Ονομα/κωδικό  "));
+    command_[1] = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), top);
+    command_[1]->setToolTip(q("Τερματισμός του προγράμματος"));
+    topGrid->addWidget(command_[0], 0, 2);
+    topGrid->addWidget(command_[1], 1, 2);
+
+    maintenance_ = new QGroupBox(q("Μεταβολή χρηστών"), this);
+    maintenance_->setObjectName("Frame1_1");
+    auto* grid = new QGridLayout(maintenance_);
+    list_ = new QListWidget(maintenance_);
+    list_->setObjectName("List1");
+    list_->setFont(QFont("Courier New", 9));
+    grid->addWidget(list_, 0, 0, 6, 1);
+    grid->addWidget(label(maintenance_, 2, "Χρήστης"), 0, 1);
+    grid->addWidget(label(maintenance_, 3, "Κωδικός"), 1, 1);
+    const char* editTips[2] = {"Το όνομα του χρήστη", "Ο κωδικός πρόσβασης"};
+    for (int i = 2; i < 4; ++i) {
+        text_[i] = new QLineEdit(maintenance_);
+        text_[i]->setMaxLength(10);
+        text_[i]->setToolTip(q(editTips[i - 2]));
+        grid->addWidget(text_[i], i - 2, 2);
+    }
+    text_[3]->setEchoMode(QLineEdit::Password);
+    const char* checks[3] = {"Να μεταβάλει τα στοιχεία καταστηματος", "Να βλέπει όλες τις εκτυπώσεις",
+                             "Να βλέπει κρυφά πλήκτρα"};
+    for (int i = 0; i < 3; ++i) {
+        check_[i] = new QCheckBox(q(checks[i]), maintenance_);
+        check_[i]->setObjectName(QString("SSCheck1_%1").arg(i));
+        grid->addWidget(check_[i], 2 + i, 1, 1, 2);
+    }
+    auto* buttons = new QHBoxLayout;
+    const char* captions[3] = {"Εισαγωγή", "Μεταβολή", "Διαγραφή"};
+    const char* buttonTips[3] = {"Εισάγει το νεο χρήστη στη βάση", "Μεταβολή στοιχείων του χρήστη",
+                                 "Διαγράφει το χρήστη από τη βάση"};
+    for (int i = 2; i < 5; ++i) {
+        command_[i] = new QPushButton(q(captions[i - 2]), maintenance_);
+        command_[i]->setToolTip(q(buttonTips[i - 2]));
+        buttons->addWidget(command_[i]);
+    }
+    grid->addLayout(buttons, 5, 1, 1, 2);
+
+    for (int i = 0; i < 4; ++i) {
+        text_[i]->setObjectName(QString("Text1_%1").arg(i));
+        text_[i]->installEventFilter(this);
+    }
+    for (int i = 0; i < 5; ++i) {
+        command_[i]->setObjectName(QString("Command1_%1").arg(i));
+        command_[i]->setAutoDefault(false);
+        command_[i]->setDefault(false);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(top);
+    layout->addWidget(maintenance_);
+    layout->addStretch();
+
+    connect(command_[0], &QPushButton::clicked, this, &LoginWindow::checkLogin);
+    connect(command_[1], &QPushButton::clicked, this, &LoginWindow::cancel);
+    connect(command_[2], &QPushButton::clicked, this, &LoginWindow::addUserClicked);
+    connect(command_[3], &QPushButton::clicked, this, &LoginWindow::changeUserClicked);
+    connect(command_[4], &QPushButton::clicked, this, &LoginWindow::deleteUserClicked);
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { chooseUser(it, false); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { chooseUser(it, true); });
+
+    // Load: empty boxes, collapsed, change and delete off, capitals in every box.
+    for (auto* t : text_)
+        SetUpperCase(t);
+    setExpanded(false);
+    command_[3]->setEnabled(false);
+    command_[4]->setEnabled(false);
+    CentreForm(this);
+}
+
+LoginWindow::~LoginWindow() = default;
+
+bool LoginWindow::openUserDatabase(Messages& messages)
+{
+    try {
+        useUserDatabase(kiostra::openUserDatabase(env::programDir() / kUserDatabaseFile));
+        return true;
+    } catch (const DbError& e) {
+        messages.show(std::to_string(e.number()) + " " + e.what(), kDefaultTitle, MsgIcon::Critical);
+    } catch (const std::exception& e) {
+        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+    }
+    endProgram_ = true;
+    return false;
+}
+
+void LoginWindow::useUserDatabase(std::unique_ptr<Database> db)
+{
+    users_ = std::move(db);
+    session_ = std::make_unique<LoginSession>(*users_);
+    fillUserList();
+}
+
+bool LoginWindow::expanded() const
+{
+    return !maintenance_->isHidden();
+}
+
+void LoginWindow::setExpanded(bool on)
+{
+    maintenance_->setVisible(on);
+    setFixedSize(kWidthTw / kTwipsPerPixel + 60, (on ? kExpandedTw : kCollapsedTw) / kTwipsPerPixel);
+}
+
+void LoginWindow::checkLogin()
+{
+    if (!session_)
+        return;
+    const LoginResult r = session_->attempt(Messages::instance(), text_[0]->text().toStdString(),
+                                            text_[1]->text().toStdString());
+    switch (r) {
+    case LoginResult::Administrator:
+        setExpanded(true);
+        return;
+    case LoginResult::LoggedIn:
+        setExpanded(false);
+        accept();
+        return;
+    case LoginResult::Failed:
+        setExpanded(false);
+        return;
+    case LoginResult::EndProgram:
+        endProgram_ = true;
+        reject();
+        return;
+    }
+}
+
+void LoginWindow::cancel()
+{
+    endProgram_ = true;
+    reject();
+}
+
+UserRights LoginWindow::ticks() const
+{
+    return UserRights{check_[0]->isChecked(), check_[1]->isChecked(), check_[2]->isChecked()};
+}
+
+void LoginWindow::endChoice()
+{
+    chosenUser_ = 0;
+    command_[3]->setEnabled(false);
+    command_[4]->setEnabled(false);
+}
+
+void LoginWindow::addUserClicked()
+{
+    // Only reachable once the administrator credential has expanded the window.
+    if (!users_ || !expanded())
+        return;
+    if (!maintenanceAdd(*users_, Messages::instance(), text_[2]->text().toStdString(),
+                        text_[3]->text().toStdString(), ticks()))
+        return;
+    fillUserList();
+    endChoice();
+}
+
+void LoginWindow::changeUserClicked()
+{
+    if (!users_ || !expanded() || chosenUser_ == 0)
+        return;
+    if (!maintenanceChange(*users_, Messages::instance(), chosenUser_, text_[2]->text().toStdString(),
+                           text_[3]->text().toStdString(), ticks()))
+        return;
+    fillUserList();
+    endChoice();
+}
+
+void LoginWindow::deleteUserClicked()
+{
+    if (!users_ || !expanded() || chosenUser_ == 0)
+        return;
+    if (!maintenanceDelete(*users_, Messages::instance(), chosenUser_))
+        return;
+    fillUserList();
+    for (auto* t : text_)
+        t->clear();
+    endChoice();
+}
+
+void LoginWindow::fillUserList()
+{
+    list_->clear();
+    if (!users_)
+        return;
+    try {
+        for (const UserRow& u : listUsers(*users_)) {
+            auto* item = new QListWidgetItem(QString::fromStdString(u.name), list_);
+            item->setData(Qt::UserRole, qlonglong(u.aa));
+        }
+    } catch (const std::exception&) {
+        // the table cannot be read: the list stays empty
+    }
+}
+
+void LoginWindow::chooseUser(QListWidgetItem* item, bool allowChange)
+{
+    if (!item || !users_)
+        return;
+    std::optional<UserRow> user;
+    try {
+        user = userById(*users_, item->data(Qt::UserRole).toLongLong());
+    } catch (const std::exception&) {
+    }
+    if (!user) {
+        endChoice();
+        return;
+    }
+    chosenUser_ = user->aa;
+    text_[2]->setText(QString::fromStdString(user->name));
+    text_[3]->clear();   // a stored password is never shown; empty keeps it on a change
+    check_[0]->setChecked(user->rights.mayChangeStoreDetails);
+    check_[1]->setChecked(user->rights.maySeeAllReports);
+    check_[2]->setChecked(user->rights.maySeeHiddenKeys);
+    command_[3]->setEnabled(allowChange);
+    command_[4]->setEnabled(allowChange);
+}
+
+bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && event->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    } else if (box && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LoginWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F12) {
+        cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return;   // the window has no control box: Escape does not close it
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace kiostra::shell

@@ -1,0 +1,67 @@
+#pragma once
+// The login window with the user maintenance that the administrator credential opens.
+#include "shell/Login.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::shell {
+
+class LoginWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit LoginWindow(QWidget* parent = nullptr);
+    ~LoginWindow() override;
+
+    // Opens qorvex.mdb of the program folder; on failure reports the engine's error.
+    bool openUserDatabase(Messages& messages);
+    // Uses an already open user database (tests).
+    void useUserDatabase(std::unique_ptr<Database> db);
+
+    bool expanded() const;
+    bool endProgram() const { return endProgram_; }
+    int64_t chosenUser() const { return chosenUser_; }
+
+    // The buttons' handlers.
+    void checkLogin();
+    void cancel();
+    void addUserClicked();
+    void changeUserClicked();
+    void deleteUserClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setExpanded(bool on);
+    void fillUserList();
+    void chooseUser(QListWidgetItem* item, bool allowChange);
+    void endChoice();
+    UserRights ticks() const;
+
+    std::unique_ptr<Database> users_;
+    std::unique_ptr<LoginSession> session_;
+    QLineEdit* text_[4] = {};
+    QPushButton* command_[5] = {};
+    QCheckBox* check_[3] = {};
+    QListWidget* list_ = nullptr;
+    QGroupBox* maintenance_ = nullptr;
+    int64_t chosenUser_ = 0;
+    bool endProgram_ = false;
+};
+
+} // namespace kiostra::shell

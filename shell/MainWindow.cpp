@@ -1,0 +1,552 @@
+#include "shell/MainWindow.h"
+
+#include "common/Counters.h"
+#include "common/Procs.h"
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "platform/Database.h"
+#include "platform/Environment.h"
+#include "platform/Messages.h"
+#include "shell/AboutWindow.h"
+#include "shell/MainActions.h"
+#include "shell/Startup.h"
+#include "shell/StoreOpen.h"
+#include "shell/StoreSelectionWindow.h"
+#include "shell/WindowRegistry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace kiostra::shell {
+
+namespace ss = kiostra::storesettings;
+
+namespace {
+
+MainWindow* g_mainWindow = nullptr;
+
+constexpr int kTickerStart = 32768;
+constexpr int kTickerAfterRefresh = 45000;
+constexpr int kTickerSwitchedOn = 65535;
+constexpr int kMinuteInterval = 60000;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The small borderless "please wait" panel shown while the store is opened.
+class WaitPanel : public QWidget {
+public:
+    WaitPanel()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
+    {
+        setObjectName("Message");
+        auto* label = new QLabel(QString::fromUtf8("Περιμένετε Εργάζομαι"), this);
+        label->setObjectName("SSPanel1");
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(QFont("Arial", 12));
+        label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+        resize(5415 / 15, 1695 / 15);
+        CentreForm(this);
+    }
+};
+
+} // namespace
+
+// ---- VbTimer -----------------------------------------------------------------------------
+
+VbTimer::VbTimer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&timer_, &QTimer::timeout, this, &VbTimer::tick);
+}
+
+void VbTimer::setInterval(int ms)
+{
+    interval_ = ms < 0 ? 0 : ms;
+    apply();
+}
+
+void VbTimer::setEnabled(bool on)
+{
+    enabled_ = on;
+    apply();
+}
+
+void VbTimer::apply()
+{
+    if (enabled_ && interval_ > 0)
+        timer_.start(interval_);
+    else
+        timer_.stop();
+}
+
+// ---- MainWindow --------------------------------------------------------------------------
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    g_mainWindow = this;
+    setObjectName("kentrikh");
+    setWindowTitle(QString::fromUtf8("Πρακτορείο τύπου και περιοδικών"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+
+    image_ = new QLabel(this);
+    image_->setObjectName("Image1");
+    image_->setScaledContents(true);
+    setCentralWidget(image_);
+    version_ = new QLabel(image_);
+    version_->setObjectName("VersionLine");
+    QFont f = version_->font();
+    f.setPointSize(12);
+    version_->setFont(f);
+
+    buildMenus();
+    endProgram_ = [] { QCoreApplication::exit(0); };
+    connect(&shortage_, &VbTimer::tick, this, &MainWindow::shortageTick);
+    connect(&minute_, &VbTimer::tick, this, &MainWindow::minuteTick);
+}
+
+MainWindow::~MainWindow()
+{
+    for (auto& [name, window] : openWindows_)
+        delete window.data();
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+MainWindow* MainWindow::instance()
+{
+    return g_mainWindow;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    for (const MenuGroupDef& g : menuGroups()) {
+        groupEnabled_[g.id] = true;
+        if (std::string_view(g.id) == "abt") {
+            // The About menu has no entries: the menu itself opens the window.
+            about_ = bar->addAction(QString::fromUtf8(g.caption));
+            about_->setObjectName("abt");
+            connect(about_, &QAction::triggered, this, [this] { dispatch("abt"); });
+            continue;
+        }
+        QMenu* menu = bar->addMenu(QString::fromUtf8(g.caption));
+        menu->setObjectName(g.id);
+        menu->menuAction()->setObjectName(QString::fromUtf8(g.id) + "_menu");
+        groups_[g.id] = menu;
+    }
+    for (const MenuItemDef& d : menuItems()) {
+        QMenu* menu = groups_.at(d.group);
+        QAction* a = menu->addAction(QString::fromUtf8(d.caption));
+        a->setObjectName(QString::fromStdString(objectNameOf(d.id)));
+        if (*d.shortcut)
+            a->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        // Actions live on the window too, so their shortcuts work without opening a menu.
+        addAction(a);
+        const std::string id = d.id;
+        connect(a, &QAction::triggered, this, [this, id] { dispatch(id); });
+        items_[d.id] = a;
+    }
+    QAction* ticker = items_.at("stoix(20)");
+    ticker->setCheckable(true);
+    ticker->setChecked(true);
+    refreshMenuStates();
+}
+
+QAction* MainWindow::item(std::string_view id) const
+{
+    if (id == "abt")
+        return about_;
+    auto it = items_.find(id);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::group(std::string_view id) const
+{
+    auto it = groups_.find(id);
+    return it == groups_.end() ? nullptr : it->second;
+}
+
+bool MainWindow::itemAvailable(const MenuItemDef& def) const
+{
+    switch (def.action) {
+    case MenuAction::None:
+        return true;
+    case MenuAction::Command: {
+        const std::string_view t = def.target;
+        if (t == "LastExport" || t == "ShortageSwitch" || t == "EpiloghKatasthmatos" || t == "Exit"
+            || t == "DeleteReturnedPressItems")
+            return true;
+        return isWindowRegistered(t);
+    }
+    default:
+        return isWindowRegistered(def.target);
+    }
+}
+
+bool MainWindow::menuGroupEnabled(std::string_view g) const
+{
+    auto it = groupEnabled_.find(g);
+    return it != groupEnabled_.end() && it->second
+        && rightsEnableGroup(g, CurrentUserName, {MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys});
+}
+
+void MainWindow::setMenuGroupEnabled(std::string_view g, bool on)
+{
+    auto it = groupEnabled_.find(g);
+    if (it == groupEnabled_.end())
+        return;
+    it->second = on;
+    refreshMenuStates();
+}
+
+void MainWindow::refreshMenuStates()
+{
+    const UserRights rights{MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys};
+    for (auto& [id, menu] : groups_) {
+        menu->menuAction()->setVisible(rightsShowGroup(id, CurrentUserName, rights));
+        menu->menuAction()->setEnabled(menuGroupEnabled(id));
+    }
+    for (const MenuItemDef& d : menuItems()) {
+        QAction* a = items_.at(d.id);
+        const bool visible = !d.deliveredHidden && rightsShowItem(d.id, CurrentUserName, rights);
+        a->setVisible(visible);
+        // A hidden entry is disabled too, so its shortcut does nothing.
+        a->setEnabled(visible && itemAvailable(d) && menuGroupEnabled(d.group));
+    }
+}
+
+void MainWindow::applyRights()
+{
+    refreshMenuStates();
+}
+
+void MainWindow::dispatch(std::string_view id)
+{
+    if (id == "abt") {
+        showAbout();
+        return;
+    }
+    const MenuItemDef* def = findMenuItem(id);
+    if (!def)
+        return;
+    // The handler asks again what the menu state already says.
+    const UserRights rights{MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys};
+    if (def->deliveredHidden || !rightsShowItem(def->id, CurrentUserName, rights)
+        || !menuGroupEnabled(def->group) || !itemAvailable(*def))
+        return;
+
+    if (std::string_view(def->group) == "kinh") {
+        if (busy_)
+            return;   // an earlier action of this menu is still running
+        busy_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+        if (def->action == MenuAction::Sales) {
+            if (salesSettingsReady(Messages::instance()))
+                openWindow(*def);
+        } else if (def->action == MenuAction::Command) {
+            runCommand(*def);
+        } else {
+            openWindow(*def);
+        }
+        QApplication::restoreOverrideCursor();
+        busy_ = false;
+        return;
+    }
+    if (def->action == MenuAction::Command)
+        runCommand(*def);
+    else if (def->action != MenuAction::None)
+        openWindow(*def);
+}
+
+void MainWindow::openWindow(const MenuItemDef& def)
+{
+    const std::string name = def.target;
+    if (def.action == MenuAction::Modeless || def.action == MenuAction::Sales) {
+        QPointer<QWidget>& existing = openWindows_[name];
+        if (!existing)
+            existing = createWindow(name, this);
+        if (existing) {
+            existing->show();
+            existing->raise();
+            existing->activateWindow();
+        }
+        return;
+    }
+    if (def.action == MenuAction::Criteria) {
+        QPointer<QWidget>& existing = openWindows_[name];
+        delete existing.data();   // a criteria window always starts fresh
+        existing = createWindow(name, this);
+        if (existing)
+            existing->show();
+        return;
+    }
+    // Modal: shown, then deleted as soon as it closes.
+    QWidget* w = createWindow(name, this);
+    if (!w)
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        dialog->exec();
+    } else {
+        QPointer<QWidget> guard(w);
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+        QEventLoop loop;
+        while (guard && guard->isVisible())
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    delete w;
+}
+
+void MainWindow::runCommand(const MenuItemDef& def)
+{
+    const std::string_view t = def.target;
+    if (t == "LastExport")
+        showLastExport(Messages::instance());
+    else if (t == "DeleteReturnedPressItems")
+        DeleteReturnedPressItems(Messages::instance());
+    else if (t == "ShortageSwitch")
+        toggleShortageTicker();
+    else if (t == "EpiloghKatasthmatos")
+        selectStore();
+    else if (t == "Exit")
+        exitProgram();
+    else
+        delete createWindow(t, this);   // a registered action (the stock rebuild)
+}
+
+void MainWindow::toggleShortageTicker()
+{
+    QAction* a = items_.at("stoix(20)");
+    if (a->isChecked()) {
+        // The click has already flipped the tick: it was off and is now on.
+        shortage_.setInterval(kTickerSwitchedOn);
+    } else {
+        shortage_.setInterval(0);
+    }
+}
+
+void MainWindow::selectStore()
+{
+    StoreSelectionWindow window(this);
+    connect(&window, &StoreSelectionWindow::storeChosen, this, [this] {
+        setWindowTitle(q(storeCaptionFromSettings()));
+        // The ticker and the minute timer follow the chosen store.
+        wireStore();
+    });
+    connect(&window, &StoreSelectionWindow::storesScanned, this, [this](int count) {
+        storeFileCount_ = count;
+        groupEnabled_["kat"] = storeMenuEnabled(count, MaySeeHiddenKeys);
+        refreshMenuStates();
+    });
+    window.exec();
+}
+
+void MainWindow::showAbout()
+{
+    AboutWindow about(this);
+    about.exec();
+}
+
+void MainWindow::placeLogo()
+{
+    const QPixmap logo(q((env::programDir() / "logo.jpg").string()));
+    image_->setPixmap(logo);   // a missing picture leaves the image empty
+    version_->setText(q(versionText()));
+    version_->adjustSize();
+    const int imageHeight = std::max(0, height() - 48);
+    version_->move(0, std::max(0, imageHeight - 100 - version_->height() / 2));
+}
+
+std::string MainWindow::versionText() const
+{
+    std::string line = versionLine();
+    if (!line.empty() && line.front() == '\r')
+        line.erase(0, 1);
+    return line;
+}
+
+bool MainWindow::load(Messages& messages)
+{
+    const env::WorkArea wa = env::workArea();
+    move(wa.left, wa.top);
+    if (wa.right > wa.left && wa.bottom > wa.top)
+        resize(wa.right - wa.left, wa.bottom - wa.top);
+    placeLogo();
+
+    ss::writeEuroModeAtStart();
+
+    bool mustEnd = false;
+    if (!openStore(messages, mustEnd)) {
+        if (mustEnd) {
+            ended_ = true;
+            return false;
+        }
+        if (MayChangeStoreDetails) {
+            if (isWindowRegistered("StoixeiaKatasthmatos")) {
+                openWindow(*findMenuItem("stoix(10)"));
+                bool again = false;
+                openStore(messages, again);
+                if (again) {
+                    ended_ = true;
+                    return false;
+                }
+            }
+        } else {
+            messages.show("Δεν έχετε το δικαίωμα να μεταβάλλετε τη βάση\r Ζητήστε βοήθεια από το διαχειρηστή "
+                          "συστήματαος",
+                          kDefaultTitle, MsgIcon::Critical);
+            ended_ = true;
+            return false;
+        }
+    }
+    setFocus();
+    return true;
+}
+
+bool MainWindow::openStore(Messages& messages, bool& mustEnd)
+{
+    WaitPanel panel;
+    panel.show();
+    QCoreApplication::processEvents();
+
+    const StoreOpenResult r = OpenStoreDatabase(messages);
+    storeFileCount_ = r.storeFileCount;
+    // Menus: the store groups follow the store code, kat the scan, then the rights.
+    groupEnabled_["kinh"] = groupEnabled_["pela"] = groupEnabled_["ektypo"] = r.storeSet;
+    groupEnabled_["para"] = r.storeSet;
+    groupEnabled_["kat"] = storeMenuEnabled(r.storeFileCount, MaySeeHiddenKeys);
+    applyRights();
+
+    if (r.outcome == StoreOpenOutcome::Ended) {
+        mustEnd = true;
+        return false;
+    }
+    if (r.outcome != StoreOpenOutcome::Opened)
+        return false;
+    if (r.companionPid != 0) {
+        companionPid_ = r.companionPid;
+        companionFile_ = r.companionFile;
+    }
+    setWindowTitle(q(r.caption));
+    wireStore();
+    return true;
+}
+
+void MainWindow::wireStore()
+{
+    if (StoreDatabaseFile.empty())
+        return;
+    const bool armed = !dataSourcePath_.empty();
+    dataSourcePath_ = currentStorePath();
+    if (!armed) {
+        shortage_.setInterval(kTickerStart);
+        minute_.setInterval(kMinuteInterval);
+        minute_.setEnabled(true);
+    }
+}
+
+void MainWindow::setTimersEnabled(bool on)
+{
+    shortage_.setEnabled(on);
+    minute_.setEnabled(on);
+}
+
+void MainWindow::shortageTick()
+{
+    if (!SalesWindowOpen)
+        return;
+    shortage_.setInterval(0);
+    std::string text;
+    try {
+        auto db = Database::open(dataSourcePath_);
+        text = shortageText(*db, [] { QCoreApplication::processEvents(); });
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    if (shortagePanel_)
+        shortagePanel_(text);
+    shortage_.setInterval(kTickerAfterRefresh);
+}
+
+void MainWindow::minuteTick()
+{
+    minute_.setEnabled(false);
+    try {
+        auto db = Database::open(dataSourcePath_);
+        RenewMinuteStamp(*db);
+    } catch (const std::exception&) {
+        try {
+            RenewMinuteStamp(std::nullopt);
+        } catch (const std::exception&) {
+        }
+    }
+    QCoreApplication::processEvents();
+    minute_.setEnabled(true);
+}
+
+void MainWindow::exitProgram()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    runExitSteps(companionPid_, companionFile_);
+    shortage_.setInterval(0);
+    minute_.setEnabled(false);
+    end();
+}
+
+void MainWindow::end()
+{
+    if (endProgram_)
+        endProgram_();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F12) {
+        exitProgram();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    exitProgram();
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        placeLogo();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeLogo();
+}
+
+} // namespace kiostra::shell

@@ -1,0 +1,129 @@
+#pragma once
+// The main window: logo, the whole menu tree with the user's rights, the two timers, the
+// store selection, the About window and the exit.
+#include "shell/MainMenu.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace kiostra {
+class Messages;
+}
+
+namespace kiostra::shell {
+
+// A timer with the two properties of the original: an interval (0 = stopped) and an enabled
+// flag; changing either starts the count anew.
+class VbTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit VbTimer(QObject* parent = nullptr);
+    void setInterval(int ms);
+    int interval() const { return interval_; }
+    void setEnabled(bool on);
+    bool enabled() const { return enabled_; }
+    bool running() const { return timer_.isActive(); }
+signals:
+    void tick();
+private:
+    void apply();
+    QTimer timer_;
+    int interval_ = 0;
+    bool enabled_ = true;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The one main window of the process, or nullptr.
+    static MainWindow* instance();
+
+    // The load: places the window, forces euro working, opens the store database and, when
+    // that fails, leads a user with the right to the store details. False when the program
+    // must end (missing store file, failed upgrade, no right to repair).
+    bool load(Messages& messages);
+    bool ended() const { return ended_; }
+
+    // Menu entries and groups by their ids ("kin(20)", "kinh").
+    QAction* item(std::string_view id) const;
+    QMenu* group(std::string_view id) const;
+    // The handler of every entry: refuses what the rights, the menu's state or a running
+    // action do not allow, then acts.
+    void dispatch(std::string_view id);
+
+    // Whole menu groups kinh, pela, para and ektypo follow the store (store details, open).
+    void setMenuGroupEnabled(std::string_view group, bool on);
+    bool menuGroupEnabled(std::string_view group) const;
+
+    // Timers: the shortage ticker (interval 0 = stopped) and the minute timer.
+    VbTimer& shortageTicker() { return shortage_; }
+    VbTimer& minuteTimer() { return minute_; }
+    void setTimersEnabled(bool on);             // the sales window's pause
+    void shortageTick();
+    void minuteTick();
+    // The sales window's shortage panel receives the ticker's text here.
+    void setShortagePanel(std::function<void(const std::string&)> panel) { shortagePanel_ = std::move(panel); }
+    // The store the ticker and the minute timer read (re-pointed by a store selection).
+    const std::string& dataSourcePath() const { return dataSourcePath_; }
+
+    void exitProgram();
+    // How the program ends (default: leave the event loop); tests replace it.
+    void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
+
+    int64_t companionPid() const { return companionPid_; }
+    std::string versionText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void applyRights();
+    void refreshMenuStates();
+    bool itemAvailable(const MenuItemDef& def) const;
+    bool openStore(Messages& messages, bool& mustEnd);
+    void wireStore();
+    void openWindow(const MenuItemDef& def);
+    void runCommand(const MenuItemDef& def);
+    void selectStore();
+    void showAbout();
+    void toggleShortageTicker();
+    void placeLogo();
+    void end();
+
+    std::map<std::string, QMenu*, std::less<>> groups_;
+    std::map<std::string, QAction*, std::less<>> items_;
+    std::map<std::string, bool, std::less<>> groupEnabled_;
+    std::map<std::string, QPointer<QWidget>, std::less<>> openWindows_;
+    QAction* about_ = nullptr;
+    QLabel* image_ = nullptr;
+    QLabel* version_ = nullptr;
+    VbTimer shortage_;
+    VbTimer minute_;
+    std::function<void(const std::string&)> shortagePanel_;
+    std::function<void()> endProgram_;
+    std::string dataSourcePath_;
+    int storeFileCount_ = 0;
+    int64_t companionPid_ = 0;
+    std::string companionFile_;
+    bool busy_ = false;
+    bool ended_ = false;
+};
+
+} // namespace kiostra::shell

@@ -1,0 +1,44 @@
+#pragma once
+// Program start: the checks before the login, the scan of the store files, the display check.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiostra {
+class Messages;
+namespace env { class InstanceLock; }
+}
+
+namespace kiostra::shell {
+
+inline constexpr uintmax_t kMinimumFreeKilobytes = 1000;
+
+// False (after the message) when the file system of `where` has less than 1000 KB free.
+bool enoughFreeSpace(Messages& messages, const std::filesystem::path& where);
+
+enum class StartCheck { Continue, SecondInstance, LowDiskSpace };
+
+// Steps 1-3 of the start: a second copy ends silently, a nearly full disk after a message.
+// On Continue `lock` holds the single-instance lock for the life of the process.
+StartCheck checkStart(Messages& messages, std::unique_ptr<env::InstanceLock>& lock);
+
+// Whether a file name counts as a store database: its last three characters are "mdb"
+// (any case) and it is neither the user database nor the template.
+bool isStoreFileName(const std::string& fileName);
+
+// Fills StoreFileList with the store databases of the program folder (sorted by name) and
+// returns how many there are.
+int ScanStoreFiles();
+
+// The store-selection menu is usable with more than one store and the hidden-keys right.
+bool storeMenuEnabled(int storeCount, bool maySeeHiddenKeys);
+
+// Switching the display is not possible here; a low screen is only logged.
+void EnsureDisplayMode(int width, int height, int bitsPerPixel);
+
+// The whole start: checks, login, display, main window, event loop. Returns the exit code.
+int runKiostra();
+
+} // namespace kiostra::shell

@@ -1,0 +1,145 @@
+#include "shell/StoreOpen.h"
+
+#include "common/Counters.h"
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "database/SchemaUpgrade.h"
+#include "platform/Database.h"
+#include "platform/Environment.h"
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "shell/Startup.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kiostra::shell {
+
+namespace ss = kiostra::storesettings;
+
+bool isFourDigitCode(std::string_view code)
+{
+    return code.size() == 4
+        && std::all_of(code.begin(), code.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string storeCaptionFromSettings()
+{
+    return "Πρακτορείο τύπου και περιοδικών με κωδικό " + ss::readStoreCode() + " >>> "
+        + QString::fromStdString(ss::readStoreName()).toUpper().toStdString();
+}
+
+std::string chooseCompanion()
+{
+    bool present = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(env::programDir(), ec)) {
+        if (QString::fromStdString(entry.path().filename().string()).toUpper() == "KELVADI.EXE") {
+            present = true;
+            break;
+        }
+    }
+    if (!present || !env::sameFileSystem(env::programDir(), env::settingsDir()))
+        return {};
+    return ss::readCentralStore() ? "morvani.exe" : "kelvadi.exe";
+}
+
+namespace {
+
+// The store's file is there: open it, check its taytothta row and bring its schema forward.
+// Returns false for "not opened"; sets `ended` when the upgrade failed.
+bool openAndUpgrade(Messages& messages, bool& ended)
+{
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(currentStorePath());
+        if (!db->tableExists("taytothta") || !db->scalar("SELECT count(*) FROM taytothta")
+            || db->scalar("SELECT count(*) FROM taytothta")->toInt64() == 0)
+            return false;   // a store without its identity row counts as not opened
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        const UpgradeResult r = UpgradeSchema(*db, messages);
+        if (!r.ok()) {
+            ended = true;
+            return false;
+        }
+    } catch (const DbError& e) {
+        messages.show(UpgradeErrorText(e.number(), e.what(), 0), kProgramTitle, MsgIcon::Critical);
+        ended = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+StoreOpenResult OpenStoreDatabase(Messages& messages)
+{
+    StoreOpenResult result;
+    const std::string code = ss::readStoreCode();
+    // A code that is not four digits is no store at all: no path is built from it.
+    CurrentStoreCode = isFourDigitCode(code) ? std::stoi(code) : 0;
+
+    if (CurrentStoreCode != 0) {
+        result.storeSet = true;
+        StoreDatabaseFile = "\\" + code + ".mdb";
+        result.storeFileCount = ScanStoreFiles();
+        if (!std::filesystem::is_regular_file(env::programDir() / (code + ".mdb"))) {
+            // Missing-file path: the settings go and the program ends.
+            messages.show(kMissingStoreText, kDefaultTitle, MsgIcon::Information);
+            // The item-balances window belongs to another program; its stored handle names
+            // no process of ours, so there is nothing we can close safely.
+            (void)ss::readBalancesWindowInstance();
+            ss::deleteStoreSettings();
+            result.outcome = StoreOpenOutcome::Ended;
+            return result;
+        }
+    } else {
+        result.storeFileCount = ScanStoreFiles();
+        StoreDatabaseFile.clear();
+    }
+
+    if (StoreDatabaseFile.empty()) {
+        SalesWindowOpen = false;
+        result.outcome = StoreOpenOutcome::NotOpened;
+        return result;
+    }
+
+    bool ended = false;
+    if (!openAndUpgrade(messages, ended)) {
+        SalesWindowOpen = false;
+        result.outcome = ended ? StoreOpenOutcome::Ended : StoreOpenOutcome::NotOpened;
+        return result;
+    }
+
+    // Companion program: any failure is skipped silently.
+    try {
+        const std::string companion = chooseCompanion();
+        if (!companion.empty()) {
+            result.companionPid = env::startCompanion(companion);
+            if (result.companionPid != 0)
+                result.companionFile = companion;
+        }
+    } catch (const std::exception&) {
+    }
+
+    SalesWindowOpen = false;
+    result.caption = storeCaptionFromSettings();
+    EuroRate = kStartEuroRate;
+    try {
+        OpenCounters(true);
+    } catch (const std::exception& e) {
+        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+    }
+    FourDecimalPrices = ss::readFourDecimals(ss::DecimalsReader::DatabaseOpen);
+    result.outcome = StoreOpenOutcome::Opened;
+    return result;
+}
+
+} // namespace kiostra::shell

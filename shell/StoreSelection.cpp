@@ -1,0 +1,138 @@
+#include "shell/StoreSelection.h"
+
+#include "common/Counters.h"
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "database/SchemaUpgrade.h"
+#include "platform/Database.h"
+#include "platform/Environment.h"
+#include "platform/Messages.h"
+#include "platform/Recordset.h"
+#include "shell/StoreOpen.h"
+#include "shell/Startup.h"
+
+#include <QString>
+
+namespace kiostra::shell {
+
+namespace ss = kiostra::storesettings;
+
+namespace {
+
+std::vector<Value> firstIdentityRow(Database& db)
+{
+    Statement s = db.prepare("SELECT * FROM taytothta");
+    if (!s.step())
+        throw DbError(dberr::NoCurrentRecord, "taytothta has no row");
+    std::vector<Value> row;
+    for (int i = 0; i < s.columnCount(); ++i)
+        row.push_back(s.column(i));
+    return row;
+}
+
+std::vector<int64_t> listIds(Database& db, ss::MirrorList list)
+{
+    const char* sql = nullptr;
+    switch (list) {
+    case ss::MirrorList::Departments:
+        sql = "SELECT tmhma_mhxanhs FROM kathgories_eidvn WHERE einaiDiagrameno = 0 ORDER BY Perigrafh, AA";
+        break;
+    case ss::MirrorList::DocumentTypes:
+        sql = "SELECT AA FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, AA";
+        break;
+    case ss::MirrorList::Customers:
+        sql = "SELECT AA FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, AA";
+        break;
+    }
+    std::vector<int64_t> ids;
+    Statement s = db.prepare(sql);
+    while (s.step())
+        ids.push_back(s.column(0).toInt64());
+    return ids;
+}
+
+} // namespace
+
+std::vector<StoreEntry> loadStoreList()
+{
+    std::vector<StoreEntry> entries;
+    ScanStoreFiles();
+    for (const std::string& file : StoreFileList) {
+        try {
+            auto db = Database::open(env::programDir() / file);
+            const std::vector<Value> row = firstIdentityRow(*db);
+            if (int(row.size()) <= ss::field::Onomasia_katasthmatos)
+                continue;
+            entries.push_back({row[ss::field::Onomasia_katasthmatos].toText(), file});
+        } catch (const std::exception&) {
+            // not a store database: not listed
+        }
+    }
+    return entries;
+}
+
+std::string currentStoreLabel()
+{
+    return ss::readStoreCode() + " >>> " + QString::fromStdString(ss::readStoreName()).toUpper().toStdString();
+}
+
+double latestEuroRate(Database& db)
+{
+    try {
+        Statement s = db.prepare("SELECT * FROM IsothmiaEyro ORDER BY hmeromhnia");
+        Value rate;
+        bool any = false;
+        while (s.step()) {
+            any = true;
+            rate = s.columnCount() > 6 ? s.column(6) : Value();
+        }
+        if (!any || rate.isNull() || (rate.isText() && rate.toText().empty()))
+            return 0.0;
+        return double(float(rate.toDouble()));
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+bool chooseStore(Messages& messages, const std::string& fileName)
+{
+    if (!isStoreFileName(fileName) || fileName.find_first_of("/\\") != std::string::npos)
+        return false;
+    const std::filesystem::path path = env::programDir() / fileName;
+    std::unique_ptr<Database> db;
+    std::vector<Value> row;
+    try {
+        db = Database::open(path);
+        row = firstIdentityRow(*db);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The code becomes the registry's Kvdikos, from which the next start builds a path.
+    if (int(row.size()) <= ss::field::ariummos_katasthmatos
+        || !isFourDigitCode(row[ss::field::ariummos_katasthmatos].toText()))
+        return false;
+
+    Database& store = *db;
+    ss::copyStoreRowToRegistry(row, [&store](ss::MirrorList list) { return listIds(store, list); });
+    // The file the user chose is the current store, whatever name its row would give.
+    StoreDatabaseFile = "\\" + fileName;
+
+    try {
+        if (!UpgradeSchema(store, messages).ok())
+            return true;   // the message was shown; the choice stands as far as it went
+    } catch (const std::exception& e) {
+        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+    }
+    EuroRate = latestEuroRate(store);
+    db.reset();
+    try {
+        OpenCounters(true);
+    } catch (const std::exception& e) {
+        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+    }
+    return true;
+}
+
+} // namespace kiostra::shell

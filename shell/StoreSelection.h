@@ -1,0 +1,34 @@
+#pragma once
+// Store selection: the list of the program folder's stores by name, and the choice that makes
+// one of them current.
+#include <string>
+#include <vector>
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::shell {
+
+struct StoreEntry {
+    std::string name;      // taytothta field 5
+    std::string fileName;  // the file as found in the program folder
+};
+
+// Scans the program folder and reads each store's name; a file that cannot be read as a
+// store is left out of the list.
+std::vector<StoreEntry> loadStoreList();
+
+// Kvdikos & " >>> " & EPVNYMIA, from the settings.
+std::string currentStoreLabel();
+
+// Euro rate of the last IsothmiaEyro row by date; 0 with no row, an empty rate or an error.
+double latestEuroRate(Database& db);
+
+// Makes the chosen file the current store: its taytothta settings into the registry, the
+// schema upgrade, the euro rate, the counters. False (nothing applied) when the file cannot
+// be read as a store or its code is not four digits.
+bool chooseStore(Messages& messages, const std::string& fileName);
+
+} // namespace kiostra::shell

@@ -1,0 +1,127 @@
+#include "shell/StoreSelectionWindow.h"
+
+#include "common/Procs.h"
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "platform/Messages.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kiostra::shell {
+
+namespace ss = kiostra::storesettings;
+
+StoreSelectionWindow::StoreSelectionWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("EpiloghKatasthmatos");
+    setWindowTitle(QString::fromStdString(ss::windowCaption(ss::StoreSelectionCaption)));
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("Frame1");
+    auto* label0 = new QLabel(QString::fromUtf8("&1. Γνωστά καταστήματα"), frame);
+    label0->setObjectName("Label1_0");
+    list_ = new QListWidget(frame);
+    list_->setObjectName("List1_0");
+    list_->setFont(QFont("Courier New", 11));
+    label0->setBuddy(list_);
+    auto* label1 = new QLabel(QString::fromUtf8("Τρέχον κατάστημα"), frame);
+    label1->setObjectName("Label1_1");
+    label1->setAlignment(Qt::AlignCenter);
+    current_ = new QLabel(QString::fromUtf8("-/-/-/-/-/-/-/-/-/-/-"), frame);
+    current_->setObjectName("Label1_2");
+    current_->setAlignment(Qt::AlignCenter);
+    current_->setStyleSheet("color: #008000;");
+    auto* chooseButton = new QPushButton(QString::fromUtf8("F10 Επιλογή "), frame);
+    chooseButton->setObjectName("Command1_0");
+    auto* leaveButton = new QPushButton(QString::fromUtf8("F12 &Eξοδος "), frame);
+    leaveButton->setObjectName("Command1_1");
+    for (QPushButton* b : {chooseButton, leaveButton})
+        b->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(chooseButton);
+    buttons->addWidget(leaveButton);
+    auto* inner = new QVBoxLayout(frame);
+    inner->addWidget(label0);
+    inner->addWidget(list_);
+    inner->addWidget(label1);
+    inner->addWidget(current_);
+    inner->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+
+    connect(chooseButton, &QPushButton::clicked, this, &StoreSelectionWindow::choose);
+    connect(leaveButton, &QPushButton::clicked, this, &StoreSelectionWindow::leave);
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
+
+    resize(420, 360);
+    CentreForm(this);
+}
+
+void StoreSelectionWindow::showEvent(QShowEvent* event)
+{
+    if (!filled_)
+        fill();
+    QDialog::showEvent(event);
+}
+
+void StoreSelectionWindow::fill()
+{
+    filled_ = true;
+    list_->clear();
+    stores_ = loadStoreList();
+    emit storesScanned(int(StoreFileList.size()));
+    for (size_t i = 0; i < stores_.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(stores_[i].name), list_);
+        item->setData(Qt::UserRole, int(i));
+    }
+    current_->setText(QString::fromStdString(currentStoreLabel()));
+}
+
+void StoreSelectionWindow::choose()
+{
+    if (!filled_)
+        fill();
+    QListWidgetItem* item = list_->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || index >= int(stores_.size()))
+        return;
+    if (!chooseStore(Messages::instance(), stores_[size_t(index)].fileName))
+        return;   // not readable as a store: nothing was applied, the window stays
+    emit storeChosen();
+    current_->setText(QString::fromStdString(currentStoreLabel()));
+    accept();
+}
+
+void StoreSelectionWindow::leave()
+{
+    reject();
+}
+
+void StoreSelectionWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F10) {
+        choose();
+        return;
+    }
+    if (event->key() == Qt::Key_F12) {
+        leave();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace kiostra::shell

@@ -1,0 +1,287 @@
+// The store-details window and its functions: load and save of the settings mirror, the code
+// box, closing with and without a store, a new store from the template, the printer list.
+#include "tests/masters/MastersFixture.h"
+
+#include "common/SharedState.h"
+#include "database/SchemaUpgrade.h"
+#include "database/StoreSchema.h"
+#include "masters/MenuGate.h"
+#include "masters/PrinterList.h"
+#include "masters/StoreDetails.h"
+#include "masters/StoreDetailsWindow.h"
+#include "platform/Settings.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <fstream>
+
+namespace kiostra::test {
+namespace {
+
+using namespace masters;
+
+std::string reg(const char* name, const char* def = "absent") { return settings::get("Zentara", "Stoixeia", name, def); }
+
+class StoreDetailsTest : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        WriteStoreTemplate(install_->programDir() / "vastora.mdb");
+        db().execute("UPDATE taytothta SET ariummos_katasthmatos = '0001', Onomasia_katasthmatos = 'ΠΡΑΚΤΟΡΕΙΟ', "
+                     "DeltioEpistrofhs = 12, Promhueia = 12.5, kathgoria = 1, ParastatikoTameiakhs = 0, PelathsLianikhs = 1, "
+                     "NaGinetePolhsh = -1, UyraTameiakhs = 0, TyPosTameiakhsMhxanhs = 3, IDnodeNumber = 7");
+        db().execute("INSERT INTO kathgories_eidvn (einaiDiagrameno, aa, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text, tmhma_mhxanhs) VALUES "
+                     "(0, 1, '1', 'ΤΥΠΟΣ', 5, '0', 4), (0, 2, '2', 'ΒΙΒΛΙΑ ΚΑΙ ΧΑΡΤΙΚΑ ΕΙΔΗ', 3, '18', 11), (9, 3, '9', 'ΑΑ', 3, '18', 200)");
+        db().execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 21, '1', 'ΑΠΟΔΕΙΞΗ')");
+        db().execute("INSERT INTO Pelatologio (einaiDiagrameno, AA, Epvnymia, AFM) VALUES (0, 31, 'ΑΛΦΑ', '1'), (0, 32, 'ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ', '2')");
+    }
+};
+
+TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
+{
+    settings::save("Zentara", "Stoixeia", "SP300_Delay", "25");
+    StoreDetailsState s;
+    LoadStoreDetails(s);
+    EXPECT_EQ(s.text[0], "0001");
+    EXPECT_EQ(s.text[1], "ΠΡΑΚΤΟΡΕΙΟ");
+    EXPECT_EQ(s.text[4], "12");
+    EXPECT_EQ(s.text[11], "12,5");
+    EXPECT_EQ(s.text[12], "7");
+    EXPECT_EQ(s.text[13], "25");
+    // Department list by description, padded to 16, then the VAT text; ids are the numbers.
+    ASSERT_EQ(s.departments.entries.size(), 2u);
+    EXPECT_EQ(s.departments.entries[0].text, "ΒΙΒΛΙΑ ΚΑΙ ΧΑΡΤΙ  18");
+    EXPECT_EQ(s.departments.entries[1].text, "ΤΥΠΟΣ            0");
+    EXPECT_EQ(s.departments.chosen, 1);
+    EXPECT_EQ(s.customers.chosen, 1);
+    EXPECT_TRUE(s.salesWithoutStock);
+    EXPECT_FALSE(s.com1);
+    EXPECT_TRUE(s.com2);
+    EXPECT_EQ(s.model, 3);
+    EXPECT_TRUE(s.fourDecimals);   // its default when absent
+
+    EXPECT_EQ(reg("Kvdikos"), "0001");
+    EXPECT_EQ(reg("Epvnymia"), "ΠΡΑΚΤΟΡΕΙΟ");
+    EXPECT_EQ(reg("kathgoria"), "4");
+    EXPECT_EQ(reg("ParastatikoTameiakhs"), "21");
+    EXPECT_EQ(reg("PelathsLianikhs"), "32");
+    EXPECT_EQ(reg("NaGinetePolhsh"), "-1");
+    EXPECT_EQ(reg("UyraTameiakhs"), "2");
+    EXPECT_EQ(reg("TyPosTameiakhsMhxanhs"), "3");
+    EXPECT_EQ(reg(" MeTesseraDekadika"), "-1");
+    EXPECT_EQ(reg("LeitoyrgiaSeEuro"), "2");
+    EXPECT_EQ(CurrentStoreCode, 1);
+    EXPECT_TRUE(FourDecimalPrices);
+}
+
+TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
+{
+    StoreDetailsState s;
+    LoadStoreDetails(s);
+    struct Case { const char* typed; const char* shown; bool hasStore; };
+    for (const Case& c : {Case{"7", "0007", false}, Case{"", "0000", false}, Case{" 1 ", "0001", true}}) {
+        s.text[0] = c.typed;
+        LeaveCodeBox(s);
+        EXPECT_EQ(s.text[0], c.shown) << c.typed;
+        EXPECT_EQ(!StoreDatabaseFile.empty(), c.hasStore) << c.typed;
+        EXPECT_EQ(s.createEnabled, !c.hasStore) << c.typed;
+        if (!c.hasStore) {
+            EXPECT_TRUE(s.text[1].empty());
+            EXPECT_TRUE(s.departments.entries.empty());
+            EXPECT_TRUE(s.customers.entries.empty());
+        } else {
+            EXPECT_EQ(s.text[1], "ΠΡΑΚΤΟΡΕΙΟ");
+            EXPECT_EQ(s.departments.entries.size(), 2u);
+        }
+    }
+    // The code is never more than a store code when a path is built from it.
+    EXPECT_TRUE(findStoreFile("../0001").empty());
+    EXPECT_TRUE(findStoreFile("00a1").empty());
+}
+
+TEST_F(StoreDetailsTest, ClosingWithoutAStoreDeletesEverySettingAndDisablesTheMenus)
+{
+    settings::save("Zentara", "Stoixeia", "SP300_Delay", "30");
+    settings::save("Zentara", "Stoixeia", "EinaiToKentriko", "True");
+    StoreDetailsWindow w;
+    box(w, 0)->setText("7");
+    w.leaveBox(0);
+    EXPECT_TRUE(button(w, 3)->isEnabled());
+    w.queryUnload();
+    EXPECT_EQ(reg("Kvdikos"), "absent");
+    EXPECT_EQ(reg("SP300_Delay"), "absent");
+    EXPECT_EQ(reg("EinaiToKentriko"), "absent");
+    for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
+        EXPECT_FALSE(menuGroupEnabled(g));
+    // The table is not written.
+    EXPECT_EQ(value("SELECT ariummos_katasthmatos FROM taytothta").toText(), "0001");
+}
+
+TEST_F(StoreDetailsTest, ClosingWithAStoreWritesTheRowAndTheRegistry)
+{
+    StoreDetailsWindow w;
+    box(w, 1)->setText("ΝΕΟ ΟΝΟΜΑ");
+    box(w, 12)->setText("");
+    box(w, 8)->setText("");
+    w.findChild<QComboBox*>("Combo1_1")->setCurrentIndex(-1);
+    w.findChild<QRadioButton*>("SSOption1_0")->setChecked(true);
+    w.leaveBox(8);
+    EXPECT_EQ(box(w, 8)->text(), "0");
+    w.queryUnload();
+    EXPECT_EQ(value("SELECT Onomasia_katasthmatos FROM taytothta").toText(), "ΝΕΟ ΟΝΟΜΑ");
+    EXPECT_EQ(value("SELECT IDnodeNumber FROM taytothta").toInt64(), 1);
+    EXPECT_EQ(value("SELECT ParastatikoTameiakhs FROM taytothta").toInt64(), -1);
+    EXPECT_EQ(value("SELECT UyraTameiakhs FROM taytothta").toInt64(), -1);
+    EXPECT_EQ(value("SELECT ArxikhProouhsh FROM taytothta").toInt64(), 0);
+    EXPECT_EQ(reg("Epvnymia"), "ΝΕΟ ΟΝΟΜΑ");
+    EXPECT_EQ(reg("IDnodeNumber"), "1");
+    EXPECT_EQ(reg("ParastatikoTameiakhs"), "-1");
+    EXPECT_EQ(reg("UyraTameiakhs"), "1");
+    // No register document: the menu group kinh was disabled by the save, then the close
+    // enables the groups again.
+    EXPECT_TRUE(menuGroupEnabled(MenuGroup::Kinh));
+    EXPECT_TRUE(menuGroupEnabled(MenuGroup::Para));
+    // A second unload (the opener's after the close box) writes nothing more.
+    db().execute("UPDATE taytothta SET Onomasia_katasthmatos = 'ΑΛΛΟ'");
+    w.queryUnload();
+    EXPECT_EQ(value("SELECT Onomasia_katasthmatos FROM taytothta").toText(), "ΑΛΛΟ");
+}
+
+TEST_F(StoreDetailsTest, NumberBoxesTakeTheirValuesWhenLeft)
+{
+    StoreDetailsState s;
+    struct Case { int box; const char* typed; const char* left; };
+    for (const Case& c : {Case{13, "5", "10"}, Case{13, "", "10"}, Case{13, "ΧΧ", "10"}, Case{13, "9", "10"}, Case{13, "25", "25"},
+                          Case{8, "", "0"}, Case{11, "", "0"}, Case{10, "46", "46"}}) {
+        s.text[size_t(c.box)] = c.typed;
+        LeaveNumberBox(s, c.box);
+        EXPECT_EQ(s.text[size_t(c.box)], c.left) << c.box << " " << c.typed;
+    }
+}
+
+TEST_F(StoreDetailsTest, ANodeBeyondAByteKeepsTheFieldButReachesTheRegistry)
+{
+    StoreDetailsState s;
+    LoadStoreDetails(s);
+    s.text[12] = "300";
+    CloseStoreDetails(s);
+    EXPECT_EQ(value("SELECT IDnodeNumber FROM taytothta").toInt64(), 7);
+    EXPECT_EQ(reg("IDnodeNumber"), "300");
+}
+
+TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAndName)
+{
+    StoreDetailsWindow w;
+    box(w, 0)->setText("2");
+    w.leaveBox(0);
+    EXPECT_EQ(box(w, 0)->text(), "0002");
+    ASSERT_TRUE(button(w, 3)->isEnabled());
+    button(w, 3)->click();
+    ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
+    const auto file = install_->programDir() / "0002.mdb";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(StoreDatabaseFile, "\\0002.mdb");
+    EXPECT_EQ(box(w, 0)->text(), "0002");
+    EXPECT_FALSE(button(w, 3)->isEnabled());
+    EXPECT_NE(CounterDatabase, nullptr);
+    EXPECT_EQ(w.findChild<QComboBox*>("Combo1_0")->count(), 0);   // the template's empty lists
+    for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
+        EXPECT_FALSE(menuGroupEnabled(g));
+
+    box(w, 1)->setText("ΚΑΤΑΣΤΗΜΑ ΔΥΟ");
+    w.queryUnload();
+    EXPECT_EQ(CurrentStoreCode, 2);
+    EXPECT_EQ(reg("Kvdikos"), "0002");
+    EXPECT_EQ(reg("kathgoria"), "-1");
+    EXPECT_EQ(reg("PelathsLianikhs"), "absent") << "written only when a register document is chosen";
+    EXPECT_TRUE(menuGroupEnabled(MenuGroup::Kinh));
+
+    CounterDatabase.reset();
+    CounterTable.reset();
+    auto store = Database::open(file);
+    EXPECT_EQ(store->scalar("SELECT ariummos_katasthmatos FROM taytothta")->toText(), "0002");
+    EXPECT_EQ(store->scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText(), "ΚΑΤΑΣΤΗΜΑ ΔΥΟ");
+    EXPECT_EQ(store->scalar("SELECT kathgoria FROM taytothta")->toInt64(), -1);
+    EXPECT_TRUE(UpgradeSchema(*store, messages_).ok());
+}
+
+TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingTemplate)
+{
+    const auto existing = install_->programDir() / "0001.mdb";
+    const auto sizeBefore = std::filesystem::file_size(existing);
+    struct Case { const char* code; bool removeTemplate; const char* text; const char* title; };
+    for (const Case& c : {Case{"0001", false, "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή File already exists", "Προσοχή"},
+                          Case{"0003", true, "Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή"}}) {
+        if (c.removeTemplate)
+            std::filesystem::remove(install_->programDir() / "vastora.mdb");
+        StoreDatabaseFile.clear();
+        StoreDetailsState s;
+        s.text[0] = c.code;
+        s.text[1] = "ΟΝΟΜΑ";
+        messages_.shown.clear();
+        EXPECT_FALSE(CreateStoreDatabase(s, messages_));
+        ASSERT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(messages_.last().text, c.text);
+        EXPECT_EQ(messages_.last().title, c.title);
+        EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
+        EXPECT_TRUE(s.text[0].empty());
+        EXPECT_TRUE(s.text[1].empty());
+        EXPECT_TRUE(StoreDatabaseFile.empty());
+    }
+    EXPECT_EQ(std::filesystem::file_size(existing), sizeBefore);
+    EXPECT_EQ(value("SELECT ariummos_katasthmatos FROM taytothta").toText(), "0001");
+    EXPECT_FALSE(std::filesystem::exists(install_->programDir() / "0003.mdb"));
+}
+
+TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)
+{
+    MayChangeStoreDetails = false;
+    StoreDetailsWindow w;
+    w.show();
+    for (int f = 1; f <= 4; ++f)
+        EXPECT_FALSE(w.findChild<QWidget*>(QString("Frame1_%1").arg(f))->isEnabled()) << f;
+    for (int f : {5, 6})
+        EXPECT_TRUE(w.findChild<QWidget*>(QString("Frame1_%1").arg(f))->isEnabled()) << f;
+    // A click on a model option or a tick writes its value at once.
+    w.findChild<QRadioButton*>("SSOption1_3")->click();
+    EXPECT_EQ(reg("TyPosTameiakhsMhxanhs"), "2");
+    w.findChild<QAbstractButton*>("SSCheck2_1")->click();
+    EXPECT_EQ(reg(" MeTesseraDekadika"), "0");
+    EXPECT_FALSE(FourDecimalPrices);
+}
+
+// ---- Printer list --------------------------------------------------------------------------
+
+TEST_F(MastersTest, PrinterListWritesTheChosenPrinterAndNothingWithoutAChoice)
+{
+    struct Case { std::vector<std::string> printers; int pick; bool byEnter; const char* result; };
+    for (const Case& c : {Case{{}, -1, false, "ΠΑΛΙΟΣ"}, Case{{"HP", "Epson LQ"}, -1, true, "ΠΑΛΙΟΣ"},
+                          Case{{"HP", "Epson LQ"}, 1, false, "Epson LQ"}, Case{{"HP", "Epson LQ"}, 0, true, "HP"}}) {
+        setPrinterSource([&] { return c.printers; });
+        QLineEdit target("ΠΑΛΙΟΣ");
+        PrinterList list(&target);
+        list.show();
+        ASSERT_EQ(list.list()->count(), int(c.printers.size()));
+        if (c.pick >= 0)
+            list.list()->setCurrentRow(c.pick);
+        if (c.byEnter) {
+            QTest::keyClick(list.list(), Qt::Key_Return);
+        } else if (c.pick >= 0) {
+            emit list.list()->itemDoubleClicked(list.list()->item(c.pick));
+        }
+        if (c.pick >= 0 || c.byEnter)
+            EXPECT_FALSE(list.isVisible());
+        list.unload();
+        EXPECT_EQ(target.text().toStdString(), c.result);
+    }
+    setPrinterSource({});
+}
+
+} // namespace
+} // namespace kiostra::test

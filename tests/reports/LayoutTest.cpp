@@ -1,0 +1,367 @@
+// The page model: column formats, cells, margins, and how tables and text fall on pages.
+#include "reports/PagePreview.h"
+#include "reports/PageLayout.h"
+#include "reports/ReportLayout.h"
+#include "reports/RecordingPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+
+namespace kiostra {
+namespace {
+
+TEST(ColumnFormat, EntriesGiveWidthAlignmentAndMark)
+{
+    struct Case { const char* format; std::vector<ColumnSpec> expected; };
+    using A = CellAlign;
+    const Case cases[] = {
+        {">800|5500|_>2000", {{800, A::Right, false}, {5500, A::Default, false}, {2000, A::Right, true}}},
+        {">_600|_^1200|<_2500|_1800", {{600, A::Right, true}, {1200, A::Centre, true}, {2500, A::Left, true}, {1800, A::Default, true}}},
+        {"^400", {{400, A::Centre, false}}},
+        {"7500", {{7500, A::Default, false}}},
+        {"", {}},
+        {">|<", {{0, A::Right, false}, {0, A::Left, false}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseColumnFormat(c.format), c.expected) << c.format;
+    EXPECT_EQ(parseColumnFormat(">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600").size(), 10u);
+}
+
+TEST(ColumnFormat, CellsFitTheColumnsWithoutLosingText)
+{
+    struct Case { const char* text; size_t columns; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {"1|Εφημερίδα|2,50", 3, {"1", "Εφημερίδα", "2,50"}},
+        {"1|Εφημερίδα", 3, {"1", "Εφημερίδα", ""}},
+        {"|||||", 6, {"", "", "", "", "", ""}},
+        {"A/A|Τίτλος|", 2, {"A/A", "Τίτλος"}},             // one trailing separator too many
+        {"1|Α|Β|3", 3, {"1", "Α", "Β|3"}},                 // a "|" in a value pushes cells right
+        {"Τεμ  |Χρέωση      ", 2, {"Τεμ  ", "Χρέωση      "}}, // blanks are kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitCells(c.text, c.columns), c.expected) << c.text;
+}
+
+TEST(Measures, NumbersAreTwipsAndTextsCarryTheirUnit)
+{
+    struct Case { const char* text; std::optional<double> twips; };
+    const Case cases[] = {
+        {"350", 350}, {"1cm", 1440 / 2.54}, {"1.5cm", 1.5 * 1440 / 2.54}, {"2,5cm", 2.5 * 1440 / 2.54},
+        {" 2 cm ", 2 * 1440 / 2.54}, {"10mm", 1440 / 2.54}, {"1in", 1440}, {"cm", std::nullopt}, {"2km", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto v = parseMeasure(c.text);
+        ASSERT_EQ(v.has_value(), c.twips.has_value()) << c.text;
+        if (v) EXPECT_NEAR(*v, *c.twips, 0.01) << c.text;
+    }
+    RecordingPreview tg;
+    tg.PageMargins("0.5cm", "1cm", "1cm", "1.5cm");
+    EXPECT_NEAR(tg.MarginLeft(), 283.46, 0.01);
+    EXPECT_NEAR(tg.MarginBottom(), 850.39, 0.01);
+    tg.MarginLeft("nonsense"); // an unreadable margin keeps the one in force
+    EXPECT_NEAR(tg.MarginLeft(), 283.46, 0.01);
+}
+
+TEST(Shades, NumberOrDecimalTextZeroAndNonColoursPaintNothing)
+{
+    EXPECT_EQ(Shade(kShadeGrey).colour(), 14803422);
+    EXPECT_EQ(Shade("13822458").colour(), vbRGB(250, 233, 210));
+    EXPECT_FALSE(Shade(0).colour());
+    EXPECT_FALSE(Shade().colour());
+    EXPECT_FALSE(Shade(-1).colour());   // True passed where a colour is expected
+    EXPECT_FALSE(Shade("peach").colour());
+    EXPECT_EQ(colourFromVb(255), QColor(255, 0, 0));
+    EXPECT_EQ(colourFromVb(kShadeGreen), QColor(220, 240, 190));
+}
+
+// A frame's page events: the footer "Σελίδα %d" on every page.
+void withFooter(PreviewControl& tg)
+{
+    tg.NewPage = [&tg] { tg.PageFooterText("Σελίδα %d "); };
+    tg.BeforeFooter = [&tg] { tg.PageFooterText("Σελίδα %d"); };
+}
+
+void pageSetup(PreviewControl& tg, int orientation = 0)
+{
+    tg.PageOrientation(orientation);
+    tg.PageMargins(350, 850, 450, Measure());
+    tg.Font().Name = "Arial greek";
+    tg.Font().Size = 11;
+    tg.PageHeaderFont("arial greek");
+    tg.PageHeaderFontSize(13.0);
+    tg.PaperSize(9);
+}
+
+const char* kFormat = ">800|5500|_>2000|_>2000";
+const char* kHeader = "A/A|Περιγραφή|Χρέωση|Πίστωση";
+
+void writeTable(PreviewControl& tg, int rows)
+{
+    tg.AddTable(kFormat, kHeader, "1|Γραμμή 1|1,00|0,00", kShadePeach);
+    for (int i = 2; i <= rows; ++i) {
+        std::string row = std::to_string(i) + "|Γραμμή " + std::to_string(i) + "|" + std::to_string(i) + ",00|0,00";
+        tg.AddTable(kFormat, kHeader, row, Shade(), i % 2 ? Shade(kShadeGrey) : Shade(0), true);
+    }
+}
+
+int countTexts(const LaidOutPage& page, const QString& text)
+{
+    int n = 0;
+    for (const PlacedText& t : page.texts) n += t.text == text;
+    return n;
+}
+
+std::vector<const PlacedText*> findTexts(const LaidOutPage& page, const QString& text)
+{
+    std::vector<const PlacedText*> out;
+    for (const PlacedText& t : page.texts)
+        if (t.text == text) out.push_back(&t);
+    return out;
+}
+
+TEST(PageModel, ThreePageTableCarriesHeaderAndFooterOnEveryPageAndNeverSplitsARow)
+{
+    // How many rows fill one page, then a table of two and a half pages.
+    int perPage = 0;
+    {
+        PagePreview probe;
+        pageSetup(probe);
+        probe.StartDocument();
+        writeTable(probe, 300);
+        probe.EndDocument();
+        for (const PlacedText& t : probe.layout()->pages()[0].texts)
+            perPage += t.text.startsWith(QString::fromUtf8("Γραμμή "));
+        ASSERT_GT(perPage, 10);
+    }
+    PagePreview tg;
+    withFooter(tg);
+    pageSetup(tg);
+    tg.StartDocument();
+    tg.PageHeaderText("|Υπόλοιπα αποθήκης");
+    writeTable(tg, perPage * 2 + perPage / 2);
+    tg.EndDocument();
+
+    ASSERT_EQ(tg.PageCount(), 3);
+    const auto& pages = tg.layout()->pages();
+    int rows = 0;
+    for (int p = 0; p < 3; ++p) {
+        const LaidOutPage& page = pages[size_t(p)];
+        EXPECT_EQ(page.header, "|Υπόλοιπα αποθήκης") << p;
+        EXPECT_EQ(page.footer, "Σελίδα " + std::to_string(p + 1)) << p;
+        EXPECT_EQ(countTexts(page, QString::fromUtf8("Σελίδα %1").arg(p + 1)), 1) << p;
+        auto header = findTexts(page, QString::fromUtf8("Υπόλοιπα αποθήκης"));
+        ASSERT_EQ(header.size(), 1u) << p;
+        EXPECT_LT(header[0]->baseline, 850) << "the header stands in the top margin";
+        // centred between the margins
+        const auto& st = tg.layout()->style(header[0]->style);
+        const double mid = header[0]->x + st.metrics->horizontalAdvance(header[0]->text) / 2;
+        EXPECT_NEAR(mid, (350 + page.width - 450) / 2, 1.0);
+        // the column titles are not repeated after a page break
+        EXPECT_EQ(countTexts(page, QString::fromUtf8("Περιγραφή")), p == 0 ? 1 : 0);
+        // every row lies whole between the top margin and the default bottom margin
+        for (const PlacedFill& f : page.fills) {
+            EXPECT_GE(f.rect.top(), 850 - 0.01);
+            EXPECT_LE(f.rect.bottom(), page.height - 1440 + 0.01);
+        }
+        for (const PlacedText& t : page.texts)
+            rows += t.text.startsWith(QString::fromUtf8("Γραμμή "));
+    }
+    EXPECT_EQ(rows, perPage * 2 + perPage / 2);
+}
+
+TEST(PageModel, EmptyDocumentStillHasOnePageWithItsFooter)
+{
+    PagePreview tg;
+    withFooter(tg);
+    pageSetup(tg);
+    EXPECT_EQ(tg.PageCount(), 0);
+    tg.StartDocument();
+    tg.WriteParagraph("Δεν βρέθηκαν εγγραφές\r");
+    tg.EndDocument();
+    ASSERT_EQ(tg.PageCount(), 1);
+    EXPECT_EQ(tg.layout()->pages()[0].footer, "Σελίδα 1");
+}
+
+TEST(PageModel, LandscapeTurnsThePageAndAWideTableRunsIntoTheMargin)
+{
+    PagePreview tg;
+    pageSetup(tg, 1);
+    tg.PageMargins("0.5cm", "1cm", "1cm", "1.5cm");
+    tg.StartDocument();
+    const char* wide = "_>626|_3130|_1860|_1000|_^1250|_>800|_>800|_^500|_>800|_>800|_>600|_>800|_>1000|_>1000|_>1000";
+    tg.AddTable(wide, "A/A| Τίτλος εντύπου|Κωδικός τεύχους|Περ/φή|Ημερομηνία Διανομής|Τιμή   |Παρ/βή|ΔΦ|Υπ  αποθ|Επιστ|Φθο ρά  |Πώλη ση  |Αξία|Προμήθ|Διαφορά",
+                "||||||||||||||", vbRGB(187, 250, 143));
+    tg.EndDocument();
+    const LaidOutPage& page = tg.layout()->pages()[0];
+    EXPECT_GT(page.width, page.height);
+    EXPECT_NEAR(page.width, 16838, 1);
+    ASSERT_FALSE(page.fills.empty());
+    // 15966 twips from the left margin: within a landscape page, nothing cut
+    EXPECT_NEAR(page.fills[0].rect.left(), 283.46, 0.01);
+    EXPECT_NEAR(page.fills[0].rect.width(), 15966, 0.01);
+    EXPECT_EQ(page.fills[0].colour, QColor(187, 250, 143).rgb());
+
+    PagePreview narrow;
+    pageSetup(narrow, 0);
+    narrow.StartDocument();
+    narrow.AddTable(wide, "A|B", "1|2", 0);
+    narrow.AddTable(wide, "", "3|4", Shade(), kShadeGrey, true);
+    narrow.EndDocument();
+    const LaidOutPage& p = narrow.layout()->pages()[0];
+    ASSERT_EQ(p.fills.size(), 1u);
+    EXPECT_GT(p.fills[0].rect.right(), p.width - 450) << "wider than the printable width, not clipped";
+}
+
+TEST(PageModel, RowAppendedAfterTextStandsBelowThatTextInTheTableColumns)
+{
+    PagePreview tg;
+    pageSetup(tg);
+    tg.StartDocument();
+    tg.AddTable("800|>2000", "Α/Α|Ποσό", "1|10,00");
+    tg.WriteParagraph("Ενδιάμεσο κείμενο");
+    tg.AddTable("9999", "αγνοείται", "2|2.000,00", Shade(), kShadeGrey, true);
+    tg.EndDocument();
+    const LaidOutPage& page = tg.layout()->pages()[0];
+    auto first = findTexts(page, "10,00");
+    auto text = findTexts(page, QString::fromUtf8("Ενδιάμεσο κείμενο"));
+    auto second = findTexts(page, "2.000,00");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(text.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_LT(first[0]->baseline, text[0]->baseline);
+    EXPECT_LT(text[0]->baseline, second[0]->baseline);
+    // both amounts end at the right edge of the second column
+    const auto& st = tg.layout()->style(first[0]->style);
+    EXPECT_NEAR(first[0]->x + st.metrics->horizontalAdvance("10,00"),
+                second[0]->x + st.metrics->horizontalAdvance("2.000,00"), 0.5);
+    EXPECT_NEAR(first[0]->x + st.metrics->horizontalAdvance("10,00"), 350 + 800 + 2000 - 60, 0.5);
+    // the appended row is shaded, the first body row of the header call never is
+    ASSERT_EQ(page.fills.size(), 1u);
+    EXPECT_GT(page.fills[0].rect.top(), text[0]->baseline);
+}
+
+TEST(PageModel, WriteTextContinuesTheLineAndLineBreaksEndIt)
+{
+    PagePreview tg;
+    pageSetup(tg);
+    tg.StartDocument();
+    tg.WriteText("Προς: ΑΡΓΟΣ");
+    tg.WriteText("Αριθμός δελτίου:12");
+    tg.WriteText("Ημερομηνία: 01/02/2024\r");
+    tg.WriteText("Επόμενη");
+    tg.EndDocument();
+    const LaidOutPage& page = tg.layout()->pages()[0];
+    auto a = findTexts(page, QString::fromUtf8("Προς: ΑΡΓΟΣΑριθμός δελτίου:12Ημερομηνία: 01/02/2024"));
+    auto b = findTexts(page, QString::fromUtf8("Επόμενη"));
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_GT(b[0]->baseline, a[0]->baseline);
+    EXPECT_NEAR(a[0]->x, b[0]->x, 0.01);
+}
+
+TEST(PageModel, TotalsKeepTheBoldRedFontOfTheirCall)
+{
+    PagePreview tg;
+    pageSetup(tg);
+    tg.StartDocument();
+    tg.AddTable("800|>2000", "Α/Α|Ποσό", "1|10,00");
+    tg.Font().Bold = true;
+    tg.TextColor(255);
+    tg.AddTable("800|>2000", "", "|99,00", Shade(), Shade(), true);
+    tg.TextColor(0);
+    tg.Font().Bold = false;
+    tg.EndDocument();
+    const LaidOutPage& page = tg.layout()->pages()[0];
+    auto total = findTexts(page, "99,00");
+    auto body = findTexts(page, "10,00");
+    ASSERT_EQ(total.size(), 1u);
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_TRUE(tg.layout()->style(total[0]->style).font.bold());
+    EXPECT_EQ(tg.layout()->style(total[0]->style).colour, QColor(255, 0, 0));
+    EXPECT_FALSE(tg.layout()->style(body[0]->style).font.bold());
+    EXPECT_EQ(tg.layout()->style(body[0]->style).colour, QColor(0, 0, 0));
+}
+
+TEST(Fonts, ReportFontNamesMapToFamiliesWithGreekGlyphs)
+{
+    EXPECT_EQ(fontFamiliesFor("Arial greek").front(), "Liberation Sans");
+    EXPECT_EQ(fontFamiliesFor("arial greek").front(), "Liberation Sans");
+    EXPECT_EQ(fontFamiliesFor("courier new greek").front(), "Liberation Mono");
+    QFontMetricsF mono(twipFont("courier new greek", 11, false));
+    EXPECT_NEAR(mono.horizontalAdvance("ΣΥΝΟΛΟ"), mono.horizontalAdvance("123456"), 0.01) << "fixed pitch with Greek";
+    QFontMetricsF sans(twipFont("Arial greek", 11, false));
+    EXPECT_TRUE(sans.inFont(QChar(0x03A3)));
+}
+
+std::string pdfText(const QString& file)
+{
+    QProcess p;
+    p.start("/usr/bin/pdftotext", {"-layout", file, "-"});
+    if (!p.waitForFinished(30000))
+        return {};
+    return p.readAllStandardOutput().toStdString();
+}
+
+TEST(Pdf, PrintedDocumentHoldsTheGreekTextsAndEveryFooter)
+{
+    QTemporaryDir dir;
+    PagePreview tg;
+    withFooter(tg);
+    pageSetup(tg);
+    tg.StartDocument();
+    tg.PageHeaderText("|Είδη με αρνητικές ποσότητες");
+    tg.Font().Bold = true;
+    tg.WriteParagraph("Υπόλοιπα αποθήκης\r");
+    tg.Font().Bold = false;
+    writeTable(tg, 120);
+    tg.Font().Name = "courier new greek";
+    tg.WriteParagraph("Σύνολο αξίας:        1.234,56");
+    tg.EndDocument();
+    ASSERT_GE(tg.PageCount(), 2);
+    const QString file = dir.filePath("report.pdf");
+    ASSERT_TRUE(tg.printToPdf(file.toStdString()));
+    const std::string text = pdfText(file);
+    for (const char* expected : {"Υπόλοιπα αποθήκης", "Περιγραφή", "Γραμμή 120", "Είδη με αρνητικές ποσότητες",
+                                 "Σύνολο αξίας:", "1.234,56", "Σελίδα 1", "Σελίδα 2"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+
+    // The page shown alone
+    tg.ShownPage(2);
+    const QString one = dir.filePath("one.pdf");
+    ASSERT_TRUE(tg.printToPdf(one.toStdString(), 2, 2));
+    const std::string single = pdfText(one);
+    EXPECT_NE(single.find("Σελίδα 2"), std::string::npos);
+    EXPECT_EQ(single.find("Σελίδα 1"), std::string::npos);
+}
+
+TEST(Pdf, LandscapeDocumentPrintsOnLandscapePages)
+{
+    QTemporaryDir dir;
+    PagePreview tg;
+    pageSetup(tg, 1);
+    tg.StartDocument();
+    tg.WriteParagraph("Οριζόντια σελίδα");
+    tg.EndDocument();
+    const QString file = dir.filePath("land.pdf");
+    ASSERT_TRUE(tg.printToPdf(file.toStdString()));
+    QProcess p;
+    p.start("/usr/bin/pdfinfo", {file});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string info = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+    const size_t at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos);
+    double w = 0, h = 0;
+    std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
+    EXPECT_GT(w, h);
+}
+
+} // namespace
+} // namespace kiostra

@@ -1,0 +1,275 @@
+// The sales window and the payment dialog, offscreen, driven by object name.
+#include "SalesFixture.h"
+
+#include "common/SharedState.h"
+#include "sales/PaymentDialog.h"
+#include "sales/SalesWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fstream>
+
+namespace kiostra::test {
+namespace {
+
+class Window : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        sales::setMainTimerPause([this](bool on) { pauses.push_back(on); });
+        w = std::make_unique<sales::SalesWindow>();
+        w->paymentPrompt = [this](const std::string& total) {
+            prompted.push_back(total);
+            return answer;
+        };
+        ASSERT_TRUE(w->load());
+        grid = w->findChild<QTableWidget*>("Grid1_0");
+        ASSERT_TRUE(grid);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        sales::setMainTimerPause({});
+        SalesTest::TearDown();
+    }
+    QString text(const char* name) { return w->findChild<QLineEdit*>(name)->text(); }
+    QString cell(int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }
+    // What committing an edit of a cell does.
+    void type(int r, int c, const QString& t)
+    {
+        grid->setCurrentCell(r, c);
+        grid->item(r, c)->setText(t);
+    }
+    void typeLine(const char* code) { type(w->session().firstEmptyRow(), 1, code); }
+    void press(int key) { QTest::keyClick(grid, Qt::Key(key)); }
+
+    std::unique_ptr<sales::SalesWindow> w;
+    QTableWidget* grid = nullptr;
+    std::vector<bool> pauses;
+    std::vector<std::string> prompted;
+    int16_t answer = -1;
+};
+
+TEST_F(Window, LoadLaysOutTheWindow)
+{
+    EXPECT_EQ(w->windowTitle(), "Εκδοση δελτίων");
+    EXPECT_EQ(grid->rowCount(), 200);
+    EXPECT_EQ(grid->columnCount(), 18);
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), "Περιγραφή  ");
+    EXPECT_EQ(grid->horizontalHeaderItem(6)->text(), "ΦΠA %");
+    for (int c = 13; c <= 16; ++c)
+        EXPECT_TRUE(grid->isColumnHidden(c));
+    EXPECT_EQ(w->findChild<QComboBox*>("Combo1_0")->currentText(), "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ");
+    EXPECT_EQ(w->findChild<QComboBox*>("Combo1_1")->currentText(), "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ");
+    EXPECT_EQ(text("Text1_3"), "17");
+    EXPECT_EQ(text("Text1_0"), "Α");
+    EXPECT_EQ(w->findChild<QPushButton*>("Command1_4")->text(), "F10 Eκδοση       παραστατικού  ");
+    EXPECT_EQ(w->findChild<QLabel*>("Label1_22")->text(), "340,75");
+    // No register: stored without printing, and the box cannot be changed.
+    EXPECT_TRUE(w->findChild<QCheckBox*>("SSCheck1_0")->isChecked());
+    EXPECT_FALSE(w->findChild<QCheckBox*>("SSCheck1_0")->isEnabled());
+    // The drawer and the search of issued documents are not there yet.
+    EXPECT_FALSE(w->findChild<QPushButton*>("Command1_0")->isEnabled());
+    EXPECT_FALSE(w->findChild<QPushButton*>("Command1_1")->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(install.programDir() / "tim_eidh.txt"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Window, LineArithmeticThroughTheGrid)
+{
+    typeLine("A1");
+    EXPECT_EQ(cell(1, 0), "1");
+    const std::vector<std::pair<int, QString>> filled = {
+        {17, "11,8"}, {7, "10"}, {8, "10"}, {9, "0"}, {10, "0"}, {11, "10"}, {12, "1,8"}};
+    for (const auto& [c, t] : filled)
+        EXPECT_EQ(cell(1, c), t) << c;
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 1);
+
+    type(1, 9, "10");
+    const std::vector<std::pair<int, QString>> discounted = {{8, "10"}, {10, "1"}, {11, "9"}, {12, "1,62"}, {17, "10,62"}};
+    for (const auto& [c, t] : discounted)
+        EXPECT_EQ(cell(1, c), t) << c;
+    EXPECT_EQ(text("Text1_14"), "10,62");
+    EXPECT_EQ(text("Text1_16"), "3.619");
+
+    type(1, 5, "3");
+    EXPECT_EQ(cell(1, 17), "31,86");
+    EXPECT_EQ(cell(1, 12), "4,860");
+    EXPECT_EQ(text("Text1_14"), "31,86");
+    auto* summary = w->findChild<QTableWidget*>("Grid1_1");
+    EXPECT_EQ(summary->item(4, 0)->text(), "18%");
+    EXPECT_EQ(summary->item(4, 3)->text(), "31,86");
+}
+
+TEST_F(Window, ReceiptCapAtTwoHundredFiftyEuro)
+{
+    struct Case { std::vector<const char*> codes; bool refused; };
+    const Case cases[] = {{{"D4"}, true}, {{"C3", "C3"}, false}};
+    for (const auto& c : cases) {
+        w->clearAction();
+        messages.shown.clear();
+        prompted.clear();
+        answer = 0;   // stop at the payment dialog
+        for (const char* code : c.codes)
+            typeLine(code);
+        w->issueAction();
+        if (c.refused) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.last().text, sales::text::CapExceeded);
+            EXPECT_EQ(messages.last().title, "Προσοχή στο σύνολο");
+            EXPECT_TRUE(prompted.empty());
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(prompted, std::vector<std::string>{"250,00"});
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 0);
+        EXPECT_FALSE(cell(1, 1).isEmpty());   // the lines stay
+        EXPECT_TRUE(w->findChild<QPushButton*>("Command1_4")->isEnabled());
+    }
+}
+
+TEST_F(Window, SaleThroughF10StoresAndClears)
+{
+    typeLine("5201");
+    typeLine("B2");
+    QTest::keyClick(grid, Qt::Key_F10);
+    EXPECT_EQ(prompted, std::vector<std::string>{"13,80"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Eidh_timologioy WHERE AA_timologioy = 101"), 2);
+    EXPECT_EQ(stockOf("A1"), 9);
+    EXPECT_EQ(cell(1, 1), "");
+    EXPECT_EQ(text("Text1_14"), "0,00");
+    EXPECT_EQ(text("Text1_1"), "2");
+    // Timers stopped for the issue and running again after it.
+    EXPECT_EQ(pauses, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(Window, EmptyGridAndCancelledPaymentStoreNothing)
+{
+    w->issueAction();
+    EXPECT_EQ(messages.last().text, "Δεν υπάρχουν είδη προς τιμολόγηση");
+    typeLine("A1");
+    answer = 0;
+    w->issueAction();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 0);
+    EXPECT_EQ(cell(1, 1), "A1");
+    // Every action ends with the timers running, a refused one too.
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_TRUE(pauses.back());
+}
+
+TEST_F(Window, GridKeysDeleteAndF5)
+{
+    set("NaGinetePolhsh", "True");
+    typeLine("A1");
+    typeLine("B2");
+    typeLine("C3");
+    grid->setCurrentCell(2, 1);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(cell(2, 1), "C3");
+    EXPECT_EQ(cell(2, 0), "2");
+    EXPECT_EQ(cell(3, 0), "");
+    grid->setCurrentCell(1, 3);
+    press(Qt::Key_F5);
+    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_EQ(grid->currentColumn(), 1);
+}
+
+TEST_F(Window, DateBoxRefusesAUserWithoutTheRight)
+{
+    auto* date = w->findChild<QLineEdit*>("Text1_2");
+    const QString today = date->text();
+    w->show();
+    date->setFocus();
+    QApplication::processEvents();
+    date->setText("01/01/2020");
+    grid->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(date->text(), today);
+    EXPECT_EQ(messages.last().text, sales::text::NoDateRight);
+}
+
+TEST_F(Window, ClosingClearsTheOpenFlag)
+{
+    EXPECT_TRUE(SalesWindowOpen);
+    w->close();
+    EXPECT_FALSE(SalesWindowOpen);
+}
+
+// ---- Payment dialog ----------------------------------------------------------------------
+
+class Payment : public SalesTest {
+protected:
+    sales::PaymentDialog dialog{"Να γίνει η εκτύπωση του παραστατικού;", "100,00", messages};
+    QLineEdit* box(int i) { return dialog.findChild<QLineEdit*>(QString("Text1_%1").arg(i)); }
+    void pay(const QString& t)
+    {
+        box(4)->setText(t);
+        dialog.paidAmountLeft();
+    }
+};
+
+TEST_F(Payment, ShowsTheEuroTotalAndTheChange)
+{
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->text(), "Να γίνει η εκτύπωση του παραστατικού;");
+    EXPECT_EQ(box(3)->text(), "100,00");
+    EXPECT_EQ(box(4)->text(), "0,00");
+    EXPECT_EQ(box(5)->text(), "0,00");
+    struct Case { const char* paid; const char* shownPaid; const char* change; };
+    const Case cases[] = {
+        {"120", "120,00", "20,00"},
+        {"100", "100,00", "0,00"},
+        {"12,5", "12,50", "-87,50"},   // below the amount: a negative change, OK still allowed
+        {"0", "0", "-87,50"},          // exactly "0" recomputes nothing
+        {"", "0,00", "-100,00"},
+    };
+    for (const auto& c : cases) {
+        pay(c.paid);
+        EXPECT_EQ(box(4)->text(), c.shownPaid) << c.paid;
+        EXPECT_EQ(box(5)->text(), c.change) << c.paid;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    pay("12α");
+    EXPECT_EQ(messages.last().text, "Δεν έχουν δωθεί σωστές τιμές");
+    EXPECT_EQ(box(5)->text(), "-100,00");
+}
+
+TEST_F(Payment, AnyOtherKeyTypesTheDecimalComma)
+{
+    box(4)->clear();
+    box(4)->setFocus();
+    QTest::keyClicks(box(4), "12.5");
+    EXPECT_EQ(box(4)->text(), "12,5");
+}
+
+TEST_F(Payment, AnswersAndPaymentMode)
+{
+    dialog.findChild<QRadioButton*>("Option1_2")->click();
+    EXPECT_EQ(PaymentMode, 2);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(ConfirmAnswer, 0);
+
+    // A fresh prompt starts on cash.
+    sales::PaymentDialog again("?", "5,00", messages);
+    EXPECT_EQ(PaymentMode, 0);
+    EXPECT_TRUE(again.findChild<QRadioButton*>("Option1_0")->isChecked());
+    again.findChild<QPushButton*>("Command1_0")->click();
+    EXPECT_EQ(ConfirmAnswer, -1);
+    sales::PaymentDialog third("?", "5,00", messages);
+    QTest::keyClick(&third, Qt::Key_F12);
+    EXPECT_EQ(ConfirmAnswer, 0);
+}
+
+} // namespace
+} // namespace kiostra::test

@@ -1,0 +1,332 @@
+#include "tests/shell/ShellFixture.h"
+
+#include "platform/Recordset.h"
+#include "common/SharedState.h"
+#include "database/Cipher.h"
+#include "platform/Settings.h"
+#include "shell/Login.h"
+#include "shell/LoginWindow.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace kiostra::test {
+namespace {
+
+using shell::LoginResult;
+
+constexpr const char* kWrongLogin = "Εχετε δώσει λάθος Ονομα ή κωδικό ";
+constexpr const char* kWrongLoginTitle = "Εισαγωγή Ονόματος / κωδικού";
+constexpr const char* kMissingCredentials = "Δεν έχετε δώσει το Ονομα του χρήστη ή το κωδικό του";
+
+class LoginTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        users = makeUserDatabase();
+    }
+    std::unique_ptr<Database> users;
+};
+
+TEST_F(LoginTest, NamesAreEncipheredAndPasswordsHashed)
+{
+    addTestUser(*users, " nikos ", "pw1", {});
+    Statement s = users->prepare("SELECT uname, upass FROM codes");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.column(0).toText(), EncipherText("NIKOS", std::string_view("12345")));
+    EXPECT_EQ(s.column(1).toText().rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(s.column(1).toText().find("PW1"), std::string::npos);
+}
+
+TEST_F(LoginTest, LoginIgnoresCaseAndSurroundingBlanks)
+{
+    addTestUser(*users, "ABC", "PASS1", {true, false, true});
+    addTestUser(*users, "ΜΑΡΙΑ", "ΚΩΔ7", {false, true, false});
+    struct Case {
+        const char* name;
+        const char* password;
+        bool matches;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"ABC", "PASS1", true, "ABC"},
+        {"  abc  ", " pass1 ", true, "ABC"},
+        {"μαρια", "κωδ7", true, "ΜΑΡΙΑ"},
+        {"ABC", "PASS2", false, ""},
+        {"ABD", "PASS1", false, ""},
+        {"ABC", "ΚΩΔ7", false, ""},   // another user's password
+        {"", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.password);
+        auto found = findUser(*users, c.name, c.password);
+        ASSERT_EQ(found.has_value(), c.matches);
+        if (found) {
+            EXPECT_EQ(found->name, c.user);
+        }
+    }
+}
+
+TEST_F(LoginTest, SuccessfulLoginSetsTheUserAndRights)
+{
+    addTestUser(*users, "ABC", "PASS1", {true, false, true});
+    shell::LoginSession session(*users);
+    EXPECT_EQ(session.attempt(messages, "abc", "pass1"), LoginResult::LoggedIn);
+    EXPECT_EQ(CurrentUserName, "ABC");
+    EXPECT_TRUE(MayChangeStoreDetails);
+    EXPECT_FALSE(MaySeeAllReports);
+    EXPECT_TRUE(MaySeeHiddenKeys);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LoginTest, AdministratorCredentialIsExactAndNotCounted)
+{
+    setAdministrator("BOSS", "SECRET9");
+    struct Case {
+        const char* name;
+        const char* password;
+        LoginResult expected;
+    };
+    const Case cases[] = {
+        {"BOSS", "SECRET9", LoginResult::Administrator},
+        {"boss", "SECRET9", LoginResult::Administrator},   // the name is compared in capitals
+        {" BOSS", "SECRET9", LoginResult::Failed},         // never trimmed
+        {"BOSS", "secret9", LoginResult::Failed},          // the password exactly as typed
+        {"BOSS", "", LoginResult::Failed},
+    };
+    int failures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.name + "]/" + c.password);
+        // Start each case fresh so that the fourth failure does not end the table early.
+        shell::LoginSession fresh(*users);
+        EXPECT_EQ(fresh.attempt(messages, c.name, c.password), c.expected);
+        EXPECT_EQ(fresh.failures(), c.expected == LoginResult::Failed ? 1 : 0);
+        failures += fresh.failures();
+    }
+    EXPECT_EQ(int(messages.shown.size()), failures);
+}
+
+TEST_F(LoginTest, AdministratorBetweenFailuresDoesNotCount)
+{
+    setAdministrator("BOSS", "SECRET9");
+    shell::LoginSession session(*users);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(session.attempt(messages, "X", "Y"), LoginResult::Failed);
+    EXPECT_EQ(session.attempt(messages, "BOSS", "SECRET9"), LoginResult::Administrator);
+    EXPECT_EQ(session.failures(), 3);
+    EXPECT_EQ(session.attempt(messages, "X", "Y"), LoginResult::EndProgram);
+}
+
+TEST_F(LoginTest, MissingCredentialKeyIsReportedAndNotCounted)
+{
+    addTestUser(*users, "ABC", "PASS1", {});
+    settings::remove("Kiostra", "Installation", "CredentialKey");
+    shell::LoginSession session(*users);
+    EXPECT_EQ(session.attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
+    EXPECT_EQ(session.failures(), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text, MissingCredentialKey().what());
+    EXPECT_TRUE(CurrentUserName.empty());
+}
+
+TEST_F(LoginTest, NoAdministratorSettingsOpenNothing)
+{
+    shell::LoginSession session(*users);
+    EXPECT_EQ(session.attempt(messages, "", ""), LoginResult::Failed);
+    EXPECT_FALSE(shell::isAdministrator("", ""));
+}
+
+TEST_F(LoginTest, FourWrongLoginsEndTheProgram)
+{
+    addTestUser(*users, "ABC", "PASS1", {});
+    shell::LoginWindow window;
+    window.useUserDatabase(std::move(users));
+    auto* name = window.findChild<QLineEdit*>("Text1_0");
+    auto* password = window.findChild<QLineEdit*>("Text1_1");
+    auto* check = window.findChild<QPushButton*>("Command1_0");
+    ASSERT_TRUE(name && password && check);
+    name->setText("ABC");
+    password->setText("WRONG");
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        check->click();
+        ASSERT_EQ(int(messages.shown.size()), attempt);
+        EXPECT_EQ(messages.last().text, kWrongLogin);
+        EXPECT_EQ(messages.last().title, kWrongLoginTitle);
+        EXPECT_EQ(messages.last().icon, MsgIcon::Information);
+        EXPECT_EQ(window.endProgram(), attempt == 4);
+        EXPECT_EQ(name->text(), "ABC");   // the boxes keep their text
+    }
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_TRUE(CurrentUserName.empty());
+}
+
+TEST_F(LoginTest, ThirdFailureThenRightPasswordLogsIn)
+{
+    addTestUser(*users, "ABC", "PASS1", {});
+    shell::LoginWindow window;
+    window.useUserDatabase(std::move(users));
+    window.findChild<QLineEdit*>("Text1_0")->setText("abc");
+    auto* password = window.findChild<QLineEdit*>("Text1_1");
+    password->setText("X");
+    for (int i = 0; i < 3; ++i)
+        window.checkLogin();
+    password->setText("PASS1");
+    window.checkLogin();
+    EXPECT_FALSE(window.endProgram());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentUserName, "ABC");
+}
+
+class MaintenanceTest : public LoginTest {
+protected:
+    void SetUp() override
+    {
+        LoginTest::SetUp();
+        setAdministrator("BOSS", "SECRET9");
+        window = std::make_unique<shell::LoginWindow>();
+        raw = users.get();
+        window->useUserDatabase(std::move(users));
+        box = [this](int i) { return window->findChild<QLineEdit*>(QString("Text1_%1").arg(i)); };
+        button = [this](int i) { return window->findChild<QPushButton*>(QString("Command1_%1").arg(i)); };
+        tick = [this](int i) { return window->findChild<QCheckBox*>(QString("SSCheck1_%1").arg(i)); };
+        list = window->findChild<QListWidget*>("List1");
+        box(0)->setText("BOSS");
+        box(1)->setText("SECRET9");
+        window->checkLogin();
+    }
+    QListWidgetItem* entry(const QString& name)
+    {
+        auto found = list->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    std::unique_ptr<shell::LoginWindow> window;
+    Database* raw = nullptr;
+    std::function<QLineEdit*(int)> box;
+    std::function<QPushButton*(int)> button;
+    std::function<QCheckBox*(int)> tick;
+    QListWidget* list = nullptr;
+};
+
+TEST_F(MaintenanceTest, AdministratorExpandsTheWindow)
+{
+    EXPECT_TRUE(window->expanded());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(box(0)->text(), "BOSS");   // nothing else changes
+    EXPECT_FALSE(button(3)->isEnabled());
+    EXPECT_FALSE(button(4)->isEnabled());
+}
+
+TEST_F(MaintenanceTest, AddRefusesABlankNameOrPassword)
+{
+    const std::pair<const char*, const char*> cases[] = {{"", "PW"}, {"NEW", ""}, {"   ", "PW"}, {"NEW", "  "}};
+    for (const auto& [name, password] : cases) {
+        messages.shown.clear();
+        box(2)->setText(name);
+        box(3)->setText(password);
+        button(2)->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text, kMissingCredentials);
+        EXPECT_EQ(messages.last().title, "Προσοχή");
+    }
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(MaintenanceTest, AddChangeAndDeleteAUser)
+{
+    box(2)->setText("nikos");
+    box(3)->setText("pw1");
+    tick(1)->setChecked(true);
+    button(2)->click();
+    ASSERT_TRUE(messages.shown.empty());
+    QListWidgetItem* item = entry("NIKOS");
+    ASSERT_NE(item, nullptr);
+    const int64_t aa = item->data(Qt::UserRole).toLongLong();
+
+    // A click shows the user without its password and allows nothing.
+    tick(1)->setChecked(false);
+    emit list->itemClicked(item);
+    EXPECT_EQ(box(2)->text(), "NIKOS");
+    EXPECT_TRUE(box(3)->text().isEmpty());
+    EXPECT_TRUE(tick(1)->isChecked());
+    EXPECT_FALSE(button(3)->isEnabled());
+
+    // A double click allows the change; an empty password box keeps the password.
+    emit list->itemDoubleClicked(item);
+    ASSERT_TRUE(button(3)->isEnabled());
+    tick(0)->setChecked(true);
+    button(3)->click();
+    ASSERT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(button(3)->isEnabled());
+    EXPECT_FALSE(button(4)->isEnabled());
+    auto user = findUser(*raw, "NIKOS", "PW1");
+    ASSERT_TRUE(user.has_value());
+    EXPECT_EQ(user->aa, aa);
+    EXPECT_EQ(user->rights, (UserRights{true, true, false}));
+
+    // A new password replaces the old one.
+    emit list->itemDoubleClicked(entry("NIKOS"));
+    box(3)->setText("pw2");
+    button(3)->click();
+    EXPECT_FALSE(findUser(*raw, "NIKOS", "PW1").has_value());
+    EXPECT_TRUE(findUser(*raw, "NIKOS", "PW2").has_value());
+
+    // Delete: Cancel keeps the user, OK removes it and empties the four boxes.
+    emit list->itemDoubleClicked(entry("NIKOS"));
+    messages.answers = {MsgResult::Cancel};
+    button(4)->click();
+    EXPECT_EQ(messages.last().text, "Να γίνει η διαγραφή του χρήστη; ");
+    EXPECT_EQ(messages.last().title, "Διαγραφή χρήστη");
+    EXPECT_EQ(messages.last().buttons, MsgButtons::OkCancel);
+    EXPECT_NE(entry("NIKOS"), nullptr);
+    messages.answers = {MsgResult::Ok};
+    button(4)->click();
+    EXPECT_EQ(entry("NIKOS"), nullptr);
+    EXPECT_FALSE(userById(*raw, aa).has_value());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(box(i)->text().isEmpty()) << i;
+    EXPECT_FALSE(button(3)->isEnabled());
+    EXPECT_FALSE(button(4)->isEnabled());
+}
+
+TEST_F(MaintenanceTest, ADuplicateNameIsRefusedWithAMessage)
+{
+    addTestUser(*raw, "NIKOS", "PW1", {});
+    box(2)->setText("Nikos");
+    box(3)->setText("other");
+    button(2)->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    Statement s = raw->prepare("SELECT count(*) FROM codes");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.column(0).toInt64(), 1);
+}
+
+TEST_F(MaintenanceTest, MaintenanceButtonsDoNothingWhileCollapsed)
+{
+    box(0)->setText("ABC");
+    box(1)->setText("WRONG");
+    window->checkLogin();   // an ordinary attempt collapses the window
+    ASSERT_FALSE(window->expanded());
+    messages.shown.clear();
+    box(2)->setText("INTRUDER");
+    box(3)->setText("PW");
+    window->addUserClicked();
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST(UserDatabaseFile, IsCreatedOnlyWhereNoneExists)
+{
+    TempInstall install;
+    const auto path = install.programDir() / kUserDatabaseFile;
+    createUserDatabase(path);
+    EXPECT_THROW(createUserDatabase(path), DbError);
+    EXPECT_THROW(openUserDatabase(install.programDir() / "missing.mdb"), DbError);
+    EXPECT_NO_THROW(openUserDatabase(path));
+}
+
+} // namespace
+} // namespace kiostra::test

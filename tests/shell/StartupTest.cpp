@@ -1,0 +1,86 @@
+#include "tests/shell/ShellFixture.h"
+
+#include "platform/Recordset.h"
+#include "common/SharedState.h"
+#include "platform/Environment.h"
+#include "shell/StoreOpen.h"
+#include "shell/Startup.h"
+
+#include <fstream>
+
+namespace kiostra::test {
+namespace {
+
+using shell::StartCheck;
+
+class StartupTest : public ShellTest {};
+
+TEST_F(StartupTest, SecondInstanceEndsSilently)
+{
+    env::InstanceLock first("Kiostra");
+    ASSERT_TRUE(first.acquired());
+    std::unique_ptr<env::InstanceLock> lock;
+    EXPECT_EQ(shell::checkStart(messages, lock), StartCheck::SecondInstance);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(lock, nullptr);
+}
+
+TEST_F(StartupTest, FreeSpaceThresholdIsOneThousandKilobytes)
+{
+    struct Case {
+        uintmax_t freeBytes;
+        StartCheck expected;
+    };
+    const Case cases[] = {
+        {0, StartCheck::LowDiskSpace},
+        {1'023'999, StartCheck::LowDiskSpace},   // 999.999 KB
+        {1'024'000, StartCheck::Continue},       // exactly 1000 KB passes
+        {50'000'000, StartCheck::Continue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeBytes);
+        messages.shown.clear();
+        env::setFreeBytesOverride([&](const std::filesystem::path&) { return c.freeBytes; });
+        std::unique_ptr<env::InstanceLock> lock;
+        EXPECT_EQ(shell::checkStart(messages, lock), c.expected);
+        if (c.expected == StartCheck::LowDiskSpace) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.last().title, "ΜΗ ΕΠΑΡΚΗΣ χώρος στο δίσκο");
+            EXPECT_EQ(messages.last().text, "Δεν υπάρχει αρκετός διαθέσιμος χώρος στο δίσκο\rΕλάχιστη απαίτηση το 1ΜΒ.");
+            EXPECT_EQ(messages.last().icon, MsgIcon::Information);
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_NE(lock, nullptr);   // the lock is held for the life of the program
+        }
+    }
+}
+
+TEST_F(StartupTest, ScanFindsStoreFilesOnly)
+{
+    for (const char* name : {"1234.mdb", "0001.MDB", "QORVEX.mdb", "vastora.mdb", "notes.xmdb", "logo.jpg",
+                             "mdb", "zentara.ini"})
+        std::ofstream(install.programDir() / name) << "x";
+    std::filesystem::create_directories(install.programDir() / "9999.mdb.d");
+
+    EXPECT_EQ(shell::ScanStoreFiles(), 3);
+    EXPECT_EQ(StoreFileList, (std::vector<std::string>{"0001.MDB", "1234.mdb", "notes.xmdb"}));
+}
+
+TEST_F(StartupTest, StoreMenuNeedsTwoStoresAndTheHiddenKeysRight)
+{
+    EXPECT_TRUE(shell::storeMenuEnabled(2, true));
+    EXPECT_FALSE(shell::storeMenuEnabled(2, false));
+    EXPECT_FALSE(shell::storeMenuEnabled(1, true));
+    EXPECT_FALSE(shell::storeMenuEnabled(0, true));
+}
+
+TEST_F(StartupTest, OnlyFourDigitCodesNameAStore)
+{
+    for (const char* good : {"0000", "0007", "1234"})
+        EXPECT_TRUE(shell::isFourDigitCode(good)) << good;
+    for (const char* bad : {"", "7", "007", "00077", "../1", "12a4", " 123", "１２３４"})
+        EXPECT_FALSE(shell::isFourDigitCode(bad)) << bad;
+}
+
+} // namespace
+} // namespace kiostra::test
