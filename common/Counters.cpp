@@ -53,26 +53,32 @@ int32_t NextCounterValue(Database& db, std::string_view name)
     if (!plainIdentifier(name))
         throw unknownCounter(name);
     const std::string column = quoteIdentifier(name);
-    const std::string sql = "UPDATE aa_auto SET " + column + " = " + column + " + 1 RETURNING " + column;
-    Statement* st = nullptr;
+    // An UPDATE and a SELECT under the write lock rather than UPDATE ... RETURNING: RETURNING
+    // builds and frees a scratch table on every run, which costs more than the draw itself.
+    // Outside a transaction the two run in one of their own, so no other user of the file
+    // can draw in between.
+    Statement* update = nullptr;
+    Statement* select = nullptr;
     try {
-        st = &db.cached(sql);
+        update = &db.cached("UPDATE aa_auto SET " + column + " = " + column + " + 1");
+        select = &db.cached("SELECT " + column + " FROM aa_auto");
     } catch (const DbError&) {
-        // The only way this fixed text fails to compile is a column that is not there.
+        // The only way these fixed texts fail to compile is a column that is not there.
         if (db.tableExists("aa_auto") && !db.fieldExists("aa_auto", name))
             throw unknownCounter(name);
         throw;
     }
-    if (!st->step()) {
-        st->reset();
+    std::optional<Transaction> tx;
+    if (!db.inTransaction())
+        tx.emplace(db);
+    update->execute();
+    if (db.changes() == 0)
         throw DbError(dberr::NoCurrentRecord, "No current record: aa_auto has no row");
-    }
-    const int64_t value = st->column(0).toInt64();
-    // Finish the statement so that the change is part of the connection's transaction (or
-    // committed at once outside one) before the caller goes on.
-    while (st->step()) {
-    }
-    st->reset();
+    select->step();
+    const int64_t value = select->column(0).toInt64();
+    select->reset();
+    if (tx)
+        tx->commit();
     return int32_t(value);
 }
 

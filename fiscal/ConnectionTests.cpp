@@ -91,7 +91,7 @@ uint8_t EpsonConnectionTest(RegisterLink& link, int comPort)
 std::optional<bool> TestRegisterConnection(RegisterLink& link, int comPort, const std::string& nodeText)
 {
     bool ok;
-    switch (registerModelFromSetting(regsettings::modelOr("1"))) {
+    switch (registerModelFromSetting(regsettings::connectionTestModel())) {
     case RegisterModel::SP300: ok = SP300ConnectionTest(link, comPort); break;
     case RegisterModel::SerenaC: ok = SerenaConnectionTest(link, comPort, nodeText); break;
     case RegisterModel::Epson: ok = EpsonConnectionTest(link, comPort) == 0; break;

@@ -1,5 +1,7 @@
 #include "fiscal/RegisterLink.h"
 
+#include "common/StoreSettings.h"
+
 #include "platform/Recordset.h" // SharedState.h holds recordsets
 #include "common/SharedState.h"
 #include "platform/Regional.h"
@@ -112,9 +114,9 @@ void RegisterLink::letEventsRunOnce()
 
 namespace regsettings {
 namespace {
-std::string stoixeia(std::string_view key, std::string_view def)
+bool allDigits(const std::string& v)
 {
-    return settings::get("Zentara", "Stoixeia", key, def);
+    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 std::string trimmed(std::string s)
 {
@@ -129,22 +131,22 @@ std::string trimmed(std::string s)
 
 int comPort()
 {
-    return trimmed(stoixeia("UyraTameiakhs", "2")) == "1" ? 1 : 2;
+    return storesettings::readRegisterPort();
 }
 
 std::string model()
 {
-    return modelOr("0");
+    return std::to_string(storesettings::readRegisterModel(storesettings::ModelReader::SalesWindow));
 }
 
-std::string modelOr(std::string_view defaultValue)
+std::string connectionTestModel()
 {
-    return trimmed(stoixeia("TyPosTameiakhsMhxanhs", defaultValue));
+    return std::to_string(storesettings::readRegisterModel(storesettings::ModelReader::ConnectionTest));
 }
 
 long documentType()
 {
-    const auto v = regional::parseNumber(stoixeia("ParastatikoTameiakhs", "0"));
+    const auto v = regional::parseNumber(storesettings::readRegisterDocument(storesettings::DocumentReader::SalesWindowIssue));
     if (!v || std::fabs(*v) > 2e9)
         return 0;
     return static_cast<long>(std::nearbyint(*v));
@@ -152,28 +154,24 @@ long documentType()
 
 bool noRegister()
 {
-    return trimmed(stoixeia("YparxeiTameiakh", "0")) == "-1";
+    return storesettings::readNoRegister();
 }
 
 bool centralStore()
 {
-    const std::string v = trimmed(stoixeia("EinaiToKentriko", "false"));
-    return QString::fromStdString(v).compare("True", Qt::CaseInsensitive) == 0 || v == "-1";
+    return storesettings::readCentralStore();
 }
 
 bool skipVatZeroLines()
 {
-    return trimmed(settings::get("Zentara", "Timologhsh", "EktypvshFPA0SthTameiakh", "0")) == "1";
+    return storesettings::readSkipZeroVatOnRegister();
 }
 
 std::optional<uint8_t> serenaNode()
 {
-    const std::string v = trimmed(stoixeia("IDnodeNumber", "255"));
-    if (v.empty() || v.size() > 3)
+    const std::string v = trimmed(storesettings::readNodeNumber());
+    if (v.size() > 3 || !allDigits(v))
         return std::nullopt;
-    for (char c : v)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
     const int n = std::stoi(v);
     if (n > 255)
         return std::nullopt;
@@ -184,12 +182,13 @@ int sp300DelayMs()
 {
     // A stored value that is not a whole number of milliseconds above 0 falls back to the
     // default; the pause is kept under a minute so that it always ends.
-    const std::string v = trimmed(stoixeia("SP300_Delay", "10"));
-    if (v.empty() || v.size() > 9)
-        return v.empty() ? 10 : 60000;
-    for (char c : v)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return 10;
+    const std::string v = trimmed(storesettings::readSp300Delay());
+    if (v.empty())
+        return 10;
+    if (!allDigits(v))
+        return 10;
+    if (v.size() > 9)
+        return 60000;
     const long n = std::stol(v);
     if (n <= 0)
         return 10;

@@ -105,7 +105,7 @@ private:
 namespace regsettings {
 int comPort();                     // UyraTameiakhs: "1" COM1, anything else COM2
 std::string model();               // TyPosTameiakhsMhxanhs, default "0"
-std::string modelOr(std::string_view defaultValue);
+std::string connectionTestModel(); // TyPosTameiakhsMhxanhs, default "1"
 long documentType();               // ParastatikoTameiakhs as a number, default 0
 bool noRegister();                 // YparxeiTameiakh = "-1"
 bool centralStore();               // EinaiToKentriko true

@@ -54,19 +54,11 @@ std::vector<std::string> ListDocumentLines(Database& db, const DocumentKey& key)
 
 namespace {
 
-// The totals row of a key: the first live row with its date, number and supplier. A number
-// that is no whole number can have none.
 std::optional<int64_t> totalsRow(Database& db, const DocumentKey& key)
 {
-    auto number = regional::parseNumber(key.number);
-    if (!number)
-        return std::nullopt;
-    auto v = db.scalar("SELECT rowid FROM Ajies_timologioy WHERE einaiDiagrameno = 0 AND Hmeromhnia = ?"
-                       " AND Ariumos = ? AND Prohmueyths = ? ORDER BY rowid LIMIT 1",
-                       {regional::toDbText(key.date), int64_t(regional::cLng(*number)), key.supplier});
-    if (!v)
-        return std::nullopt;
-    return v->toInt64();
+    if (auto row = FindTotalsRow(db, key))
+        return row->rowid;
+    return std::nullopt;
 }
 
 } // namespace
@@ -97,7 +89,10 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
         break;
     case KeyPart::Number:
         newValue = newKey.number;
-        newTotalsValue = int64_t(regional::cLng(newKey.number));
+        if (auto n = TotalsNumber(newKey.number))
+            newTotalsValue = int64_t(*n);
+        else
+            throw regional::VbError(13, "Type mismatch");
         purchaseField = "Nr_Deltio_Apostolhs";
         totalsField = "Ariumos";
         break;
@@ -187,9 +182,8 @@ ActionResult ChangeDocumentDate(Database& db, Messages& messages, const Document
 ActionResult ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
                                   const std::string& newNumberText, KeyChangeOutcome* outcome)
 {
-    auto n = regional::parseNumber(newNumberText);
     // The totals row keeps the number as a 32-bit whole number.
-    if (!n || *n < -2147483648.5 || *n >= 2147483647.5)
+    if (!TotalsNumber(newNumberText))
         return refuse(messages, kBadDocumentNumber);
     if (newNumberText == oldKey.number)
         return refuse(messages, kSameDocumentValue);

@@ -3,6 +3,7 @@
 // and its totals row of `Ajies_timologioy` move to the new key together; a document that
 // already has the new key is merged with it, the two totals rows becoming one.
 #include "items/MaintenanceCommon.h"
+#include "items/PurchaseRules.h"
 
 #include <QDate>
 
@@ -23,13 +24,6 @@ struct SupplierEntry {
 
 // Live suppliers that are not publishers, by name.
 std::vector<SupplierEntry> ListDocumentSuppliers(Database& db);
-
-// A supplier document: supplier, date and number as the purchase rows hold them.
-struct DocumentKey {
-    int64_t supplier = 0;
-    QDate date;
-    std::string number;
-};
 
 struct SupplierDocument {
     std::string text;     // "dd-MM-yyyy number"

@@ -4,7 +4,7 @@
 #include "common/SharedState.h"
 #include "masters/TextUtil.h"
 #include "platform/Recordset.h"
-#include "platform/Settings.h"
+#include "common/StoreSettings.h"
 
 namespace kiostra::masters {
 
@@ -102,7 +102,7 @@ Outcome DeleteCustomer(Database& db, int64_t id, Messages& m)
     static const char* kInUse = "Ο πελάτης χρησιμοποιείται στο τιμολόγιο και δεν μπορεί να διαγραφεί";
     ActionErrors errors = errorsFor(" (πελατολόγιο Διαγραφή)", std::nullopt);
     // An absent or non-numeric retail customer setting means there is none.
-    auto retail = settingAsNumber(trimmed(settings::get("Zentara", "Stoixeia", "pelathsLianikhs")));
+    auto retail = settingAsNumber(trimmed(storesettings::readRetailCustomer(storesettings::CustomerReader::CustomerDeleteCheck)));
     if (retail && *retail == id) {
         m.show(box(kInUse, kDefaultTitle, MsgIcon::Information));
         return Outcome::Refused;

@@ -4,7 +4,7 @@
 #include "common/SharedState.h"
 #include "masters/TextUtil.h"
 #include "platform/Recordset.h"
-#include "platform/Settings.h"
+#include "common/StoreSettings.h"
 
 namespace kiostra::masters {
 
@@ -127,7 +127,7 @@ Outcome DeleteDepartment(Database& db, int64_t id, Messages& m)
     if (o != Outcome::Done)
         return o;
     // A press department that is absent or not a number means none is set.
-    auto press = settingAsNumber(trimmed(settings::get("Zentara", "Stoixeia", "kathgoria")));
+    auto press = settingAsNumber(trimmed(storesettings::readPressDepartment()));
     if (press && *press == number) {
         m.show(box("Το τμήμα δεν μπορεί να διαγραφεί ", kDefaultTitle, MsgIcon::Critical));
         return Outcome::Refused;

@@ -2,8 +2,7 @@
 
 #include "common/Procs.h"
 #include "common/SharedState.h"
-#include "platform/IniFile.h"
-#include "platform/Settings.h"
+#include "common/StoreSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +21,7 @@
 
 namespace kiostra::masters {
 
-void writeFileCopyPermit(const char* value) { settings::save("Zentara", "Stoixeia", "FileCopyPermit", value); }
+void writeFileCopyPermit(bool permit) { storesettings::writeFileCopyPermit(permit); }
 
 MasterFileWindow::MasterFileWindow(QWidget* parent, CopyPermit permit)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -144,7 +143,7 @@ QPushButton* MasterFileWindow::addButton(int index, const QString& caption, bool
 
 void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCaption, bool centre)
 {
-    setWindowTitle(QString::fromStdString(iniCaption(iniSection, "Caption", defaultCaption)));
+    setWindowTitle(QString::fromStdString(storesettings::windowCaption(iniSection, "Caption", defaultCaption)));
     if (!StoreDatabaseFile.empty()) {
         try {
             db_ = Database::open(currentStorePath());
@@ -209,7 +208,7 @@ void MasterFileWindow::onButton(int index)
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (permit_ == CopyPermit::ZeroThenOne)
-        writeFileCopyPermit("0");
+        writeFileCopyPermit(false);
     switch (index) {
     case 0: if (db_) insertAction(); break;
     case 1: if (db_ && loadedId_) modifyAction(); break;
@@ -222,7 +221,7 @@ void MasterFileWindow::onButton(int index)
     busy_ = false;
     QApplication::restoreOverrideCursor();
     if (permit_ != CopyPermit::Never)
-        writeFileCopyPermit("1");
+        writeFileCopyPermit(true);
 }
 
 void MasterFileWindow::onListEvent(QListWidgetItem* item, bool chosen)

@@ -99,6 +99,6 @@ private:
 };
 
 // Sets the copy permit flag that outside programs read.
-void writeFileCopyPermit(const char* value);
+void writeFileCopyPermit(bool permit);
 
 } // namespace kiostra::masters

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -348,7 +349,9 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
             focusNextChild();
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && !pushing_) {
+    } else if (event->type() == QEvent::FocusOut && !pushing_
+               && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
+               && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         for (int i : {0, 8, 9, 10, 11, 13})
             if (watched == text_[i]) {
                 int index = i;

@@ -20,7 +20,7 @@ public:
     {
         setListCaption("&1. Προμηθευτές");
         setBoxFrameCaption("Στοιχεία προμηθευτή");
-        QLineEdit* code = addBox(0, "", 0);
+        QLineEdit* code = addBox(0, "", 255);
         code->setEnabled(false);
         code->hide();
         if (auto* label = boxFrame()->findChild<QLabel*>("Label2_0"))

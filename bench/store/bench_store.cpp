@@ -48,6 +48,8 @@ void check(int rc, sqlite3* db)
 struct BareCounter {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* select = nullptr;
     explicit BareCounter(const fs::path& file)
     {
         check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
@@ -55,10 +57,15 @@ struct BareCounter {
         check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
         check(sqlite3_prepare_v3(db, "UPDATE aa_auto SET eidos = eidos + 1 RETURNING eidos", -1,
                                  SQLITE_PREPARE_PERSISTENT, &st, nullptr), db);
+        check(sqlite3_prepare_v3(db, "UPDATE aa_auto SET eidos = eidos + 1", -1, SQLITE_PREPARE_PERSISTENT, &update,
+                                 nullptr), db);
+        check(sqlite3_prepare_v3(db, "SELECT eidos FROM aa_auto", -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr), db);
     }
     ~BareCounter()
     {
         sqlite3_finalize(st);
+        sqlite3_finalize(update);
+        sqlite3_finalize(select);
         sqlite3_close_v2(db);
     }
     int draw()
@@ -68,6 +75,16 @@ struct BareCounter {
         while (sqlite3_step(st) == SQLITE_ROW) {
         }
         sqlite3_reset(st);
+        return v;
+    }
+    // The same draw as two plain statements (inside a transaction the caller holds).
+    int drawPlain()
+    {
+        check(sqlite3_step(update), db);
+        sqlite3_reset(update);
+        check(sqlite3_step(select), db);
+        const int v = sqlite3_column_int(select, 0);
+        sqlite3_reset(select);
         return v;
     }
     void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
@@ -97,25 +114,31 @@ void benchCounters(const fs::path& dir)
     BareCounter bare(file);
 
     // Inside one transaction: the draw itself, as an action that writes several rows makes it.
-    const int inTx = 20000;
-    auto [oursTx, bareTx] = compare(
-        5,
-        [&] {
+    const int inTx = 5000;
+    auto inTransaction = [&](const std::function<void()>& draw) {
+        return [&, draw] {
             return seconds([&] {
                 Transaction tx(*CounterDatabase);
                 for (int i = 0; i < inTx; ++i)
-                    NextCounterValue("eidos");
+                    draw();
                 tx.commit();
             });
-        },
-        [&] {
+        };
+    };
+    auto bareInTransaction = [&](const std::function<void()>& draw) {
+        return [&, draw] {
             return seconds([&] {
                 bare.exec("BEGIN IMMEDIATE");
                 for (int i = 0; i < inTx; ++i)
-                    bare.draw();
+                    draw();
                 bare.exec("COMMIT");
             });
-        });
+        };
+    };
+    auto ours = inTransaction([] { NextCounterValue("eidos"); });
+    auto [oursTx, returningTx] = compare(3, ours, bareInTransaction([&] { bare.draw(); }));
+    auto [oursTx2, plainTx] = compare(3, ours, bareInTransaction([&] { bare.drawPlain(); }));
+    oursTx = std::min(oursTx, oursTx2);
     // Each draw committed on its own, as a lone draw outside an action is.
     const int alone = 300;
     auto [oursAlone, bareAlone] = compare(
@@ -123,9 +146,11 @@ void benchCounters(const fs::path& dir)
         [&] { return seconds([&] { for (int i = 0; i < alone; ++i) NextCounterValue("eidos"); }); },
         [&] { return seconds([&] { for (int i = 0; i < alone; ++i) bare.draw(); }); });
 
-    std::printf("NextCounterValue in a transaction: %.3f us/draw, bare UPDATE...RETURNING %.3f us/draw, ratio %.2f\n",
-                oursTx / inTx * 1e6, bareTx / inTx * 1e6, oursTx / bareTx);
-    std::printf("NextCounterValue committed alone:  %.3f us/draw, bare UPDATE...RETURNING %.3f us/draw, ratio %.2f\n",
+    std::printf("NextCounterValue in a transaction: %.3f us/draw; bare UPDATE...RETURNING %.3f us/draw, ratio %.3f;"
+                " bare UPDATE + SELECT %.3f us/draw, ratio %.2f\n",
+                oursTx / inTx * 1e6, returningTx / inTx * 1e6, oursTx / returningTx, plainTx / inTx * 1e6,
+                oursTx / plainTx);
+    std::printf("NextCounterValue committed alone:  %.3f us/draw; bare UPDATE...RETURNING %.3f us/draw, ratio %.2f\n",
                 oursAlone / alone * 1e6, bareAlone / alone * 1e6, oursAlone / bareAlone);
     OpenCounters(false);
 }

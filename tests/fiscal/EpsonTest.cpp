@@ -83,7 +83,7 @@ protected:
     }
     static Answer accepted(const std::string& status, const std::string& state)
     {
-        return {AnswerPart{0, "\x06"}, AnswerPart{30, EpsonEmulator::statusReply(status, state)}};
+        return {AnswerPart{0, "\x06"}, AnswerPart{60, EpsonEmulator::statusReply(status, state)}};
     }
     EpsonEmulator reg;
 };
@@ -132,7 +132,7 @@ TEST_F(EpsonReceipt, ReplyWhoseEtxComesLaterIsGatheredWhole)
 {
     answerFrames("3/S/", [](int) {
         const std::string whole = EpsonEmulator::statusReply("00", "00");
-        return std::optional(Answer{{0, "\x06"}, {30, whole.substr(0, 4)}, {80, whole.substr(4)}});
+        return std::optional(Answer{{0, "\x06"}, {60, whole.substr(0, 4)}, {80, whole.substr(4)}});
     });
     RegisterLink link(port, messages);
     Receipt r;
@@ -174,7 +174,7 @@ TEST_F(EpsonReceipt, SaleResults)
 {
     const std::string itemTitle = "Σφάλμα κατα την εκτύπωση";
     auto status = [](const char* s, const char* st = "00") {
-        return [=](int) { return std::optional(Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply(s, st)}}); };
+        return [=](int) { return std::optional(Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply(s, st)}}); };
     };
     const EpsonCase cases[] = {
         {"NAK once, then accepted", [](int n) { return n == 1 ? std::optional(reply("\x15")) : std::nullopt; }, {}, 2, true},
@@ -196,9 +196,9 @@ TEST_F(EpsonReceipt, SaleResults)
         {"silence after the frame",
          [](int) { return std::optional(silence()); },
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
-        {"reply without ETX", [](int) { return std::optional(Answer{{0, "\x06"}, {30, "\x02" "00/00/"}}); },
+        {"reply without ETX", [](int) { return std::optional(Answer{{0, "\x06"}, {60, "\x02" "00/00/"}}); },
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
-        {"short reply", [](int) { return std::optional(Answer{{0, "\x06"}, {30, "\x02" "00\x03"}}); },
+        {"short reply", [](int) { return std::optional(Answer{{0, "\x06"}, {60, "\x02" "00\x03"}}); },
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
         {"peer hangs up", [](int) { return std::optional(hangUp()); },
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
@@ -244,9 +244,9 @@ TEST_F(EpsonReceipt, ProbeFailures)
         {"no answer to ENQ", silence(), std::nullopt, 255, {}},
         {"ENQ answered with garbage", reply("x"), std::nullopt, 255, {}},
         {"frame refused", std::nullopt, reply("\x15"), 21, {}},
-        {"no paper", std::nullopt, Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply("00", "04")}}, 4, {"Η ταμειακή δεν έχει χαρτί "}},
-        {"busy", std::nullopt, Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply("00", "01")}}, 4, {"Η ταμειακή είναι απασχολημένη "}},
-        {"status", std::nullopt, Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply("2B", "00")}}, 43, {"Πρόβλημα με τη ταμειακη αριθμός 2B"}},
+        {"no paper", std::nullopt, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}}, 4, {"Η ταμειακή δεν έχει χαρτί "}},
+        {"busy", std::nullopt, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}}, 4, {"Η ταμειακή είναι απασχολημένη "}},
+        {"status", std::nullopt, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("2B", "00")}}, 43, {"Πρόβλημα με τη ταμειακη αριθμός 2B"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,7 +109,7 @@ public:
     ~EpsonEmulator() override { stop(); }
     std::string status = "00";   // set before the exchange that reads them
     std::string state = "00";
-    int replyGapMs = 30;
+    int replyGapMs = 60;   // the register prints before it answers; the host reads its ACK alone
     std::string statusReply() const { return statusReply(status, state); }
     static std::string statusReply(const std::string& status, const std::string& state);
     static bool isEnq(const std::string& r) { return r == "\x05"; }

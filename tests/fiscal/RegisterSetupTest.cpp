@@ -83,10 +83,10 @@ TEST_F(ConnectionTest, EpsonJudgesThePrinterState)
     const Case cases[] = {
         {std::nullopt, 0, {kOk}},
         {reply("\x15"), 21, {kFail}},
-        {Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply("00", "04")}}, 4, {"Η ταμειακή δεν έχει χαρτί ", kFail}},
-        {Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply("00", "01")}}, 1, {"Η ταμειακή είναι απασχολιμένη ", kFail}},
-        {Answer{{0, "\x06"}, {30, EpsonEmulator::statusReply("3F", "00")}}, 0, {kOk}},   // the status is not judged
-        {Answer{{0, "\x06"}, {30, "\x02" "00/"}}, 255, {kFail}},                         // no ETX in time
+        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}}, 4, {"Η ταμειακή δεν έχει χαρτί ", kFail}},
+        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}}, 1, {"Η ταμειακή είναι απασχολιμένη ", kFail}},
+        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("3F", "00")}}, 0, {kOk}},   // the status is not judged
+        {Answer{{0, "\x06"}, {60, "\x02" "00/"}}, 255, {kFail}},                         // no ETX in time
     };
     for (const auto& c : cases) {
         reg.script = [&](const std::string& f, int) { return EpsonEmulator::isEnq(f) ? std::nullopt : c.toFrame; };

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <fstream>
 #include <functional>
 
 namespace kiostra::test {
@@ -110,7 +111,9 @@ TEST_P(MasterWindowsTest, InsertModifyAndSoftDeleteWithTheWindowsSerials)
     EXPECT_EQ(value(std::string("SELECT AA_katasthmatos FROM ") + c.table).toInt64(), kStamp + 5);
     EXPECT_TRUE(dbList(*w)->item(0)->text().contains(" Β"));
 
-    // Soft delete: the mark takes the next deletion serial.
+    // Soft delete: the mark takes the next deletion serial. The serials go into unique codes
+    // as bare numbers, where live codes are numbers too; start them clear of those.
+    db().execute("UPDATE aa_auto SET AA_sbhmeno = 1000");
     const int64_t serialBefore = counter("AA_sbhmeno");
     doubleClickEntry(*w, 0);
     std::string before[8];
@@ -132,9 +135,10 @@ TEST_P(MasterWindowsTest, InsertModifyAndSoftDeleteWithTheWindowsSerials)
     EXPECT_EQ(dbList(*w)->count(), 0);
     EXPECT_EQ(rows(), 1);
 
-    // The same entry again.
+    // The same entry again, as it stood when it was deleted.
     messages_.shown.clear();
     fill(*w, c.valid);
+    type(*w, 1, box(*w, 1)->text() + " Β");
     button(*w, 0)->click();
     if (c.reinsertAfterDelete) {
         EXPECT_TRUE(messages_.shown.empty()) << messages_.last().text;
@@ -626,6 +630,23 @@ TEST_F(MastersTest, ClicksWhileAnActionRunsAreIgnored)
     // The delete went to the row chosen before, not to the one clicked during it.
     EXPECT_EQ(value("SELECT Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0").toText(), "ΒΗΤΑ");
     EXPECT_FALSE(w->isBusy());
+}
+
+} // namespace
+} // namespace kiostra::test
+
+namespace kiostra::test {
+namespace {
+
+TEST_F(MastersTest, CaptionsComeFromZentaraIniOrTheBuiltInText)
+{
+    std::ofstream ini(install_->programDir() / "zentara.ini");
+    ini << "[Pelatologio]\r\nCaption=  Customers of the shop  \r\n[TmhmataTameiakhsMhxanhs]\r\nCaption=Departments\r\n";
+    ini.close();
+    struct Case { std::function<std::unique_ptr<MasterFileWindow>()> make; const char* caption; };
+    for (const Case& c : {Case{custs, "Customers of the shop"}, Case{deps, "Departments"}, Case{docs, "Παραστατικά"},
+                          Case{cats, "Κατηγορίες προϊόντων"}, Case{sups, "Προμηθευτές"}})
+        EXPECT_EQ(c.make()->windowTitle().toStdString(), c.caption);
 }
 
 } // namespace

@@ -1,0 +1,193 @@
+#include "items/ItemsLineDialogs.h"
+
+#include "common/Procs.h"
+#include "common/StoreSettings.h"
+#include "platform/Regional.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::items {
+
+namespace {
+
+const char* const kFormat = "###,###,##0.00";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QLineEdit* readOnlyBox(QWidget* parent, int i, QGridLayout* grid, const QString& caption, int row)
+{
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(QString("Text1_%1").arg(i));
+    b->setAlignment(Qt::AlignRight);
+    b->setReadOnly(true);
+    grid->addWidget(new QLabel(caption, parent), row, 0);
+    grid->addWidget(b, row, 1);
+    return b;
+}
+
+void toolWindow(QDialog* d)
+{
+    d->setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont f("Arial");
+    f.setPointSizeF(9.75);
+    d->setFont(f);
+}
+
+// Enter moves on instead of reaching the box.
+bool enterMovesOn(QDialog* d, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
+    d->focusWidget() ? d->focusWidget()->nextInFocusChain()->setFocus() : void();
+    return true;
+}
+
+} // namespace
+
+void ComputeVatRemoval(std::array<std::string, 4>& b, double& last)
+{
+    if (b[0] == "0") {
+        b[2] = "0";
+        return;
+    }
+    const auto value = regional::parseNumber(b[1]);
+    const auto rate = regional::parseNumber(b[0]);
+    if (value && rate) last = *value / (*rate / 100 + 1);
+    b[2] = regional::format(last, kFormat);
+    if (const auto shown = regional::parseNumber(b[2]); value && shown) b[3] = regional::format(*value - *shown, kFormat);
+}
+
+std::array<std::string, 4> VatRemovalFromLine(const PurchaseForm& line, double& last)
+{
+    std::array<std::string, 4> b;
+    b[0] = line.vatText();
+    const auto unit = regional::parseNumber(line.box[18]);
+    const auto discount = regional::parseNumber(line.box[5]);
+    b[1] = unit && discount ? PlainNumber(*unit - *discount) : std::string("0");
+    b[2] = "0";
+    b[3] = "0";
+    ComputeVatRemoval(b, last);
+    return b;
+}
+
+std::array<std::string, 5> LineValueFromLine(const PurchaseForm& line)
+{
+    std::array<std::string, 5> b;
+    b[0] = line.box[7];
+    b[1] = line.box[18];
+    b[2] = line.box[5];
+    // Boxes that hold no number count as 0.
+    auto n = [](const std::string& t) { return regional::parseNumber(t).value_or(0); };
+    b[3] = regional::format(n(line.vatLabel), kFormat);
+    b[4] = regional::format((n(b[1]) - n(b[2])) * n(b[0]), kFormat);
+    return b;
+}
+
+VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
+    : QDialog(parent), readout_(std::move(readout))
+{
+    setObjectName("Apoforologhsh");
+    toolWindow(this);
+    setWindowTitle(qs(storesettings::windowCaption("Apoforlogish", "Caption", "Αποφορολόγηση")));
+    auto* frame = new QGroupBox("Αποφορολόγηση αξίας", this);
+    auto* grid = new QGridLayout(frame);
+    const char* captions[] = {"ΦΠΑ", "Αξία", "Αποφορολόγηση", "Αξία ΦΠΑ"};
+    for (int i = 0; i < 4; ++i) {
+        boxes_[size_t(i)] = readOnlyBox(this, i, grid, captions[i], i);
+        boxes_[size_t(i)]->installEventFilter(this);
+    }
+    boxes_[1]->setReadOnly(false);
+    boxes_[1]->setMaxLength(18);
+    SetDigitsOnly(boxes_[1]);
+    exit_ = new QPushButton("Εξοδος  ", this);
+    exit_->setObjectName("Command1_0");
+    connect(exit_, &QPushButton::clicked, this, &QDialog::hide);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(frame);
+    v->addWidget(exit_);
+    CentreForm(this);
+}
+
+void VatRemovalDialog::refresh()
+{
+    auto b = VatRemovalFromLine(readout_(), lastWithoutVat_);
+    for (int i = 0; i < 4; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+    exit_->setFocus();
+}
+
+bool VatRemovalDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) refresh();
+    return QDialog::event(e);
+}
+
+bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (enterMovesOn(this, e)) return true;
+    if (e->type() == QEvent::FocusIn)
+        if (auto* b = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, b, &QLineEdit::selectAll);
+    if (e->type() == QEvent::FocusOut && watched == boxes_[1] && !busy_) {
+        busy_ = true;
+        std::array<std::string, 4> b;
+        for (int i = 0; i < 4; ++i) b[size_t(i)] = boxes_[size_t(i)]->text().toStdString();
+        if (regional::isNumeric(b[1]))
+            ComputeVatRemoval(b, lastWithoutVat_);
+        else
+            b[2] = "0";
+        for (int i = 0; i < 4; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+        busy_ = false;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
+    : QDialog(parent), readout_(std::move(readout))
+{
+    setObjectName("AjiaTimologioy");
+    toolWindow(this);
+    setWindowTitle("Αξια Τιμολογίου");
+    auto* frame = new QGroupBox("Αξία γραμμής τιμολογίου", this);
+    auto* grid = new QGridLayout(frame);
+    const char* captions[] = {"Τεμάχια", "Αξία / τεμάχιο στο τιμολόγιο", "Αξία έκπτωσης", "ΦΠΑ",
+                              "Σύνολο γραμμής χωρίς ΦΠΑ"};
+    for (int i = 0; i < 5; ++i) {
+        boxes_[size_t(i)] = readOnlyBox(this, i, grid, captions[i], i);
+        boxes_[size_t(i)]->installEventFilter(this);
+    }
+    auto* exit = new QPushButton("Εξοδος  ", this);
+    exit->setObjectName("Command1_0");
+    connect(exit, &QPushButton::clicked, this, &QDialog::hide);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(frame);
+    v->addWidget(exit);
+    CentreForm(this);
+}
+
+void LineValueDialog::refresh()
+{
+    const auto b = LineValueFromLine(readout_());
+    for (int i = 0; i < 5; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+}
+
+bool LineValueDialog::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) refresh();
+    return QDialog::event(e);
+}
+
+bool LineValueDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (enterMovesOn(this, e)) return true;
+    return QDialog::eventFilter(watched, e);
+}
+
+} // namespace kiostra::items

@@ -1,0 +1,840 @@
+#include "items/ItemsWindow.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "items/ItemsCatalogue.h"
+#include "items/PurchaseChecks.h"
+#include "items/PurchaseOperations.h"
+#include "items/SupplierDocument.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::items {
+
+namespace {
+
+constexpr int kDataRole = Qt::UserRole;
+
+std::string str(const QString& s) { return s.toStdString(); }
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QFont fixedFont()
+{
+    QFont f("Courier New");
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
+void pump() { QCoreApplication::processEvents(); }
+
+} // namespace
+
+ItemsWindow::ItemsWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("Eidh");
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    build();
+    // Load.
+    setWindowTitle(qs(storesettings::windowCaption("KatalogosEidvn", "Caption", "Κατάλογος ειδών")));
+    timer_->stop();
+    CentreForm(this);
+    db_ = Database::open(currentStorePath());
+    command_[1]->setVisible(true);
+    command_[2]->setVisible(true);
+    command_[8]->setVisible(MaySeeHiddenKeys);
+    command_[6]->setEnabled(false);
+    command_[6]->setVisible(true);
+    list_[0]->clear();
+    initItemsWindow();
+    combo1_[0]->clear();
+    for (const auto& c : kVatChoices) combo1_[0]->addItem(c.text, c.code);
+    combo1_[0]->setCurrentIndex(kVatPosition18);
+}
+
+ItemsWindow::~ItemsWindow() = default;
+
+void ItemsWindow::build()
+{
+    auto* root = new QGridLayout(this);
+    auto makeBox = [this](int i, int maxLength, bool right) {
+        auto* b = new QLineEdit(this);
+        b->setObjectName(QString("Text1_%1").arg(i));
+        b->setMaxLength(maxLength);
+        if (right) b->setAlignment(Qt::AlignRight);
+        b->installEventFilter(this);
+        text1_[size_t(i)] = b;
+        return b;
+    };
+    auto label = [this](const QString& name, const QString& caption) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(name);
+        return l;
+    };
+    auto check = [this](int i, const QString& caption) {
+        auto* c = new QCheckBox(caption, this);
+        c->setObjectName(QString("Check1_%1").arg(i));
+        c->installEventFilter(this);
+        check1_[size_t(i)] = c;
+        return c;
+    };
+
+    // Search frame.
+    auto* search = new QGroupBox("Αναζήτηση με ", this);
+    search->setObjectName("SSFrame1_2");
+    auto* sg = new QGridLayout(search);
+    sg->addWidget(label("Label2_3", "&1.Κωδικό ή BARCODE"), 0, 0);
+    sg->addWidget(makeBox(0, 15, true), 0, 1);
+    sg->addWidget(label("Label2_4", "&2. ή   περιγραφή"), 1, 0);
+    sg->addWidget(makeBox(1, 25, false), 1, 1);
+    sg->addWidget(check(0, "Μόνο με  υπόλοιπο"), 2, 0);
+    sg->addWidget(check(3, "&4.Να είναι περιοδικό ή εφημερίδα"), 2, 1);
+    sg->addWidget(label("Label1_1", ""), 3, 0);
+    check1_[0]->hide();
+    check1_[3]->hide();
+    SetUpperCase(text1_[0]);
+    SetUpperCase(text1_[1]);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(search);
+    left->addWidget(label("Label2_16", "Αρχείο ειδών"));
+    for (int i = 0; i < 3; ++i) {
+        list_[size_t(i)] = new QListWidget(this);
+        list_[size_t(i)]->setObjectName(QString("DBList1_%1").arg(i));
+        list_[size_t(i)]->setFont(fixedFont());
+        list_[size_t(i)]->installEventFilter(this);
+        connect(list_[size_t(i)], &QListWidget::itemClicked, this,
+                [this, i](QListWidgetItem* item) { pickFromList(i, list_[size_t(i)]->row(item)); });
+    }
+    left->addWidget(list_[0], 1);
+    left->addWidget(check(4, "Είδη που δεν έχουν επιστραφεί"));
+    check1_[4]->hide();
+    root->addLayout(left, 0, 0, 3, 1);
+
+    // Entry frame.
+    auto* entry = new QGroupBox("Στοιχεία παραστατικού", this);
+    entry->setObjectName("SSFrame1_1");
+    auto* eg = new QGridLayout(entry);
+    for (int i = 0; i < 3; ++i) {
+        combo1_[size_t(i)] = new QComboBox(this);
+        combo1_[size_t(i)]->setObjectName(QString("Combo1_%1").arg(i));
+        combo1_[size_t(i)]->installEventFilter(this);
+    }
+    combo1_[1]->setFont(fixedFont());
+    combo2_ = new QComboBox(this);
+    combo2_->setObjectName("Combo2_0");
+    combo2_->installEventFilter(this);
+    for (int i : {0, 3, 4, 5, 6, 7, 8}) {
+        command_[size_t(i)] = nullptr;
+    }
+    auto button = [this](int i, const QString& caption, const QString& tip = {}) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString("Command1_%1").arg(i));
+        if (!tip.isEmpty()) b->setToolTip(tip);
+        b->installEventFilter(this);
+        connect(b, &QPushButton::clicked, this, [this, i] { dispatch(i); });
+        command_[size_t(i)] = b;
+        return b;
+    };
+    int r = 0;
+    eg->addWidget(label("Label2_18", "&3. Προμηθευτής"), r, 0);
+    eg->addWidget(combo1_[2], r, 1, 1, 3);
+    ++r;
+    eg->addWidget(label("Label2_10", "Ημερομηνία"), r, 0);
+    eg->addWidget(makeBox(9, 10, false), r, 1);
+    eg->addWidget(label("Label2_9", "Αρ. Δελτίου"), r, 2);
+    eg->addWidget(makeBox(8, 6, true), r, 3);
+    eg->addWidget(button(4, "…", "Εύρεση ειδών τιμολογίου"), r, 4);
+    eg->addWidget(button(8, "…", "Μεταβολή στοιχείων είδους"), r, 5);
+    command_[8]->hide();
+    ++r;
+    eg->addWidget(label("Label2_0", "&4. Κωδικός"), r, 0);
+    eg->addWidget(makeBox(2, 15, true), r, 1);
+    text1_[2]->setToolTip("Ο κωδικός του προϊόντος (15 ψηφία μέγιστο)");
+    eg->addWidget(label("Label2_28", "BARCODE"), r, 2);
+    eg->addWidget(makeBox(16, 15, true), r, 3);
+    text1_[16]->setToolTip("Το Barcode του προϊόντος");
+    ++r;
+    eg->addWidget(label("Label2_29", "Barcode ΑργοςΝετ"), r, 0);
+    eg->addWidget(makeBox(17, 15, true), r, 1);
+    text1_[17]->setToolTip("Το Barcode που έχει στην ΑργοςΝετ");
+    auto* profitLabel = label("Label2_32", "% κέρδος");
+    profitLabel->setToolTip("% έκπτωση στην αξία του τεμάχιου");
+    eg->addWidget(profitLabel, r, 2);
+    eg->addWidget(makeBox(20, 5, true), r, 3);
+    ++r;
+    eg->addWidget(label("Label2_1", "Περιγραφή  (μέγιστο 25 χαρ)"), r, 0);
+    eg->addWidget(makeBox(4, 25, false), r, 1, 1, 3);
+    ++r;
+    eg->addWidget(label("Label2_26", "Κατηγορία προϊόντος"), r, 0);
+    eg->addWidget(combo2_, r, 1);
+    eg->addWidget(label("Label2_2", "ΦΠΑ τιμολ."), r, 2);
+    eg->addWidget(combo1_[0], r, 3);
+    eg->addWidget(label("Label2_20", "="), r, 4);
+    vatLabel_ = label("Label2_38", "ΦΠΑ");
+    eg->addWidget(vatLabel_, r, 5);
+    ++r;
+    eg->addWidget(label("Label2_8", "Τεμάχια"), r, 0);
+    eg->addWidget(makeBox(7, 15, true), r, 1);
+    text1_[7]->setToolTip("Πόσα τεμάχια αναφέρει το παραστατικό");
+    eg->addWidget(label("Label2_30", "Αξια/τεμάχιο"), r, 2);
+    eg->addWidget(makeBox(18, 10, true), r, 3);
+    text1_[18]->setToolTip("Αξία ανά τεμάχιο με ΦΠΑ");
+    eg->addWidget(label("Label2_33", "στο τιμολόγιο"), r, 4);
+    eg->addWidget(label("Label2_24", "χ ΦΠΑ"), r, 5);
+    eg->addWidget(makeBox(14, 10, false), r, 6);
+    text1_[14]->setToolTip("Αξία ανά τεμάχιο χωρίς ΦΠΑ");
+    text1_[14]->hide();
+    text1_[14]->setEnabled(false);
+    findChild<QLabel*>("Label2_24")->hide();
+    ++r;
+    eg->addWidget(label("Label2_31", "% εκπτ"), r, 0);
+    eg->addWidget(makeBox(19, 5, false), r, 1);
+    eg->addWidget(label("Label2_34", "τιμολόγιου"), r, 2);
+    eg->addWidget(label("Label2_6", "Αξια"), r, 3);
+    eg->addWidget(makeBox(5, 18, false), r, 4);
+    text1_[5]->setToolTip("Εκπτωση επί της αξίας του είδους / τεμάχιο");
+    eg->addWidget(label("Label2_35", "έκπτωσης"), r, 5);
+    ++r;
+    eg->addWidget(label("Label2_7", "Λιανική τιμή"), r, 0);
+    eg->addWidget(makeBox(6, 10, false), r, 1);
+    text1_[6]->setToolTip("Πόσο το πουλάμε ");
+    eg->addWidget(label("Label2_36", "με ΦΠΑ"), r, 2);
+    eg->addWidget(label("Label2_21", "Αξία τιμολογίου"), r, 3);
+    eg->addWidget(makeBox(15, 10, false), r, 4);
+    text1_[15]->setToolTip("Η αξία στο παραστατικό  γι΄αυτά τα τεμάχια");
+    eg->addWidget(label("Label2_37", "χωρίς ΦΠΑ"), r, 5);
+    eg->addWidget(button(7, "? ", "Υπολογισμός του κέρδους από την αξία πώλησης"), r, 6);
+    command_[7]->hide();
+    ++r;
+    eg->addWidget(label("Label2_11", "Τμήμα προϊόντος στη ταμειακή μηχανή"), r, 0);
+    eg->addWidget(combo1_[1], r, 1, 1, 3);
+    ++r;
+    eg->addWidget(check(1, "Ελάχιστο  υπόλοιπο"), r, 0);
+    eg->addWidget(makeBox(13, 10, true), r, 1);
+    text1_[13]->setToolTip("Η ελάχιστη ποσότητα που πρέπει να έχει η αποθήκη");
+    eg->addWidget(label("Label2_12", "Υπόλοιπο"), r, 2);
+    eg->addWidget(makeBox(10, 6, true), r, 3);
+    text1_[10]->setToolTip("Πόσα τεμάχια υπάρχουν ακόμα στην αποθήκη");
+    text1_[10]->setEnabled(false);
+    ++r;
+    // Boxes of press rows, never shown.
+    eg->addWidget(label("Label2_5", "Κωδικός έκδοσης"), r, 0);
+    eg->addWidget(makeBox(3, 15, false), r, 1);
+    eg->addWidget(label("Label2_14", "Τεύχος"), r, 2);
+    eg->addWidget(makeBox(11, 10, false), r, 3);
+    eg->addWidget(label("Label2_13", "Αλλο"), r, 4);
+    eg->addWidget(makeBox(12, 15, false), r, 5);
+    eg->addWidget(label("Label2_17", "Αξια/τεμάχιο"), r, 6);
+    eg->addWidget(label("Label2_19", "*"), r, 7);
+    eg->addWidget(check(2, "&6 Είναι περιοδικό ή εφημερίδα"), r + 1, 0);
+    eg->addWidget(check(5, "Εξοφλήθηκε με μετρητά"), r + 1, 1);
+    for (const char* n : {"Label2_5", "Label2_14", "Label2_13", "Label2_17", "Label2_19"})
+        findChild<QLabel*>(n)->hide();
+    for (int i : {3, 11, 12}) text1_[size_t(i)]->hide();
+    check1_[2]->hide();
+    check1_[5]->hide();
+    SetUpperCase(text1_[2]);
+    SetUpperCase(text1_[3]);
+    root->addWidget(entry, 0, 1);
+
+    // Purchases frame.
+    auto* purchases = new QGroupBox("Αγορές που έχουν γίνει στο είδος", this);
+    purchases->setObjectName("SSFrame1_3");
+    auto* pg = new QVBoxLayout(purchases);
+    auto* ph = label("Label2_15", "&Ημερομηνία    περιγραφή               ποσότητα    τιμή");
+    ph->setFont(fixedFont());
+    pg->addWidget(ph);
+    pg->addWidget(list_[1]);
+    root->addWidget(purchases, 1, 1);
+
+    // Document frame.
+    auto* document = new QGroupBox("Εγραφές που έχουν γίνει στο παραστατικό", this);
+    document->setObjectName("SSFrame1_0");
+    auto* dg = new QGridLayout(document);
+    auto* dh = label("Label2_22", "&Περιγραφή                           ποσότητα    αξία τιμολογίου");
+    dh->setFont(fixedFont());
+    dg->addWidget(dh, 0, 0, 1, 8);
+    dg->addWidget(list_[2], 1, 0, 1, 8);
+    dg->addWidget(label("Label2_23", "Σύνολο τεμαχίων: "), 2, 0);
+    totalPieces_ = label("Label1_24", "0");
+    dg->addWidget(totalPieces_, 2, 1);
+    dg->addWidget(label("Label2_25", "Σύνολο Αξίας: "), 2, 2);
+    dg->addWidget(label("Label2_27", "ΦΠΑ: "), 2, 4);
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QLineEdit(this);
+        b->setObjectName(QString("Text2_%1").arg(i));
+        b->setAlignment(Qt::AlignRight);
+        b->installEventFilter(this);
+        text2_[size_t(i)] = b;
+        dg->addWidget(b, 2, 3 + 2 * i);
+    }
+    dg->addWidget(label("Label2_39", "="), 2, 6);
+    totalWithVat_ = label("Label1_0", "0");
+    dg->addWidget(totalWithVat_, 2, 7);
+    totalPieces_->setStyleSheet("color: darkred");
+    totalWithVat_->setStyleSheet("color: darkred");
+    root->addWidget(document, 2, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(button(0, "F10 Εισαγωγή  "));
+    buttons->addWidget(button(1, "&Mεταβολή "));
+    buttons->addWidget(button(2, "Διαγραφή "));
+    buttons->addWidget(button(5, "Καθαρισμός της  φόρμας", "Καθαρισμός πεδίων"));
+    buttons->addWidget(button(6, "Μεταβολή αξιών τιμολογίου"));
+    buttons->addWidget(button(3, "F12 Εξοδος  "));
+    root->addLayout(buttons, 3, 0, 1, 2);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName("Timer1_0");
+    connect(timer_, &QTimer::timeout, this, &ItemsWindow::searchTick);
+    for (int i : {0, 1})
+        connect(text1_[size_t(i)], &QLineEdit::textChanged, this, [this, i] { searchChanged(i); });
+    for (int i : {0, 3, 4})
+        connect(check1_[size_t(i)], &QCheckBox::clicked, this, [this] { searchChanged(1); });
+    connect(combo1_[0], qOverload<int>(&QComboBox::activated), this, [this] {
+        if (combo1_[0]->currentText() == rememberedVat_) return;
+        rememberedVat_ = combo1_[0]->currentText();
+        PurchaseForm f = form();
+        RecalcRetailPrice(f, work_);
+        showForm(f);
+    });
+}
+
+void ItemsWindow::initItemsWindow()
+{
+    setBusy(true);
+    Messages& m = Messages::instance();
+    if (db_->scalar("SELECT COUNT(*) FROM Promhueytes")->toInt64() == 0) {
+        m.show("Δεν έχουν οριστεί οι προμηθευτές", "Προσοχή", MsgIcon::Exclamation);
+        setBusy(false);
+        hide();
+    }
+    pump();
+    combo1_[2]->clear();
+    {
+        auto st = db_->prepare("SELECT epvnymia, AA FROM Promhueytes WHERE einaiSbhmeno = 0 ORDER BY epvnymia, rowid");
+        while (st.step()) combo1_[2]->addItem(qs(st.column(0).toText()), qint64(st.column(1).toInt64()));
+    }
+    combo1_[2]->setCurrentIndex(-1);
+    combo2_->clear();
+    if (db_->scalar("SELECT COUNT(*) FROM Kathgories_proiontvn")->toInt64() == 0) {
+        m.show("Δεν έχουν οριστεί οι κατηγορίες των προϊόντων", "Προσοχή", MsgIcon::Exclamation);
+        combo2_->addItem("Γενικά");
+    }
+    {
+        QStringList categories;
+        auto st = db_->prepare("SELECT Perigrafh FROM Kathgories_proiontvn WHERE einaiDiagrameno = 0");
+        while (st.step()) categories << qs(st.column(0).toText());
+        categories.sort(Qt::CaseInsensitive);
+        combo2_->addItems(categories);
+    }
+    combo2_->setCurrentIndex(-1);
+    for (int i = 2; i <= 17; ++i) text1_[size_t(i)]->clear();
+    text1_[9]->setText(qs(regional::formatDate(QDate::currentDate())));
+    for (int i : {5, 7, 10, 13, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
+    totalPieces_->setText("0");
+    text2_[0]->setText("0");
+    text2_[1]->setText("0");
+    command_[6]->setEnabled(false);
+    combo1_[1]->clear();
+    {
+        auto st = db_->prepare("SELECT perigrafh, fpa_kathgorias_text, tmhma_mhxanhs FROM kathgories_eidvn"
+                               " WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
+        while (st.step())
+            combo1_[1]->addItem(qs(PadRight(Cut(st.column(0).toText(), 15), 15) + "   " + st.column(1).toText()),
+                                int(st.column(2).toInt64()));
+    }
+    combo1_[1]->setCurrentIndex(combo1_[1]->count() ? 0 : -1);
+    emptyPurchasesList();
+    SetDigitsOnly(text1_[7]);
+    SetDigitsOnly(text1_[8]);
+    SetDigitsOnly(text1_[13]);
+    SetUpperCase(text1_[4]);
+    check1_[0]->setChecked(true);
+    check1_[1]->setChecked(false);
+    check1_[3]->setChecked(false);
+    command_[1]->setEnabled(false);
+    command_[2]->setEnabled(false);
+    searchCountdown_ = 0;
+    timer_->stop();
+    setBusy(false);
+}
+
+PurchaseForm ItemsWindow::form() const
+{
+    PurchaseForm f;
+    for (size_t i = 0; i < text1_.size(); ++i) f.box[i] = str(text1_[i]->text());
+    f.vatLabel = str(vatLabel_->text());
+    f.vatPosition = combo1_[0]->currentIndex();
+    if (combo1_[1]->currentIndex() >= 0) f.department = combo1_[1]->currentData().toInt();
+    if (combo1_[2]->currentIndex() >= 0) f.supplier = combo1_[2]->currentData().toLongLong();
+    f.supplierName = str(combo1_[2]->currentText());
+    f.category = str(combo2_->currentText());
+    f.watchMinimum = check1_[1]->isChecked();
+    f.press = check1_[2]->isChecked();
+    f.paidCash = check1_[5]->isChecked();
+    f.totalPieces = str(totalPieces_->text());
+    f.totalValue = str(text2_[0]->text());
+    f.totalVat = str(text2_[1]->text());
+    f.totalWithVat = str(totalWithVat_->text());
+    return f;
+}
+
+void ItemsWindow::selectData(QComboBox* combo, qint64 data)
+{
+    const int i = combo->findData(data);
+    if (i >= 0) combo->setCurrentIndex(i);
+}
+
+void ItemsWindow::showForm(const PurchaseForm& f)
+{
+    for (size_t i = 0; i < text1_.size(); ++i)
+        if (text1_[i]->text() != qs(f.box[i])) text1_[i]->setText(qs(f.box[i]));
+    vatLabel_->setText(qs(f.vatLabel));
+    combo1_[0]->setCurrentIndex(f.vatPosition);
+    if (f.department) selectData(combo1_[1], *f.department);
+    if (f.supplier) selectData(combo1_[2], *f.supplier);
+    if (f.category.empty())
+        combo2_->setCurrentIndex(-1);
+    else if (const int i = combo2_->findText(qs(f.category)); i >= 0)
+        combo2_->setCurrentIndex(i);
+    check1_[1]->setChecked(f.watchMinimum);
+    check1_[2]->setChecked(f.press);
+    check1_[5]->setChecked(f.paidCash);
+    totalPieces_->setText(qs(f.totalPieces));
+    text2_[0]->setText(qs(f.totalValue));
+    text2_[1]->setText(qs(f.totalVat));
+    totalWithVat_->setText(qs(f.totalWithVat));
+}
+
+void ItemsWindow::setBusy(bool busy)
+{
+    busy_ = busy;
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void ItemsWindow::dispatch(int index)
+{
+    pump();
+    if (busy_) return;
+    setBusy(true);
+    pump();
+    Messages& m = Messages::instance();
+    switch (index) {
+    case 0: {
+        PurchaseForm f = form();
+        const Outcome o = InsertPurchase(*db_, f, work_, m);
+        showForm(f);
+        if (o == Outcome::Done) {
+            resetAfterSave();
+            refreshDocumentEntries();
+            text1_[2]->setFocus();
+        }
+        break;
+    }
+    case 1: {
+        if (!loaded_) break;
+        PurchaseForm f = form();
+        const Outcome o = ChangePurchase(*db_, f, work_, *loaded_, m);
+        showForm(f);
+        if (o == Outcome::Done) {
+            loaded_.reset();
+            resetAfterSave();
+            refreshDocumentEntries();
+            clearItemsForm();
+        }
+        break;
+    }
+    case 2: {
+        if (!loaded_) break;
+        if (DeletePurchase(*db_, *loaded_, m) == Outcome::Done) {
+            loaded_.reset();
+            for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
+            for (int i : {13, 14, 5, 6, 7}) text1_[size_t(i)]->setText("0");
+            combo1_[0]->setCurrentIndex(0);
+            emptyPurchasesList();
+            command_[1]->setEnabled(false);
+            command_[2]->setEnabled(false);
+            requeryCatalogue();
+            resetAfterSave();
+            refreshDocumentEntries();
+        }
+        break;
+    }
+    case 3:
+        setBusy(false);
+        close();
+        return;
+    case 4:
+        resetAfterSave();
+        if (CheckDocumentKey(form(), m)) refreshDocumentEntries();
+        break;
+    case 5:
+        clearItemsForm();
+        break;
+    case 6:
+        if (OverwriteDocumentTotals(*db_, form(), m)) refreshDocumentEntries();
+        break;
+    case 7: {
+        PurchaseForm f = form();
+        ProfitFromRetailPrice(f, work_);
+        showForm(f);
+        break;
+    }
+    case 8:
+        // The item code change window belongs to the maintenance windows; after it the
+        // entry starts afresh.
+        resetAfterSave();
+        break;
+    default:
+        break;
+    }
+    pump();
+    pump();
+    setBusy(false);
+}
+
+void ItemsWindow::emptyPurchasesList()
+{
+    list_[1]->setEnabled(false);
+    list_[1]->clear();
+    list_[1]->setEnabled(true);
+}
+
+void ItemsWindow::clearItemsForm()
+{
+    loaded_.reset();
+    text1_[8]->setEnabled(true);
+    text1_[9]->setEnabled(true);
+    const QString date = text1_[9]->text(), number = text1_[8]->text();
+    text1_[9]->setEnabled(MaySeeHiddenKeys);
+    text1_[2]->setEnabled(true);
+    for (int i : {16, 17}) {
+        text1_[size_t(i)]->clear();
+        text1_[size_t(i)]->setEnabled(true);
+    }
+    for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
+    combo1_[0]->setCurrentIndex(0);
+    combo1_[2]->setEnabled(true);
+    combo1_[2]->setCurrentIndex(-1);
+    for (int i : {5, 6, 7, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
+    totalPieces_->setText("0");
+    text2_[0]->setText("0");
+    text2_[1]->setText("0");
+    totalWithVat_->setText("0");
+    vatLabel_->setText("0,00");
+    check1_[5]->setChecked(false);
+    combo2_->setCurrentIndex(-1);
+    text1_[9]->setText(date);
+    text1_[8]->setText(number);
+    emptyPurchasesList();
+    requeryCatalogue();
+    command_[0]->setEnabled(true);
+    command_[1]->setEnabled(false);
+    command_[2]->setEnabled(false);
+    text1_[10]->setText("0");
+    text1_[13]->setText("0");
+    check1_[1]->setChecked(false);
+    check1_[2]->setChecked(false);
+    command_[6]->setEnabled(false);
+    list_[2]->clear();
+    list_[2]->setEnabled(false);
+}
+
+void ItemsWindow::resetAfterSave()
+{
+    loaded_.reset();
+    text1_[8]->setEnabled(true);
+    text1_[9]->setEnabled(true);
+    const QString date = text1_[9]->text(), number = text1_[8]->text();
+    text1_[9]->setEnabled(MaySeeHiddenKeys);
+    text1_[2]->setEnabled(true);
+    for (int i : {16, 17}) {
+        text1_[size_t(i)]->clear();
+        text1_[size_t(i)]->setEnabled(true);
+    }
+    for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
+    combo1_[2]->setEnabled(true);
+    combo2_->setCurrentIndex(-1);
+    combo1_[0]->setCurrentIndex(0);
+    for (int i : {5, 6, 7, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
+    totalPieces_->setText("0");
+    text2_[0]->setText("0");
+    text2_[1]->setText("0");
+    totalWithVat_->setText("0");
+    vatLabel_->setText("0,00");
+    command_[6]->setEnabled(false);
+    check1_[5]->setChecked(false);
+    text1_[8]->setText(number);
+    text1_[9]->setText(date);
+    emptyPurchasesList();
+    command_[1]->setEnabled(false);
+    command_[2]->setEnabled(false);
+    requeryCatalogue();
+}
+
+void ItemsWindow::refreshDocumentEntries()
+{
+    list_[2]->setEnabled(true);
+    const auto key = KeyOfForm(form());
+    if (!key) return;
+    try {
+        const DocumentView view = RefreshDocumentEntries(*db_, *key);
+        list_[2]->clear();
+        for (const auto& e : view.entries) {
+            auto* item = new QListWidgetItem(qs(e.text), list_[2]);
+            item->setData(kDataRole, qint64(e.aa));
+            item->setData(kDataRole + 1, qs(e.code));
+        }
+        text2_[0]->setText(qs(view.value));
+        text2_[1]->setText(qs(view.vat));
+        totalPieces_->setText(qs(view.pieces));
+        totalWithVat_->setText(qs(view.withVat));
+        if (view.overwriteEnabled) command_[6]->setEnabled(*view.overwriteEnabled);
+    } catch (const DbError& e) {
+        Messages::instance().show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
+                                  MsgIcon::Critical);
+    }
+}
+
+void ItemsWindow::listPurchases(const std::string& code)
+{
+    list_[1]->clear();
+    for (const auto& p : PurchasesOfItem(*db_, code, check1_[4]->isChecked())) {
+        auto* item = new QListWidgetItem(qs(p.text), list_[1]);
+        item->setData(kDataRole, qint64(p.aa));
+    }
+}
+
+void ItemsWindow::showStock(const std::string& code, bool plainMinimum)
+{
+    const auto stock = StockOf(*db_, code);
+    if (!stock) {
+        // An item without a stock row shows no stock.
+        text1_[10]->clear();
+        return;
+    }
+    text1_[10]->setText(qs(regional::format(double(stock->total), plainMinimum ? "#,###,##0" : "#,##0")));
+    check1_[1]->setChecked(stock->watch);
+    text1_[13]->setText(plainMinimum ? QString::number(stock->minimum)
+                                     : qs(regional::format(double(stock->minimum), "#,##0")));
+}
+
+void ItemsWindow::fillFromPurchase(int64_t aa)
+{
+    PurchaseForm f = form();
+    bool mayChange = false;
+    loaded_ = FillFromPurchaseRow(*db_, aa, f, mayChange);
+    showForm(f);
+    for (int i : {1, 2, 6}) command_[size_t(i)]->setEnabled(loaded_ && mayChange);
+}
+
+void ItemsWindow::pickFromList(int index, int row)
+{
+    if (busy_) return;
+    setBusy(true);
+    pump();
+    if (index == 0) {
+        const QString date = text1_[9]->text(), number = text1_[8]->text();
+        for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
+        combo1_[0]->setCurrentIndex(0);
+        for (int i : {5, 6, 7}) text1_[size_t(i)]->setText("0");
+        text1_[8]->setEnabled(true);
+        text1_[9]->setEnabled(MaySeeHiddenKeys);
+        text1_[8]->setText(number);
+        text1_[9]->setText(date);
+        pump();
+        for (int i : {14, 18, 19}) text1_[size_t(i)]->setText("0");
+        text2_[0]->setText("0");
+        text2_[1]->setText("0");
+        totalWithVat_->setText("0");
+        for (int i : {16, 17}) {
+            text1_[size_t(i)]->clear();
+            text1_[size_t(i)]->setEnabled(true);
+        }
+        command_[6]->setEnabled(false);
+        loaded_.reset();
+        if (row >= 0 && row < list_[0]->count()) {
+            const std::string code = str(list_[0]->item(row)->data(kDataRole).toString());
+            text1_[2]->setEnabled(false);
+            text1_[16]->setEnabled(false);
+            command_[1]->setEnabled(false);
+            command_[2]->setEnabled(false);
+            command_[0]->setEnabled(true);
+            combo1_[2]->setEnabled(true);
+            listPurchases(code);
+            showStock(code, true);
+            PurchaseForm f = form();
+            if (FillFromCatalogueRow(*db_, code, f)) showForm(f);
+            list_[2]->setEnabled(false);
+        }
+    } else if (index == 1 && row >= 0 && row < list_[1]->count()) {
+        fillFromPurchase(list_[1]->item(row)->data(kDataRole).toLongLong());
+        command_[0]->setEnabled(false);
+        command_[2]->setEnabled(false);
+        combo1_[2]->setEnabled(false);
+        text1_[2]->setEnabled(false);
+        text1_[8]->setEnabled(false);
+        text1_[9]->setEnabled(MaySeeHiddenKeys);
+        showStock(str(text1_[2]->text()), false);
+        refreshDocumentEntries();
+    } else if (index == 2 && row >= 0 && row < list_[2]->count()) {
+        auto* item = list_[2]->item(row);
+        showStock(str(item->data(kDataRole + 1).toString()), false);
+        pump();
+        fillFromPurchase(item->data(kDataRole).toLongLong());
+        for (QWidget* w : std::initializer_list<QWidget*>{command_[0], combo1_[2], text1_[2], text1_[8], text1_[9],
+                                                          text1_[16], text1_[17]})
+            w->setEnabled(false);
+    }
+    setBusy(false);
+}
+
+void ItemsWindow::searchChanged(int box)
+{
+    if (busy_) return;
+    searchCountdown_ = 2;
+    pendingSearchBox_ = box;
+    timer_->start(200);
+}
+
+void ItemsWindow::searchTick()
+{
+    if (--searchCountdown_ > 0) return;
+    searchCountdown_ = 0;
+    timer_->stop();
+    searchCatalogue(pendingSearchBox_);
+}
+
+void ItemsWindow::searchCatalogue(int box)
+{
+    if (busy_ || (box != 0 && box != 1)) return;
+    setBusy(true);
+    searched_ = true;
+    requeryCatalogue();
+    setBusy(false);
+}
+
+void ItemsWindow::requeryCatalogue()
+{
+    // The list starts empty; it follows the search boxes once a search has run.
+    if (!searched_) return;
+    list_[0]->clear();
+    for (const auto& e : SearchCatalogue(*db_, str(text1_[0]->text()), str(text1_[1]->text()))) {
+        auto* item = new QListWidgetItem(qs(e.text), list_[0]);
+        item->setData(kDataRole, qs(e.code));
+    }
+}
+
+void ItemsWindow::leaveBox(int index)
+{
+    if (busy_) return;
+    setBusy(true);
+    if (index == 0) {
+        resetAfterSave();
+    } else {
+        PurchaseForm f = form();
+        LeaveEntryBox(index, f, work_, Messages::instance());
+        showForm(f);
+    }
+    setBusy(false);
+}
+
+bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F10) {
+            pump();
+            if (!busy_ && command_[0]->isEnabled()) dispatch(0);
+            return true;
+        }
+        if (key->key() == Qt::Key_F12) {
+            if (!busy_) close();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+        for (size_t i = 0; i < text1_.size(); ++i) {
+            if (watched != text1_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32) continue;
+            if (busy_) return true;
+            const char32_t ch = key->text().toUcs4().value(0);
+            const auto out = FilterEntryKey(int(i), ch);
+            if (!out) return true;
+            if (*out != ch) {
+                text1_[i]->insert(QString::fromUcs4(&*out, 1));
+                return true;
+            }
+        }
+        for (size_t i = 0; i < text2_.size(); ++i) {
+            if (watched != text2_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32) continue;
+            if (!FilterTotalsKey(key->text().toUcs4().value(0))) return true;
+        }
+    } else if (type == QEvent::FocusIn) {
+        for (auto* b : text1_)
+            if (watched == b) QTimer::singleShot(0, b, &QLineEdit::selectAll);
+        for (size_t i = 0; i < text2_.size(); ++i)
+            if (watched == text2_[i]) {
+                rememberedTotals_[i] = text2_[i]->text();
+                QTimer::singleShot(0, text2_[i], &QLineEdit::selectAll);
+            }
+        if (watched == combo1_[0]) rememberedVat_ = combo1_[0]->currentText();
+    } else if (type == QEvent::FocusOut) {
+        for (size_t i = 0; i < text1_.size(); ++i)
+            if (watched == text1_[i]) leaveBox(int(i));
+        for (size_t i = 0; i < text2_.size(); ++i)
+            if (watched == text2_[i]) {
+                std::string t = str(text2_[i]->text());
+                LeaveTotalsBox(t, str(rememberedTotals_[i]), Messages::instance());
+                text2_[i]->setText(qs(t));
+            }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ItemsWindow::closeEvent(QCloseEvent* event)
+{
+    timer_->stop();
+    hide();
+    event->accept();
+}
+
+ItemsWindow* ShowItemsWindow(QWidget* parent)
+{
+    static QPointer<ItemsWindow> window;
+    if (!window) {
+        window = new ItemsWindow(parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->setModal(false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace kiostra::items

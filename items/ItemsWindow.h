@@ -1,0 +1,97 @@
+#pragma once
+// The items window: catalogue search, entry of purchase lines of supplier documents, the
+// item's purchases and the document's entries with its totals. The work is done by the
+// functions of ItemsArithmetic, PurchaseChecks, PurchaseOperations, SupplierDocument and
+// ItemsCatalogue; the window copies its controls into a PurchaseForm and back.
+#include "items/ItemsArithmetic.h"
+#include "items/ItemsForm.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace kiostra {
+class Database;
+}
+
+namespace kiostra::items {
+
+class ItemsWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ItemsWindow(QWidget* parent = nullptr);
+    ~ItemsWindow() override;
+
+    bool isBusy() const { return busy_; }
+    Database* database() const { return db_.get(); }
+    QLineEdit* text1(int index) const { return text1_[size_t(index)]; }
+    QPushButton* command(int index) const { return command_[size_t(index)]; }
+    QListWidget* list(int index) const { return list_[size_t(index)]; }
+    const std::optional<LoadedPurchase>& loaded() const { return loaded_; }
+
+    // The entry as plain values, and back.
+    PurchaseForm form() const;
+    void showForm(const PurchaseForm& form);
+
+    // Actions (the buttons and lists call these).
+    void dispatch(int index);
+    void pickFromList(int index, int row);
+    void clearItemsForm();
+    void resetAfterSave();
+    void searchCatalogue(int box);
+    void refreshDocumentEntries();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    void initItemsWindow();
+    void searchChanged(int box);
+    void searchTick();
+    void requeryCatalogue();
+    void leaveBox(int index);
+    void setBusy(bool busy);
+    void listPurchases(const std::string& code);
+    void showStock(const std::string& code, bool plainMinimum);
+    void emptyPurchasesList();
+    void fillFromPurchase(int64_t aa);
+    void selectData(QComboBox* combo, qint64 data);
+
+    std::unique_ptr<Database> db_;
+    std::array<QLineEdit*, 21> text1_{};
+    std::array<QLineEdit*, 2> text2_{};
+    std::array<QComboBox*, 3> combo1_{};
+    QComboBox* combo2_ = nullptr;
+    std::array<QCheckBox*, 6> check1_{};
+    std::array<QListWidget*, 3> list_{};
+    std::array<QPushButton*, 9> command_{};
+    QLabel* vatLabel_ = nullptr;       // Label2(38)
+    QLabel* totalPieces_ = nullptr;    // Label1(24)
+    QLabel* totalWithVat_ = nullptr;   // Label1(0)
+    QTimer* timer_ = nullptr;          // Timer1(0)
+    bool busy_ = false;
+    bool searched_ = false;
+    int searchCountdown_ = 0;
+    int pendingSearchBox_ = 0;
+    QString rememberedVat_;
+    std::array<QString, 2> rememberedTotals_;
+    std::optional<LoadedPurchase> loaded_;
+    PriceWork work_;
+};
+
+// Opens the items window modeless (one instance), as the main menu's "Κατάλογος ειδών" does.
+ItemsWindow* ShowItemsWindow(QWidget* parent = nullptr);
+
+} // namespace kiostra::items

@@ -1,0 +1,133 @@
+#include "sales/DrawerWindow.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "platform/Database.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kiostra::sales {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}
+
+DrawerTill ComputeDrawerTill(Database& db, const QDate& day)
+{
+    // Dates are stored without time; the range keeps a stray time of day inside its day.
+    // Only the document's own deletion mark counts: a document of a deleted type still counts.
+    auto& s = db.cached(
+        "SELECT total(CASE WHEN p.Eisagei_sthn_apouhkh = 0 THEN t.Synolikh_ajia END),"
+        " total(CASE WHEN p.Eisagei_sthn_apouhkh <> 0 THEN t.Synolikh_ajia END)"
+        " FROM Timologio t INNER JOIN Parastatika p ON t.AA_eisoys_parastatikoy = p.AA"
+        " WHERE t.einaiDiagrameno = 0 AND p.DenMetexeiStoTameio = 0 AND t.Hmeromhnia >= ? AND t.Hmeromhnia < ?");
+    s.bind(1, regional::toDbText(day)).bind(2, regional::toDbText(day.addDays(1)));
+    DrawerTill till;
+    if (s.step()) {
+        till.sales = s.column(0).toDouble();
+        till.returns = s.column(1).toDouble();
+    }
+    s.reset();
+    return till;
+}
+
+std::string DrawerAmountText(double till) { return regional::format(till, "###,###,##0.00") + " EURO"; }
+
+QDate DrawerDay(const std::string& dateBox)
+{
+    if (auto d = regional::parseDate(dateBox))
+        return *d;
+    return QDate::currentDate();
+}
+
+DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
+{
+    setObjectName("Xrhma");
+    setWindowTitle(q(iniCaption("Xrhma", "Caption", "Χρήματα στο συρτάρι")));
+    setModal(true);
+    auto* frame = new QFrame(this);
+    frame->setObjectName("Frame1_0");
+    heading_ = new QLabel(frame);
+    heading_->setObjectName("Label1_0");
+    heading_->setAlignment(Qt::AlignCenter);
+    heading_->setFont(QFont("Arial", 12));
+    amount_ = new QLabel(frame);
+    amount_->setObjectName("Label1_1");
+    amount_->setAlignment(Qt::AlignCenter);
+    QFont big("Arial");
+    big.setPointSizeF(15.75);
+    big.setBold(true);
+    amount_->setFont(big);
+    amount_->setStyleSheet("color: blue");
+    ok_ = new QPushButton("F12  OK     ", frame);
+    ok_->setObjectName("Command1_0");
+    ok_->setAutoDefault(false);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::hide);
+    auto* inner = new QVBoxLayout(frame);
+    inner->addWidget(heading_);
+    inner->addWidget(amount_);
+    inner->addWidget(ok_, 0, Qt::AlignCenter);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame);
+    resize(420, 170);
+}
+
+bool DrawerWindow::load()
+{
+    CentreForm(this);
+    QApplication::processEvents();
+    amount_->setText("0");
+    heading_->setText(kDrawerHeading);
+    try {
+        const std::string path = currentStorePath();
+        if (path.empty())
+            throw DbError(dberr::PathFileAccess, "no store database");
+        auto db = Database::open(path);
+        amount_->setText(q(DrawerAmountText(ComputeDrawerTill(*db, DateFrom.isValid() ? DateFrom : QDate::currentDate()).till())));
+        return true;
+    } catch (const std::exception& e) {
+        amount_->setText(kDrawerFailedLabel);
+        messages_.show(std::string(kDrawerFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return false;
+    }
+}
+
+std::string DrawerWindow::amountText() const { return amount_->text().toStdString(); }
+
+void DrawerWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F12) {
+        QApplication::processEvents();
+        hide();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void OpenDrawerWindow(const std::string& dateBox, Messages& messages, QWidget* parent)
+{
+    DateFrom = DrawerDay(dateBox);
+    {
+        DrawerWindow window(messages, parent);
+        window.load();
+        window.exec();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+} // namespace kiostra::sales

@@ -1,0 +1,63 @@
+#pragma once
+// Money in the drawer (`Xrhma`): the till of one day, the day's sale documents less its
+// customer returns, in euro. Only reads the store database.
+#include <QDate>
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::sales {
+
+struct DrawerTill {
+    double sales = 0;     // live sale documents of the day
+    double returns = 0;   // live customer returns of the day
+    double till() const { return sales - returns; }
+};
+
+// The till of `day`. Documents of types outside the till (DenMetexeiStoTameio) and retired
+// documents do not count; the payment mode does not matter. Throws DbError when the store
+// cannot be read: a failure is never a till of 0.
+DrawerTill ComputeDrawerTill(Database& db, const QDate& day);
+
+// "###,###,##0.00 EURO".
+std::string DrawerAmountText(double till);
+
+// The day the window shows: the date of the sales window's date box when valid, else today.
+QDate DrawerDay(const std::string& dateBox);
+
+inline constexpr const char* kDrawerHeading = "Σύνολο χρημάτων στο συρτάρι ";
+inline constexpr const char* kDrawerFailed = "Δεν ήταν δυνατός ο υπολογισμός των χρημάτων στο συρτάρι.";
+inline constexpr const char* kDrawerFailedLabel = "Σφάλμα";
+
+class DrawerWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit DrawerWindow(Messages& messages, QWidget* parent = nullptr);
+    // Computes the till of DateFrom on a connection of the window's own. False (after the
+    // error message; the amount label then says so) when the store could not be read.
+    bool load();
+    std::string amountText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Messages& messages_;
+    QLabel* heading_ = nullptr;
+    QLabel* amount_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+// The sales window's drawer button: DateFrom from the date box, the window shown modally and
+// unloaded, then pending events processed twice.
+void OpenDrawerWindow(const std::string& dateBox, Messages& messages, QWidget* parent = nullptr);
+
+} // namespace kiostra::sales

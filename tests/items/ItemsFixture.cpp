@@ -1,0 +1,106 @@
+#include "tests/items/ItemsFixture.h"
+
+#include "common/Counters.h"
+#include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "platform/Recordset.h"
+
+#include <QDateTime>
+
+#include <sstream>
+
+namespace kiostra::test {
+
+void ItemsTest::SetUp()
+{
+    install_ = std::make_unique<TempInstall>();
+    resetSharedState();
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 5));
+    SetMinuteClock([now] { return now; });
+    stamp_ = ComputeMinuteStamp(now);
+    WriteStoreTemplate(install_->programDir() / "0001.mdb");
+    StoreDatabaseFile = "\\0001.mdb";
+    CurrentStoreCode = 1;
+    CurrentMinuteStamp = stamp_;
+    MaySeeHiddenKeys = false;
+    EventsLive = true;
+    db_ = Database::open(install_->programDir() / "0001.mdb");
+    db_->execute("INSERT INTO Promhueytes (AA, epvnymia, AFM) VALUES (1, 'ΑΛΦΑ', '1'), (2, 'ΒΗΤΑ', '2')");
+    db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
+    db_->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text,"
+                 " tmhma_mhxanhs) VALUES (1, '1', 'ΓΕΝΙΚΟ', 3, '18', 1), (2, '2', 'ΤΡΟΦΙΜΑ', 6, '4,5', 2)");
+    Messages::setInstance(&messages_);
+}
+
+void ItemsTest::TearDown()
+{
+    Messages::setInstance(nullptr);
+    db_.reset();
+    SetMinuteClock({});
+    resetSharedState();
+    install_.reset();
+}
+
+Value ItemsTest::value(const std::string& sql, const Params& params)
+{
+    auto v = db_->scalar(sql, params);
+    return v ? *v : Value();
+}
+
+int64_t ItemsTest::counter(const char* name)
+{
+    return db_->scalar(std::string("SELECT ") + name + " FROM aa_auto")->toInt64();
+}
+
+std::map<std::string, Value> ItemsTest::row(const std::string& sql, const Params& params)
+{
+    std::map<std::string, Value> out;
+    auto st = db_->prepare(sql);
+    st.bindAll(params);
+    if (st.step())
+        for (int i = 0; i < st.columnCount(); ++i) out[st.columnName(i)] = st.column(i);
+    return out;
+}
+
+std::string ItemsTest::dump()
+{
+    std::ostringstream out;
+    for (const char* table : {"Eidos", "Posothta_eidvn", "Ajies_timologioy", "aa_auto"}) {
+        auto st = db_->prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+        out << table << '\n';
+        while (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i) out << st.column(i).toText() << '|';
+            out << '\n';
+        }
+    }
+    return out.str();
+}
+
+items::PurchaseForm ItemsTest::validEntry()
+{
+    items::PurchaseForm f;
+    f.box[2] = "A100";
+    f.box[4] = "ΤΕΤΡΑΔΙΟ";
+    f.box[5] = "0";
+    f.box[6] = "3";
+    f.box[7] = "5";
+    f.box[8] = "12";
+    f.box[9] = "13/12/2026";
+    f.box[13] = "4";
+    f.box[15] = "10";
+    f.box[16] = "5201";
+    f.box[17] = "999";
+    f.box[18] = "2";
+    f.box[19] = "0";
+    f.box[20] = "0";
+    f.vatLabel = "1,8";
+    f.vatPosition = 3;
+    f.department = 1;
+    f.supplier = 1;
+    f.supplierName = "ΑΛΦΑ";
+    f.category = "ΧΑΡΤΙΚΑ";
+    f.watchMinimum = true;
+    return f;
+}
+
+} // namespace kiostra::test

@@ -1,0 +1,41 @@
+#pragma once
+// A store of its own for each test: two suppliers, a product category, two register
+// departments (18 % and 4,5 %), the clock fixed on 13/12/2026 09:05, scripted message boxes.
+#include "items/ItemsForm.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kiostra::test {
+
+class ItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Database& db() { return *db_; }
+    Value value(const std::string& sql, const Params& params = {});
+    int64_t counter(const char* name);
+    // One row as column name → value (the first row the query yields).
+    std::map<std::string, Value> row(const std::string& sql, const Params& params = {});
+    // Every row of every table the purchases touch, as text: equal before and after means
+    // the store was left exactly as it was.
+    std::string dump();
+
+    // A complete, valid entry of a new item "A100" on document 12 of supplier 1, 13/12/2026:
+    // 5 pieces at 2 a piece, line value 10, VAT 18 %.
+    static items::PurchaseForm validEntry();
+
+    std::unique_ptr<TempInstall> install_;
+    std::unique_ptr<Database> db_;
+    ScriptedMessages messages_;
+    int32_t stamp_ = 0;
+};
+
+} // namespace kiostra::test

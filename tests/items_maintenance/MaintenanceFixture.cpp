@@ -1,0 +1,114 @@
+#include "tests/items_maintenance/MaintenanceFixture.h"
+
+#include "common/Counters.h"
+#include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "items/MinimumQuantities.h"
+
+namespace kiostra::test {
+
+void MaintenanceTest::SetUp()
+{
+    install_ = std::make_unique<TempInstall>();
+    resetSharedState();
+    WriteStoreTemplate(install_->programDir() / "0001.mdb");
+    StoreDatabaseFile = "\\0001.mdb";
+    CurrentStoreCode = 1;
+    CurrentMinuteStamp = kStamp;
+    MaySeeHiddenKeys = true;
+    MayChangeStoreDetails = true;
+    SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
+    db_ = Database::open(install_->programDir() / "0001.mdb");
+    Messages::setInstance(&messages_);
+}
+
+void MaintenanceTest::TearDown()
+{
+    items::SetShortageTickerHook({});
+    items::SetShortageReportOpener({});
+    Messages::setInstance(nullptr);
+    SetMinuteClock({});
+    db_.reset();
+    resetSharedState();
+    install_.reset();
+}
+
+int64_t MaintenanceTest::count(const std::string& sql, const Params& params)
+{
+    return db_->scalar(sql, params)->toInt64();
+}
+
+Value MaintenanceTest::value(const std::string& sql, const Params& params)
+{
+    auto v = db_->scalar(sql, params);
+    return v ? *v : Value();
+}
+
+int64_t MaintenanceTest::counter(const char* name)
+{
+    return db_->scalar(std::string("SELECT ") + name + " FROM aa_auto")->toInt64();
+}
+
+int64_t MaintenanceTest::addItem(const ItemSpec& s)
+{
+    const int64_t aa = ++nextAa_;
+    db_->execute("INSERT INTO Eidos (einaiDiagrameno, AA, AA_katasthmatos, Kvdikos, Kvdikos_ekdoshs, Perigrafh, fpa,"
+                 " timh_pvlhshs, posothta, Nr_Deltio_Apostolhs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
+                 " Exei_epistraffei, EinaiTyposOrZentara, aa_promhueyth, KATHGORIA_PROIONTOS, barcode, Yposynolo)"
+                 " VALUES (?, ?, ?, ?, ?, ?, ?, 2.5, ?, ?, ?, ?, ?, ?, ?, ?, ?, 7.25)",
+                 {s.deleted, aa, kOldStamp, s.code, s.issueCode, s.description, s.vat, s.pieces, s.number, s.date,
+                  s.department, Value(s.returned), Value(s.press), s.supplier, s.category, s.barcode});
+    return aa;
+}
+
+int64_t MaintenanceTest::addStock(const std::string& code, int64_t quantity, int64_t itemAa, bool watched,
+                                  int64_t minimum)
+{
+    const int64_t aa = ++nextAa_;
+    db_->execute("INSERT INTO Posothta_eidvn (einaiDiagrameno, AA, aa_eidoys, AA_katasthmatos, Kvdikos_eidoys,"
+                 " synolo_posothtas, Na_exei_elaxisth_posothta, Elaxisth_posothta) VALUES (0, ?, ?, ?, ?, ?, ?, ?)",
+                 {aa, itemAa, kOldStamp, code, quantity, Value(watched), minimum});
+    return aa;
+}
+
+int64_t MaintenanceTest::addSupplier(const std::string& name, bool publisher, int deleted)
+{
+    const int64_t aa = ++nextAa_;
+    db_->execute("INSERT INTO Promhueytes (einaiSbhmeno, AA, AA_katasthmatos, epvnymia, AFM, EinaiEkdoths)"
+                 " VALUES (?, ?, ?, ?, ?, ?)",
+                 {deleted, aa, kOldStamp, name, "A" + std::to_string(aa), Value(publisher)});
+    return aa;
+}
+
+int64_t MaintenanceTest::addTotals(int64_t supplier, const char* date, int64_t number, double v, double vat,
+                                   double pieces, int deleted)
+{
+    const int64_t aa = ++nextAa_;
+    db_->execute("INSERT INTO Ajies_timologioy (einaiDiagrameno, AA, AA_katasthmatos, Hmeromhnia, Ariumos, Prohmueyths,"
+                 " Synolo, FPA, Posothta) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {deleted, aa, kOldStamp, date, number, supplier, v, vat, pieces});
+    return aa;
+}
+
+int64_t MaintenanceTest::addDocumentType(bool bringsIn, int deleted)
+{
+    const int64_t aa = ++nextAa_;
+    db_->execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh)"
+                 " VALUES (?, ?, ?, ?, ?)",
+                 {deleted, aa, std::to_string(aa), "Τύπος " + std::to_string(aa), Value(bringsIn)});
+    return aa;
+}
+
+int64_t MaintenanceTest::addSale(int64_t type, const std::string& code, int64_t pieces, int docDeleted, int lineDeleted)
+{
+    const int64_t doc = ++nextAa_;
+    db_->execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_katasthmatos, AA_eisoys_parastatikoy, Hmeromhnia)"
+                 " VALUES (?, ?, ?, ?, '2026-03-01 00:00:00')",
+                 {docDeleted, doc, kOldStamp, type});
+    db_->execute("INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_katasthmatos, AA_timologioy, Kvdjios, Posothta)"
+                 " VALUES (?, ?, ?, ?, ?, ?)",
+                 {lineDeleted, ++nextAa_, kOldStamp, doc, code, pieces});
+    return doc;
+}
+
+} // namespace kiostra::test

@@ -1,0 +1,80 @@
+// A till killed at random moments while it issues documents: the store keeps whole documents
+// only.
+#include "SalesFixture.h"
+
+#include <QProcess>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace kiostra::test {
+namespace {
+
+TEST_F(SalesTest, KilledTillLeavesOnlyWholeDocuments)
+{
+    set("NaGinetePolhsh", "True");
+    const auto store = install.programDir() / "1234.mdb";
+    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 100000");
+    std::map<std::string, int64_t> start;
+    {
+        auto all = db->prepare("SELECT Kvdikos_eidoys, synolo_posothtas FROM Posothta_eidvn");
+        while (all.step())
+            start[all.column(0).toText()] = all.column(1).toInt64();
+    }
+    db.reset();
+
+    std::mt19937 rng(20261214);
+    constexpr int kKills = 60;
+    for (int k = 0; k < kKills; ++k) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setReadChannel(QProcess::StandardOutput);
+        child.start(SALES_ISSUE_CHILD, {QString::fromStdString(store.string()), QString::number(k + 1)});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        // Killed at a random moment once it issues documents.
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(10000)) << "the child never got ready at kill " << k;
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
+        child.kill();   // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended by itself at kill " << k;
+        EXPECT_EQ(child.readAllStandardError().toStdString(), "") << "a refused issue before kill " << k;
+
+        auto check = Database::open(store);
+        // Every live head has all its lines.
+        auto heads = check->prepare(
+            "SELECT t.AA, t.Epvnymia, (SELECT COUNT(*) FROM Eidh_timologioy l WHERE l.AA_timologioy = t.AA)"
+            " FROM Timologio t WHERE t.einaiDiagrameno = 0");
+        while (heads.step())
+            ASSERT_EQ("L" + std::to_string(heads.column(2).toInt64()), heads.column(1).toText())
+                << "document " << heads.column(0).toInt64() << " after kill " << k;
+        EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM Eidh_timologioy WHERE AA_timologioy NOT IN"
+                                " (SELECT AA FROM Timologio)")->toInt64(), 0);
+        // Stock is the start plus the moves of the stored documents.
+        for (const auto& [code, qty] : start) {
+            const int64_t moved = check->scalar(
+                "SELECT COALESCE(SUM(CASE WHEN t.Eisagei_sthn_apouhkh <> 0 THEN l.Posothta ELSE -l.Posothta END), 0)"
+                " FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy WHERE l.Kvdjios = ?",
+                {code})->toInt64();
+            ASSERT_EQ(check->scalar("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?",
+                                    {code})->toInt64(), qty + moved) << code << " after kill " << k;
+        }
+        // Counters are at least the highest ids; numbers of a type are unique.
+        EXPECT_GE(check->scalar("SELECT timologio FROM aa_auto")->toInt64(),
+                  check->scalar("SELECT COALESCE(MAX(AA), 0) FROM Timologio")->toInt64());
+        EXPECT_GE(check->scalar("SELECT Eidh_timologioy FROM aa_auto")->toInt64(),
+                  check->scalar("SELECT COALESCE(MAX(AA), 0) FROM Eidh_timologioy")->toInt64());
+        ASSERT_EQ(check->scalar("SELECT COUNT(*) FROM (SELECT AA_eisoys_parastatikoy, Ariumos FROM Timologio"
+                                " GROUP BY AA_eisoys_parastatikoy, Ariumos HAVING COUNT(*) > 1)")->toInt64(), 0)
+            << "after kill " << k;
+    }
+    auto done = Database::open(store);
+    const int64_t documents = done->scalar("SELECT COUNT(*) FROM Timologio")->toInt64();
+    RecordProperty("documents", int(documents));
+    EXPECT_GT(documents, kKills);   // the kills fell among stored documents, not only at start-up
+}
+
+} // namespace
+} // namespace kiostra::test

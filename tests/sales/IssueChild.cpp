@@ -1,0 +1,48 @@
+// Issues documents in a loop on the store given as argument until it is killed. Each
+// document's receipt name holds its number of lines, so the parent can tell whole documents.
+#include "common/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Recordset.h"
+#include "platform/Settings.h"
+#include "sales/SalesSession.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+using namespace kiostra;
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    auto db = Database::open(argv[1]);
+    std::mt19937 rng(uint32_t(std::stoul(argv[2])));
+    CurrentStoreCode = 1234;
+    EuroRate = 340.75;
+    CurrentMinuteStamp = 13654321;
+    CurrentUserName = "ΠΑΙΔΙ";
+    ScriptedMessages messages;
+    sales::SalesSession s(*db, messages);
+    s.loadLists();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const char* codes[] = {"A1", "B2", "C3", "E5"};
+    for (long n = 0;; ++n) {
+        s.reset();
+        s.selectType(size_t(rng() % 2));   // a sale or a customer return
+        const int lines = 1 + int(rng() % 5);
+        for (int i = 0; i < lines; ++i) {
+            const int row = s.firstEmptyRow();
+            s.cellEdited(row, sales::col::Code, codes[rng() % 4]);
+            s.cellEdited(row, sales::col::Quantity, std::to_string(1 + rng() % 3));
+        }
+        s.boxes[sales::box::ReceiptName] = "L" + std::to_string(lines);
+        const auto r = s.issue();
+        if (r != sales::IssueResult::Stored) {
+            std::fprintf(stderr, "issue %ld: %d %s\n", n, int(r), messages.shown.empty() ? "" : messages.last().text.c_str());
+            messages.shown.clear();
+        }
+    }
+}
