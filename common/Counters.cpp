@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_map>
 
 namespace kiostra {
 
@@ -41,6 +42,31 @@ void saveStampForOutsidePrograms(int32_t stamp)
     settings::save("Zentara", "Stoixeia", "Kelvadi", std::to_string(stamp));
 }
 
+// The two statement texts of each counter, built once: a draw is cheap enough for the
+// building of its text to show.
+struct CounterSql {
+    std::string update, select;
+};
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+const CounterSql& counterSql(std::string_view name)
+{
+    static std::unordered_map<std::string, CounterSql, NameHash, std::equal_to<>> texts;
+    auto it = texts.find(name);
+    if (it == texts.end()) {
+        const std::string column = quoteIdentifier(name);
+        it = texts.emplace(std::string(name),
+                           CounterSql{"UPDATE aa_auto SET " + column + " = " + column + " + 1",
+                                      "SELECT " + column + " FROM aa_auto"})
+                 .first;
+    }
+    return it->second;
+}
+
 DbError unknownCounter(std::string_view name)
 {
     return DbError(dberr::ItemNotFound, "Item not found in this collection: counter " + std::string(name));
@@ -52,7 +78,7 @@ int32_t NextCounterValue(Database& db, std::string_view name)
 {
     if (!plainIdentifier(name))
         throw unknownCounter(name);
-    const std::string column = quoteIdentifier(name);
+    const CounterSql& sql = counterSql(name);
     // An UPDATE and a SELECT under the write lock rather than UPDATE ... RETURNING: RETURNING
     // builds and frees a scratch table on every run, which costs more than the draw itself.
     // Outside a transaction the two run in one of their own, so no other user of the file
@@ -60,8 +86,8 @@ int32_t NextCounterValue(Database& db, std::string_view name)
     Statement* update = nullptr;
     Statement* select = nullptr;
     try {
-        update = &db.cached("UPDATE aa_auto SET " + column + " = " + column + " + 1");
-        select = &db.cached("SELECT " + column + " FROM aa_auto");
+        update = &db.cached(sql.update);
+        select = &db.cached(sql.select);
     } catch (const DbError&) {
         // The only way these fixed texts fail to compile is a column that is not there.
         if (db.tableExists("aa_auto") && !db.fieldExists("aa_auto", name))

@@ -36,7 +36,7 @@ std::vector<CatalogueItemRow> SearchCatalogueItems(Database& db, const std::stri
         sql += " AND Eidos.Perigrafh LIKE ? ESCAPE '\\'";
         p.push_back(escapeLike(description) + "%");
     }
-    sql += " ORDER BY Eidos.Perigrafh";
+    sql += " ORDER BY Eidos.Perigrafh, Eidos.Kvdikos, Posothta_eidvn.synolo_posothtas";
     std::vector<CatalogueItemRow> out;
     Statement s = db.prepare(sql);
     s.bindAll(p);

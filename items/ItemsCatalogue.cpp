@@ -6,7 +6,6 @@
 #include "platform/Regional.h"
 
 #include <algorithm>
-#include <set>
 #include <tuple>
 
 namespace kiostra::items {
@@ -71,14 +70,80 @@ void fillVat(const RowReader& row, PurchaseForm& f)
 
 } // namespace
 
+namespace {
+
+// Blanks to n characters (UTF-8 aware, cut when longer), without a round trip through QString:
+// the search builds one text per listed item.
+size_t utf8Length(std::string_view s)
+{
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string_view utf8Left(std::string_view s, size_t n)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (count == n) return s.substr(0, i);
+            ++count;
+        }
+    }
+    return s;
+}
+
+void appendLeft(std::string& out, std::string_view text, size_t n)
+{
+    text = utf8Left(text, n);
+    out.append(n - utf8Length(text), ' ');
+    out.append(text);
+}
+
+void appendRight(std::string& out, std::string_view text, size_t n)
+{
+    text = utf8Left(text, n);
+    out.append(text);
+    out.append(n - utf8Length(text), ' ');
+}
+
+// The collation's order as plain byte strings: base letters, then accents, then the folded
+// text, so that sorting compares precomputed keys instead of decoding every pair.
+struct SortKey {
+    std::string base, accents, folded;
+    bool operator<(const SortKey& o) const
+    {
+        return std::tie(base, accents, folded) < std::tie(o.base, o.accents, o.folded);
+    }
+};
+
+SortKey sortKey(std::string_view text)
+{
+    SortKey k;
+    k.base.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char32_t cp = greek::decodeUtf8(text, i);
+        const greek::Letter l = greek::letterOf(cp);
+        greek::appendUtf8(k.base, l.base);
+        k.accents.push_back(char('0' + l.accent));
+    }
+    k.folded = greek::fold(text);
+    return k;
+}
+
+} // namespace
+
 std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText)
 {
     const std::string code = Trimmed(codeText);
     const std::string description = Trimmed(descriptionText);
+    // A code with several stock rows is listed once: the stock row is only required to exist.
     std::string sql =
-        "SELECT DISTINCT e.Kvdikos, e.barcode, e.Perigrafh, e.Perigrafh_teyxoys, p.AA FROM Eidos e"
-        " JOIN Posothta_eidvn s ON s.Kvdikos_eidoys = e.Kvdikos JOIN Promhueytes p ON p.AA = e.aa_promhueyth"
-        " WHERE e.Hmeromhnia_Deltioy = ? AND e.einaiDiagrameno = 0 AND e.EinaiTyposOrZentara = 0";
+        "SELECT e.Kvdikos, e.barcode, e.Perigrafh, e.Perigrafh_teyxoys, p.AA FROM Eidos e"
+        " JOIN Promhueytes p ON p.AA = e.aa_promhueyth"
+        " WHERE e.Hmeromhnia_Deltioy = ? AND e.einaiDiagrameno = 0 AND e.EinaiTyposOrZentara = 0"
+        " AND EXISTS (SELECT 1 FROM Posothta_eidvn s WHERE s.Kvdikos_eidoys = e.Kvdikos)";
     Params params{kCatalogueDate};
     if (!code.empty()) {
         sql += " AND (e.barcode LIKE ? ESCAPE '\\' OR e.Kvdikos LIKE ? ESCAPE '\\')";
@@ -90,21 +155,40 @@ std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeT
         sql += " AND e.Perigrafh LIKE ? ESCAPE '\\'";
         params.push_back(escapeLike(description) + "%");
     }
-    std::vector<CatalogueEntry> out;
-    std::set<std::tuple<std::string, std::string, int64_t>> seen;
+    struct Keyed {
+        SortKey key;
+        CatalogueEntry entry;
+    };
+    std::vector<Keyed> rows;
     Statement& st = db.cached(sql);
     st.bindAll(params);
     while (st.step()) {
-        CatalogueEntry e;
+        Keyed k;
+        CatalogueEntry& e = k.entry;
         e.code = st.column(0).toText();
         e.supplier = st.column(4).toInt64();
-        e.text = PadLeft(e.code, 15) + " " + PadLeft(st.column(1).toText(), 15) + " " +
-                 PadRight(st.column(2).toText(), 25) + " " + st.column(3).toText();
-        if (seen.emplace(e.text, e.code, e.supplier).second) out.push_back(std::move(e));
+        e.text.reserve(96);
+        appendLeft(e.text, e.code, 15);
+        e.text += ' ';
+        appendLeft(e.text, st.column(1).toText(), 15);
+        e.text += ' ';
+        appendRight(e.text, st.column(2).toText(), 25);
+        e.text += ' ';
+        e.text += st.column(3).toText();
+        k.key = sortKey(e.text);
+        rows.push_back(std::move(k));
     }
     st.reset();
-    std::stable_sort(out.begin(), out.end(),
-                     [](const CatalogueEntry& a, const CatalogueEntry& b) { return greek::compare(a.text, b.text) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<CatalogueEntry> out;
+    out.reserve(rows.size());
+    for (auto& r : rows) {
+        // Identical catalogue rows show once.
+        if (!out.empty() && out.back().text == r.entry.text && out.back().code == r.entry.code &&
+            out.back().supplier == r.entry.supplier)
+            continue;
+        out.push_back(std::move(r.entry));
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "items/ItemsWindow.h"
 
+#include "common/Counters.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
@@ -348,7 +349,7 @@ void ItemsWindow::initItemsWindow()
     }
     combo2_->setCurrentIndex(-1);
     for (int i = 2; i <= 17; ++i) text1_[size_t(i)]->clear();
-    text1_[9]->setText(qs(regional::formatDate(QDate::currentDate())));
+    text1_[9]->setText(qs(regional::formatDate(MinuteClockNow().date())));
     for (int i : {5, 7, 10, 13, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
     text2_[0]->setText("0");
@@ -470,7 +471,8 @@ void ItemsWindow::dispatch(int index)
         if (!loaded_) break;
         if (DeletePurchase(*db_, *loaded_, m) == Outcome::Done) {
             loaded_.reset();
-            for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
+            for (int i = 2; i <= 12; ++i)
+                if (i != 8 && i != 9) text1_[size_t(i)]->clear();
             for (int i : {13, 14, 5, 6, 7}) text1_[size_t(i)]->setText("0");
             combo1_[0]->setCurrentIndex(0);
             emptyPurchasesList();

@@ -352,12 +352,10 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut && !pushing_
                && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
                && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Before the control that takes the focus acts on it (a button's click).
         for (int i : {0, 8, 9, 10, 11, 13})
-            if (watched == text_[i]) {
-                int index = i;
-                // After the focus has moved, as the original's LostFocus.
-                QTimer::singleShot(0, this, [this, index] { leaveBox(index); });
-            }
+            if (watched == text_[i])
+                leaveBox(i);
     } else if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(w); box && box->maxLength() < 32767)
             QTimer::singleShot(0, box, [box] { box->selectAll(); });

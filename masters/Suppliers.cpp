@@ -113,7 +113,7 @@ Outcome ModifySupplier(Database& db, int64_t id, const SupplierEntry& e, Message
         Transaction tx(db);
         auto rs = seekRow(db, "Promhueytes", "AA", id);
         rs->edit();
-        storeBoxes(*rs, e, !e.zeroingAsLoaded.empty() && e.text[12] == e.zeroingAsLoaded);
+        storeBoxes(*rs, e, e.text[12] == e.zeroingAsLoaded);
         rs->update();
         tx.commit();
     });

@@ -1,13 +1,6 @@
 #include "masters/TextUtil.h"
 
-#include <QString>
-
 namespace kiostra::masters {
-
-namespace {
-QString q(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
-std::string s(const QString& t) { return t.toUtf8().toStdString(); }
-}
 
 std::string trimmed(std::string_view text)
 {
@@ -22,9 +15,25 @@ std::string trimmed(std::string_view text)
 
 bool isBlank(std::string_view text) { return trimmed(text).empty(); }
 
-std::string leftChars(std::string_view text, int n) { return s(q(text).left(n < 0 ? 0 : n)); }
+// Characters are counted on the UTF-8 text itself: a byte 10xxxxxx continues a character.
+std::string leftChars(std::string_view text, int n)
+{
+    size_t i = 0;
+    for (int chars = 0; i < text.size() && chars < n; ++chars) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return std::string(text.substr(0, i));
+}
 
-int charCount(std::string_view text) { return int(q(text).size()); }
+int charCount(std::string_view text)
+{
+    int n = 0;
+    for (char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
 
 std::string padLeft(std::string_view text, int n)
 {

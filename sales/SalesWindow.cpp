@@ -156,7 +156,6 @@ void SalesWindow::build()
         auto* e = new QLineEdit(this);
         e->setObjectName(QString("Text1_%1").arg(i));
         boxes_[size_t(i)] = e;
-        e->installEventFilter(this);
         connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) {
             if (session_)
                 session_->boxes[size_t(i)] = s(t);
@@ -176,6 +175,8 @@ void SalesWindow::build()
     box(box::GrandTotal)->setStyleSheet("color: red");
     box(box::Drachma)->hide();
     box(box::StockReadout)->hide();
+    for (int i = 0; i <= box::ReceiptName; ++i)
+        SetUpperCase(box(i));
     SetDigitsOnly(box(box::Number));
     SetDigitsOnly(box(box::Series));
     box(box::Series)->setToolTip("Η σειρά και ο αριθμός μπαίνουν αυτόματα για αλλαγή πηγαίνετε στα παραστατικά");
@@ -193,8 +194,6 @@ void SalesWindow::build()
     customers_ = new QComboBox(head);
     customers_->setObjectName("Combo1_1");
     customers_->setToolTip("Επωνυμία πελάτη");
-    types_->installEventFilter(this);
-    customers_->installEventFilter(this);
     noPrint_ = new QCheckBox("Προσωρινή διακοπή εκτυπώσεων", head);
     noPrint_->setObjectName("SSCheck1_0");
     noPrint_->setToolTip("Av τσεκαριστεί το παραστατικό καταχωρείτε χωρίς να εκτυπωθεί");
@@ -318,7 +317,6 @@ void SalesWindow::build()
     panel_ = new QLabel(this);
     panel_->setObjectName("Panel2");
     panel_->setToolTip("Διπλό κλικ για να δείτε τις ελλείψεις");
-    panel_->installEventFilter(this);
     right->addWidget(panel_);
 
     struct ButtonDef { const char* caption; const char* tip; };
@@ -681,8 +679,10 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);
-        const bool mine = e || watched == types_ || watched == customers_;
-        if (mine && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && w != grid_) {
+        // Enter moves to the next control, except in the grids, which have their own use of it.
+        const bool mine = w && w->window() == this && w != grid_ && !grid_->isAncestorOf(w) && w != summary_ &&
+                          !summary_->isAncestorOf(w);
+        if (mine && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             focusNextChild();
             return true;
         }

@@ -1,11 +1,58 @@
 // Kiostra: the counter and back office of a press agency.
+#include "masters/MasterWindows.h"
+#include "masters/MenuGate.h"
+#include "masters/StoreDetailsWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
+#include "shell/WindowRegistry.h"
 
 #include <QApplication>
+
+namespace {
+
+using namespace kiostra;
+
+// A modal window of another subsystem: shown and unloaded by its own function.
+void registerModal(const char* name, void (*show)(QWidget*))
+{
+    shell::registerWindow(name, [show](QWidget* parent) -> QWidget* {
+        show(parent);
+        return nullptr;
+    });
+}
+
+const char* groupName(masters::MenuGroup g)
+{
+    switch (g) {
+    case masters::MenuGroup::Kinh: return "kinh";
+    case masters::MenuGroup::Pela: return "pela";
+    case masters::MenuGroup::Para: return "para";
+    case masters::MenuGroup::Ektypo: return "ektypo";
+    }
+    return "";
+}
+
+void registerWindows()
+{
+    registerModal("StoixeiaKatasthmatos", masters::showStoreDetails);
+    registerModal("Parastatika", masters::showDocumentTypes);
+    registerModal("Kathgories_Proiontvn", masters::showProductCategories);
+    registerModal("kathgories", masters::showDepartments);
+    registerModal("Pelatologio", masters::showCustomers);
+    registerModal("Promhueytes", masters::showSuppliers);
+    // The store details switch the main window's menu groups.
+    masters::setMenuGroupSetter([](masters::MenuGroup g, bool on) {
+        if (auto* main = shell::MainWindow::instance())
+            main->setMenuGroupEnabled(groupName(g), on);
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kiostra");
-    return kiostra::shell::runKiostra();
+    registerWindows();
+    return shell::runKiostra();
 }

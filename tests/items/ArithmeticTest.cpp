@@ -132,7 +132,7 @@ TEST_F(LeavingBoxes, FormatsAndFills)
         const char* typed;
         const char* shown;
     };
-    for (const Case& c : {Case{13, "5", "5,00"}, Case{15, "", "0"}, Case{15, "1234,5", "1.234,50"},
+    for (const Case& c : {Case{13, "5", "5,00"}, Case{15, "", "0,00"}, Case{15, "1234,5", "1.234,50"},
                           Case{20, "x", "0,000"}, Case{20, "12,5", "12,500"}, Case{6, "", "0"},
                           Case{7, "1200", "1.200"}, Case{9, "13-12-2026", "13/12/2026"},
                           Case{18, "2,456", "2,45"}, Case{5, "abc", "abc"}}) {

@@ -10,6 +10,8 @@ namespace kiostra::test {
 void MaintenanceTest::SetUp()
 {
     install_ = std::make_unique<TempInstall>();
+    nextAa_ = 1000;
+    messages_ = ScriptedMessages();
     resetSharedState();
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     StoreDatabaseFile = "\\0001.mdb";

@@ -3,6 +3,7 @@
 // set as the current store), scripted message boxes, a fixed clock, and small row builders.
 #include "platform/Database.h"
 #include "platform/Messages.h"
+#include "platform/Recordset.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -65,6 +65,8 @@ std::vector<WindowCase> windowCases()
     };
 }
 
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
 class MasterWindowsTest : public MastersTest, public ::testing::WithParamInterface<WindowCase> {
 protected:
     std::unique_ptr<MasterFileWindow> open()
@@ -268,6 +270,8 @@ struct CheckCase {
     const char* title;
     MsgIcon icon;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class MasterChecksTest : public MastersTest, public ::testing::WithParamInterface<CheckCase> {};
 

@@ -11,6 +11,7 @@
 #include "masters/StoreDetailsWindow.h"
 #include "platform/Settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +101,16 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
             EXPECT_EQ(s.departments.entries.size(), 2u);
         }
     }
+    // Another store's code shows that store and puts its settings into the registry at once.
+    WriteStoreTemplate(install_->programDir() / "0005.mdb");
+    Database::open(install_->programDir() / "0005.mdb")->execute("UPDATE taytothta SET ariummos_katasthmatos = '0005', Onomasia_katasthmatos = 'ΠΕΜΠΤΟ'");
+    s.text[0] = "5";
+    LeaveCodeBox(s);
+    EXPECT_EQ(StoreDatabaseFile, "\\0005.mdb");
+    EXPECT_EQ(s.text[1], "ΠΕΜΠΤΟ");
+    EXPECT_EQ(reg("Epvnymia"), "ΠΕΜΠΤΟ");
+    EXPECT_EQ(reg("Kvdikos"), "0005");
+    EXPECT_TRUE(s.departments.entries.empty());
     // The code is never more than a store code when a path is built from it.
     EXPECT_TRUE(findStoreFile("../0001").empty());
     EXPECT_TRUE(findStoreFile("00a1").empty());
@@ -210,6 +221,31 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
     EXPECT_EQ(store->scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText(), "ΚΑΤΑΣΤΗΜΑ ΔΥΟ");
     EXPECT_EQ(store->scalar("SELECT kathgoria FROM taytothta")->toInt64(), -1);
     EXPECT_TRUE(UpgradeSchema(*store, messages_).ok());
+}
+
+TEST_F(StoreDetailsTest, LeavingTheCodeBoxForTheCreateButtonRunsBeforeTheClick)
+{
+    StoreDetailsWindow w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Leave the code box for the name box: a code without a store offers the creation.
+    box(w, 0)->setFocus();
+    box(w, 0)->setText("2");
+    QTest::mouseClick(box(w, 1), Qt::LeftButton);
+    EXPECT_EQ(box(w, 0)->text(), "0002");
+    ASSERT_TRUE(button(w, 3)->isEnabled());
+    // Change the code and go straight to the button: the box is left before the click acts.
+    box(w, 0)->setFocus();
+    box(w, 0)->setText("3");
+    QTest::mouseClick(button(w, 3), Qt::LeftButton);
+    ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
+    EXPECT_TRUE(std::filesystem::exists(install_->programDir() / "0003.mdb"));
+    EXPECT_FALSE(std::filesystem::exists(install_->programDir() / "0002.mdb"));
+    EXPECT_EQ(box(w, 0)->text(), "0003");
+    EXPECT_EQ(QApplication::focusWidget(), box(w, 1));
+    CounterDatabase.reset();
+    CounterTable.reset();
 }
 
 TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingTemplate)

@@ -197,6 +197,7 @@ TEST_F(Window, DateBoxRefusesAUserWithoutTheRight)
     grid->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(date->text(), today);
+    ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text, sales::text::NoDateRight);
 }
 

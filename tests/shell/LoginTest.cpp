@@ -318,6 +318,16 @@ TEST_F(MaintenanceTest, MaintenanceButtonsDoNothingWhileCollapsed)
     EXPECT_EQ(list->count(), 0);
 }
 
+TEST_F(ShellTest, MissingUserDatabaseIsReportedAndEndsTheProgram)
+{
+    shell::LoginWindow window;
+    EXPECT_FALSE(window.openUserDatabase(messages));
+    EXPECT_TRUE(window.endProgram());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(std::filesystem::exists(install.programDir() / kUserDatabaseFile));   // never created
+}
+
 TEST(UserDatabaseFile, IsCreatedOnlyWhereNoneExists)
 {
     TempInstall install;

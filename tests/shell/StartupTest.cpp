@@ -3,6 +3,7 @@
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "platform/Environment.h"
+#include "platform/Settings.h"
 #include "shell/StoreOpen.h"
 #include "shell/Startup.h"
 
@@ -80,6 +81,24 @@ TEST_F(StartupTest, OnlyFourDigitCodesNameAStore)
         EXPECT_TRUE(shell::isFourDigitCode(good)) << good;
     for (const char* bad : {"", "7", "007", "00077", "../1", "12a4", " 123", "１２３４"})
         EXPECT_FALSE(shell::isFourDigitCode(bad)) << bad;
+}
+
+TEST_F(StartupTest, CompanionFollowsTheCentralStoreSetting)
+{
+    EXPECT_EQ(shell::chooseCompanion(), "");   // no updater in the program folder: nothing starts
+    std::ofstream(install.programDir() / "KELVADI.EXE") << "x";
+    const std::pair<const char*, const char*> cases[] = {
+        {"True", "morvani.exe"}, {"true", "morvani.exe"}, {"False", "kelvadi.exe"},
+        {"false", "kelvadi.exe"}, {"xyz", "kelvadi.exe"}, {nullptr, "kelvadi.exe"},
+    };
+    for (const auto& [central, companion] : cases) {
+        SCOPED_TRACE(central ? central : "<none>");
+        if (central)
+            settings::save("Zentara", "Stoixeia", "EinaiToKentriko", central);
+        else
+            settings::remove("Zentara", "Stoixeia", "EinaiToKentriko");
+        EXPECT_EQ(shell::chooseCompanion(), companion);
+    }
 }
 
 } // namespace

@@ -1,0 +1,486 @@
+#include "sales/DocumentSearch.h"
+
+#include "common/SharedState.h"
+#include "platform/Database.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+#include "sales/LineMath.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::sales {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string padRight(const std::string& s, int n) { return QString::fromStdString(s).leftJustified(n, ' ').toStdString(); }
+std::string padLeft(const std::string& s, int n) { return QString::fromStdString(s).rightJustified(n, ' ').toStdString(); }
+
+// A numeric field as the grid's plain text; null stays empty.
+std::string numberText(const Value& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.isInteger())
+        return std::to_string(v.toInt64());
+    return plainText(v.toDouble());
+}
+
+QDate dateOf(const Value& v)
+{
+    const auto dt = regional::fromDbText(v.toText());
+    if (!dt || !dt->date().isValid())
+        throw DbError(dberr::General, "the document has no valid date");
+    return dt->date();
+}
+
+std::string timeText(const Value& v)
+{
+    const std::string raw = v.toText();
+    if (const auto dt = regional::fromDbText(raw))
+        return dt->time().toString("HH:mm").toStdString();
+    if (const auto t = regional::parseTime(raw))
+        return t->toString("HH:mm").toStdString();
+    return raw;
+}
+
+struct LoadedLine {
+    std::array<std::string, kColumns> cells;
+};
+
+struct LoadedDocument {
+    int64_t type = 0, customer = 0;
+    std::string series, number, date, time, name, drachma, dispatch, destination, purpose;
+    double rate = 0;
+    std::vector<LoadedLine> lines;
+};
+
+LoadedDocument readDocument(Database& db, int64_t aa)
+{
+    LoadedDocument d;
+    auto head = db.prepare(
+        "SELECT AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra, AA_pelath, Epvnymia, SynolikhAjiaSeDrx,"
+        " Isothmia, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs"
+        " FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0 ORDER BY rowid LIMIT 1");
+    head.bind(1, aa);
+    if (!head.step())
+        throw DbError(dberr::NoCurrentRecord, "the document is no longer live");
+    d.type = head.column(0).toInt64();
+    d.series = head.column(1).toText();
+    d.number = head.column(2).toText();
+    d.date = regional::formatDate(dateOf(head.column(3)));
+    d.time = timeText(head.column(4));
+    d.customer = head.column(5).toInt64();
+    d.name = head.column(6).toText();
+    d.drachma = regional::format(head.column(7).toDouble(), "###,###,##0");
+    d.rate = head.column(8).toDouble();
+    d.dispatch = head.column(9).toText();
+    d.destination = head.column(10).toText();
+    d.purpose = head.column(11).toText();
+
+    auto lines = db.prepare(
+        "SELECT Kvdjios, Perigrafh, Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa,"
+        " AjiaProThsEkptvshs, PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, AA_eidoys,"
+        " Kathgoria_tameiakhs, ajiaSeEyro"
+        " FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ? ORDER BY rowid");
+    lines.bind(1, aa);
+    while (lines.step()) {
+        LoadedLine l;
+        for (int k = 0; k < 4; ++k)   // code, description, issue, unit
+            l.cells[size_t(col::Code + k)] = lines.column(k).toText();
+        for (int k = 4; k < 12; ++k)  // quantity .. VAT value
+            l.cells[size_t(col::Code + k)] = numberText(lines.column(k));
+        l.cells[col::ItemId] = numberText(lines.column(12));
+        l.cells[col::Department] = numberText(lines.column(13));
+        l.cells[col::Total] = numberText(lines.column(14));
+        d.lines.push_back(std::move(l));
+    }
+    return d;
+}
+
+void applyDocument(SalesSession& s, const LoadedDocument& d)
+{
+    for (size_t i = 0; i < s.types().size(); ++i)
+        if (s.types()[i].id == d.type) {
+            s.selectType(i);   // may propose a series and number: overwritten below
+            break;
+        }
+    s.boxes[box::Series] = d.series;
+    s.boxes[box::Number] = d.number;
+    s.boxes[box::Date] = d.date;
+    s.boxes[box::Time] = d.time;
+    for (size_t i = 0; i < s.customers().size(); ++i)
+        if (s.customers()[i].id == d.customer) {
+            s.selectCustomer(i);
+            break;
+        }
+    s.boxes[box::ReceiptName] = d.name;
+    s.boxes[box::Drachma] = d.drachma;
+    EuroRate = d.rate;
+    s.euroRateLabel = regional::format(d.rate, "###,###,##0.00");
+    s.boxes[box::Dispatch] = d.dispatch;
+    s.boxes[box::Destination] = d.destination;
+    s.boxes[box::Purpose] = d.purpose;
+
+    s.grid.reset(int(d.lines.size()) + 2);
+    for (size_t r = 0; r < d.lines.size(); ++r) {
+        const int row = int(r) + 1;
+        s.grid.set(row, col::Number, std::to_string(row));
+        for (int c = 1; c < kColumns; ++c)
+            if (!d.lines[r].cells[size_t(c)].empty())
+                s.grid.set(row, c, d.lines[r].cells[size_t(c)]);
+    }
+    s.currentRow = 1;
+    s.currentColumn = col::Code;
+}
+
+constexpr const char* kWrongDateOnLeave = "Η ημερομηνία  είναι λάθος";
+constexpr const char* kWrongDateOnSearch = "Λάθος στην ημερομηνία";
+
+} // namespace
+
+std::string DocumentListLine(const std::string& name, const QDate& date, const std::string& series, int64_t number,
+                             double total)
+{
+    return padRight(QString::fromStdString(name).left(15).toStdString(), 15) + " " +
+           date.toString("dd-MM-yy").toStdString() + " " + padLeft(series, 6) + " " +
+           padLeft(std::to_string(number), 6) + padLeft(regional::format(total, "###,###,##0.00"), 11);
+}
+
+std::vector<DocumentListEntry> SearchIssuedDocuments(Database& db, const QDate& from, const QDate& to,
+                                                     std::optional<int64_t> customer)
+{
+    std::string sql =
+        "SELECT Epvnymia, Hmeromhnia, Shra, Ariumos, Synolikh_ajia, AA FROM Timologio"
+        " WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND einaiDiagrameno = 0";
+    Params params{regional::toDbText(from), regional::toDbText(to.addDays(1))};
+    if (customer) {
+        sql += " AND AA_pelath = ?";
+        params.emplace_back(*customer);
+    }
+    sql += " ORDER BY Epvnymia, Ariumos, Hmeromhnia";
+    auto s = db.prepare(sql);
+    s.bindAll(params);
+    std::vector<DocumentListEntry> out;
+    while (s.step()) {
+        const auto when = regional::fromDbText(s.column(1).toText());
+        out.push_back({DocumentListLine(s.column(0).toText(), when ? when->date() : QDate(), s.column(2).toText(),
+                                        s.column(3).toInt64(), s.column(4).toDouble()),
+                       s.column(5).toInt64()});
+    }
+    return out;
+}
+
+bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messages, int64_t aa)
+{
+    const double rateBefore = EuroRate;
+    std::string failure;
+    try {
+        const LoadedDocument d = readDocument(db, aa);
+        applyDocument(session, d);
+        return true;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    EuroRate = rateBefore;
+    try {
+        session.reset();
+    } catch (const std::exception&) {
+        // The clear reads the lists again; what matters here is that the change is off.
+    }
+    ChangeMode = false;
+    DocumentToChange = 0;
+    messages.show(std::string(kLoadRefused) + "\r" + failure, kDefaultTitle, MsgIcon::Critical);
+    return false;
+}
+
+const std::vector<GridHeading>& ChangeGridHeadings()
+{
+    static const std::vector<GridHeading> headings{
+        {0, "A/A", 450},
+        {1, "Κωδικός", 1635},
+        {2, "Περιγραφή ", 2955},
+        {3, "  Τεύχος ", 1600},
+        {4, "Μ.Μ.", 690},
+        {5, "Ποσ.", 585},
+        {6, "ΦΠA %", 585},
+        {7, "Τιμή μονάδας χωρίς ΦΠΑ", 1500},
+        {8, "Αξια πριν την έκπτωση", 645},
+        {9, "Εκτ %", 570},
+        {10, "Αξία έκτπωσης ", 675},
+        {11, "Αξία μετά την εκπτωση", 795},
+        {12, "Αξία ΦΠΑ", 875},
+        {17, "Τιμή", 1005},
+    };
+    return headings;
+}
+
+void ApplyChangeGridHeadings(QTableWidget* grid)
+{
+    if (!grid)
+        return;
+    for (const auto& h : ChangeGridHeadings()) {
+        if (h.column >= grid->columnCount())
+            continue;
+        grid->setHorizontalHeaderItem(h.column, new QTableWidgetItem(QString::fromUtf8(h.text)));
+        grid->setColumnWidth(h.column, h.widthTwips / 15);
+    }
+}
+
+// ---- The search window ---------------------------------------------------------------------
+
+DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      db_(db), session_(session), messages_(messages)
+{
+    setObjectName("AnazhthsParastatikvn");
+    setModal(true);
+    setWindowTitle(q(iniCaption("AnazhtshPalaivnParastatikvnGiaMetabolh", "Caption",
+                                "Αναζήτηση παλαιών παραστατικών για μεταβολή")));
+
+    auto* frame = new QGroupBox("&1. Ημερομηνία αναζήτησης - Πελάτης", this);
+    frame->setObjectName("Frame1");
+    auto* criteria = new QGridLayout(frame);
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QLineEdit(today, frame);
+        b->setObjectName(QString("Text1_%1").arg(i));
+        b->setMaxLength(10);
+        b->installEventFilter(this);
+        criteria->addWidget(b, 0, i);
+        dates_[size_t(i)] = b;
+    }
+    customer_ = new QComboBox(frame);
+    customer_->setObjectName("Combo1_0");
+    customer_->setEditable(true);
+    customer_->setInsertPolicy(QComboBox::NoInsert);
+    for (const auto& c : session_.customers())
+        customer_->addItem(q(c.text), QVariant::fromValue<qlonglong>(c.id));
+    customer_->setCurrentIndex(-1);
+    criteria->addWidget(customer_, 1, 0, 1, 2);
+
+    buttons_[2] = new QPushButton("&2. Αναζήτηση    ", this);
+    auto* heading = new QLabel("Επωνυμία       Ημερομηνία Σειρά  Αριθμός    Σύνολο", this);
+    heading->setObjectName("Label1");
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSizeF(11.25);
+    heading->setFont(fixed);
+    list_ = new QListWidget(this);
+    list_->setObjectName("DBList1");
+    fixed.setPointSizeF(9.75);
+    list_->setFont(fixed);
+    list_->installEventFilter(this);
+    buttons_[0] = new QPushButton("F10 Επιλογή  ", this);
+    buttons_[1] = new QPushButton("F12  Εξοδος ", this);
+    for (int i = 0; i < 3; ++i) {
+        buttons_[size_t(i)]->setObjectName(QString("Command1_%1").arg(i));
+        buttons_[size_t(i)]->setAutoDefault(false);
+    }
+    buttons_[0]->setEnabled(false);
+    connect(buttons_[0], &QPushButton::clicked, this, &DocumentSearchWindow::choose);
+    connect(buttons_[1], &QPushButton::clicked, this, &DocumentSearchWindow::leave);
+    connect(buttons_[2], &QPushButton::clicked, this, &DocumentSearchWindow::runSearch);
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { entryClicked(list_->row(item)); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(buttons_[2]);
+    layout->addWidget(heading);
+    layout->addWidget(list_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(buttons_[0]);
+    bottom->addWidget(buttons_[1]);
+    layout->addLayout(bottom);
+    resize(560, 460);
+}
+
+void DocumentSearchWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    customer_->setCurrentIndex(-1);
+    customer_->setEditText({});
+    buttons_[0]->setEnabled(false);
+    dates_[0]->setFocus();
+}
+
+void DocumentSearchWindow::dateLeft(int i)
+{
+    QLineEdit* b = dates_[size_t(i)];
+    if (const auto d = regional::parseDate(b->text().toStdString())) {
+        b->setText(q(regional::formatDate(*d)));
+        customer_->setCurrentIndex(-1);
+        customer_->setEditText({});
+    } else {
+        messages_.show(kWrongDateOnLeave, kDefaultTitle, MsgIcon::Information);
+    }
+}
+
+void DocumentSearchWindow::runSearch()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto from = regional::parseDate(dates_[0]->text().toStdString());
+    const auto to = regional::parseDate(dates_[1]->text().toStdString());
+    if (!from || !to) {
+        QApplication::restoreOverrideCursor();
+        busy_ = false;
+        messages_.show(kWrongDateOnSearch, kDefaultTitle, MsgIcon::Information);
+        return;
+    }
+    std::optional<int64_t> customer;
+    if (!customer_->currentText().isEmpty() && customer_->currentIndex() >= 0 &&
+        customer_->currentText() == customer_->itemText(customer_->currentIndex()))
+        customer = customer_->currentData().toLongLong();
+    std::string failure;
+    try {
+        results_ = SearchIssuedDocuments(db_, *from, *to, customer);
+    } catch (const std::exception& e) {
+        results_.clear();
+        failure = e.what();
+    }
+    list_->clear();
+    for (const auto& r : results_)
+        list_->addItem(q(r.line));
+    if (!results_.empty())
+        list_->setFocus();
+    buttons_[0]->setEnabled(false);
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    if (!failure.empty())
+        messages_.show("Η αναζήτηση των παραστατικών απέτυχε.\r" + failure, kDefaultTitle, MsgIcon::Critical);
+}
+
+void DocumentSearchWindow::entryClicked(int row)
+{
+    if (busy_)
+        return;
+    if (results_.empty() || row < 0 || size_t(row) >= results_.size()) {
+        buttons_[0]->setEnabled(false);
+        return;
+    }
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DocumentToChange = int32_t(results_[size_t(row)].aa);
+    // Choose is offered only for a document that was copied whole.
+    const bool ok = LoadDocumentForChange(db_, session_, messages_, results_[size_t(row)].aa);
+    buttons_[0]->setEnabled(ok);
+    if (loaded)
+        loaded();
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+}
+
+void DocumentSearchWindow::choose()
+{
+    if (busy_ || !buttons_[0]->isEnabled())
+        return;
+    ChangeMode = true;
+    hide();
+}
+
+void DocumentSearchWindow::leave()
+{
+    if (busy_)
+        return;
+    ChangeMode = false;
+    DocumentToChange = 0;
+    hide();
+}
+
+bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (watched != dates_[size_t(i)])
+            continue;
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, dates_[size_t(i)], [b = dates_[size_t(i)]] { b->selectAll(); });
+        } else if (event->type() == QEvent::FocusOut) {
+            dateLeft(i);
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            const QString t = k->text();
+            // Anything typed but a digit becomes the date separator "-".
+            if (!t.isEmpty() && t.at(0).isPrint() && !t.at(0).isDigit()) {
+                dates_[size_t(i)]->insert("-");
+                return true;
+            }
+        }
+    }
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Home || k->key() == Qt::Key_End ||
+            k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
+            // Moving through the list with the keys loads the entry reached, as a click does.
+            const int before = list_->currentRow();
+            QTimer::singleShot(0, this, [this, before] {
+                if (list_->currentRow() != before)
+                    entryClicked(list_->currentRow());
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DocumentSearchWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_F10:
+        choose();
+        return;
+    case Qt::Key_F12:
+    case Qt::Key_Escape:
+        leave();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent,
+                        std::function<void()> refresh)
+{
+    ChangeMode = false;
+    session.issueCaption = kIssueCaption;
+    DocumentToChange = 0;
+    {
+        DocumentSearchWindow window(db, session, messages, parent);
+        window.loaded = refresh;
+        window.exec();
+        // Closing the window without Choose is a Leave.
+        if (!ChangeMode)
+            DocumentToChange = 0;
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (ChangeMode) {
+        session.recalcTotals();
+        session.issueCaption = kChangeCaption;
+    } else {
+        session.reset();
+    }
+    if (refresh)
+        refresh();
+}
+
+} // namespace kiostra::sales

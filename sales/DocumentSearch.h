@@ -1,0 +1,103 @@
+#pragma once
+// Change of issued documents: the search of stored documents, the copy of one into the sales
+// session (`LoadDocumentForChange`) and the search window `AnazhthsParastatikvn`. The change
+// itself is stored by the session's issue, which retires the old document and stores the new
+// one in one transaction.
+#include "sales/SalesSession.h"
+
+#include <QDate>
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::sales {
+
+struct DocumentListEntry {
+    std::string line;   // the fixed-width list line
+    int64_t aa = 0;     // Timologio.AA
+};
+
+// Live documents of every type dated from..to (both included), of one customer when given,
+// by name, number, date.
+std::vector<DocumentListEntry> SearchIssuedDocuments(Database& db, const QDate& from, const QDate& to,
+                                                     std::optional<int64_t> customer);
+
+// The list line: name (15, padded), "DD-MM-YY", series (6, right), number (6, right), total
+// "###,###,##0.00" (11, right); wider values whole.
+std::string DocumentListLine(const std::string& name, const QDate& date, const std::string& series, int64_t number,
+                             double total);
+
+// Copies the live document `aa` into the session: type, series, number, date, time, customer,
+// receipt name, drachma equivalent, movement texts, its live lines into the grid, and its
+// euro rate into EuroRate. Everything is read first; any error (the document gone or retired,
+// a read failing) refuses the change: the session is cleared, DocumentToChange is 0, the
+// message is shown and the result is false. A partial copy never stays.
+bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messages, int64_t aa);
+
+inline constexpr const char* kLoadRefused =
+    "Το παραστατικό δεν μπορεί να φορτωθεί για μεταβολή. Η μεταβολή δεν θα γίνει.";
+
+// The grid headings and widths (twips) a loaded document is shown with.
+struct GridHeading {
+    int column;
+    const char* text;
+    int widthTwips;
+};
+const std::vector<GridHeading>& ChangeGridHeadings();
+// Applies them to the sales window's grid widget.
+void ApplyChangeGridHeadings(QTableWidget* grid);
+
+class DocumentSearchWindow : public QDialog {
+    Q_OBJECT
+public:
+    DocumentSearchWindow(Database& db, SalesSession& session, Messages& messages, QWidget* parent = nullptr);
+
+    void runSearch();                 // Command1(2)
+    void entryClicked(int row);       // a click on a list entry
+    void choose();                    // Command1(0), F10
+    void leave();                     // Command1(1), F12, Esc
+    const std::vector<DocumentListEntry>& results() const { return results_; }
+    // Called after every load, so that the sales window shows what was copied.
+    std::function<void()> loaded;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void dateLeft(int i);
+
+    Database& db_;
+    SalesSession& session_;
+    Messages& messages_;
+    std::array<QLineEdit*, 2> dates_{};
+    QComboBox* customer_ = nullptr;
+    QListWidget* list_ = nullptr;
+    std::array<QPushButton*, 3> buttons_{};
+    std::vector<DocumentListEntry> results_;
+    bool busy_ = false;
+};
+
+// The sales window's search button: leaves change mode, shows the search window modally, and
+// afterwards either enters change mode (totals recomputed, the issue caption of a change) or
+// clears the session. `refresh` redraws the sales window after each load.
+void OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent = nullptr,
+                        std::function<void()> refresh = {});
+
+} // namespace kiostra::sales

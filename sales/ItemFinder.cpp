@@ -1,0 +1,178 @@
+#include "sales/ItemFinder.h"
+
+#include "platform/Database.h"
+#include "platform/Schema.h"
+
+#include <QString>
+
+namespace kiostra::sales {
+
+namespace {
+
+std::string trimmedText(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toStdString();
+}
+
+// Characters, not bytes: descriptions are Greek.
+std::string padOrCut(const std::string& s, int n)
+{
+    QString t = QString::fromStdString(s).left(n);
+    return t.leftJustified(n, QLatin1Char(' ')).toStdString();
+}
+
+const std::string kCollate = std::string(" COLLATE ") + kGreekCollation;
+
+// `column LIKE ? ESCAPE '\'` with the text as a literal prefix.
+void addPrefix(std::string& where, Params& params, const std::string& condition, const std::string& typed, int uses)
+{
+    const std::string text = trimmedText(typed);
+    if (text.empty())
+        return;
+    where += " AND " + condition;
+    for (int i = 0; i < uses; ++i)
+        params.emplace_back(escapeLike(text) + "%");
+}
+
+} // namespace
+
+std::vector<FinderEntry> SearchItemsByCode(Database& db, const CodeSearch& search)
+{
+    std::string where;
+    Params params;
+    addPrefix(where, params, "(e.Kvdikos LIKE ? ESCAPE '\\' OR e.barcode LIKE ? ESCAPE '\\')", search.code, 2);
+    addPrefix(where, params, "e.Perigrafh LIKE ? ESCAPE '\\'", search.description, 1);
+    addPrefix(where, params, "e.Perigrafh_teyxoys LIKE ? ESCAPE '\\'", search.issue, 1);
+    // Display: the code right-aligned in 15 (a longer code whole), the description cut or
+    // padded to 15, the issue.
+    const std::string sql =
+        "SELECT DISTINCT"
+        " substr('               ', 1, max(0, 15 - length(coalesce(e.Kvdikos, '')))) || coalesce(e.Kvdikos, '')"
+        " || ' ' || substr(coalesce(e.Perigrafh, '') || '               ', 1, 15) || ' '"
+        " || coalesce(e.Perigrafh_teyxoys, '') AS shown, e.Kvdikos"
+        " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
+        " WHERE p.synolo_posothtas > 0 AND e.Exei_epistraffei = 0" +
+        where + " AND e.einaiDiagrameno = 0 ORDER BY shown" + kCollate;
+    auto& s = db.cached(sql);
+    s.bindAll(params);
+    std::vector<FinderEntry> out;
+    while (s.step()) {
+        FinderEntry e;
+        e.text = s.column(0).toText();
+        e.code = s.column(1).toText();
+        out.push_back(std::move(e));
+    }
+    s.reset();
+    return out;
+}
+
+std::vector<FinderEntry> SearchItemsByDescription(Database& db, const std::string& text, bool zeroStock)
+{
+    std::string where;
+    Params params;
+    addPrefix(where, params, "e.Perigrafh LIKE ? ESCAPE '\\'", text, 1);
+    // Negative stock is never listed, even with the zero-stock tick.
+    const std::string sql =
+        std::string("SELECT DISTINCT substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25),"
+                    " e.EinaiTyposOrZentara <> 0, e.Perigrafh"
+                    " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
+                    " WHERE e.Exei_epistraffei = 0 AND ") +
+        (zeroStock ? "p.synolo_posothtas >= 0" : "p.synolo_posothtas > 0") + where +
+        " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
+    auto& s = db.cached(sql);
+    s.bindAll(params);
+    std::vector<FinderEntry> out;
+    while (s.step()) {
+        FinderEntry e;
+        e.text = s.column(0).toText();
+        e.press = s.column(1).toBool();
+        e.description = s.column(2).toText();
+        out.push_back(std::move(e));
+    }
+    s.reset();
+    return out;
+}
+
+std::optional<std::string> CodeOfDescription(Database& db, const std::string& description)
+{
+    auto& s = db.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? ORDER BY Perigrafh, rowid LIMIT 1");
+    s.bind(1, description);
+    std::optional<std::string> code;
+    if (s.step())
+        code = s.column(0).toText();
+    s.reset();
+    return code;
+}
+
+FinderChoice ChoiceOf(Database& db, FinderKind kind, int row, const FinderEntry& entry)
+{
+    FinderChoice c;
+    c.kind = kind;
+    c.row = row;
+    if (kind == FinderKind::ByCode) {
+        c.code = entry.code;
+        return c;
+    }
+    c.description = padOrCut(entry.text, 25);
+    // Press titles give only the description: the grid asks for the issue next. A description
+    // that is no longer found leaves the code empty.
+    if (!entry.press)
+        if (auto code = CodeOfDescription(db, trimmedText(entry.text)))
+            c.code = *code;
+    return c;
+}
+
+void ApplyFinderChoice(SalesGrid& grid, const FinderChoice& choice)
+{
+    if (choice.row < 1 || choice.row >= grid.rowCount())
+        return;
+    if (choice.description)
+        grid.set(choice.row, col::Description, *choice.description);
+    if (choice.code)
+        grid.set(choice.row, col::Code, *choice.code);
+}
+
+FinderSeed TakeFinderSeed(SalesGrid& grid, FinderKind kind, int row)
+{
+    FinderSeed seed;
+    if (row < 1 || row >= grid.rowCount())
+        return seed;
+    if (kind == FinderKind::ByCode) {
+        seed.code = grid.cell(row, col::Code);
+        grid.set(row, col::Code, "");
+        seed.description = grid.cell(row, col::Description);
+        seed.issue = grid.cell(row, col::Issue);
+    } else {
+        seed.description = grid.cell(row, col::Description);
+        grid.set(row, col::Description, "");
+    }
+    return seed;
+}
+
+bool SearchDelay::changed(int box)
+{
+    countdown = 2;
+    pendingBox = box;
+    if (running)
+        return false;
+    intervalMs = kTickMs;
+    running = true;
+    return true;
+}
+
+void SearchDelay::arm(int ticks)
+{
+    countdown = ticks;
+    running = true;
+}
+
+std::optional<int> SearchDelay::tick()
+{
+    --countdown;
+    if (countdown > 0)
+        return std::nullopt;
+    running = false;
+    return pendingBox;
+}
+
+} // namespace kiostra::sales

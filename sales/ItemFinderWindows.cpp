@@ -1,0 +1,400 @@
+#include "sales/ItemFinderWindows.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "platform/Database.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::sales {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kSearchFailed = "Η αναζήτηση των ειδών απέτυχε.";
+
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+} // namespace
+
+// ---- List model ----------------------------------------------------------------------------
+
+void FinderListModel::setEntries(std::vector<FinderEntry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
+
+int FinderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant FinderListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= entries_.size())
+        return {};
+    return q(entries_[size_t(index.row())].text);
+}
+
+// ---- Shared part ---------------------------------------------------------------------------
+
+FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      db_(db), messages_(messages), kind_(kind)
+{
+    setModal(true);
+    timer_ = new QTimer(this);
+    timer_->setObjectName("Timer1_0");
+    timer_->setInterval(SearchDelay::kDesignedTickMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (auto box = delay_.tick()) {
+            timer_->stop();
+            search(*box);
+        }
+    });
+    timer_->start();
+}
+
+FinderWindowBase::~FinderWindowBase()
+{
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+QListView* FinderWindowBase::buildList(QWidget* parent)
+{
+    list_ = new QListView(parent);
+    list_->setObjectName("DBList1_0");
+    model_ = new FinderListModel(list_);
+    list_->setModel(model_);
+    list_->setUniformItemSizes(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSizeF(9.75);
+    list_->setFont(fixed);
+    list_->installEventFilter(this);
+    connect(list_, &QListView::doubleClicked, this, [this] { takeSelected(); });
+    return list_;
+}
+
+void FinderWindowBase::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FinderWindowBase::boxChanged(int box)
+{
+    if (busy_ || !fieldEventsOn())
+        return;
+    if (delay_.changed(box))
+        timer_->start(delay_.intervalMs);
+}
+
+void FinderWindowBase::fill(std::vector<FinderEntry> entries)
+{
+    model_->setEntries(std::move(entries));
+}
+
+void FinderWindowBase::focusListWhenFilled()
+{
+    if (!model_->entries().empty())
+        list_->setFocus();
+}
+
+void FinderWindowBase::take(const FinderEntry& entry)
+{
+    setBusy(true);
+    FinderChoice choice;
+    try {
+        choice = ChoiceOf(db_, kind_, row_, entry);
+    } catch (const std::exception& e) {
+        setBusy(false);
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return;
+    }
+    if (chosen_)
+        chosen_(choice);
+    hide();
+    setBusy(false);
+}
+
+void FinderWindowBase::takeSelected()
+{
+    if (busy_ || model_->entries().empty())
+        return;
+    // Without a selected entry there is nothing to take: the finder stays open.
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    if (!current.isValid() || !list_->selectionModel()->isSelected(current))
+        return;
+    take(model_->entries()[size_t(current.row())]);
+}
+
+bool FinderWindowBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (isEnter(k)) {
+            takeSelected();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape)
+            return false;
+        // The list does not search by typing.
+        if (!k->text().isEmpty() && k->text().at(0).isPrint())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FinderWindowBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    if (isEnter(event)) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- Code finder ---------------------------------------------------------------------------
+
+CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* parent)
+    : FinderWindowBase(db, messages, FinderKind::ByCode, parent)
+{
+    setObjectName("EyrethrioEidvnTimologioy");
+    setWindowTitle(q(iniCaption("EyrethrioEidvn", "Caption", "Ευρετήριο ειδών")));
+    auto* frame = new QGroupBox("Αναζήτηση με", this);
+    frame->setObjectName("Frame1_0");
+    auto* grid = new QGridLayout(frame);
+    const char* labels[] = {"&1.Κωδικό ή Barcode", " &2. περιγραφή", "&3. Τεύχος"};
+    const int lengths[] = {15, 25, 25};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QLineEdit(frame);
+        b->setObjectName(QString("Text1_%1").arg(i));
+        b->setMaxLength(lengths[i]);
+        if (i == 0)
+            b->setAlignment(Qt::AlignRight);
+        auto* l = new QLabel(labels[i], frame);
+        l->setBuddy(b);
+        grid->addWidget(l, i, 0);
+        grid->addWidget(b, i, 1);
+        boxes_[size_t(i)] = b;
+        b->installEventFilter(this);
+        connect(b, &QLineEdit::textChanged, this, [this, i] { boxChanged(i); });
+    }
+    auto* listLabel = new QLabel("&4. Αρχείο ειδών", this);
+    buildList(this);
+    listLabel->setBuddy(list_);
+    singleHit_ = new QCheckBox("Αν υπάρχει μόνο ένα είδος στη λίστα επέλεξε το αυτόματα", this);
+    singleHit_->setObjectName("Check2_0");
+    singleHit_->setChecked(storesettings::readAutoPickSingleItem());
+    connect(singleHit_, &QCheckBox::clicked, this, [this] {
+        // The decimal text of the tick's state.
+        settings::save(reg::Kiostra, reg::AytomathEpiloghEidoys, reg::Epilogh_eidoys, singleHit_->isChecked() ? "1" : "0");
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(listLabel);
+    layout->addWidget(list_);
+    layout->addWidget(singleHit_);
+    resize(560, 420);
+    move(7515 / 15, 1050 / 15);
+}
+
+bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chosen)
+{
+    row_ = row;
+    chosen_ = std::move(chosen);
+    fieldEvents_ = false;
+    boxes_[0]->setText(q(seed.code));
+    boxes_[1]->setText(q(seed.description));
+    boxes_[2]->setText(q(seed.issue));
+    fieldEvents_ = true;
+    delay_.countdown = 0;
+    search(0);
+    if (singleHit_->isChecked() && entries().size() == 1) {
+        take(entries().front());
+        return true;
+    }
+    focusListWhenFilled();
+    return false;
+}
+
+void CodeFinderWindow::search(int)
+{
+    if (!fieldEvents_ || busy_)
+        return;
+    setBusy(true);
+    try {
+        fill(SearchItemsByCode(db_, CodeSearch{boxes_[0]->text().toStdString(), boxes_[1]->text().toStdString(),
+                                               boxes_[2]->text().toStdString()}));
+    } catch (const std::exception& e) {
+        fill({});
+        setBusy(false);
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return;
+    }
+    setBusy(false);
+}
+
+// ---- Description finder --------------------------------------------------------------------
+
+DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& messages, QWidget* parent)
+    : FinderWindowBase(db, messages, FinderKind::ByDescription, parent)
+{
+    setObjectName("EyrethrioEidvnTimologioy1");
+    setWindowTitle(q(iniCaption("EyrethrioEidvnTimologioy", "Caption", "Ευρετήριο ειδών")));
+    auto* frame = new QGroupBox("Αναζήτηση με", this);
+    frame->setObjectName("Frame1_0");
+    auto* row = new QGridLayout(frame);
+    box_ = new QLineEdit(frame);
+    box_->setObjectName("Text1_0");
+    box_->setMaxLength(15);
+    auto* label = new QLabel("&1. περιγραφή", frame);
+    label->setBuddy(box_);
+    row->addWidget(label, 0, 0);
+    row->addWidget(box_, 0, 1);
+    auto* listLabel = new QLabel("&2. Αρχείο ειδών", this);
+    buildList(this);
+    listLabel->setBuddy(list_);
+    zeroStock_ = new QCheckBox("Και είδη με μηδενική ποσότητα", this);
+    zeroStock_->setObjectName("Check1_0");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(listLabel);
+    layout->addWidget(list_);
+    layout->addWidget(zeroStock_);
+    resize(420, 420);
+    CentreForm(this);
+
+    EventsLive = false;
+    zeroStock_->setChecked(storesettings::readListZeroStock());
+    EventsLive = true;
+    SetUpperCase(box_);
+    box_->installEventFilter(this);
+    connect(box_, &QLineEdit::textChanged, this, [this] { boxChanged(0); });
+    connect(zeroStock_, &QCheckBox::clicked, this, [this] {
+        if (busy_)
+            return;
+        boxChanged(0);
+        storesettings::writeListZeroStock(zeroStock_->isChecked());
+    });
+}
+
+bool DescriptionFinderWindow::fieldEventsOn() const { return EventsLive; }
+
+void DescriptionFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chosen)
+{
+    row_ = row;
+    chosen_ = std::move(chosen);
+    box_->setText(q(seed.description));
+    delay_.countdown = 0;
+    search(0);
+    focusListWhenFilled();
+}
+
+void DescriptionFinderWindow::search(int box)
+{
+    if (delay_.countdown > 1 || box != 0 || busy_)
+        return;
+    setBusy(true);
+    try {
+        fill(SearchItemsByDescription(db_, box_->text().toStdString(), zeroStock_->isChecked()));
+    } catch (const std::exception& e) {
+        fill({});
+        setBusy(false);
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return;
+    }
+    setBusy(false);
+}
+
+bool DescriptionFinderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == box_ && event->type() == QEvent::FocusIn) {
+        // The search runs again five ticks later.
+        delay_.arm(5);
+        timer_->start(delay_.intervalMs);
+    }
+    return FinderWindowBase::eventFilter(watched, event);
+}
+
+// ---- The pair ------------------------------------------------------------------------------
+
+ItemFinders::ItemFinders(Database& db, Messages& messages, QWidget* parent)
+    : db_(db), messages_(messages), parent_(parent)
+{
+}
+
+ItemFinders::~ItemFinders() = default;
+
+CodeFinderWindow& ItemFinders::codeFinder()
+{
+    if (!code_)
+        code_ = std::make_unique<CodeFinderWindow>(db_, messages_, parent_);
+    return *code_;
+}
+
+DescriptionFinderWindow& ItemFinders::descriptionFinder()
+{
+    if (!description_)
+        description_ = std::make_unique<DescriptionFinderWindow>(db_, messages_, parent_);
+    return *description_;
+}
+
+void ItemFinders::run(FinderKind kind, SalesGrid& grid, int row, const ItemChosen& chosen)
+{
+    const FinderSeed seed = TakeFinderSeed(grid, kind, row);
+    if (kind == FinderKind::ByCode) {
+        auto& w = codeFinder();
+        if (!w.activate(seed, row, chosen))
+            w.exec();
+    } else {
+        auto& w = descriptionFinder();
+        w.activate(seed, row, chosen);
+        w.exec();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+void InstallItemFinders(SalesSession& session, ItemFinders& finders, ItemChosen chosen)
+{
+    if (!chosen)
+        chosen = [&session](const FinderChoice& c) { ApplyFinderChoice(session.grid, c); };
+    session.finder = [&session, &finders, chosen](FinderKind kind, int row) { finders.run(kind, session.grid, row, chosen); };
+}
+
+} // namespace kiostra::sales

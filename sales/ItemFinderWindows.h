@@ -1,0 +1,135 @@
+#pragma once
+// The windows of the two item finders: the code finder `EyrethrioEidvnTimologioy` and the
+// description finder `EyrethrioEidvnTimologioy1`, and the pair the sales window keeps.
+#include "sales/ItemFinder.h"
+
+#include <QAbstractListModel>
+#include <QDialog>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QListView;
+class QTimer;
+
+namespace kiostra {
+class Database;
+class Messages;
+}
+
+namespace kiostra::sales {
+
+// The result list's rows (a list of a few thousand rows fills without building an item each).
+class FinderListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setEntries(std::vector<FinderEntry> entries);
+    const std::vector<FinderEntry>& entries() const { return entries_; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+private:
+    std::vector<FinderEntry> entries_;
+};
+
+// What both finders share: the list, the timer of the search delay, the busy pointer, keys.
+class FinderWindowBase : public QDialog {
+    Q_OBJECT
+public:
+    FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent);
+    ~FinderWindowBase() override;
+    const std::vector<FinderEntry>& entries() const { return model_->entries(); }
+    bool busy() const { return busy_; }
+    const SearchDelay& delay() const { return delay_; }
+    // The choice of the entry selected in the list (double click, Enter in the list).
+    void takeSelected();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void boxChanged(int box);              // the search delay
+    virtual void search(int box) = 0;
+    virtual bool fieldEventsOn() const = 0;
+    void fill(std::vector<FinderEntry> entries);
+    void take(const FinderEntry& entry);
+    void setBusy(bool busy);
+    void focusListWhenFilled();
+    QListView* buildList(QWidget* parent);
+
+    Database& db_;
+    Messages& messages_;
+    FinderKind kind_;
+    int row_ = 0;
+    ItemChosen chosen_;
+    QListView* list_ = nullptr;
+    FinderListModel* model_ = nullptr;
+    QTimer* timer_ = nullptr;
+    SearchDelay delay_;
+    bool busy_ = false;
+};
+
+class CodeFinderWindow : public FinderWindowBase {
+    Q_OBJECT
+public:
+    CodeFinderWindow(Database& db, Messages& messages, QWidget* parent = nullptr);
+    // Every showing: seeds the boxes, searches box 0 at once; with the single-hit tick and one
+    // item found, takes it and returns true (the finder is then not shown).
+    bool activate(const FinderSeed& seed, int row, ItemChosen chosen);
+    void search(int box) override;   // SearchItemsByCode
+    QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
+    QCheckBox* singleHit() const { return singleHit_; }
+
+protected:
+    bool fieldEventsOn() const override { return fieldEvents_; }
+
+private:
+    std::array<QLineEdit*, 3> boxes_{};
+    QCheckBox* singleHit_ = nullptr;
+    bool fieldEvents_ = true;
+};
+
+class DescriptionFinderWindow : public FinderWindowBase {
+    Q_OBJECT
+public:
+    DescriptionFinderWindow(Database& db, Messages& messages, QWidget* parent = nullptr);
+    void activate(const FinderSeed& seed, int row, ItemChosen chosen);
+    void search(int box) override;   // SearchItemsByDescription
+    QLineEdit* box() const { return box_; }
+    QCheckBox* zeroStock() const { return zeroStock_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool fieldEventsOn() const override;
+
+private:
+    QLineEdit* box_ = nullptr;
+    QCheckBox* zeroStock_ = nullptr;
+};
+
+// The two finders of one sales window: loaded on first use, kept hidden between uses,
+// unloaded with the sales window.
+class ItemFinders {
+public:
+    ItemFinders(Database& db, Messages& messages, QWidget* parent = nullptr);
+    ~ItemFinders();
+    // Seeds the finder from the grid line, shows it modally, and hands its choice to `chosen`.
+    void run(FinderKind kind, SalesGrid& grid, int row, const ItemChosen& chosen);
+    CodeFinderWindow& codeFinder();
+    DescriptionFinderWindow& descriptionFinder();
+
+private:
+    Database& db_;
+    Messages& messages_;
+    QWidget* parent_;
+    std::unique_ptr<CodeFinderWindow> code_;
+    std::unique_ptr<DescriptionFinderWindow> description_;
+};
+
+// Makes the finders the session's finder. Each choice goes to `chosen`, by default written
+// into the session's grid (ApplyFinderChoice).
+void InstallItemFinders(SalesSession& session, ItemFinders& finders, ItemChosen chosen = {});
+
+} // namespace kiostra::sales

@@ -1,0 +1,179 @@
+#include "tests/items/ItemsFixture.h"
+
+#include "common/SharedState.h"
+#include "items/ItemsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace kiostra::test {
+namespace {
+
+class ItemsWindowTest : public ItemsTest {
+protected:
+    void SetUp() override
+    {
+        ItemsTest::SetUp();
+        window_ = std::make_unique<items::ItemsWindow>();
+        window_->show();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        ItemsTest::TearDown();
+    }
+    template <typename T>
+    T* child(const QString& name)
+    {
+        auto* w = window_->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QLineEdit* box(int i) { return child<QLineEdit>(QString("Text1_%1").arg(i)); }
+    QComboBox* combo(const char* name) { return child<QComboBox>(name); }
+    void leave(QWidget* w)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w, &out);
+    }
+    void enterLine()
+    {
+        combo("Combo1_2")->setCurrentIndex(0);
+        box(8)->setText("12");
+        box(2)->setText("A100");
+        box(16)->setText("5201");
+        box(17)->setText("999");
+        box(4)->setText("ΤΕΤΡΑΔΙΟ");
+        combo("Combo2_0")->setCurrentIndex(0);
+        combo("Combo1_1")->setCurrentIndex(0);   // ΓΕΝΙΚΟ, 18 %
+        combo("Combo1_0")->setCurrentIndex(3);
+        box(7)->setText("5");
+        leave(box(7));
+        box(18)->setText("2");
+        leave(box(18));
+    }
+    std::unique_ptr<items::ItemsWindow> window_;
+};
+
+TEST_F(ItemsWindowTest, LoadsWithItsListsAndDefaults)
+{
+    EXPECT_EQ(window_->windowTitle(), "Κατάλογος ειδών");
+    EXPECT_EQ(combo("Combo1_0")->currentText(), "18");
+    EXPECT_EQ(combo("Combo1_0")->count(), 8);
+    EXPECT_EQ(combo("Combo1_0")->itemData(5).toInt(), 6);
+    EXPECT_EQ(combo("Combo1_2")->count(), 2);
+    EXPECT_EQ(combo("Combo1_2")->currentIndex(), -1);
+    EXPECT_EQ(combo("Combo1_1")->itemText(1), "ΤΡΟΦΙΜΑ" + QString(8, ' ') + "   4,5");
+    EXPECT_EQ(box(9)->text(), "13/12/2026");
+    EXPECT_FALSE(child<QPushButton>("Command1_1")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Command1_6")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("Command1_8")->isHidden());
+    EXPECT_TRUE(box(14)->isHidden());
+}
+
+TEST_F(ItemsWindowTest, TypedDateIsFilteredThenFormatted)
+{
+    box(9)->clear();
+    QTest::keyClicks(box(9), "13.12.2026");
+    EXPECT_EQ(box(9)->text(), "13-12-2026");
+    leave(box(9));
+    EXPECT_EQ(box(9)->text(), "13/12/2026");
+    QTest::keyClicks(box(6), "1a5");
+    EXPECT_EQ(box(6)->text(), "1,5");
+    QTest::keyClicks(box(5), "2x");
+    EXPECT_EQ(box(5)->text(), "02");
+}
+
+TEST_F(ItemsWindowTest, EntryRecalculatesAndF10StoresTheLine)
+{
+    enterLine();
+    EXPECT_EQ(box(6)->text(), "2,36");
+    EXPECT_EQ(box(15)->text(), "10");
+    EXPECT_EQ(child<QLabel>("Label2_38")->text(), "1,8");
+    QTest::keyClick(box(4), Qt::Key_F10);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos").toInt(), 2);
+    EXPECT_EQ(value("SELECT synolo_posothtas FROM Posothta_eidvn").toInt(), 5);
+    // Ready for the next line of the same document.
+    EXPECT_EQ(box(2)->text(), "");
+    EXPECT_EQ(box(8)->text(), "12");
+    EXPECT_EQ(combo("Combo1_2")->currentText(), "ΑΛΦΑ");
+    EXPECT_EQ(combo("Combo1_0")->currentText(), "0");
+    auto* entries = child<QListWidget>("DBList1_2");
+    ASSERT_EQ(entries->count(), 1);
+    EXPECT_EQ(child<QLineEdit>("Text2_0")->text(), "10,00");
+    EXPECT_EQ(child<QLineEdit>("Text2_1")->text(), "1,80");
+    EXPECT_EQ(child<QLabel>("Label1_0")->text(), "11,80");
+    EXPECT_TRUE(child<QPushButton>("Command1_6")->isEnabled());   // totals row of today
+
+    // Picking the entry loads it for change and deletion; the deletion empties the document.
+    window_->pickFromList(2, 0);
+    EXPECT_EQ(box(2)->text(), "A100");
+    EXPECT_FALSE(box(2)->isEnabled());
+    EXPECT_EQ(box(10)->text(), "5");
+    EXPECT_TRUE(child<QPushButton>("Command1_1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("Command1_2")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Command1_0")->isEnabled());
+    child<QPushButton>("Command1_2")->click();
+    EXPECT_EQ(entries->count(), 0);
+    EXPECT_EQ(value("SELECT synolo_posothtas FROM Posothta_eidvn").toInt(), 0);
+    EXPECT_EQ(child<QLineEdit>("Text2_0")->text(), "0,00");
+    EXPECT_FALSE(child<QPushButton>("Command1_2")->isEnabled());
+}
+
+TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
+{
+    enterLine();
+    window_->dispatch(0);
+    auto* list = child<QListWidget>("DBList1_0");
+    box(0)->setText("A");
+    box(0)->setText("A1");
+    EXPECT_EQ(list->count(), 0);
+    QTest::qWait(250);
+    EXPECT_EQ(list->count(), 0);   // one tick only
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 2000);
+
+    // A catalogue pick prepares a new purchase of the item.
+    window_->pickFromList(0, 0);
+    EXPECT_EQ(box(2)->text(), "A100");
+    EXPECT_FALSE(box(2)->isEnabled());
+    EXPECT_FALSE(box(16)->isEnabled());
+    EXPECT_TRUE(box(17)->isEnabled());
+    EXPECT_EQ(box(7)->text(), "0");
+    EXPECT_EQ(box(13)->text(), "0");
+    EXPECT_EQ(child<QListWidget>("DBList1_1")->count(), 1);
+    EXPECT_TRUE(child<QPushButton>("Command1_0")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Command1_1")->isEnabled());
+}
+
+TEST_F(ItemsWindowTest, ClearKeepsDateAndNumberOnly)
+{
+    enterLine();
+    child<QPushButton>("Command1_5")->click();
+    EXPECT_EQ(combo("Combo1_2")->currentIndex(), -1);
+    EXPECT_EQ(combo("Combo1_0")->currentText(), "0");
+    EXPECT_EQ(box(8)->text(), "12");
+    EXPECT_EQ(box(9)->text(), "13/12/2026");
+    EXPECT_EQ(box(2)->text(), "");
+    EXPECT_EQ(child<QLabel>("Label2_38")->text(), "0,00");
+    EXPECT_FALSE(box(9)->isEnabled());   // only a privileged user may change the date
+}
+
+TEST_F(ItemsWindowTest, RefusedInsertKeepsTheEntry)
+{
+    enterLine();
+    box(17)->clear();
+    QTest::keyClick(box(4), Qt::Key_F10);
+    EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ");
+    EXPECT_EQ(box(2)->text(), "A100");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos").toInt(), 0);
+}
+
+} // namespace
+} // namespace kiostra::test

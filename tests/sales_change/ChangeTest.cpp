@@ -1,0 +1,305 @@
+// Change of an issued document: the search list, the copy into the sales session, and the
+// change stored by the issue -- the old document retired and the new one stored together or
+// not at all.
+#include "ChangeFixture.h"
+
+#include "sales/DocumentSearch.h"
+#include "sales/SalesSession.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace kiostra::test {
+namespace {
+
+using namespace kiostra::sales;
+
+class ChangeTest : public ChangeStoreTest {
+protected:
+    void SetUp() override
+    {
+        ChangeStoreTest::SetUp();
+        // Document 50 (sale, number 12, rate 300): A1 x2 and B2 x1; the stock already moved.
+        addDocument(50, 1, day, 25.60);
+        addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
+        addLine(201, 50, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.613, 2.00);
+        addLine(202, 50, 12, "B2", "ΣΤΥΛΟ", 7, 24, 1.613, 14.00, 1);   // replaced earlier: not copied
+        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
+        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 4 WHERE Kvdikos_eidoys = 'B2'");
+        session = std::make_unique<SalesSession>(*db, messages);
+        session->loadLists();
+        session->reset();
+        session->print = [this](const IssuedDocument&) { ++printed; };
+    }
+    bool load(int64_t aa)
+    {
+        DocumentToChange = int32_t(aa);
+        return LoadDocumentForChange(*db, *session, messages, aa);
+    }
+    const QDate day{2026, 2, 3};
+    std::unique_ptr<SalesSession> session;
+    int printed = 0;
+};
+
+TEST_F(ChangeTest, SearchListsLiveDocumentsOfEveryTypeByNameNumberDate)
+{
+    addDocument(60, 2, day, 5.0, 0, 0, 3, "ΑΛΦΑ");
+    addDocument(61, 3, day.addDays(1), 1234567.5, 0, 0, 9, "ΑΛΦΑ", 2);
+    addDocument(62, 1, day, 7.0, 0, 0, 9, "ΑΛΦΑ");
+    addDocument(63, 1, day, 7.0, 44, 0, 1, "ΑΛΦΑ");                   // retired
+    addDocument(64, 1, day.addDays(5), 7.0, 0, 0, 1, "ΑΛΦΑ");        // outside the range
+    const auto all = SearchIssuedDocuments(*db, day, day.addDays(1), std::nullopt);
+    std::vector<int64_t> ids;
+    for (const auto& e : all)
+        ids.push_back(e.aa);
+    EXPECT_EQ(ids, (std::vector<int64_t>{60, 62, 61, 50}));
+    EXPECT_EQ(all[0].line, "ΑΛΦΑ            03-02-26      Α      3       5,00");
+    EXPECT_EQ(all[2].line, "ΑΛΦΑ            04-02-26      Α      91.234.567,50");   // a million takes 12
+    const auto one = SearchIssuedDocuments(*db, day, day.addDays(1), int64_t(2));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].aa, 61);
+}
+
+TEST_F(ChangeTest, LoadCopiesTheHeadLinesAndRate)
+{
+    ASSERT_TRUE(load(50));
+    const auto& b = session->boxes;
+    EXPECT_EQ(b[box::Series], "Α");
+    EXPECT_EQ(b[box::Number], "12");
+    EXPECT_EQ(b[box::Date], "03/02/2026");
+    EXPECT_EQ(b[box::Time], "10:15");
+    EXPECT_EQ(b[box::ReceiptName], "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ");
+    EXPECT_EQ(b[box::Dispatch], "ΑΘΗΝΑ");
+    EXPECT_EQ(b[box::Purpose], "ΠΩΛΗΣΗ");
+    EXPECT_DOUBLE_EQ(EuroRate, 300.0);
+    EXPECT_EQ(session->euroRateLabel, "300,00");
+    ASSERT_TRUE(session->typeIndex());
+    EXPECT_EQ(session->types()[*session->typeIndex()].id, 1);
+    ASSERT_TRUE(session->customerIndex());
+    EXPECT_EQ(session->customers()[*session->customerIndex()].id, 1);
+    // Two live lines: rows 1 and 2, and the grid has 4 rows.
+    EXPECT_EQ(session->grid.rowCount(), 4);
+    const auto& g = session->grid;
+    EXPECT_EQ(g.cell(1, col::Number), "1");
+    EXPECT_EQ(g.cell(1, col::Code), "A1");
+    EXPECT_EQ(g.cell(1, col::Quantity), "2");
+    EXPECT_EQ(g.cell(1, col::Vat), "24");
+    EXPECT_EQ(g.cell(1, col::NetPrice), "9,516");
+    EXPECT_EQ(g.cell(1, col::ItemId), "10");
+    EXPECT_EQ(g.cell(1, col::Total), "23,6");
+    EXPECT_EQ(g.cell(2, col::Number), "2");
+    EXPECT_EQ(g.cell(2, col::Code), "B2");
+    EXPECT_TRUE(g.cell(3, col::Number).empty());
+    // The totals recomputed at the new rate.
+    session->recalcTotals();
+    EXPECT_EQ(session->boxes[box::GrandTotal], "25,60");
+    EXPECT_EQ(session->boxes[box::Drachma], "7.680");
+}
+
+TEST_F(ChangeTest, LoadErrorsRefuseTheChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"retired meanwhile", [this] { db->execute("UPDATE Timologio SET einaiDiagrameno = 35 WHERE AA = 50"); }},
+        {"gone", [this] { db->execute("DELETE FROM Timologio WHERE AA = 50"); }},
+        {"unreadable date", [this] { db->execute("UPDATE Timologio SET Hmeromhnia = 'κάτι' WHERE AA = 50"); }},
+        {"lines unreadable", [this] { db->execute("ALTER TABLE Eidh_timologioy RENAME TO Eidh_old"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A document loaded before, so that a refusal must also clear what it showed.
+        addDocument(70, 1, day, 3.0);
+        ASSERT_TRUE(load(70));
+        messages.shown.clear();
+        db->execute("SAVEPOINT breakage");
+        c.prepare();
+        EXPECT_FALSE(load(50));
+        db->execute("ROLLBACK TO breakage");
+        db->execute("RELEASE breakage");
+        db->execute("DELETE FROM Timologio WHERE AA = 70");
+        EXPECT_EQ(DocumentToChange, 0);
+        EXPECT_FALSE(ChangeMode);
+        EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
+        EXPECT_NE(session->boxes[box::Number], "12");
+        EXPECT_DOUBLE_EQ(EuroRate, 300.0);   // the rate of the earlier load stays
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text.rfind(kLoadRefused, 0), 0u);
+    }
+}
+
+TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
+{
+    ASSERT_TRUE(load(50));
+    ChangeMode = true;
+    session->recalcTotals();
+    session->cellEdited(1, col::Quantity, "3");
+    messages.answers = {MsgResult::Yes};
+    ASSERT_EQ(session->issue(), IssueResult::Stored);
+    EXPECT_EQ(messages.shown.front().text, "Να γίνει η μεταβολή του παραστατικού;");
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 31);
+    EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 31);
+    EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno <> 1"), 0);
+    const int64_t fresh = value("SELECT AA FROM Timologio WHERE einaiDiagrameno = 0");
+    EXPECT_EQ(fresh, 101);
+    EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = ?", {fresh}), 12);
+    EXPECT_EQ(db->scalar("SELECT Hmeromhnia FROM Timologio WHERE AA = ?", {fresh})->toText(), "2026-02-03 00:00:00");
+    EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 0", {fresh}), 2);
+    // Old movement reversed (A1 +2, B2 +1), new one made (A1 -3, B2 -1).
+    EXPECT_EQ(stockOf("A1"), 7);
+    EXPECT_EQ(stockOf("B2"), 4);
+    EXPECT_FALSE(ChangeMode);
+    EXPECT_EQ(DocumentToChange, 0);
+}
+
+TEST_F(ChangeTest, CustomerReturnChangedReversesTheOtherWay)
+{
+    addDocument(80, 2, day, 11.8);
+    addLine(300, 80, 10, "A1", "ΤΕΤΡΑΔΙΟ", 1, 24, 9.516, 11.80);
+    ASSERT_TRUE(load(80));
+    ChangeMode = true;
+    session->recalcTotals();
+    messages.answers = {MsgResult::Yes};
+    ASSERT_EQ(session->issue(), IssueResult::Stored);
+    // The return had raised A1 by 1: retiring takes it back, the new return raises it again.
+    EXPECT_EQ(stockOf("A1"), 8);
+    EXPECT_NE(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 80"), 0);
+}
+
+TEST_F(ChangeTest, ChangeAnsweredNoStoresNothing)
+{
+    ASSERT_TRUE(load(50));
+    ChangeMode = true;
+    messages.answers = {MsgResult::No};
+    EXPECT_EQ(session->issue(), IssueResult::ChangeRefused);
+    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM Timologio"), 1);
+    EXPECT_EQ(stockOf("A1"), 8);
+    EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
+    EXPECT_FALSE(ChangeMode);
+    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
+}
+
+// A failure anywhere after the retire leaves the old document live and nothing of the new.
+TEST_F(ChangeTest, FailureAfterTheRetireLeavesTheOldDocumentLive)
+{
+    const char* triggers[] = {
+        "CREATE TRIGGER boom BEFORE INSERT ON Timologio BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+        "CREATE TRIGGER boom BEFORE INSERT ON Eidh_timologioy WHEN NEW.Kvdjios = 'B2'"
+        " BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+        "CREATE TRIGGER boom BEFORE UPDATE OF Ariumos ON Parastatika BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+    };
+    for (const char* trigger : triggers) {
+        SCOPED_TRACE(trigger);
+        db->execute(trigger);
+        ASSERT_TRUE(load(50));
+        ChangeMode = true;
+        session->recalcTotals();
+        messages.answers = {MsgResult::Yes};
+        messages.shown.clear();
+        EXPECT_EQ(session->issue(), IssueResult::Failed);
+        db->execute("DROP TRIGGER boom");
+        EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 0);
+        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 0"), 2);
+        EXPECT_EQ(value("SELECT count(*) FROM Timologio"), 1);
+        EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
+        EXPECT_EQ(stockOf("A1"), 8);
+        EXPECT_EQ(stockOf("B2"), 4);
+        EXPECT_EQ(printed, 0);
+        EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+        session->reset();
+    }
+}
+
+// ---- The search window ---------------------------------------------------------------------
+
+class SearchWindowTest : public ChangeTest {
+protected:
+    void whenShown(std::function<void(DocumentSearchWindow&)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            QTest::qWait(50);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<DocumentSearchWindow*>(w); s && s->isVisible())
+                    return act(*s);
+            ADD_FAILURE() << "no search window";
+        });
+    }
+    static void searchDay(DocumentSearchWindow& w, const char* date)
+    {
+        for (const char* name : {"Text1_0", "Text1_1"})
+            w.findChild<QLineEdit*>(name)->setText(date);
+        w.findChild<QPushButton*>("Command1_2")->click();
+    }
+};
+
+TEST_F(SearchWindowTest, ChooseEntersChangeModeWithTheLoadedDocument)
+{
+    whenShown([](DocumentSearchWindow& w) {
+        auto* choose = w.findChild<QPushButton*>("Command1_0");
+        QTest::keyClick(&w, Qt::Key_F10);         // before any click: nothing
+        EXPECT_TRUE(w.isVisible());
+        searchDay(w, "03/02/2026");
+        ASSERT_EQ(w.results().size(), 1u);
+        EXPECT_FALSE(choose->isEnabled());
+        auto* list = w.findChild<QListWidget*>("DBList1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        EXPECT_EQ(DocumentToChange, 50);
+        EXPECT_TRUE(choose->isEnabled());
+        QTest::keyClick(&w, Qt::Key_F10);
+    });
+    OpenDocumentSearch(*db, *session, messages);
+    EXPECT_TRUE(ChangeMode);
+    EXPECT_EQ(DocumentToChange, 50);
+    EXPECT_EQ(session->issueCaption, kChangeCaption);
+    EXPECT_EQ(session->boxes[box::GrandTotal], "25,60");
+    EXPECT_EQ(session->grid.cell(2, col::Code), "B2");
+}
+
+TEST_F(SearchWindowTest, LeaveAfterClicksClearsTheSession)
+{
+    addDocument(51, 1, day, 1.5, 0, 0, 13);
+    addLine(203, 51, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.21, 1.5);
+    whenShown([](DocumentSearchWindow& w) {
+        searchDay(w, "03/02/2026");
+        ASSERT_EQ(w.results().size(), 2u);
+        w.entryClicked(0);
+        w.entryClicked(1);
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    OpenDocumentSearch(*db, *session, messages);
+    EXPECT_FALSE(ChangeMode);
+    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_EQ(session->issueCaption, kIssueCaption);
+    EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
+}
+
+TEST_F(SearchWindowTest, WrongDatesAreRefused)
+{
+    DocumentSearchWindow w(*db, *session, messages);
+    w.show();
+    auto* from = w.findChild<QLineEdit*>("Text1_0");
+    from->setFocus();
+    from->clear();
+    QTest::keyClicks(from, "3a2a2026");
+    EXPECT_EQ(from->text(), "3-2-2026");       // anything but a digit types the separator
+    w.findChild<QLineEdit*>("Text1_1")->setFocus();
+    EXPECT_EQ(from->text(), "03/02/2026");
+    EXPECT_TRUE(messages.shown.empty());
+    from->setText("45/45/2026");
+    w.findChild<QPushButton*>("Command1_2")->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text, "Λάθος στην ημερομηνία");
+    EXPECT_TRUE(w.results().empty());
+}
+
+} // namespace
+} // namespace kiostra::test

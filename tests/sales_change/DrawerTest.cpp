@@ -1,0 +1,111 @@
+// The till of a day: sale documents less customer returns, whatever the payment; supplier
+// returns, retired documents and other days stay out; a failure is never shown as a till.
+#include "ChangeFixture.h"
+
+#include "sales/DrawerWindow.h"
+
+#include <QLabel>
+
+namespace kiostra::test {
+namespace {
+
+using sales::ComputeDrawerTill;
+using sales::DrawerAmountText;
+
+class DrawerTest : public ChangeStoreTest {
+protected:
+    const QDate day{2026, 3, 10};
+};
+
+TEST_F(DrawerTest, TillOfADayCountsOnlyLiveSalesLessCustomerReturns)
+{
+    addDocument(1, 1, day, 100.50);                     // cash sale
+    addDocument(2, 1, day, 20.00, 0, 2);                // card sale counts like cash
+    addDocument(3, 2, day, 20.00);                      // customer return
+    addDocument(4, 3, day, 50.00);                      // supplier return: not in the till
+    addDocument(5, 1, day, 999.00, 31);                 // retired by a change
+    addDocument(6, 1, day.addDays(-1), 70.00);          // the day before
+    addDocument(7, 1, day.addDays(1), 15.00);           // the day after
+    const auto till = ComputeDrawerTill(*db, day);
+    EXPECT_DOUBLE_EQ(till.sales, 120.50);
+    EXPECT_DOUBLE_EQ(till.returns, 20.00);
+    EXPECT_EQ(DrawerAmountText(till.till()), "100,50 EURO");
+}
+
+TEST_F(DrawerTest, AmountTexts)
+{
+    struct Case {
+        std::vector<std::pair<int64_t, double>> documents;   // type, total
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{}, "0,00 EURO"},
+        {{{1, 10.0}, {2, 40.0}}, "-30,00 EURO"},
+        {{{1, 1234567.891}}, "1.234.567,89 EURO"},
+        {{{3, 80.0}}, "0,00 EURO"},
+    };
+    int64_t aa = 100;
+    for (const auto& c : cases) {
+        db->execute("DELETE FROM Timologio");
+        for (const auto& [type, total] : c.documents)
+            addDocument(++aa, type, day, total);
+        EXPECT_EQ(DrawerAmountText(ComputeDrawerTill(*db, day).till()), c.shown);
+    }
+}
+
+TEST_F(DrawerTest, DocumentOfADeletedTypeStillCounts)
+{
+    db->execute("UPDATE Parastatika SET einaiDiagrameno = 40 WHERE AA = 1");
+    addDocument(1, 1, day, 12.00);
+    EXPECT_EQ(DrawerAmountText(ComputeDrawerTill(*db, day).till()), "12,00 EURO");
+}
+
+TEST_F(DrawerTest, DayOfTheWindowIsTheDateBoxOrToday)
+{
+    EXPECT_EQ(sales::DrawerDay("10/03/2026"), day);
+    EXPECT_EQ(sales::DrawerDay("31/02/2026"), QDate::currentDate());
+    EXPECT_EQ(sales::DrawerDay(""), QDate::currentDate());
+}
+
+TEST_F(DrawerTest, WindowShowsTheTillOfDateFrom)
+{
+    addDocument(1, 1, day, 100.50);
+    addDocument(2, 2, day, 0.50);
+    DateFrom = day;
+    sales::DrawerWindow window(messages);
+    EXPECT_TRUE(window.load());
+    EXPECT_EQ(window.findChild<QLabel*>("Label1_1")->text().toStdString(), "100,00 EURO");
+    EXPECT_EQ(window.findChild<QLabel*>("Label1_0")->text().toStdString(), "Σύνολο χρημάτων στο συρτάρι ");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A store that cannot be read shows the error, never a till of 0,00.
+TEST_F(DrawerTest, FailureIsReportedNotShownAsZero)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+    };
+    const Case cases[] = {
+        {"no store file", [] { StoreDatabaseFile = "\\9999.mdb"; }},
+        {"no store set", [] { StoreDatabaseFile.clear(); }},
+        {"types table gone", [this] { db->execute("DROP TABLE Parastatika"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDatabaseFile = "\\4321.mdb";
+        messages.shown.clear();
+        c.breakIt();
+        DateFrom = day;
+        sales::DrawerWindow window(messages);
+        EXPECT_FALSE(window.load());
+        const std::string shown = window.findChild<QLabel*>("Label1_1")->text().toStdString();
+        EXPECT_EQ(shown.find("0,00"), std::string::npos) << shown;
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text.rfind(sales::kDrawerFailed, 0), 0u);
+        EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    }
+}
+
+} // namespace
+} // namespace kiostra::test
