@@ -94,7 +94,7 @@ std::vector<TableDef> buildTables()
     t.push_back({"Parastatika",
                  withHead({text("kvdikos", 5), text("perigrafh", 40), boolean("Eisagei_sthn_apouhkh"),
                            text("Shra", 5), lng("Ariumos"), lng("Pedio10"), boolean("DenMetexeiStoTameio")}),
-                 {idx("aa", {"AA"}, true), idx("Perigrafh", {"perigrafh"}, true), idx("kvdikos", {"kvdikos"}, true)}});
+                 {idx("aa", {"AA"}, true), idx("Perigrafh", {"perigrafh"}, true), idx("kvdikos", {"kvdikos"})}});
 
     t.push_back({"Ekdotes",
                  withHead({text("kvdikos", 6), text("Perigrafh", 25), lng("SyndeshStoysPromhueytes")}),
@@ -191,7 +191,7 @@ std::vector<TableDef> buildTables()
     t.push_back({"kathgories_eidvn",
                  withHead({text("kvdikos", 5), text("perigrafh", 16), integer("fpa_kathgorias"),
                            text("fpa_kathgorias_text"), byte("tmhma_mhxanhs")}),
-                 {idx("aa", {"AA"}, true), idx("kvdikos", {"kvdikos"}, true), idx("perigrafh", {"perigrafh"}, true),
+                 {idx("aa", {"AA"}, true), idx("kvdikos", {"kvdikos"}), idx("perigrafh", {"perigrafh"}, true),
                   idx("KATHGORIA_mhxanhs", {"tmhma_mhxanhs"})}});
 
     return t;

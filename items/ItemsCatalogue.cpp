@@ -107,32 +107,56 @@ void appendRight(std::string& out, std::string_view text, size_t n)
     out.append(n - utf8Length(text), ' ');
 }
 
-// The collation's order as plain byte strings: base letters, then accents, then the folded
-// text, so that sorting compares precomputed keys instead of decoding every pair.
-struct SortKey {
-    std::string base, accents, folded;
-    bool operator<(const SortKey& o) const
-    {
-        return std::tie(base, accents, folded) < std::tie(o.base, o.accents, o.folded);
-    }
-};
-
-SortKey sortKey(std::string_view text)
+// The collation's order as one byte string: base letters, then accents, then the folded text,
+// each level closed by a 0 byte (lower than any character), so that sorting compares
+// precomputed keys instead of decoding every pair.
+void appendSortKey(std::string& key, std::string_view text)
 {
-    SortKey k;
-    k.base.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const char32_t cp = greek::decodeUtf8(text, i);
-        const greek::Letter l = greek::letterOf(cp);
-        greek::appendUtf8(k.base, l.base);
-        k.accents.push_back(char('0' + l.accent));
+    // Three passes over the text, one per level, straight into the key.
+    key.reserve(key.size() + 3 * text.size() + 2);
+    for (int level = 0; level < 3; ++level) {
+        size_t i = 0;
+        while (i < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80) {
+                // ASCII: the letter is its own base, without accent.
+                key.push_back(level == 1 ? '0' : char(c >= 'A' && c <= 'Z' ? c + 32 : c));
+                ++i;
+                continue;
+            }
+            const char32_t cp = greek::decodeUtf8(text, i);
+            if (level == 0)
+                greek::appendUtf8(key, greek::letterOf(cp).base);
+            else if (level == 1)
+                key.push_back(char('0' + greek::letterOf(cp).accent));
+            else
+                greek::appendUtf8(key, greek::foldCase(cp));
+        }
+        if (level < 2) key.push_back('\0');
     }
-    k.folded = greek::fold(text);
-    return k;
+}
+
+// A LIKE prefix search that an index can narrow: column >= text AND column < text + the last
+// code point, under the column's collation, with the LIKE deciding.
+std::string prefixCondition(const char* column)
+{
+    return std::string("(") + column + " >= ? AND " + column + " < ? AND " + column + " LIKE ? ESCAPE '\\')";
+}
+
+void prefixParams(Params& params, const std::string& text)
+{
+    params.push_back(text);
+    params.push_back(text + "\xF4\x8F\xBF\xBF");
+    params.push_back(escapeLike(text) + "%");
 }
 
 } // namespace
+
+void PrepareItemsConnection(Database& db)
+{
+    db.execute("PRAGMA cache_size = -65536");
+    db.execute("PRAGMA mmap_size = 268435456");
+}
 
 std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText)
 {
@@ -146,25 +170,22 @@ std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeT
         " AND EXISTS (SELECT 1 FROM Posothta_eidvn s WHERE s.Kvdikos_eidoys = e.Kvdikos)";
     Params params{kCatalogueDate};
     if (!code.empty()) {
-        sql += " AND (e.barcode LIKE ? ESCAPE '\\' OR e.Kvdikos LIKE ? ESCAPE '\\')";
-        const std::string pattern = escapeLike(code) + "%";
-        params.push_back(pattern);
-        params.push_back(pattern);
+        sql += " AND (" + prefixCondition("e.barcode") + " OR " + prefixCondition("e.Kvdikos") + ")";
+        prefixParams(params, code);
+        prefixParams(params, code);
     }
     if (!description.empty()) {
-        sql += " AND e.Perigrafh LIKE ? ESCAPE '\\'";
-        params.push_back(escapeLike(description) + "%");
+        sql += " AND " + prefixCondition("e.Perigrafh");
+        prefixParams(params, description);
     }
-    struct Keyed {
-        SortKey key;
-        CatalogueEntry entry;
-    };
-    std::vector<Keyed> rows;
+    std::vector<CatalogueEntry> rows;
+    std::vector<std::string> keys;
+    rows.reserve(1024);
+    keys.reserve(1024);
     Statement& st = db.cached(sql);
     st.bindAll(params);
     while (st.step()) {
-        Keyed k;
-        CatalogueEntry& e = k.entry;
+        CatalogueEntry e;
         e.code = st.column(0).toText();
         e.supplier = st.column(4).toInt64();
         e.text.reserve(96);
@@ -175,19 +196,22 @@ std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeT
         appendRight(e.text, st.column(2).toText(), 25);
         e.text += ' ';
         e.text += st.column(3).toText();
-        k.key = sortKey(e.text);
-        rows.push_back(std::move(k));
+        keys.emplace_back();
+        appendSortKey(keys.back(), e.text);
+        rows.push_back(std::move(e));
     }
     st.reset();
-    std::stable_sort(rows.begin(), rows.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<uint32_t> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
     std::vector<CatalogueEntry> out;
     out.reserve(rows.size());
-    for (auto& r : rows) {
+    for (uint32_t i : order) {
+        CatalogueEntry& e = rows[i];
         // Identical catalogue rows show once.
-        if (!out.empty() && out.back().text == r.entry.text && out.back().code == r.entry.code &&
-            out.back().supplier == r.entry.supplier)
+        if (!out.empty() && out.back().text == e.text && out.back().code == e.code && out.back().supplier == e.supplier)
             continue;
-        out.push_back(std::move(r.entry));
+        out.push_back(std::move(e));
     }
     return out;
 }

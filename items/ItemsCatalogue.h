@@ -9,6 +9,11 @@
 
 namespace kiostra::items {
 
+// Sizes the page cache and memory map of the connection the items window works on, so that a
+// search over the whole catalogue reads its pages from memory rather than by one system call
+// a page.
+void PrepareItemsConnection(Database& db);
+
 struct CatalogueEntry {
     std::string text;   // code, barcode, description, issue description in fixed columns
     std::string code;

@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "items/ItemsCatalogue.h"
+#include "items/MaintenanceWindows.h"
 #include "items/PurchaseChecks.h"
 #include "items/PurchaseOperations.h"
 #include "items/SupplierDocument.h"
@@ -58,6 +59,7 @@ ItemsWindow::ItemsWindow(QWidget* parent) : QDialog(parent)
     timer_->stop();
     CentreForm(this);
     db_ = Database::open(currentStorePath());
+    PrepareItemsConnection(*db_);
     command_[1]->setVisible(true);
     command_[2]->setVisible(true);
     command_[8]->setVisible(MaySeeHiddenKeys);
@@ -505,8 +507,10 @@ void ItemsWindow::dispatch(int index)
         break;
     }
     case 8:
-        // The item code change window belongs to the maintenance windows; after it the
-        // entry starts afresh.
+        if (MaySeeHiddenKeys) {
+            std::unique_ptr<QDialog> change(CreateCodeChangeWindow(this));
+            if (change) change->exec();
+        }
         resetAfterSave();
         break;
     default:

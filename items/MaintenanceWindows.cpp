@@ -1,5 +1,6 @@
 #include "items/MaintenanceWindows.h"
 
+#include "common/SharedState.h"
 #include "items/CodeChangeWindow.h"
 #include "items/MinimumQuantitiesWindow.h"
 #include "items/StockCorrectionWindow.h"
@@ -8,14 +9,32 @@
 
 namespace kiostra::items {
 
+// The menu hides these entries from users without the right; the right is checked again here
+// so that no other way in opens them.
 QDialog* CreateMinimumQuantitiesWindow(QWidget* parent) { return new MinimumQuantitiesWindow(parent); }
-QDialog* CreateCodeChangeWindow(QWidget* parent) { return new CodeChangeWindow(parent); }
-QDialog* CreateSupplierDocumentChangeWindow(QWidget* parent) { return new SupplierDocumentChangeWindow(parent); }
-QDialog* CreateStockCorrectionWindow(QWidget* parent) { return new StockCorrectionWindow(parent); }
+
+QDialog* CreateCodeChangeWindow(QWidget* parent)
+{
+    // The main menu asks for the store-details right, the items window for the privileged user.
+    if (!MayChangeStoreDetails && !MaySeeHiddenKeys)
+        return nullptr;
+    return new CodeChangeWindow(parent);
+}
+
+QDialog* CreateSupplierDocumentChangeWindow(QWidget* parent)
+{
+    return MayChangeStoreDetails ? new SupplierDocumentChangeWindow(parent) : nullptr;
+}
+
+QDialog* CreateStockCorrectionWindow(QWidget* parent)
+{
+    return MayChangeStoreDetails ? new StockCorrectionWindow(parent) : nullptr;
+}
 
 QWidget* RunStockRebuild(QWidget* parent)
 {
-    RebuildStock(parent, Messages::instance());
+    if (MayChangeStoreDetails)
+        RebuildStock(parent, Messages::instance());
     return nullptr;
 }
 

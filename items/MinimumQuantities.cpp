@@ -60,13 +60,11 @@ void OpenShortageReport(QWidget* parent)
 {
     if (!reportOpener())
         return;
-    const std::string before = ReportNumber;
     ReportNumber = "6";
     reportOpener()(parent);
     // The request lets pending window events run twice once the report window is gone.
     QApplication::processEvents();
     QApplication::processEvents();
-    (void)before;
 }
 
 } // namespace kiostra::items

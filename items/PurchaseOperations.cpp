@@ -180,6 +180,20 @@ std::optional<PurchaseRow> findPurchase(Database& db, int64_t aa)
     return r;
 }
 
+// The writes of a deletion, in their order: stock, document totals, the row's deletion mark.
+void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& loaded)
+{
+    const auto stock = findStock(db, purchase.code);
+    if (!stock) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
+    db.execute("UPDATE Posothta_eidvn SET synolo_posothtas = ?, AA_katasthmatos = ? WHERE rowid = ?",
+               {checkedLong(stock->total - purchase.pieces), CurrentMinuteStamp, stock->rowid});
+    const TotalsDelta removed = LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
+    AddToDocumentTotals(db, purchase.key, {-removed.value, -removed.vat, -removed.pieces});
+    const int32_t serial = NextCounterValue(db, "AA_sbhmeno");
+    db.execute("UPDATE Eidos SET einaiDiagrameno = ?, AA_katasthmatos = ? WHERE rowid = ?",
+               {serial, CurrentMinuteStamp, purchase.rowid});
+}
+
 } // namespace
 
 Fields PurchaseRowFromForm(PurchaseForm& f)
@@ -320,37 +334,44 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
         const TotalsDelta removed =
             LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
 
-        Transaction tx(db);
-        const auto purchase = findPurchase(db, loaded.aa);
-        if (!purchase) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
-        // The button was enabled by the rule at the pick; the row written decides.
-        if (!SameDayRuleAllows(purchase->stamp)) {
+        bool catalogueFound = true;
+        const bool written = [&] {
+            Transaction tx(db);
+            const auto purchase = findPurchase(db, loaded.aa);
+            if (!purchase) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
+            // The button was enabled by the rule at the pick; the row written decides.
+            if (!SameDayRuleAllows(purchase->stamp)) return false;
+            updateRow(db, "Eidos", purchase->rowid, row);
+
+            const auto stock = findStock(db, code);
+            if (!stock) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
+            int64_t total = stock->total - purchase->pieces + pieces;
+            if (total < 0) total = 0;
+            db.execute("UPDATE Posothta_eidvn SET AA_katasthmatos = ?, synolo_posothtas = ?,"
+                       " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ? WHERE rowid = ?",
+                       {CurrentMinuteStamp, checkedLong(total), f.watchMinimum, minimum, stock->rowid});
+
+            const auto current = FindCatalogueRow(db, code);
+            catalogueFound = current.has_value();
+            if (current) updateRow(db, "Eidos", current->rowid, catalogueRefresh(f, setPrice, true));
+
+            const DocumentKey oldKey{loaded.supplier, loaded.date, loaded.number};
+            if (oldKey == *newKey) {
+                AddToDocumentTotals(db, *newKey,
+                                    {added.value - removed.value, added.vat - removed.vat, added.pieces - removed.pieces});
+            } else {
+                // A row moved to another document leaves the old one and joins the new one whole.
+                AddToDocumentTotals(db, oldKey, {-removed.value, -removed.vat, -removed.pieces});
+                AddToDocumentTotals(db, *newKey, added);
+            }
+            tx.commit();
+            return true;
+        }();
+        if (!written) {
             m.show(kSameDayRefused, "Προσοχή", MsgIcon::Critical);
             return Outcome::Refused;
         }
-        updateRow(db, "Eidos", purchase->rowid, row);
-
-        const auto stock = findStock(db, code);
-        if (!stock) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
-        int64_t total = stock->total - purchase->pieces + pieces;
-        if (total < 0) total = 0;
-        db.execute("UPDATE Posothta_eidvn SET AA_katasthmatos = ?, synolo_posothtas = ?,"
-                   " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ? WHERE rowid = ?",
-                   {CurrentMinuteStamp, checkedLong(total), f.watchMinimum, minimum, stock->rowid});
-
-        const auto current = FindCatalogueRow(db, code);
-        if (current) updateRow(db, "Eidos", current->rowid, catalogueRefresh(f, setPrice, true));
-
-        const DocumentKey oldKey{loaded.supplier, loaded.date, loaded.number};
-        if (oldKey == *newKey) {
-            AddToDocumentTotals(db, *newKey,
-                                {added.value - removed.value, added.vat - removed.vat, added.pieces - removed.pieces});
-        } else {
-            AddToDocumentTotals(db, oldKey, {-removed.value, -removed.vat, -removed.pieces});
-            AddToDocumentTotals(db, *newKey, added);
-        }
-        tx.commit();
-        if (!current) m.show("Υπάρχει ασυμφωνεία με την πρώτη εγγραφή ", "Προσοχή", MsgIcon::Information);
+        if (!catalogueFound) m.show("Υπάρχει ασυμφωνεία με την πρώτη εγγραφή ", "Προσοχή", MsgIcon::Information);
         return Outcome::Done;
     });
 }
@@ -363,24 +384,21 @@ Outcome DeletePurchase(Database& db, const LoadedPurchase& loaded, Messages& m)
     return guarded(
         m, kDeleteError,
         [&]() -> Outcome {
-            Transaction tx(db);
-            const auto purchase = findPurchase(db, loaded.aa);
-            if (!purchase || purchase->deleted != 0) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
-            if (!SameDayRuleAllows(purchase->stamp)) {
+            bool allowed = true;
+            {
+                Transaction tx(db);
+                const auto purchase = findPurchase(db, loaded.aa);
+                if (!purchase || purchase->deleted != 0) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
+                allowed = SameDayRuleAllows(purchase->stamp);
+                if (allowed) {
+                    deleteRow(db, *purchase, loaded);
+                    tx.commit();
+                }
+            }
+            if (!allowed) {
                 m.show(kSameDayRefused, "Προσοχή", MsgIcon::Critical);
                 return Outcome::Refused;
             }
-            const auto stock = findStock(db, purchase->code);
-            if (!stock) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
-            db.execute("UPDATE Posothta_eidvn SET synolo_posothtas = ?, AA_katasthmatos = ? WHERE rowid = ?",
-                       {checkedLong(stock->total - purchase->pieces), CurrentMinuteStamp, stock->rowid});
-            const TotalsDelta removed =
-                LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
-            AddToDocumentTotals(db, purchase->key, {-removed.value, -removed.vat, -removed.pieces});
-            const int32_t serial = NextCounterValue(db, "AA_sbhmeno");
-            db.execute("UPDATE Eidos SET einaiDiagrameno = ?, AA_katasthmatos = ? WHERE rowid = ?",
-                       {serial, CurrentMinuteStamp, purchase->rowid});
-            tx.commit();
             return Outcome::Done;
         },
         true);

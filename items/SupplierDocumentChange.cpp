@@ -2,7 +2,6 @@
 
 #include "common/Counters.h"
 #include "common/SharedState.h"
-#include "platform/Recordset.h"
 #include "platform/Regional.h"
 
 namespace kiostra::items {
@@ -52,16 +51,6 @@ std::vector<std::string> ListDocumentLines(Database& db, const DocumentKey& key)
     return out;
 }
 
-namespace {
-
-std::optional<int64_t> totalsRow(Database& db, const DocumentKey& key)
-{
-    if (auto row = FindTotalsRow(db, key))
-        return row->rowid;
-    return std::nullopt;
-}
-
-} // namespace
 
 KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyPart part, const DocumentKey& newKey)
 {
@@ -104,25 +93,25 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
 
     // Without a totals row of its own the document has nothing to carry over: the target's
     // totals row, if any, stays live as the merged document's totals.
-    const auto own = totalsRow(db, oldKey);
+    const auto own = FindTotalsRow(db, oldKey);
     if (own) {
         double value = 0, vat = 0;
         int64_t pieces = 0;
-        const auto target = totalsRow(db, newKey);
-        if (target && *target != *own) {
-            auto r = db.openQuery("SELECT Synolo, FPA, Posothta FROM Ajies_timologioy WHERE rowid = ?", {*target});
-            value = r->field(0).toDouble();
-            vat = r->field(1).toDouble();
-            pieces = regional::cLng(r->field(2).toDouble());
+        // Another spelling of the same number finds the document's own row: nothing to merge.
+        const auto target = FindTotalsRow(db, newKey);
+        if (target && target->rowid != own->rowid) {
+            value = target->value.toDouble();
+            vat = target->vat.toDouble();
+            pieces = regional::cLng(target->pieces.toDouble());
             out.absorbedSerial = NextCounterValue(db, "AA_sbhmeno");
             db.execute("UPDATE Ajies_timologioy SET einaiDiagrameno = ?, AA_katasthmatos = ? WHERE rowid = ?",
-                       {int64_t(out.absorbedSerial), int64_t(stamp), *target});
+                       {int64_t(out.absorbedSerial), int64_t(stamp), target->rowid});
             out.absorbed = true;
         }
         db.execute("UPDATE Ajies_timologioy SET AA_katasthmatos = ?, Synolo = IFNULL(Synolo, 0) + ?,"
                    " FPA = IFNULL(FPA, 0) + ?, Posothta = IFNULL(Posothta, 0) + ?, " + totalsField +
                        " = ? WHERE rowid = ?",
-                   {int64_t(stamp), value, vat, pieces, newTotalsValue, *own});
+                   {int64_t(stamp), value, vat, pieces, newTotalsValue, own->rowid});
         out.totalsMoved = true;
     }
     tx.commit();

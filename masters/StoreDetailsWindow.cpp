@@ -115,12 +115,12 @@ void StoreDetailsWindow::build()
     QLineEdit* commission = addText(11, frame_[2], g2, 1, "Προμήθεια στα έντυπα", 4, "Προμήθεια στα έντυπα");
     // Digits, the comma and the euro sign (code 128 of the Greek code page).
     commission->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,€]*"), commission));
-    struct ComboSpec { int index; const char* caption; const char* tip; };
-    const ComboSpec combos[] = {{0, "Κατηγορία περιοδικών ", "Σε πια κατηγορία της ταμειακής μηχανής ανήκει το περιοδικό"},
+    struct ComboLayout { int index; const char* caption; const char* tip; };
+    const ComboLayout combos[] = {{0, "Κατηγορία περιοδικών ", "Σε πια κατηγορία της ταμειακής μηχανής ανήκει το περιοδικό"},
                                 {1, "Παραστατικό για τη ταμειακή", "Πιο παραστατικό θα τυπώνετε στη ταμειακή μηχανή"},
                                 {3, "Πελάτης λιανικής", "Ο πελάτης της λιανικής πώλησης"}};
     int row = 2;
-    for (const ComboSpec& c : combos) {
+    for (const ComboLayout& c : combos) {
         auto* combo = new QComboBox(frame_[2]);
         combo->setObjectName(QString("Combo1_%1").arg(c.index));
         combo->setToolTip(c.tip);

@@ -39,11 +39,11 @@ public:
         balanceFrame_ = new QGroupBox("Χρεοπίστωση", boxFrame());
         balanceFrame_->setObjectName("Frame1_2");
         auto* g = new QGridLayout(balanceFrame_);
-        struct Spec { int index; const char* caption; int length; Qt::Alignment align; };
-        const Spec specs[] = {{10, "Πίστωση", 18, Qt::AlignRight}, {11, "Χρέωση", 18, Qt::AlignRight},
+        struct BoxLayout { int index; const char* caption; int length; Qt::Alignment align; };
+        const BoxLayout boxes[] = {{10, "Πίστωση", 18, Qt::AlignRight}, {11, "Χρέωση", 18, Qt::AlignRight},
                               {12, "Ημ. μηδενισμού", 10, Qt::AlignHCenter}, {13, "Υπόλοιπο", 18, Qt::AlignRight}};
         int r = 0;
-        for (const Spec& s : specs) {
+        for (const BoxLayout& s : boxes) {
             auto* box = new QLineEdit(balanceFrame_);
             box->setMaxLength(s.length);
             box->setAlignment(s.align | Qt::AlignVCenter);

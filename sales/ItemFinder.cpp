@@ -23,15 +23,26 @@ std::string padOrCut(const std::string& s, int n)
 
 const std::string kCollate = std::string(" COLLATE ") + kGreekCollation;
 
-// `column LIKE ? ESCAPE '\'` with the text as a literal prefix.
-void addPrefix(std::string& where, Params& params, const std::string& condition, const std::string& typed, int uses)
+// A prefix match on one column: `LIKE ? ESCAPE '\'` with the text as a literal prefix, inside
+// a range of the column's collation that an index can serve (every case-insensitive prefix
+// match sorts from the prefix up to the prefix followed by the highest code point).
+std::string prefixClause(const std::string& column, Params& params, const std::string& text)
+{
+    params.emplace_back(text);
+    params.emplace_back(text + "\xF4\x8F\xBF\xBF");
+    params.emplace_back(escapeLike(text) + "%");
+    return "(" + column + " >= ? AND " + column + " < ? AND " + column + " LIKE ? ESCAPE '\\')";
+}
+
+void addPrefix(std::string& where, Params& params, const std::vector<std::string>& columns, const std::string& typed)
 {
     const std::string text = trimmedText(typed);
     if (text.empty())
         return;
-    where += " AND " + condition;
-    for (int i = 0; i < uses; ++i)
-        params.emplace_back(escapeLike(text) + "%");
+    std::string any;
+    for (const auto& c : columns)
+        any += (any.empty() ? "" : " OR ") + prefixClause(c, params, text);
+    where += " AND (" + any + ")";
 }
 
 } // namespace
@@ -40,9 +51,9 @@ std::vector<FinderEntry> SearchItemsByCode(Database& db, const CodeSearch& searc
 {
     std::string where;
     Params params;
-    addPrefix(where, params, "(e.Kvdikos LIKE ? ESCAPE '\\' OR e.barcode LIKE ? ESCAPE '\\')", search.code, 2);
-    addPrefix(where, params, "e.Perigrafh LIKE ? ESCAPE '\\'", search.description, 1);
-    addPrefix(where, params, "e.Perigrafh_teyxoys LIKE ? ESCAPE '\\'", search.issue, 1);
+    addPrefix(where, params, {"e.Kvdikos", "e.barcode"}, search.code);
+    addPrefix(where, params, {"e.Perigrafh"}, search.description);
+    addPrefix(where, params, {"e.Perigrafh_teyxoys"}, search.issue);
     // Display: the code right-aligned in 15 (a longer code whole), the description cut or
     // padded to 15, the issue.
     const std::string sql =
@@ -70,7 +81,7 @@ std::vector<FinderEntry> SearchItemsByDescription(Database& db, const std::strin
 {
     std::string where;
     Params params;
-    addPrefix(where, params, "e.Perigrafh LIKE ? ESCAPE '\\'", text, 1);
+    addPrefix(where, params, {"e.Perigrafh"}, text);
     // Negative stock is never listed, even with the zero-stock tick.
     const std::string sql =
         std::string("SELECT DISTINCT substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25),"

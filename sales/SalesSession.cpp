@@ -74,14 +74,20 @@ void SalesSession::loadLists()
 int64_t SalesSession::selectedTypeId() const { return typeIndex_ ? types_[*typeIndex_].id : 0; }
 int64_t SalesSession::selectedCustomerId() const { return customerIndex_ ? customers_[*customerIndex_].id : 0; }
 
+bool SalesSession::typeStoredToday(int64_t typeId)
+{
+    // The day's range is the selective term: the unary plus keeps the planner off the type
+    // index, which would walk every document of the type.
+    const QDate today = QDate::currentDate();
+    return db_.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
+                      " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
+                      {regional::toDbText(today), regional::toDbText(today.addDays(1)), typeId})
+        .has_value();
+}
+
 int64_t SalesSession::proposedNumber(int64_t typeId)
 {
-    const QDate today = QDate::currentDate();
-    const auto storedToday = db_.scalar(
-        "SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0 AND AA_eisoys_parastatikoy = ?"
-        " AND Hmeromhnia >= ? AND Hmeromhnia < ? LIMIT 1",
-        {typeId, regional::toDbText(today), regional::toDbText(today.addDays(1))});
-    if (!storedToday)
+    if (!typeStoredToday(typeId))
         return 1;
     const auto last = db_.scalar("SELECT Ariumos FROM Parastatika WHERE AA = ?", {typeId});
     return (last ? last->toInt64() : 0) + 1;
@@ -553,16 +559,12 @@ void SalesSession::store()
     const int64_t docNumber = wrapped ? 1 : int64_t(regional::cLng(*number));
     const auto date = regional::parseDate(boxes[box::Date]);
     const auto time = regional::parseTime(boxes[box::Time]);
-    const QDate today = QDate::currentDate();
 
     Transaction tx(db_);
     if (ChangeMode && DocumentToChange != 0)
         retireOldDocument(DocumentToChange);
 
-    const bool firstToday = !db_.scalar(
-        "SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0 AND AA_eisoys_parastatikoy = ?"
-        " AND Hmeromhnia >= ? AND Hmeromhnia < ? LIMIT 1",
-        {typeId, regional::toDbText(today), regional::toDbText(today.addDays(1))});
+    const bool firstToday = !typeStoredToday(typeId);
 
     const int64_t id = NextCounterValue(db_, "timologio");
     Params head{id,

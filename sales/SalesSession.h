@@ -137,6 +137,7 @@ private:
     void loadType(int64_t id);
     void store();
     void retireOldDocument(int64_t oldId);
+    bool typeStoredToday(int64_t typeId);
     int64_t selectedTypeId() const;
     int64_t selectedCustomerId() const;
     bool privileged() const;

@@ -62,10 +62,6 @@ class FormatDelegate : public QStyledItemDelegate {
 public:
     FormatDelegate(std::vector<std::string> formats, std::function<int(int)> maxLength, QObject* parent)
         : QStyledItemDelegate(parent), formats_(std::move(formats)), maxLength_(std::move(maxLength)) {}
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        return QStyledItemDelegate::displayText(value, locale);
-    }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -341,21 +337,20 @@ void SalesWindow::build()
     buttons_[0]->setEnabled(false);
     buttons_[1]->setEnabled(false);
     connect(buttons_[2], &QPushButton::clicked, this, [this] {
-        if (!buttons_[4]->isEnabled() || busy_)
+        if (!beginAction())
             return;
-        busy_ = true;
         clearAction();
         endOfAction();
     });
     connect(buttons_[3], &QPushButton::clicked, this, [this] {
-        if (!buttons_[4]->isEnabled() || busy_)
+        if (!beginAction())
             return;
         endOfAction();
         close();
     });
     connect(buttons_[4], &QPushButton::clicked, this, &SalesWindow::issueAction);
     connect(buttons_[5], &QPushButton::clicked, this, [this] {
-        if (!buttons_[4]->isEnabled() || busy_)
+        if (!beginAction())
             return;
         toggleScrolling();
         endOfAction();
@@ -554,21 +549,30 @@ void SalesWindow::clearAction()
     showSession();
 }
 
+bool SalesWindow::beginAction()
+{
+    if (!session_ || !buttons_[4]->isEnabled() || busy_)
+        return false;
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return true;
+}
+
 void SalesWindow::endOfAction()
 {
     if (timerPause())
         timerPause()(true);
     setEnabled(true);
+    if (busy_)
+        QApplication::restoreOverrideCursor();
     busy_ = false;
-    QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
 }
 
 void SalesWindow::issueAction()
 {
-    if (!session_ || !buttons_[4]->isEnabled() || busy_)
+    if (!beginAction())
         return;
-    busy_ = true;
     if (!session_->totalWithinCap()) {
         endOfAction();
         return;
@@ -679,20 +683,16 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);
-        // Enter moves to the next control, except in the grids, which have their own use of it.
-        const bool mine = w && w->window() == this && w != grid_ && !grid_->isAncestorOf(w) && w != summary_ &&
-                          !summary_->isAncestorOf(w);
+        // Enter moves to the next control, except while a grid has the focus.
+        QWidget* f = QApplication::focusWidget();
+        const bool inGrid = f && (f == grid_ || grid_->isAncestorOf(f) || f == summary_ || summary_->isAncestorOf(f));
+        const bool mine = w && w->window() == this && !inGrid;
         if (mine && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             focusNextChild();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SalesWindow::keyPressEvent(QKeyEvent* event)
-{
-    QWidget::keyPressEvent(event);
 }
 
 void SalesWindow::closeEvent(QCloseEvent* event)

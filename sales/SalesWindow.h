@@ -81,7 +81,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();
@@ -92,6 +91,7 @@ private:
     bool gridKey(QKeyEvent* event);
     void dateLeft();
     void timeLeft();
+    bool beginAction();          // the hourglass; false while another action runs
     void endOfAction();
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
 

@@ -84,7 +84,7 @@ int installation()
         std::string name = upper(ask("Administrator name (empty: ADMIN): ", false));
         if (name.empty())
             name = "ADMIN";
-        std::string password = upper(ask("Administrator password (empty: generate one): ", true));
+        std::string password = upper(ask("Administrator password, kept in capitals (empty: generate one): ", true));
         const bool generated = password.empty();
         if (generated)
             password = randomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 10);

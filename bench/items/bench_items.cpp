@@ -125,6 +125,7 @@ int main(int argc, char** argv)
     db->execute("UPDATE Eidos SET aa_promhueyth = 1 + AA % 60 WHERE Hmeromhnia_Deltioy = '1800-01-01 00:00:00'");
     std::printf("  %.1f s\n", ms(Clock::now() - t0) / 1000);
 
+    items::PrepareItemsConnection(*db);
     CurrentStoreCode = 1;
     CurrentMinuteStamp = ComputeMinuteStamp();
     MaySeeHiddenKeys = true;

@@ -1,7 +1,7 @@
 // Master-file costs against the bare SQLite statements doing the same work, on one store file:
 //  - the customer list (20,000 customers): customerList vs a prepared SELECT that builds the
 //    same entry texts;
-//  - 2,000 customer inserts, each its own transaction with its id drawn from the counters, as
+//  - 1,000 customer inserts, each its own transaction with its id drawn from the counters, as
 //    the window does: InsertCustomer vs BEGIN / UPDATE aa_auto ... RETURNING / INSERT / COMMIT.
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,8 @@ namespace {
 
 constexpr int kListRows = 20000;
 constexpr int kListRuns = 20;
-constexpr int kInserts = 2000;
+constexpr int kInserts = 1000;
+constexpr int kRounds = 5;
 size_t g_sink = 0;
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
@@ -150,14 +152,18 @@ int main()
     // ORDER BY needs), straight through the C API.
     sqlite3* bare = db->handle();
 
-    // Warm both once, then measure.
+    // Warm both once, then alternate the two sides and keep each one's best round: the
+    // machine's other work (and the disk's sync times) only ever add.
     bareList(bare);
     layerList(*db);
-    const double listBare = bareList(bare);
-    const double listLayer = layerList(*db);
-    const double insBare = bareInserts(bare, 0);
-    const double insLayer = layerInserts(*db, messages, 0);
-
+    double listBare = 1e9, listLayer = 1e9, insBare = 1e9, insLayer = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        listBare = std::min(listBare, bareList(bare));
+        listLayer = std::min(listLayer, layerList(*db));
+        insBare = std::min(insBare, bareInserts(bare, round * kInserts));
+        insLayer = std::min(insLayer, layerInserts(*db, messages, round * kInserts));
+    }
+    std::printf("best of %d rounds\n", kRounds);
     std::printf("customer list, %d rows x %d: bare %.3f s, masters %.3f s, ratio %.2f\n", kListRows, kListRuns, listBare, listLayer,
                 listLayer / listBare);
     std::printf("customer inserts, %d transactions: bare %.3f s, masters %.3f s, ratio %.2f\n", kInserts, insBare, insLayer,

@@ -212,7 +212,7 @@ int main(int argc, char** argv)
     const std::string today = regional::toDbText(QDate::currentDate());
 
     // ---- Issue of a 20-line document ----
-    constexpr int kRounds = 40;
+    constexpr int kRounds = 100;
     std::vector<double> ours, bare;
     BareIssue floor(file);
     for (int round = 0; round < kRounds; ++round) {
@@ -234,6 +234,13 @@ int main(int argc, char** argv)
             items.push_back(pick());
         bare.push_back(ms([&] { floor.run(items, 1000 + round, today); }));
     }
+    std::vector<double> clears, checks;
+    for (int round = 0; round < 20; ++round) {
+        clears.push_back(ms([&] { s.reset(); }));
+        s.cellEdited(1, sales::col::Code, itemCode(pick()));
+        checks.push_back(ms([&] { s.validate(); }));
+    }
+    std::printf("  of which: the clear after the issue %.3f ms, the validation %.3f ms\n", median(clears), median(checks));
     const double o = median(ours), b = median(bare);
     std::printf("issue 20 lines: ours %.3f ms, bare %.3f ms, ratio %.2f (target <= 1.5x + 2 ms: %s)\n", o, b, o / b,
                 o <= 1.5 * b + 2.0 ? "met" : "MISSED");

@@ -231,3 +231,36 @@ TEST_F(MaintenanceWindowsTest, RebuildPromptOffersTheYearsLastDay)
 
 } // namespace
 } // namespace kiostra::test
+
+#include "items/MaintenanceWindows.h"
+
+namespace kiostra::test {
+namespace {
+
+TEST_F(MaintenanceWindowsTest, MenuWindowsOpenOnlyWithTheirRight)
+{
+    struct Case { const char* name; bool storeDetails; bool hiddenKeys; bool codeChange; bool others; };
+    const Case cases[] = {
+        {"both rights", true, true, true, true},
+        {"store details only", true, false, true, true},
+        {"privileged only", false, true, true, false},
+        {"neither", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MayChangeStoreDetails = c.storeDetails;
+        MaySeeHiddenKeys = c.hiddenKeys;
+        std::unique_ptr<QDialog> code(items::CreateCodeChangeWindow(nullptr));
+        std::unique_ptr<QDialog> document(items::CreateSupplierDocumentChangeWindow(nullptr));
+        std::unique_ptr<QDialog> correction(items::CreateStockCorrectionWindow(nullptr));
+        std::unique_ptr<QDialog> minimum(items::CreateMinimumQuantitiesWindow(nullptr));
+        EXPECT_EQ(code != nullptr, c.codeChange);
+        EXPECT_EQ(document != nullptr, c.others);
+        EXPECT_EQ(correction != nullptr, c.others);
+        EXPECT_NE(minimum, nullptr);
+    }
+    EXPECT_EQ(items::MaintenanceWindowFactories().size(), 5u);
+}
+
+} // namespace
+} // namespace kiostra::test

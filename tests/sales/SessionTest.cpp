@@ -394,6 +394,35 @@ TEST_F(Session, FailedStoreKeepsNothingAndTheLines)
     EXPECT_TRUE(printed);
 }
 
+TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
+{
+    auto other = Database::open(install.programDir() / "1234.mdb");
+    sales::SalesSession second(*other, messages);
+    second.loadLists();
+    second.reset();
+    sell("A1");
+    second.cellEdited(1, Code, "A1");
+    second.cellEdited(1, Quantity, "2");
+    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(second.issue(), sales::IssueResult::Stored);
+    EXPECT_EQ(stockOf("A1"), 7);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT AA) FROM Timologio"), 2);
+}
+
+TEST_F(Session, LineWithoutStockRowIsStoredAndMovesNoStock)
+{
+    set("NaGinetePolhsh", "True");
+    db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy)"
+                " VALUES (40, 'F6', 'ΧΑΡΤΙ', 3, 4.0, '1800-01-01 00:00:00')");
+    sell("F6");
+    sell("A1");
+    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Eidh_timologioy WHERE Kvdjios = 'F6'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Posothta_eidvn WHERE Kvdikos_eidoys = 'F6'"), 0);
+    EXPECT_EQ(stockOf("A1"), 9);
+}
+
 TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)
 {
     sell("A1", "2");

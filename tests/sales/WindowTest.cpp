@@ -155,6 +155,16 @@ TEST_F(Window, SaleThroughF10StoresAndClears)
     EXPECT_TRUE(w->isEnabled());
 }
 
+TEST_F(Window, PaymentAmountIsTheEuroTotalWhateverTheRate)
+{
+    EuroRate = 0;   // a store whose rate table is empty
+    typeLine("A1");
+    EXPECT_EQ(text("Text1_16"), "0");
+    answer = 0;
+    w->issueAction();
+    EXPECT_EQ(prompted, std::vector<std::string>{"11,80"});
+}
+
 TEST_F(Window, EmptyGridAndCancelledPaymentStoreNothing)
 {
     w->issueAction();
@@ -201,11 +211,65 @@ TEST_F(Window, DateBoxRefusesAUserWithoutTheRight)
     EXPECT_EQ(messages.last().text, sales::text::NoDateRight);
 }
 
-TEST_F(Window, ClosingClearsTheOpenFlag)
+TEST_F(Window, EnterMovesOnInTheHeadButNotInTheGrid)
 {
+    w->show();
+    auto* dispatch = w->findChild<QLineEdit*>("Text1_10");
+    dispatch->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(dispatch, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), dispatch);
+    grid->setFocus();
+    grid->setCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+}
+
+TEST_F(Window, VatZeroOptionIsSaved)
+{
+    auto* option = w->findChild<QCheckBox*>("Check1_0");
+    option->click();
+    EXPECT_EQ(settings::get("Zentara", "Timologhsh", "EktypvshFPA0SthTameiakh"), "1");
+    EXPECT_TRUE(w->session().skipVatZeroLines);
+    option->click();
+    EXPECT_EQ(settings::get("Zentara", "Timologhsh", "EktypvshFPA0SthTameiakh"), "0");
+}
+
+TEST_F(Window, F12ClosesWithLinesOnTheGrid)
+{
+    typeLine("A1");
+    w->show();
     EXPECT_TRUE(SalesWindowOpen);
-    w->close();
+    QTest::keyClick(grid, Qt::Key_F12);
     EXPECT_FALSE(SalesWindowOpen);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SalesTest, RegisterSettingsDecideStoringWithoutPrinting)
+{
+    struct Case { const char* noRegister; const char* central; const char* model; bool message; };
+    const Case cases[] = {
+        {"-1", "False", "1", false},   // no register: no probe
+        {"0", "True", "1", false},     // central store: no probe
+        {"0", "False", "0", true},     // no model set: told once
+    };
+    for (const auto& c : cases) {
+        set("YparxeiTameiakh", c.noRegister);
+        set("EinaiToKentriko", c.central);
+        set("TyPosTameiakhsMhxanhs", c.model);
+        messages.shown.clear();
+        sales::SalesWindow w;
+        ASSERT_TRUE(w.load());
+        auto* box = w.findChild<QCheckBox*>("SSCheck1_0");
+        EXPECT_TRUE(box->isChecked()) << c.model;
+        EXPECT_FALSE(box->isEnabled()) << c.model;
+        EXPECT_EQ(messages.shown.size(), c.message ? 1u : 0u) << c.model;
+        if (c.message) {
+            EXPECT_EQ(messages.last().text, "Δεν έχετε ορίσει τη ταμειακή μηχανή");
+        }
+    }
 }
 
 // ---- Payment dialog ----------------------------------------------------------------------

@@ -286,6 +286,8 @@ TEST_F(SearchWindowTest, WrongDatesAreRefused)
 {
     DocumentSearchWindow w(*db, *session, messages);
     w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     auto* from = w.findChild<QLineEdit*>("Text1_0");
     from->setFocus();
     from->clear();

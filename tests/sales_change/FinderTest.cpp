@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -26,12 +27,15 @@ std::vector<std::string> codes(const std::vector<FinderEntry>& entries)
     return out;
 }
 
-std::vector<std::string> texts(const std::vector<FinderEntry>& entries)
+// Typed keys of any script (QTest's key clicks know Latin letters only).
+void typeText(QWidget* w, const QString& text)
 {
-    std::vector<std::string> out;
-    for (const auto& e : entries)
-        out.push_back(e.text);
-    return out;
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 using FinderQueryTest = ChangeStoreTest;
@@ -283,7 +287,7 @@ TEST_F(FinderWindowTest, DescriptionFinderTypesCapitalsAndSearchesAfterTheDelay)
     w.show();
     QTest::qWait(100);
     w.box()->clear();
-    QTest::keyClicks(w.box(), "στυ");
+    typeText(w.box(), QString::fromUtf8("στυ"));
     EXPECT_EQ(w.box()->text(), "ΣΤΥ");
     QTest::qWait(400);
     ASSERT_EQ(w.entries().size(), 1u);
