@@ -107,32 +107,20 @@ void appendRight(std::string& out, std::string_view text, size_t n)
     out.append(n - utf8Length(text), ' ');
 }
 
-// The collation's order as one byte string: base letters, then accents, then the folded text,
-// each level closed by a 0 byte (lower than any character), so that sorting compares
-// precomputed keys instead of decoding every pair.
-void appendSortKey(std::string& key, std::string_view text)
+// The collation's first level as a byte string (base letters, lower case, accents off): most
+// pairs differ there, so sorting compares these keys and decodes the texts only on a tie.
+void appendBaseKey(std::string& key, std::string_view text)
 {
-    // Three passes over the text, one per level, straight into the key.
-    key.reserve(key.size() + 3 * text.size() + 2);
-    for (int level = 0; level < 3; ++level) {
-        size_t i = 0;
-        while (i < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c < 0x80) {
-                // ASCII: the letter is its own base, without accent.
-                key.push_back(level == 1 ? '0' : char(c >= 'A' && c <= 'Z' ? c + 32 : c));
-                ++i;
-                continue;
-            }
-            const char32_t cp = greek::decodeUtf8(text, i);
-            if (level == 0)
-                greek::appendUtf8(key, greek::letterOf(cp).base);
-            else if (level == 1)
-                key.push_back(char('0' + greek::letterOf(cp).accent));
-            else
-                greek::appendUtf8(key, greek::foldCase(cp));
+    key.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            key.push_back(char(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            ++i;
+            continue;
         }
-        if (level < 2) key.push_back('\0');
+        greek::appendUtf8(key, greek::letterOf(greek::decodeUtf8(text, i)).base);
     }
 }
 
@@ -197,13 +185,16 @@ std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeT
         e.text += ' ';
         e.text += st.column(3).toText();
         keys.emplace_back();
-        appendSortKey(keys.back(), e.text);
+        appendBaseKey(keys.back(), e.text);
         rows.push_back(std::move(e));
     }
     st.reset();
     std::vector<uint32_t> order(rows.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : greek::compare(rows[a].text, rows[b].text) < 0;
+    });
     std::vector<CatalogueEntry> out;
     out.reserve(rows.size());
     for (uint32_t i : order) {

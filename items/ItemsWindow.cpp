@@ -833,7 +833,14 @@ ItemsWindow* ShowItemsWindow(QWidget* parent)
 {
     static QPointer<ItemsWindow> window;
     if (!window) {
-        window = new ItemsWindow(parent);
+        try {
+            window = new ItemsWindow(parent);
+        } catch (const DbError& e) {
+            // Without a readable store the window cannot work; the program goes on.
+            Messages::instance().show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
+                                      MsgIcon::Critical);
+            return nullptr;
+        }
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     window->setModal(false);

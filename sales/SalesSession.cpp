@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace kiostra::sales {
 
@@ -531,12 +532,18 @@ Receipt SalesSession::receipt() const
 
 void SalesSession::retireOldDocument(int64_t oldId)
 {
-    const auto oldType = db_.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ?", {oldId});
+    // Another till may have changed the document since it was loaded: retiring it twice would
+    // leave two replacements. Throwing rolls the whole issue back.
+    const auto oldType =
+        db_.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0", {oldId});
     if (!oldType)
-        return;
+        throw std::runtime_error(text::OldDocumentGone);
     const auto brings = db_.scalar("SELECT Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ?", {*oldType});
     const bool oldBringsBack = brings && brings->toBool();
-    db_.execute("UPDATE Timologio SET einaiDiagrameno = ? WHERE AA = ?", {NextCounterValue(db_, "aa_sbhmeno"), oldId});
+    db_.execute("UPDATE Timologio SET einaiDiagrameno = ? WHERE AA = ? AND einaiDiagrameno = 0",
+                {NextCounterValue(db_, "aa_sbhmeno"), oldId});
+    if (db_.changes() != 1)
+        throw std::runtime_error(text::OldDocumentGone);
     auto lines = db_.prepare("SELECT Kvdjios, Posothta FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ?");
     lines.bind(1, oldId);
     std::vector<std::pair<std::string, int64_t>> moves;

@@ -168,6 +168,8 @@ inline constexpr const char* CapExceeded =
     "250 EURO σε κάθε απόδειξη";
 inline constexpr const char* NotStored = "Το παραστατικό δεν καταχωρήθηκε. Δεν αποθηκεύτηκε τίποτα και τα είδη "
                                          "παραμένουν στην οθόνη.";
+inline constexpr const char* OldDocumentGone =
+    "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
 }
 
 } // namespace kiostra::sales

@@ -10,6 +10,9 @@
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
+#include "sales/DocumentSearch.h"
+#include "sales/DrawerWindow.h"
+#include "sales/ItemFinder.h"
 #include "sales/PaymentDialog.h"
 
 #include <QApplication>
@@ -333,9 +336,8 @@ void SalesWindow::build()
         buttons_[size_t(i)] = b;
         buttons->addWidget(b, i / 3, i % 3);
     }
-    // The drawer and the search of issued documents come with the change of documents.
-    buttons_[0]->setEnabled(false);
-    buttons_[1]->setEnabled(false);
+    connect(buttons_[0], &QPushButton::clicked, this, &SalesWindow::drawerAction);
+    connect(buttons_[1], &QPushButton::clicked, this, &SalesWindow::searchAction);
     connect(buttons_[2], &QPushButton::clicked, this, [this] {
         if (!beginAction())
             return;
@@ -417,6 +419,21 @@ bool SalesWindow::load()
     link_->close();
     session_->print = [this](const IssuedDocument& doc) { handOverReceipt(*link_, doc); };
 
+    // The finders write their choice through the window, which then shows the line. The
+    // description finder searches while EventsLive is on, so it is on while a finder shows,
+    // also when the grid's edit switched it off.
+    finders_ = std::make_unique<ItemFinders>(*db_, messages_, this);
+    InstallItemFinders(*session_, *finders_, [this](const FinderChoice& c) {
+        ApplyFinderChoice(session_->grid, c);
+        showGrid();
+    });
+    session_->finder = [run = std::move(session_->finder)](FinderKind kind, int row) {
+        const bool live = EventsLive;
+        EventsLive = true;
+        run(kind, row);
+        EventsLive = live;
+    };
+
     session_->reset();
     showSession();
 
@@ -461,8 +478,27 @@ void SalesWindow::showGrid()
     }
 }
 
+void SalesWindow::showHeadings()
+{
+    // A loaded document is shown with headings of its own until the next clear.
+    const bool change = DocumentToChange != 0;
+    if (change == changeHeadings_)
+        return;
+    changeHeadings_ = change;
+    if (change) {
+        ApplyChangeGridHeadings(grid_);
+        return;
+    }
+    for (int c = 0; c < kColumns; ++c) {
+        grid_->setHorizontalHeaderItem(c, new QTableWidgetItem(kLayout[size_t(c)].header));
+        if (c < 13 || c > 16)
+            grid_->setColumnWidth(c, kLayout[size_t(c)].widthTwips / 15);
+    }
+}
+
 void SalesWindow::showSession()
 {
+    showHeadings();
     const bool was = filling_;
     filling_ = true;
     for (int i = 0; i < box::Count; ++i)
@@ -519,7 +555,14 @@ bool SalesWindow::gridKey(QKeyEvent* e)
         EventsLive = true;
         showSession();
         return true;
-    case Qt::Key_F3:   // the description finder comes with the finders
+    case Qt::Key_F3:
+        // The description finder; what it writes stays in the line without a lookup.
+        if (session_->finder) {
+            EventsLive = false;
+            session_->finder(FinderKind::ByDescription, grid_->currentRow());
+            EventsLive = true;
+            showSession();
+        }
         return true;
     default:
         return false;
@@ -542,6 +585,32 @@ void SalesWindow::setShortageText(const std::string& text)
 }
 
 void SalesWindow::toggleScrolling() { scrolling_ = scrolling_ == 1 ? 0 : 1; }
+
+template <class Modal> void SalesWindow::withNormalPointer(Modal modal)
+{
+    // The hourglass belongs to this window; the modal window it opens takes the normal pointer.
+    QApplication::restoreOverrideCursor();
+    modal();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void SalesWindow::drawerAction()
+{
+    if (!beginAction())
+        return;
+    withNormalPointer([this] { OpenDrawerWindow(session_->boxes[box::Date], messages_, this); });
+    endOfAction();
+}
+
+void SalesWindow::searchAction()
+{
+    if (!beginAction())
+        return;
+    withNormalPointer([this] { OpenDocumentSearch(*db_, *session_, messages_, this, [this] { showSession(); }); });
+    showSession();
+    goToFirstEmptyRow();
+    endOfAction();
+}
 
 void SalesWindow::clearAction()
 {

@@ -4,6 +4,7 @@
 // (Text1(14) is "Text1_14").
 #include "fiscal/RegisterLink.h"
 #include "platform/SerialPort.h"
+#include "sales/ItemFinderWindows.h"
 #include "sales/SalesSession.h"
 
 #include <QTableWidget>
@@ -64,6 +65,8 @@ public:
     void issueAction();          // Command1(4) and F10
     void clearAction();          // Command1(2)
     void toggleScrolling();      // Command1(5)
+    void drawerAction();         // Command1(0)
+    void searchAction();         // Command1(1)
     void goToFirstEmptyRow();    // F5
     int captionScrolling() const { return scrolling_; }
 
@@ -86,6 +89,8 @@ private:
     void build();
     void showSession();          // session -> widgets
     void showGrid();
+    void showHeadings();         // the headings of a new document or of a loaded one
+    template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
     void currentCellMoved(int row, int column, int oldRow, int oldColumn);
     bool gridKey(QKeyEvent* event);
@@ -97,6 +102,7 @@ private:
 
     std::unique_ptr<Database> db_;
     std::unique_ptr<SalesSession> session_;
+    std::unique_ptr<ItemFinders> finders_;
     Messages& messages_;
     SerialPort port_;
     std::unique_ptr<RegisterLink> link_;
@@ -118,6 +124,7 @@ private:
     bool filling_ = false;
     bool issuing_ = false;
     bool busy_ = false;
+    bool changeHeadings_ = false;
 };
 
 // Opens the sales window modeless (the main window's sales entry); nullptr when it could not

@@ -1,12 +1,16 @@
 // Kiostra: the counter and back office of a press agency.
+#include "items/MaintenanceWindows.h"
+#include "items/MinimumQuantities.h"
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
+#include "sales/SalesWindow.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -44,6 +48,38 @@ void registerWindows()
     masters::setMenuGroupSetter([](masters::MenuGroup g, bool on) {
         if (auto* main = shell::MainWindow::instance())
             main->setMenuGroupEnabled(groupName(g), on);
+    });
+
+    for (auto& [name, factory] : items::MaintenanceWindowFactories())
+        shell::registerWindow(name, factory);
+    // Closing the minimum-quantities window refreshes the shortage ticker soon after.
+    items::SetShortageTickerHook([](int ms) {
+        if (auto* main = shell::MainWindow::instance())
+            main->shortageTicker().setInterval(ms);
+    });
+
+    sales::setMainTimerPause([](bool enabled) {
+        if (auto* main = shell::MainWindow::instance())
+            main->setTimersEnabled(enabled);
+    });
+    shell::registerWindow("Timologhsh", [](QWidget* parent) -> QWidget* {
+        sales::SalesWindow* w = sales::OpenSalesWindow(parent);
+        auto* main = shell::MainWindow::instance();
+        if (!w || !main)
+            return w;
+        QPointer<sales::SalesWindow> guard(w);
+        main->setShortagePanel([guard](const std::string& text) {
+            if (guard)
+                guard->setShortageText(text);
+        });
+        w->showShortages = [guard] {
+            QDialog* d = items::CreateMinimumQuantitiesWindow(guard);
+            if (d) {
+                d->exec();
+                delete d;
+            }
+        };
+        return w;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "tests/items/ItemsFixture.h"
 
 #include "common/SharedState.h"
+#include "items/ItemsLineDialogs.h"
 #include "items/ItemsWindow.h"
 
 #include <QApplication>
@@ -150,6 +151,30 @@ TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
     EXPECT_EQ(child<QListWidget>("DBList1_1")->count(), 1);
     EXPECT_TRUE(child<QPushButton>("Command1_0")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("Command1_1")->isEnabled());
+
+    // A purchase picked from the item's purchases may be changed but not deleted.
+    window_->pickFromList(1, 0);
+    EXPECT_EQ(box(7)->text(), "5");
+    EXPECT_EQ(box(10)->text(), "5");
+    EXPECT_TRUE(child<QPushButton>("Command1_1")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Command1_2")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Command1_0")->isEnabled());
+    EXPECT_EQ(child<QListWidget>("DBList1_2")->count(), 1);   // the row's document is listed
+
+    // Changing it to 8 pieces raises the stock by 3 and clears the entry.
+    box(7)->setText("8");
+    child<QPushButton>("Command1_1")->click();
+    EXPECT_EQ(value("SELECT synolo_posothtas FROM Posothta_eidvn").toInt(), 8);
+    EXPECT_EQ(value("SELECT Posothta FROM Ajies_timologioy").toInt(), 8);
+    EXPECT_EQ(combo("Combo1_2")->currentIndex(), -1);
+    EXPECT_FALSE(child<QPushButton>("Command1_1")->isEnabled());
+}
+
+TEST_F(ItemsWindowTest, OpeningWithoutStoreReportsInsteadOfFailing)
+{
+    StoreDatabaseFile = "\\0009.mdb";
+    EXPECT_EQ(items::ShowItemsWindow(), nullptr);
+    EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
 }
 
 TEST_F(ItemsWindowTest, ClearKeepsDateAndNumberOnly)
@@ -173,6 +198,50 @@ TEST_F(ItemsWindowTest, RefusedInsertKeepsTheEntry)
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ");
     EXPECT_EQ(box(2)->text(), "A100");
     EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos").toInt(), 0);
+}
+
+} // namespace
+} // namespace kiostra::test
+
+namespace kiostra::test {
+namespace {
+
+TEST(LineValueDialogs, ReadTheEntryAndRecomputeOnLeavingValue)
+{
+    items::PurchaseForm line;
+    line.vatPosition = 3;   // 18
+    line.box[18] = "118";
+    line.box[5] = "0";
+    line.box[7] = "3";
+    line.vatLabel = "5,4";
+    items::VatRemovalDialog removal([&] { return line; });
+    removal.refresh();
+    EXPECT_EQ(removal.box(0)->text(), "18");
+    EXPECT_EQ(removal.box(1)->text(), "118");
+    EXPECT_EQ(removal.box(2)->text(), "100,00");
+    EXPECT_EQ(removal.box(3)->text(), "18,00");
+    EXPECT_FALSE(removal.box(1)->isReadOnly());
+    EXPECT_TRUE(removal.box(2)->isReadOnly());
+    struct Case {
+        const char* typed;
+        const char* withoutVat;
+        const char* vat;
+    };
+    for (const Case& c : {Case{"236", "200,00", "36,00"}, Case{"", "0", "36,00"}}) {
+        removal.box(1)->setText(c.typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(removal.box(1), &out);
+        EXPECT_EQ(removal.box(2)->text(), c.withoutVat) << c.typed;
+        EXPECT_EQ(removal.box(3)->text(), c.vat) << c.typed;
+    }
+    // Re-showing after the entry changed shows the new figures.
+    line.box[18] = "10";
+    line.box[5] = "1";
+    items::LineValueDialog value([&] { return line; });
+    value.refresh();
+    EXPECT_EQ(value.box(0)->text(), "3");
+    EXPECT_EQ(value.box(3)->text(), "5,40");
+    EXPECT_EQ(value.box(4)->text(), "27,00");
 }
 
 } // namespace

@@ -167,9 +167,10 @@ TEST_F(Purchases, LowerRetailPriceAsksBeforeLoweringCatalogue)
         messages_.answers = {c.answer};
         ASSERT_EQ(insert(f), Outcome::Done);
         EXPECT_EQ(messages_.shown.size(), c.asked ? 1u : 0u) << c.price;
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(messages_.shown[0].text,
                       "Η τιμή πώλησης είναι μεγαλύτερη από την τιμή που εισάγεται.\rNα γίνει η αλλαγή της τιμής;");
+        }
         messages_.answers.clear();
         EXPECT_DOUBLE_EQ(eidos(1)["timh_pvlhshs"].toDouble(), c.catalogue);
     }

@@ -123,6 +123,27 @@ TEST_F(Session, UnknownCodeGoesToTheFinderAndIsDeletedWithoutAChoice)
     EXPECT_EQ(s->grid.cell(2, Number), "2");
 }
 
+TEST_F(Session, PressItemByTitleThenIssue)
+{
+    // The description finder picks a press title and leaves the code empty: the issue follows.
+    s->finder = [&](sales::FinderKind kind, int row) {
+        EXPECT_EQ(kind, sales::FinderKind::ByDescription);
+        s->grid.set(row, Description, "ΕΦΗΜΕΡΙΔΑ");
+    };
+    s->cellEdited(1, Description, "ΕΦΗΜ");
+    EXPECT_EQ(s->currentColumn, sales::col::Issue);
+    EXPECT_EQ(s->grid.cell(1, Number), "");
+    s->cellEdited(1, sales::col::Issue, "0412");
+    EXPECT_EQ(s->grid.cell(1, Code), "P123456789X");
+    EXPECT_EQ(s->grid.cell(1, Number), "1");
+
+    // Right arrow out of the description keeps an edited description of a filled line.
+    s->rightArrowInDescription();
+    s->cellEdited(1, Description, "ΕΦΗΜΕΡΙΔΑ ΚΥΡΙΑΚΗΣ");
+    EXPECT_EQ(s->grid.cell(1, Description), "ΕΦΗΜΕΡΙΔΑ ΚΥΡΙΑΚΗΣ");
+    EXPECT_EQ(s->grid.cell(1, Code), "P123456789X");
+}
+
 TEST_F(Session, StockChecksOfLinesAndQuantities)
 {
     // One piece of B2 in stock: the second line is refused on a sale...
