@@ -1,4 +1,5 @@
 // Kiostra: the counter and back office of a press agency.
+#include "items/ItemsWindow.h"
 #include "items/MaintenanceWindows.h"
 #include "items/MinimumQuantities.h"
 #include "masters/MasterWindows.h"
@@ -50,6 +51,7 @@ void registerWindows()
             main->setMenuGroupEnabled(groupName(g), on);
     });
 
+    shell::registerWindow("Eidh", [](QWidget* parent) -> QWidget* { return items::ShowItemsWindow(parent); });
     for (auto& [name, factory] : items::MaintenanceWindowFactories())
         shell::registerWindow(name, factory);
     // Closing the minimum-quantities window refreshes the shortage ticker soon after.
