@@ -47,61 +47,87 @@ void addPrefix(std::string& where, Params& params, const std::vector<std::string
 
 } // namespace
 
-std::vector<FinderEntry> SearchItemsByCode(Database& db, const CodeSearch& search)
+FinderQuery CodeSearchQuery(const CodeSearch& search)
 {
     std::string where;
-    Params params;
-    addPrefix(where, params, {"e.Kvdikos", "e.barcode"}, search.code);
-    addPrefix(where, params, {"e.Perigrafh"}, search.description);
-    addPrefix(where, params, {"e.Perigrafh_teyxoys"}, search.issue);
+    FinderQuery q;
+    addPrefix(where, q.params, {"e.Kvdikos", "e.barcode"}, search.code);
+    addPrefix(where, q.params, {"e.Perigrafh"}, search.description);
+    addPrefix(where, q.params, {"e.Perigrafh_teyxoys"}, search.issue);
     // Display: the code right-aligned in 15 (a longer code whole), the description cut or
     // padded to 15, the issue.
-    const std::string sql =
-        "SELECT DISTINCT"
-        " substr('               ', 1, max(0, 15 - length(coalesce(e.Kvdikos, '')))) || coalesce(e.Kvdikos, '')"
-        " || ' ' || substr(coalesce(e.Perigrafh, '') || '               ', 1, 15) || ' '"
-        " || coalesce(e.Perigrafh_teyxoys, '') AS shown, e.Kvdikos"
-        " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
-        " WHERE p.synolo_posothtas > 0 AND e.Exei_epistraffei = 0" +
-        where + " AND e.einaiDiagrameno = 0 ORDER BY shown" + kCollate;
-    auto& s = db.cached(sql);
-    s.bindAll(params);
+    q.sql = "SELECT DISTINCT"
+            " substr('               ', 1, max(0, 15 - length(coalesce(e.Kvdikos, '')))) || coalesce(e.Kvdikos, '')"
+            " || ' ' || substr(coalesce(e.Perigrafh, '') || '               ', 1, 15) || ' '"
+            " || coalesce(e.Perigrafh_teyxoys, '') AS shown, e.Kvdikos"
+            " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
+            " WHERE p.synolo_posothtas > 0 AND e.Exei_epistraffei = 0" +
+            where + " AND e.einaiDiagrameno = 0 ORDER BY shown" + kCollate;
+    return q;
+}
+
+FinderEntry ReadCodeEntry(const Statement& st)
+{
+    FinderEntry e;
+    e.text = st.column(0).toText();
+    e.code = st.column(1).toText();
+    return e;
+}
+
+FinderQuery DescriptionSearchQuery(const std::string& text, bool zeroStock)
+{
+    std::string where;
+    FinderQuery q;
+    addPrefix(where, q.params, {"e.Perigrafh"}, text);
+    // Negative stock is never listed, even with the zero-stock tick. The catalogue is read
+    // first (CROSS JOIN keeps that order) along the description index, so the rows come out in
+    // description order without a sort and the first page costs a page.
+    q.sql = std::string("SELECT DISTINCT substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25),"
+                        " e.EinaiTyposOrZentara <> 0, e.Perigrafh"
+                        " FROM Eidos e CROSS JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
+                        " WHERE e.Exei_epistraffei = 0 AND ") +
+            (zeroStock ? "p.synolo_posothtas >= 0" : "p.synolo_posothtas > 0") + where +
+            " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
+    return q;
+}
+
+FinderEntry ReadDescriptionEntry(const Statement& st)
+{
+    FinderEntry e;
+    e.text = st.column(0).toText();
+    e.press = st.column(1).toBool();
+    e.description = st.column(2).toText();
+    return e;
+}
+
+namespace {
+
+std::vector<FinderEntry> readAll(Database& db, const FinderQuery& q, FinderEntry (*read)(const Statement&))
+{
+    auto& s = db.cached(q.sql);
+    s.bindAll(q.params);
     std::vector<FinderEntry> out;
-    while (s.step()) {
-        FinderEntry e;
-        e.text = s.column(0).toText();
-        e.code = s.column(1).toText();
-        out.push_back(std::move(e));
+    try {
+        while (s.step())
+            out.push_back(read(s));
+    } catch (...) {
+        s.reset();
+        throw;
     }
     s.reset();
     return out;
 }
 
+} // namespace
+
+std::vector<FinderEntry> SearchItemsByCode(Database& db, const CodeSearch& search)
+{
+    return readAll(db, CodeSearchQuery(search), ReadCodeEntry);
+}
+
 std::vector<FinderEntry> SearchItemsByDescription(Database& db, const std::string& text, bool zeroStock)
 {
-    std::string where;
-    Params params;
-    addPrefix(where, params, {"e.Perigrafh"}, text);
-    // Negative stock is never listed, even with the zero-stock tick.
-    const std::string sql =
-        std::string("SELECT DISTINCT substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25),"
-                    " e.EinaiTyposOrZentara <> 0, e.Perigrafh"
-                    " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
-                    " WHERE e.Exei_epistraffei = 0 AND ") +
-        (zeroStock ? "p.synolo_posothtas >= 0" : "p.synolo_posothtas > 0") + where +
-        " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
-    auto& s = db.cached(sql);
-    s.bindAll(params);
-    std::vector<FinderEntry> out;
-    while (s.step()) {
-        FinderEntry e;
-        e.text = s.column(0).toText();
-        e.press = s.column(1).toBool();
-        e.description = s.column(2).toText();
-        out.push_back(std::move(e));
-    }
-    s.reset();
-    return out;
+    return readAll(db, DescriptionSearchQuery(text, zeroStock), ReadDescriptionEntry);
 }
 
 std::optional<std::string> CodeOfDescription(Database& db, const std::string& description)

@@ -1,6 +1,7 @@
 #pragma once
 // The two item finders of the sales grid without their widgets: the prefix searches of the
 // items in stock, the search delay, and what a choice writes into the grid line.
+#include "platform/Database.h"
 #include "sales/SalesGrid.h"
 #include "sales/SalesSession.h"
 
@@ -9,10 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace kiostra {
-class Database;
-}
 
 namespace kiostra::sales {
 
@@ -33,6 +30,17 @@ struct CodeSearch {
 // the trimmed texts given (empty texts do not restrict). Typed text is data: %, _ and \ are
 // literal. Each display text and code once, in display-text order.
 std::vector<FinderEntry> SearchItemsByCode(Database& db, const CodeSearch& search);
+// A finder's search as a statement and its parameters, for a list that reads it a page at a
+// time; the read functions make the entry of the statement's current row.
+struct FinderQuery {
+    std::string sql;
+    Params params;
+};
+FinderQuery CodeSearchQuery(const CodeSearch& search);
+FinderEntry ReadCodeEntry(const Statement& st);
+FinderQuery DescriptionSearchQuery(const std::string& text, bool zeroStock);
+FinderEntry ReadDescriptionEntry(const Statement& st);
+
 // Descriptions of items not returned and live, with stock above 0 (or at least 0 with
 // `zeroStock`), beginning with the trimmed text; each description once for goods and once
 // for press, in description order.

@@ -1,5 +1,6 @@
 #include "sales/ItemFinderWindows.h"
 
+#include "common/PagedListModel.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
@@ -32,27 +33,6 @@ bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key()
 
 } // namespace
 
-// ---- List model ----------------------------------------------------------------------------
-
-void FinderListModel::setEntries(std::vector<FinderEntry> entries)
-{
-    beginResetModel();
-    entries_ = std::move(entries);
-    endResetModel();
-}
-
-int FinderListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(entries_.size());
-}
-
-QVariant FinderListModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= entries_.size())
-        return {};
-    return q(entries_[size_t(index.row())].text);
-}
-
 // ---- Shared part ---------------------------------------------------------------------------
 
 FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent)
@@ -83,7 +63,10 @@ QListView* FinderWindowBase::buildList(QWidget* parent)
 {
     list_ = new QListView(parent);
     list_->setObjectName("DBList1_0");
-    model_ = new FinderListModel(list_);
+    model_ = new PagedListModel(list_);
+    model_->setErrorHandler([this](const std::exception& e) {
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+    });
     list_->setModel(model_);
     list_->setUniformItemSizes(true);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -116,14 +99,26 @@ void FinderWindowBase::boxChanged(int box)
         timer_->start(delay_.intervalMs);
 }
 
-void FinderWindowBase::fill(std::vector<FinderEntry> entries)
+void FinderWindowBase::fill(const FinderQuery& query, FinderEntry (*read)(const Statement&))
 {
-    model_->setEntries(std::move(entries));
+    emptyList();
+    model_->setQuery(db_, query.sql, query.params, [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
+        entries_.push_back(read(st));
+        return PagedListModel::Row{q(entries_.back().text), int(entries_.size()) - 1};
+    });
 }
+
+void FinderWindowBase::emptyList()
+{
+    model_->clear();
+    entries_.clear();
+}
+
+bool FinderWindowBase::complete() const { return model_->complete(); }
 
 void FinderWindowBase::focusListWhenFilled()
 {
-    if (!model_->entries().empty())
+    if (!entries_.empty())
         list_->setFocus();
 }
 
@@ -146,13 +141,15 @@ void FinderWindowBase::take(const FinderEntry& entry)
 
 void FinderWindowBase::takeSelected()
 {
-    if (busy_ || model_->entries().empty())
+    if (busy_ || entries_.empty())
         return;
     // Without a selected entry there is nothing to take: the finder stays open.
     const QModelIndex current = list_->selectionModel()->currentIndex();
     if (!current.isValid() || !list_->selectionModel()->isSelected(current))
         return;
-    take(model_->entries()[size_t(current.row())]);
+    if (size_t(current.row()) >= entries_.size())
+        return;
+    take(entries_[size_t(current.row())]);
 }
 
 bool FinderWindowBase::eventFilter(QObject* watched, QEvent* event)
@@ -244,7 +241,8 @@ bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chos
     fieldEvents_ = true;
     delay_.countdown = 0;
     search(0);
-    if (singleHit_->isChecked() && entries().size() == 1) {
+    // The first page is read: one entry and nothing more to read is a single hit.
+    if (singleHit_->isChecked() && entries().size() == 1 && complete()) {
         take(entries().front());
         return true;
     }
@@ -258,10 +256,11 @@ void CodeFinderWindow::search(int)
         return;
     setBusy(true);
     try {
-        fill(SearchItemsByCode(db_, CodeSearch{boxes_[0]->text().toStdString(), boxes_[1]->text().toStdString(),
-                                               boxes_[2]->text().toStdString()}));
+        fill(CodeSearchQuery(CodeSearch{boxes_[0]->text().toStdString(), boxes_[1]->text().toStdString(),
+                                        boxes_[2]->text().toStdString()}),
+             ReadCodeEntry);
     } catch (const std::exception& e) {
-        fill({});
+        emptyList();
         setBusy(false);
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
         return;
@@ -331,9 +330,9 @@ void DescriptionFinderWindow::search(int box)
         return;
     setBusy(true);
     try {
-        fill(SearchItemsByDescription(db_, box_->text().toStdString(), zeroStock_->isChecked()));
+        fill(DescriptionSearchQuery(box_->text().toStdString(), zeroStock_->isChecked()), ReadDescriptionEntry);
     } catch (const std::exception& e) {
-        fill({});
+        emptyList();
         setBusy(false);
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
         return;

@@ -3,7 +3,6 @@
 // description finder `EyrethrioEidvnTimologioy1`, and the pair the sales window keeps.
 #include "sales/ItemFinder.h"
 
-#include <QAbstractListModel>
 #include <QDialog>
 
 #include <array>
@@ -18,22 +17,10 @@ class QTimer;
 namespace kiostra {
 class Database;
 class Messages;
+class PagedListModel;
 }
 
 namespace kiostra::sales {
-
-// The result list's rows (a list of a few thousand rows fills without building an item each).
-class FinderListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-    void setEntries(std::vector<FinderEntry> entries);
-    const std::vector<FinderEntry>& entries() const { return entries_; }
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-private:
-    std::vector<FinderEntry> entries_;
-};
 
 // What both finders share: the list, the timer of the search delay, the busy pointer, keys.
 class FinderWindowBase : public QDialog {
@@ -41,7 +28,10 @@ class FinderWindowBase : public QDialog {
 public:
     FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent);
     ~FinderWindowBase() override;
-    const std::vector<FinderEntry>& entries() const { return model_->entries(); }
+    // The entries the list has read so far (a page at a time as it scrolls).
+    const std::vector<FinderEntry>& entries() const { return entries_; }
+    // True when the search has been read to its end.
+    bool complete() const;
     bool busy() const { return busy_; }
     const SearchDelay& delay() const { return delay_; }
     // The choice of the entry selected in the list (double click, Enter in the list).
@@ -53,7 +43,9 @@ protected:
     void boxChanged(int box);              // the search delay
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;
-    void fill(std::vector<FinderEntry> entries);
+    // Runs the search into the list, which reads its first page now and the rest on scrolling.
+    void fill(const FinderQuery& query, FinderEntry (*read)(const Statement&));
+    void emptyList();
     void take(const FinderEntry& entry);
     void setBusy(bool busy);
     void focusListWhenFilled();
@@ -65,7 +57,8 @@ protected:
     int row_ = 0;
     ItemChosen chosen_;
     QListView* list_ = nullptr;
-    FinderListModel* model_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    std::vector<FinderEntry> entries_;   // one per row of the list
     QTimer* timer_ = nullptr;
     SearchDelay delay_;
     bool busy_ = false;

@@ -77,9 +77,8 @@ TEST_F(Window, LoadLaysOutTheWindow)
     // No register: stored without printing, and the box cannot be changed.
     EXPECT_TRUE(w->findChild<QCheckBox*>("SSCheck1_0")->isChecked());
     EXPECT_FALSE(w->findChild<QCheckBox*>("SSCheck1_0")->isEnabled());
-    // The drawer and the search of issued documents are not there yet.
-    EXPECT_FALSE(w->findChild<QPushButton*>("Command1_0")->isEnabled());
-    EXPECT_FALSE(w->findChild<QPushButton*>("Command1_1")->isEnabled());
+    EXPECT_TRUE(w->findChild<QPushButton*>("Command1_0")->isEnabled());
+    EXPECT_TRUE(w->findChild<QPushButton*>("Command1_1")->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(install.programDir() / "tim_eidh.txt"));
     EXPECT_TRUE(messages.shown.empty());
 }

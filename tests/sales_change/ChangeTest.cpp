@@ -219,6 +219,56 @@ TEST_F(ChangeTest, FailureAfterTheRetireLeavesTheOldDocumentLive)
     }
 }
 
+// The old document is retired only while it is still live: another till may have changed it,
+// or it may be gone, after it was loaded here. The whole issue is then refused.
+TEST_F(ChangeTest, ChangeOfADocumentNoLongerLiveStoresNothing)
+{
+    struct Case {
+        const char* name;
+        const char* otherTill;   // what another connection does after the load
+        int64_t mark;            // the retire mark of document 50 afterwards (-1: gone)
+    };
+    const Case cases[] = {
+        {"changed by another till", "UPDATE Timologio SET einaiDiagrameno = 29 WHERE AA = 50", 29},
+        {"removed", "DELETE FROM Timologio WHERE AA = 50", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(50));
+        ChangeMode = true;
+        session->recalcTotals();
+        {
+            auto other = Database::open(install.programDir() / "4321.mdb");
+            other->execute(c.otherTill);
+        }
+        messages.answers = {MsgResult::Yes};
+        messages.shown.clear();
+        EXPECT_EQ(session->issue(), IssueResult::Failed);
+        EXPECT_EQ(printed, 0);
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_NE(messages.last().text.find(text::OldDocumentGone), std::string::npos);
+        EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+        // Nothing of the replacement, no counter used, no stock moved, the old lines untouched.
+        EXPECT_EQ(value("SELECT count(*) FROM Timologio WHERE AA <> 50"), 0);
+        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy <> 50"), 0);
+        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 0"), 2);
+        EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
+        EXPECT_EQ(value("SELECT timologio FROM aa_auto"), 100);
+        EXPECT_EQ(value("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 12);
+        EXPECT_EQ(stockOf("A1"), 8);
+        EXPECT_EQ(stockOf("B2"), 4);
+        if (c.mark >= 0) {
+            EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), c.mark);
+        }
+        // The lines stay on the screen for the cashier.
+        EXPECT_EQ(session->grid.cell(1, col::Code), "A1");
+        // Put document 50 back as it was for the next case.
+        session->reset();
+        db->execute("DELETE FROM Timologio WHERE AA = 50");
+        addDocument(50, 1, day, 25.60);
+    }
+}
+
 // ---- The search window ---------------------------------------------------------------------
 
 class SearchWindowTest : public ChangeTest {

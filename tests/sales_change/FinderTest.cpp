@@ -2,6 +2,7 @@
 // delay, the single-hit tick, and the choice written through the sales window's entry point.
 #include "ChangeFixture.h"
 
+#include "common/PagedListModel.h"
 #include "common/StoreSettings.h"
 #include "sales/ItemFinder.h"
 #include "sales/ItemFinderWindows.h"
@@ -124,6 +125,56 @@ TEST_F(FinderQueryTest, DescriptionChoiceGivesTheCodeOfGoodsOnly)
     EXPECT_FALSE(ChoiceOf(*db, FinderKind::ByDescription, 4, gone).code.has_value());
 }
 
+TEST_F(FinderQueryTest, PagedListReadsPagesLeavesOutRowsAndStopsAtAFailure)
+{
+    // 1..n; the reader leaves out multiples of 7 and fails at `failAt` (0: never).
+    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) SELECT i FROM n WHERE i <= ?1";
+    struct Case {
+        int rows, page, failAt;
+        std::vector<int> sizes;   // after the query, then after each fetchMore while there is more
+        int errors;
+    };
+    const Case cases[] = {
+        {0, 4, 0, {0}, 0},
+        {8, 4, 0, {4, 7}, 0},             // 1..8 without 7: the query ends inside the second page
+        {9, 4, 0, {4, 8, 8}, 0},          // two full pages: one more read finds the end
+        {20, 4, 11, {4, 8, 9}, 1},        // a failure keeps the rows read before it and ends the list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "/" + std::to_string(c.page) + "/" + std::to_string(c.failAt));
+        PagedListModel model(nullptr, c.page);
+        int errors = 0;
+        model.setErrorHandler([&](const std::exception&) { ++errors; });
+        model.setQuery(*db, sql, {c.rows}, [&](Statement& st) -> std::optional<PagedListModel::Row> {
+            const int i = int(st.column(0).toInt64());
+            if (i == c.failAt)
+                throw std::runtime_error("fails");
+            if (i % 7 == 0)
+                return std::nullopt;
+            return PagedListModel::Row{QString::number(i), i * 10};
+        });
+        std::vector<int> sizes{model.rowCount()};
+        while (model.canFetchMore({})) {
+            model.fetchMore({});
+            sizes.push_back(model.rowCount());
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_TRUE(model.complete());
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex index = model.index(r, 0);
+            const int i = model.data(index, Qt::DisplayRole).toString().toInt();
+            EXPECT_NE(i % 7, 0);
+            EXPECT_EQ(model.data(index, PagedListModel::IdRole).toInt(), i * 10);
+        }
+    }
+    // A query that fails at once leaves the list empty and says so.
+    PagedListModel model;
+    EXPECT_THROW(model.setQuery(*db, "SELECT nothing FROM Eidos", {}, {}), DbError);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
 TEST(SearchDelay, SearchesTheLastChangedBoxTwoTicksAfterTheLastChange)
 {
     SearchDelay d;
@@ -244,6 +295,65 @@ TEST_F(FinderWindowTest, SingleHitTickTakesTheOnlyItemWithoutShowing)
         EXPECT_EQ(grid.cell(2, col::Code), c.takenAtOnce ? c.seed : "");
         QTest::qWait(100);   // lets a pending "when shown" of a case that did not show run out
     }
+}
+
+TEST_F(FinderWindowTest, ListsReadAPageAtATimeInTheOrderOfTheWholeSearch)
+{
+    // More items than a page, with codes of several lengths so that the right-aligned code
+    // orders them by length first, and pairs of one description for goods and press.
+    const int items = PagedListModel::kDefaultPage * 2 + 50;
+    {
+        Transaction tx(*db);
+        for (int i = 0; i < items; ++i) {
+            const std::string code = "M" + std::string(size_t(i % 3), '0') + std::to_string(i);
+            db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, Perigrafh_teyxoys, Exei_epistraffei,"
+                        " EinaiTyposOrZentara, barcode, einaiDiagrameno) VALUES (?, ?, ?, '1800-01-01 00:00:00', '0', 0, ?,"
+                        " '', 0)",
+                        {1000 + i, code, "ΜΟΛΥΒΙ " + std::to_string(i / 2), i % 2 ? -1 : 0});
+            db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?, 1)",
+                        {1000 + i, 1000 + i, code});
+        }
+        tx.commit();
+    }
+    const auto wholeByCode = SearchItemsByCode(*db, {"M", "", ""});
+    const auto wholeByDescription = SearchItemsByDescription(*db, "ΜΟΛ", false);
+    ASSERT_EQ(wholeByCode.size(), size_t(items));
+    ASSERT_EQ(wholeByDescription.size(), size_t(items));
+
+    settings::save("Kiostra", "AytomathEpiloghEidoys", "Epilogh_eidoys", "1");
+    CodeFinderWindow code(*db, messages);
+    DescriptionFinderWindow description(*db, messages);
+    // Many matches are not a single hit, though one page is read.
+    EXPECT_FALSE(code.activate({"M", "", ""}, 1, record));
+    description.activate({"", "ΜΟΛ", ""}, 1, record);
+    struct Side {
+        FinderWindowBase& window;
+        const std::vector<FinderEntry>& whole;
+    };
+    for (const Side& side : {Side{code, wholeByCode}, Side{description, wholeByDescription}}) {
+        SCOPED_TRACE(side.window.objectName().toStdString());
+        auto* list = side.window.findChild<QListView*>("DBList1_0");
+        EXPECT_EQ(side.window.entries().size(), size_t(PagedListModel::kDefaultPage));
+        EXPECT_EQ(list->model()->rowCount(), PagedListModel::kDefaultPage);
+        EXPECT_FALSE(side.window.complete());
+        while (list->model()->canFetchMore({}))
+            list->model()->fetchMore({});
+        ASSERT_EQ(side.window.entries().size(), side.whole.size());
+        for (size_t i = 0; i < side.whole.size(); ++i) {
+            EXPECT_EQ(side.window.entries()[i].text, side.whole[i].text) << i;
+            EXPECT_EQ(side.window.entries()[i].code, side.whole[i].code) << i;
+            EXPECT_EQ(side.window.entries()[i].press, side.whole[i].press) << i;
+            EXPECT_EQ(list->model()->index(int(i), 0).data().toString().toStdString(), side.whole[i].text) << i;
+        }
+    }
+    // A row of a later page is taken like any other.
+    code.show();
+    auto* list = code.findChild<QListView*>("DBList1_0");
+    select(list, items - 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].code, wholeByCode.back().code);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(FinderWindowTest, SingleHitTickIsSavedOnClick)

@@ -1,0 +1,302 @@
+// The sales window with its drawer, search and finders, offscreen, driven by object name:
+// what the cashier reaches through the window's own buttons and keys.
+#include "ChangeFixture.h"
+
+#include "sales/DocumentSearch.h"
+#include "sales/DrawerWindow.h"
+#include "sales/ItemFinderWindows.h"
+#include "sales/SalesWindow.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace kiostra::test {
+namespace {
+
+using namespace kiostra::sales;
+
+class SalesWindowWiring : public ChangeStoreTest {
+protected:
+    void SetUp() override
+    {
+        ChangeStoreTest::SetUp();
+        setMainTimerPause([this](bool on) { pauses.push_back(on); });
+        w = std::make_unique<SalesWindow>();
+        w->paymentPrompt = [this](const std::string&) {
+            ++prompted;
+            return int16_t(-1);
+        };
+        ASSERT_TRUE(w->load());
+        w->session().print = [this](const IssuedDocument&) { ++printed; };
+        grid = w->findChild<QTableWidget*>("Grid1_0");
+        ASSERT_TRUE(grid);
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        setMainTimerPause({});
+        ChangeStoreTest::TearDown();
+    }
+
+    // Runs `act` on the modal window of type W once it shows (polled, so that the window may
+    // run pending events while it loads); a window that never shows fails the test.
+    template <class W> void whenShown(std::function<void(W&)> act)
+    {
+        auto* poll = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, tries, act] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<W*>(top); m && m->isVisible() && QApplication::activeModalWidget() == m) {
+                    poll->stop();
+                    poll->deleteLater();
+                    act(*m);
+                    return;
+                }
+            if (++*tries == 150) {
+                poll->stop();
+                poll->deleteLater();
+                ADD_FAILURE() << "the window did not show";
+                if (auto* modal = QApplication::activeModalWidget())
+                    modal->hide();
+            }
+        });
+        poll->start();
+    }
+    // Waits for the finder's delayed search to list `count` entries.
+    static bool waitForEntries(const FinderWindowBase& f, size_t count)
+    {
+        for (int i = 0; i < 100 && f.entries().size() != count; ++i)
+            QTest::qWait(20);
+        return f.entries().size() == count;
+    }
+    // Selects the list entry that shows `text` and presses Enter in the list.
+    static void chooseEntry(FinderWindowBase& f, const std::string& startsWith)
+    {
+        auto* list = f.findChild<QListView*>("DBList1_0");
+        ASSERT_TRUE(list);
+        for (size_t i = 0; i < f.entries().size(); ++i)
+            if (QString::fromStdString(f.entries()[i].text).trimmed().startsWith(QString::fromStdString(startsWith))) {
+                list->setFocus();
+                list->setCurrentIndex(list->model()->index(int(i), 0));
+                QTest::keyClick(list, Qt::Key_Return);
+                return;
+            }
+        ADD_FAILURE() << "no entry " << startsWith;
+        f.hide();
+    }
+    QPushButton* button(int i) { return w->findChild<QPushButton*>(QString("Command1_%1").arg(i)); }
+    QString cell(int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }
+    QString heading(int c) { return grid->horizontalHeaderItem(c)->text(); }
+    void type(int r, int c, const QString& t)
+    {
+        grid->setCurrentCell(r, c);
+        grid->item(r, c)->setText(t);
+    }
+
+    std::unique_ptr<SalesWindow> w;
+    QTableWidget* grid = nullptr;
+    std::vector<bool> pauses;
+    int prompted = 0;
+    int printed = 0;
+};
+
+TEST_F(SalesWindowWiring, DrawerButtonShowsTheTillOfTheDateBox)
+{
+    // Today: a sale of 20,50 and a customer return of 5,00; yesterday's sale does not count.
+    const QDate today = QDate::currentDate();
+    addDocument(60, 1, today, 20.5);
+    addDocument(61, 2, today, 5.0);
+    addDocument(62, 1, today.addDays(-1), 99.0);
+    ASSERT_TRUE(button(0)->isEnabled());
+    std::string shown;
+    whenShown<DrawerWindow>([&](DrawerWindow& d) {
+        shown = d.amountText();
+        QTest::keyClick(&d, Qt::Key_F12);
+    });
+    button(0)->click();
+    EXPECT_EQ(shown, "15,50 EURO");
+    EXPECT_EQ(DateFrom, today);
+    // The action ends with the window usable, the pointer back and the timers running.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w->isEnabled());
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_TRUE(pauses.back());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SalesWindowWiring, SearchButtonWithoutAChoiceClearsTheWindow)
+{
+    type(1, 1, "B2");
+    ASSERT_EQ(cell(1, 2), "ΣΤΥΛΟ");
+    ASSERT_TRUE(button(1)->isEnabled());
+    bool opened = false;
+    whenShown<DocumentSearchWindow>([&](DocumentSearchWindow& s) {
+        opened = true;
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    button(1)->click();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(ChangeMode);
+    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_EQ(cell(1, 1), "");   // lines typed before the search are lost
+    EXPECT_EQ(button(4)->text(), kIssueCaption);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Search, click the document, F10, then F10 in the sales window: the old document is retired
+// and the new one stored with the same number, unprinted; No stores nothing.
+TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
+{
+    const QDate day{2026, 2, 3};
+    struct Case {
+        MsgResult answer;
+        bool stored;
+    };
+    const Case cases[] = {{MsgResult::No, false}, {MsgResult::Yes, true}};
+    addDocument(50, 1, day, 25.60);
+    addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
+    addLine(201, 50, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.613, 2.00);
+    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? "Yes" : "No");
+        whenShown<DocumentSearchWindow>([](DocumentSearchWindow& s) {
+            for (const char* name : {"Text1_0", "Text1_1"})
+                s.findChild<QLineEdit*>(name)->setText("03/02/2026");
+            s.findChild<QPushButton*>("Command1_2")->click();
+            auto* list = s.findChild<QListWidget*>("DBList1");
+            ASSERT_EQ(list->count(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QTest::keyClick(&s, Qt::Key_F10);
+        });
+        button(1)->click();
+        ASSERT_TRUE(ChangeMode);
+        EXPECT_EQ(button(4)->text(), kChangeCaption);
+        EXPECT_EQ(w->findChild<QLineEdit*>("Text1_1")->text(), "12");
+        EXPECT_EQ(w->findChild<QLineEdit*>("Text1_14")->text(), "25,60");
+        EXPECT_EQ(cell(2, 1), "B2");
+        EXPECT_EQ(grid->rowCount(), 4);
+        EXPECT_EQ(heading(3), "  Τεύχος ");
+        EXPECT_EQ(grid->currentRow(), 3);   // the first empty row
+        EXPECT_EQ(grid->currentColumn(), 1);
+
+        messages.answers = {c.answer};
+        messages.shown.clear();
+        QTest::keyClick(grid, Qt::Key_F10);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text, "Να γίνει η μεταβολή του παραστατικού;");
+        EXPECT_EQ(prompted, 0);   // no payment dialog in a change
+        EXPECT_EQ(printed, 0);
+        EXPECT_EQ(value("SELECT count(*) FROM Timologio"), c.stored ? 2 : 1);
+        EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), c.stored ? 31 : 0);
+        if (c.stored) {
+            EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = 101"), 12);
+            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 1"), 2);
+            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 101"), 2);
+        }
+        EXPECT_EQ(stockOf("A1"), 8);   // reversed and moved again by the same quantity
+        // Back to a new document, with the headings of a new document.
+        EXPECT_FALSE(ChangeMode);
+        EXPECT_EQ(DocumentToChange, 0);
+        EXPECT_EQ(button(4)->text(), kIssueCaption);
+        EXPECT_EQ(cell(1, 1), "");
+        EXPECT_EQ(heading(2), "Περιγραφή  ");
+        EXPECT_EQ(grid->rowCount(), 200);
+    }
+}
+
+TEST_F(SalesWindowWiring, CodeFinderChoiceLandsInTheGridLine)
+{
+    // "A" is no code: the finder opens with it and lists A1 and A10.
+    whenShown<CodeFinderWindow>([this](CodeFinderWindow& f) {
+        EXPECT_EQ(f.box(0)->text(), "A");
+        ASSERT_TRUE(waitForEntries(f, 2));
+        chooseEntry(f, "A10");
+    });
+    type(1, 1, "A");
+    EXPECT_EQ(cell(1, 0), "1");
+    EXPECT_EQ(cell(1, 1), "A10");
+    EXPECT_EQ(cell(1, 2), "ΤΕΤΡΑΔΙΟ ΜΕΓΑΛΟ");
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1_14")->text(), "3,00");
+}
+
+TEST_F(SalesWindowWiring, DescriptionFinderSearchesAsTheCashierTypes)
+{
+    // Opened by a description typed in the grid: the finder's own delayed search must run
+    // although the grid's edit is in progress, at every showing, and the chosen goods are
+    // looked up.
+    struct Case {
+        const char* typed;
+        size_t listed;
+        const char* choice;
+        const char* code;
+        const char* total;
+    };
+    const Case cases[] = {{"ΣΤ", 1, "ΣΤΥΛΟ", "B2", "2"}, {"ΤΕΤ", 2, "ΤΕΤΡΑΔΙΟ ΜΕΓΑΛΟ", "A10", "3"}};
+    int row = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        whenShown<DescriptionFinderWindow>([c](DescriptionFinderWindow& f) {
+            EXPECT_EQ(f.box()->text(), "ΓΟΜ");
+            // Past the searches of the activation: from here only the typing can search.
+            QTest::qWait(300);
+            f.box()->clear();
+            for (const QChar ch : QString(c.typed)) {   // Greek letters, typed one key at a time
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(f.box(), &press);
+            }
+            ASSERT_TRUE(waitForEntries(f, c.listed));
+            chooseEntry(f, c.choice);
+        });
+        type(row, 2, "ΓΟΜ");
+        EXPECT_EQ(cell(row, 1), c.code);
+        EXPECT_EQ(cell(row, 0), QString::number(row));
+        EXPECT_EQ(cell(row, 17), c.total);
+        ++row;
+    }
+}
+
+TEST_F(SalesWindowWiring, F3OpensTheDescriptionFinderWithoutALookup)
+{
+    struct Case {
+        const char* description;
+        const char* code;   // what column 1 holds afterwards
+    };
+    // Goods bring their code; a press title only its description (the issue follows).
+    const Case cases[] = {{"ΤΕΤΡΑΔΙΟ", "A1"}, {"ΕΦΗΜΕΡΙΔΑ", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        w->clearAction();
+        grid->setFocus();
+        grid->setCurrentCell(1, 1);
+        const std::string wanted = c.description;
+        whenShown<DescriptionFinderWindow>([wanted](DescriptionFinderWindow& f) {
+            EXPECT_EQ(f.box()->text(), "");
+            ASSERT_FALSE(f.entries().empty());
+            chooseEntry(f, wanted);
+        });
+        QTest::keyClick(grid, Qt::Key_F3);
+        EXPECT_EQ(cell(1, 2).trimmed(), c.description);
+        EXPECT_EQ(cell(1, 2).size(), 25);
+        EXPECT_EQ(cell(1, 1), c.code);
+        EXPECT_EQ(cell(1, 0), "");   // no lookup: the line is not filled
+        EXPECT_TRUE(EventsLive);
+    }
+}
+
+} // namespace
+} // namespace kiostra::test
