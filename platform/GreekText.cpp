@@ -1,5 +1,7 @@
 #include "platform/GreekText.h"
 
+#include "platform/Utf8.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -84,59 +86,14 @@ char32_t foldCase(char32_t cp)
     return cp;
 }
 
-char32_t decodeUtf8(std::string_view s, size_t& i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return b0;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return b0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += len;
-    return cp;
-}
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string fold(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();)
-        appendUtf8(out, foldCase(decodeUtf8(text, i)));
+        utf8::append(out, foldCase(utf8::next(text, i, utf8::kRawByte)));
     return out;
 }
 
@@ -156,8 +113,8 @@ int compare(std::string_view a, std::string_view b)
             ++j;
             continue;
         }
-        const char32_t x = decodeUtf8(a, i);
-        const char32_t y = decodeUtf8(b, j);
+        const char32_t x = utf8::next(a, i, utf8::kRawByte);
+        const char32_t y = utf8::next(b, j, utf8::kRawByte);
         const Letter lx = letterOf(x), ly = letterOf(y);
         if (lx.base != ly.base)
             return lx.base < ly.base ? -1 : 1;
@@ -196,13 +153,13 @@ void parsePattern(Pattern& p)
     p.valid = true;
     const std::string_view s = p.text;
     for (size_t i = 0; i < s.size();) {
-        const char32_t cp = decodeUtf8(s, i);
+        const char32_t cp = utf8::next(s, i, utf8::kRawByte);
         if (p.escape != 0 && cp == p.escape) {
             if (i >= s.size()) {
                 p.valid = false;
                 return;
             }
-            p.tokens.push_back({PatternToken::Literal, foldCase(decodeUtf8(s, i))});
+            p.tokens.push_back({PatternToken::Literal, foldCase(utf8::next(s, i, utf8::kRawByte))});
         } else if (cp == '%') {
             if (p.tokens.empty() || p.tokens.back().kind != PatternToken::Any)
                 p.tokens.push_back({PatternToken::Any, 0});
@@ -246,7 +203,7 @@ bool matchText(const Pattern& p, std::string_view text)
     thread_local std::vector<char32_t> folded;
     folded.clear();
     for (size_t i = 0; i < text.size();)
-        folded.push_back(foldCase(decodeUtf8(text, i)));
+        folded.push_back(foldCase(utf8::next(text, i, utf8::kRawByte)));
     return matchTokens(p.tokens, folded);
 }
 
@@ -269,7 +226,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const std::string_view e = textArg(argv[2]);
         size_t i = 0;
         if (!e.empty())
-            escape = decodeUtf8(e, i);
+            escape = utf8::next(e, i, utf8::kRawByte);
         if (e.empty() || i != e.size()) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;

@@ -2,6 +2,7 @@
 // statements that do the same work, and prints the ratios.
 //
 //   bench_items_maintenance [lines]   sale lines of the generated store (default 1,000,000)
+#include "bench/support/BenchTiming.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "items/CodeChange.h"
@@ -29,12 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::seconds;
 
 constexpr const char* kBoughtFrom = "1980-01-01 00:00:00";
 

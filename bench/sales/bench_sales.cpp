@@ -2,6 +2,7 @@
 // stock read against the bare SQLite statements that do the same work, and prints the ratios.
 //
 //   bench_sales [items documents lines]   sizes of the generated store (default: the design sizes)
+#include "bench/support/BenchTiming.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
@@ -33,18 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::ms;
+using bench::median;
 
 void check(int rc, sqlite3* db)
 {

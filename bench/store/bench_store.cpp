@@ -2,6 +2,7 @@
 // the same work, and prints the ratios.
 //
 //   bench_store [lines]      lines of the generated version-1 store (default 1,000,000)
+#include "bench/support/BenchTiming.h"
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "database/SchemaUpgrade.h"
@@ -29,12 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::seconds;
 
 void check(int rc, sqlite3* db)
 {
