@@ -2,6 +2,7 @@
 
 #include "common/Counters.h"
 #include "platform/GreekText.h"
+#include "platform/Utf8.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 
@@ -120,7 +121,7 @@ void appendBaseKey(std::string& key, std::string_view text)
             ++i;
             continue;
         }
-        greek::appendUtf8(key, greek::letterOf(greek::decodeUtf8(text, i)).base);
+        utf8::append(key, greek::letterOf(utf8::next(text, i, utf8::kRawByte)).base);
     }
 }
 

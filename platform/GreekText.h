@@ -23,10 +23,6 @@ Letter letterOf(char32_t cp);
 // Lower case with ς → σ; accents kept (Ά → ά, Σ → σ).
 char32_t foldCase(char32_t cp);
 
-// Decodes one code point at s[i], advancing i. Malformed bytes decode as themselves (one byte).
-char32_t decodeUtf8(std::string_view s, size_t& i);
-void appendUtf8(std::string& out, char32_t cp);
-
 // Text folded for case-insensitive comparison (foldCase of every code point).
 std::string fold(std::string_view text);
 

@@ -220,6 +220,22 @@ TEST_F(StoreWithCounters, SoftDeleteDrawsOneSerialAndOverwritesTheNamedFields)
     store->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM) VALUES (6, 'K', 'ΟΝΟΜΑ', '123')");
 }
 
+TEST_F(StoreWithCounters, DeletionSerialEqualToALiveDepartmentCodeIsAccepted)
+{
+    // A department's code is the text of its id; a deleted one gets a second serial there,
+    // drawn from another counter, so the two can be equal.
+    OpenCounters(true);
+    store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (1, '1', 'ΕΦΗΜΕΡΙΔΕΣ', 1)");
+    store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (2, '2', 'ΠΕΡΙΟΔΙΚΑ', 2)");
+    const auto r = SoftDeleteRow(*CounterDatabase, "kathgories_eidvn", 1,
+                                 {{"kvdikos", DeleteOverwrite::Kind::SecondSerial},
+                                  {"perigrafh", DeleteOverwrite::Kind::SecondSerial}});
+    EXPECT_EQ(r.secondSerial, 2);
+    EXPECT_EQ(store->scalar("SELECT count(*) FROM kathgories_eidvn WHERE kvdikos = '2'")->toInt(), 2);
+    // Descriptions stay unique.
+    EXPECT_THROW(store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh) VALUES (3, '3', 'ΠΕΡΙΟΔΙΚΑ')"), DbError);
+}
+
 TEST_F(StoreWithCounters, SoftDeleteFormsOfTheWindows)
 {
     OpenCounters(true);

@@ -113,9 +113,9 @@ TEST_P(MasterWindowsTest, InsertModifyAndSoftDeleteWithTheWindowsSerials)
     EXPECT_EQ(value(std::string("SELECT AA_katasthmatos FROM ") + c.table).toInt64(), kStamp + 5);
     EXPECT_TRUE(dbList(*w)->item(0)->text().contains(" Β"));
 
-    // Soft delete: the mark takes the next deletion serial. The serials go into unique codes
-    // as bare numbers, where live codes are numbers too; start them clear of those.
-    db().execute("UPDATE aa_auto SET AA_sbhmeno = 1000");
+    // Soft delete: the mark takes the next deletion serial. The serials go into codes as bare
+    // numbers and live codes are numbers too (a department's code is the text of its id), so
+    // the small serials of a fresh store must not collide with a live code.
     const int64_t serialBefore = counter("AA_sbhmeno");
     doubleClickEntry(*w, 0);
     std::string before[8];
