@@ -62,7 +62,10 @@ std::vector<TableDef> buildTables()
                   idx("perigrafh", {"Perigrafh"}), idx("Kvdikos_ekdoshs", {"Kvdikos_ekdoshs"}),
                   idx("TitlosMePerigrafh_teyxoys", {"Perigrafh", "Perigrafh_teyxoys"}),
                   idx("Kathgoria_tameiakhs", {"Kathgoria_tameiakhs"}), idx("aa_promhueyth", {"aa_promhueyth"}),
-                  idx("Hmeromhnia_Deltioy", {"Hmeromhnia_Deltioy"})}});
+                  idx("Hmeromhnia_Deltioy", {"Hmeromhnia_Deltioy"}),
+                  // The order of the code finder's rows (the code right-aligned in 15), so the
+                  // finder walks it instead of sorting every match.
+                  idx("Kvdikos_seira", {"min(length(Kvdikos), 15)", "Kvdikos"})}});
 
     t.push_back({"Posothta_eidvn",
                  {lng("einaiDiagrameno"), lng("Deytero"), lng("Trito"), lng("AA"), lng("aa_eidoys"),

@@ -66,7 +66,9 @@ void createIndex(Database& db, std::string_view table, const IndexDef& index)
     for (size_t i = 0; i < index.columns.size(); ++i) {
         if (i)
             sql += ", ";
-        sql += quoteIdentifier(index.columns[i]);
+        // An entry with a parenthesis is an expression (schema code only, never user text).
+        const std::string& column = index.columns[i];
+        sql += column.find('(') != std::string::npos ? column : quoteIdentifier(column);
     }
     sql += ")";
     db.execute(sql);

@@ -60,9 +60,13 @@ FinderQuery CodeSearchQuery(const CodeSearch& search)
             " substr('               ', 1, max(0, 15 - length(coalesce(e.Kvdikos, '')))) || coalesce(e.Kvdikos, '')"
             " || ' ' || substr(coalesce(e.Perigrafh, '') || '               ', 1, 15) || ' '"
             " || coalesce(e.Perigrafh_teyxoys, '') AS shown, e.Kvdikos"
-            " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
+            " FROM Eidos e CROSS JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
             " WHERE p.synolo_posothtas > 0 AND e.Exei_epistraffei = 0" +
-            where + " AND e.einaiDiagrameno = 0 ORDER BY shown" + kCollate;
+            where +
+            // The order of `shown`: the padding puts shorter codes (up to 15) first, then the
+            // code, then the rest. The first two terms are the Kvdikos_seira index, which the
+            // catalogue (read first) is walked along, so a page costs a page.
+            " AND e.einaiDiagrameno = 0 ORDER BY min(length(e.Kvdikos), 15), e.Kvdikos, shown" + kCollate;
     return q;
 }
 

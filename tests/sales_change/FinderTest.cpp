@@ -4,6 +4,7 @@
 
 #include "common/PagedListModel.h"
 #include "common/StoreSettings.h"
+#include "platform/GreekText.h"
 #include "sales/ItemFinder.h"
 #include "sales/ItemFinderWindows.h"
 
@@ -80,6 +81,38 @@ TEST_F(FinderQueryTest, CodeFinderDisplayTextLinesUp)
     const auto longer = SearchItemsByCode(*db, {"ΕΝΑΣ", "", ""});
     ASSERT_EQ(longer.size(), 1u);
     EXPECT_EQ(longer[0].text, "ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥ ΠΕΡΙΓΡΑΦΗ ΠΟΛΥ  0");
+}
+
+// The rows come in the order of their texts (codes right-aligned, so shorter first; longer
+// than 15 among themselves by text), read along an index rather than sorted afterwards.
+TEST_F(FinderQueryTest, CodeFinderRowsFollowTheirTextsWithoutASort)
+{
+    db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara,"
+                " einaiDiagrameno) VALUES (40, '9', 'ΩΜΕΓΑ', '1', 0, 0, 0), (41, 'a2', 'ΑΛΦΑ', '0', 0, 0, 0),"
+                " (42, 'Ά3', 'ΑΛΦΑ', '0', 0, 0, 0), (43, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥΣ', 'Α', '0', 0, 0, 0),"
+                " (44, 'ΑΑΑΑΑΑΑΑΑΑΑΑΑΑ', 'Β', '0', 0, 0, 0), (45, 'ΔΕΚΑΠΕΝΤΕ12345', 'Β', '7', 0, 0, 0),"
+                " (46, 'ΔΕΚΑΠΕΝΤΕ12345', 'Α', '7', 0, 0, 0), (47, 'A1', 'ΑΛΛΟ', '2', 0, 0, 0)");
+    db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES"
+                " (40, 40, '9', 1), (41, 41, 'a2', 1), (42, 42, 'Ά3', 1), (43, 43, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥΣ', 1),"
+                " (44, 44, 'ΑΑΑΑΑΑΑΑΑΑΑΑΑΑ', 1), (45, 45, 'ΔΕΚΑΠΕΝΤΕ12345', 1)");
+    for (const CodeSearch& search : {CodeSearch{"", "", ""}, CodeSearch{"", "Α", ""}}) {
+        const auto found = SearchItemsByCode(*db, search);
+        ASSERT_GE(found.size(), 5u);
+        for (size_t i = 1; i < found.size(); ++i)
+            EXPECT_LE(greek::compare(found[i - 1].text, found[i].text), 0) << found[i - 1].text << " | " << found[i].text;
+    }
+    EXPECT_EQ(SearchItemsByCode(*db, {"", "", ""}).size(), 18u);
+
+    for (const CodeSearch& search : {CodeSearch{"", "", ""}, CodeSearch{"A", "", ""}, CodeSearch{"", "", "0"}}) {
+        const FinderQuery q = CodeSearchQuery(search);
+        Statement plan = db->prepare("EXPLAIN QUERY PLAN " + q.sql);
+        plan.bindAll(q.params);
+        std::string steps;
+        while (plan.step())
+            steps += plan.column(3).toText() + "\n";
+        EXPECT_NE(steps.find("Eidos_Kvdikos_seira"), std::string::npos) << steps;
+        EXPECT_EQ(steps.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos) << steps;
+    }
 }
 
 TEST_F(FinderQueryTest, DescriptionSearchAndTheZeroStockTick)
