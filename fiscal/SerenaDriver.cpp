@@ -34,6 +34,33 @@ Gathered gatherReply(RegisterLink& link, std::string& buffer, int timeoutMs)
     return buffer.empty() ? Gathered::Silent : Gathered::Partial;
 }
 
+// One key-sequence frame and the register's answer to it (acknowledged at once). When the
+// exchange fails, `result` holds the step's result code and the time-out message was shown.
+struct SerenaReply {
+    bool answered = false;
+    uint8_t result = 0;
+    char kind = 0;      // 'S' status, 'E' error
+    uint8_t code = 0;
+};
+
+SerenaReply serenaExchange(RegisterLink& link, uint8_t sequence, const std::string& keys, int timeoutMs)
+{
+    link.readInputIntoReply();
+    link.send(SerenaFrame(sequence, link.serenaNode, 'A', keys));
+    link.letEventsRunOnce();
+    std::string buffer;
+    switch (gatherReply(link, buffer, timeoutMs)) {
+    case Gathered::Complete: break;
+    case Gathered::Nak: return {false, regcode::Nak};
+    case Gathered::Silent:
+    case Gathered::Partial:
+        showCommunicationTimeout(link.messages());
+        return {false, regcode::SP300Timeout};
+    }
+    link.send(std::string(1, ctl::ACK));
+    return {true, 0, buffer[7], static_cast<uint8_t>(buffer[8])};
+}
+
 } // namespace
 
 uint8_t nextSerenaSequence()
@@ -173,29 +200,17 @@ uint8_t SerenaSellItem(RegisterLink& link, int32_t quantity, double unitPrice, i
     if (!keys || quantity < 0 || unitPrice < 0)
         return regcode::UnreadableLine;
 
-    link.readInputIntoReply();
-    link.send(SerenaFrame(sequence, link.serenaNode, 'A', *keys));
-    link.letEventsRunOnce();
-    std::string buffer;
-    switch (gatherReply(link, buffer, link.timing().serenaSellMs)) {
-    case Gathered::Complete: break;
-    case Gathered::Nak: return regcode::Nak;
-    case Gathered::Silent:
-    case Gathered::Partial:
-        showCommunicationTimeout(link.messages());
-        return regcode::SP300Timeout;
-    }
-    link.send(std::string(1, ctl::ACK));
-
-    const uint8_t code = static_cast<uint8_t>(buffer[8]);
-    if (buffer[7] == 'S') {
-        if (SerenaStatusGood(code))
+    const SerenaReply reply = serenaExchange(link, sequence, *keys, link.timing().serenaSellMs);
+    if (!reply.answered)
+        return reply.result;
+    if (reply.kind == 'S') {
+        if (SerenaStatusGood(reply.code))
             return regcode::SerenaAccepted;
         link.messages().show("Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης", MsgIcon::Critical);
         return 0;
     }
-    if (buffer[7] == 'E') {
-        link.messages().show("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(code), "Έκδοση απόδειξης",
+    if (reply.kind == 'E') {
+        link.messages().show("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(reply.code), "Έκδοση απόδειξης",
                              MsgIcon::Critical);
         return 0;
     }
@@ -205,29 +220,18 @@ uint8_t SerenaSellItem(RegisterLink& link, int32_t quantity, double unitPrice, i
 uint8_t SerenaCloseReceipt(RegisterLink& link, uint8_t paymentMode)
 {
     const char key = paymentMode == 2 ? '6' : '1';
-    const uint8_t sequence = nextSerenaSequence();
-    link.readInputIntoReply();
-    link.send(SerenaFrame(sequence, link.serenaNode, 'A', std::string(1, key)));
-    link.letEventsRunOnce();
-    std::string buffer;
-    switch (gatherReply(link, buffer, link.timing().serenaCloseMs)) {
-    case Gathered::Complete: break;
-    case Gathered::Nak: return regcode::Nak;
-    case Gathered::Silent:
-    case Gathered::Partial:
-        showCommunicationTimeout(link.messages());
-        return regcode::SP300Timeout;
-    }
-    link.send(std::string(1, ctl::ACK));
-
-    const uint8_t code = static_cast<uint8_t>(buffer[8]);
-    if (buffer[7] == 'S') {
+    const SerenaReply reply = serenaExchange(link, nextSerenaSequence(), std::string(1, key),
+                                             link.timing().serenaCloseMs);
+    if (!reply.answered)
+        return reply.result;
+    const uint8_t code = reply.code;
+    if (reply.kind == 'S') {
         if (SerenaStatusGood(code))
             return regcode::SerenaAccepted;
         link.messages().show("Status error στη ταμειακή μηχανή", "Κλείσιμο απόδειξης", MsgIcon::Critical);
         return 0;
     }
-    if (buffer[7] == 'E') {
+    if (reply.kind == 'E') {
         link.messages().show("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(code), "Κλείσιμο απόδειξης ",
                              MsgIcon::Critical);
         // An error is never an acceptance, whatever its code.
