@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,12 +68,20 @@ StoreDetailsWindow::~StoreDetailsWindow()
 void StoreDetailsWindow::build()
 {
     auto* outer = new QVBoxLayout(this);
+    // Two columns, so that the window fits a 768-pixel screen: the store and its documents on
+    // the left, the printers and the register on the right.
+    auto* columns = new QHBoxLayout();
+    auto* left = new QVBoxLayout();
+    auto* right = new QVBoxLayout();
+    columns->addLayout(left);
+    columns->addLayout(right);
+    outer->addLayout(columns);
     auto addFrame = [&](int index, const QString& caption) {
         auto* f = new QGroupBox(caption, this);
         f->setObjectName(QString("Frame1_%1").arg(index));
         new QGridLayout(f);
         frame_[index] = f;
-        outer->addWidget(f);
+        (index <= 2 ? left : right)->addWidget(f);
         return static_cast<QGridLayout*>(f->layout());
     };
     auto addText = [&](int index, QGroupBox* parent, QGridLayout* grid, int row, const QString& caption, int maxLength,
@@ -175,7 +184,7 @@ void StoreDetailsWindow::build()
     for (int i = 0; i <= 2; ++i) {
         auto* c = new QCheckBox(ticks[i], this);
         c->setObjectName(QString("SSCheck2_%1").arg(i));
-        outer->addWidget(c);
+        right->addWidget(c);
         check2_[i] = c;
         connect(c, &QCheckBox::clicked, this, [i](bool on) {
             if (i == 0)
@@ -188,6 +197,8 @@ void StoreDetailsWindow::build()
     }
     autoPick_ = new QCheckBox("Αν υπάρχει μόνο ένα είδος στη λίστα των εντύπων επέλεξε το αυτόματα", this);
     autoPick_->setObjectName("Check2_0");
+    left->addStretch();
+    right->addStretch();
     outer->addWidget(autoPick_);
     connect(autoPick_, &QCheckBox::clicked, this, [](bool on) { ss::writeAutoPickSingleItem(on); });
 

@@ -81,6 +81,15 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
     EXPECT_TRUE(FourDecimalPrices);
 }
 
+TEST_F(StoreDetailsTest, WindowFitsTheLowestScreenTheProgramRunsOn)
+{
+    // Start-up switches a lower screen to 1024 x 768; the exit button must stay reachable.
+    StoreDetailsWindow w;
+    const QSize size = w.sizeHint();
+    EXPECT_LE(size.height(), 738) << size.width() << "x" << size.height();
+    EXPECT_LE(size.width(), 1024) << size.width() << "x" << size.height();
+}
+
 TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
 {
     StoreDetailsState s;
