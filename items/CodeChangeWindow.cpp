@@ -48,7 +48,6 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
     auto button = [this](int index, const char* caption) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString("Command1_%1").arg(index));
-        b->setAutoDefault(false);
         return b;
     };
     auto frame = [this](const char* name, const char* caption) {
@@ -58,7 +57,9 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
         return f;
     };
     auto row = [](QGridLayout* g, int r, const char* caption, QWidget* w) {
-        g->addWidget(new QLabel(QString::fromUtf8(caption)), r, 0);
+        auto* label = new QLabel(QString::fromUtf8(caption));
+        label->setBuddy(w);
+        g->addWidget(label, r, 0);
         g->addWidget(w, r, 1);
     };
 
@@ -188,7 +189,8 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
     countdown_ = 0;
     pendingBox_ = 0;
     timer_.start(kFirstTickMs);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 CodeChangeWindow::~CodeChangeWindow() = default;

@@ -114,7 +114,8 @@ VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(frame);
     v->addWidget(exit_);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 void VatRemovalDialog::refresh()
@@ -169,7 +170,8 @@ LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(frame);
     v->addWidget(exit);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 void LineValueDialog::refresh()

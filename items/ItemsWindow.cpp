@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kiostra::items {
 
 namespace {
@@ -57,7 +59,8 @@ ItemsWindow::ItemsWindow(QWidget* parent) : QDialog(parent)
     // Load.
     setWindowTitle(qs(storesettings::windowCaption("KatalogosEidvn", "Caption", "Κατάλογος ειδών")));
     timer_->stop();
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
     db_ = Database::open(currentStorePath());
     PrepareItemsConnection(*db_);
     command_[1]->setVisible(true);
@@ -304,6 +307,13 @@ void ItemsWindow::build()
     buttons->addWidget(button(6, "Μεταβολή αξιών τιμολογίου"));
     buttons->addWidget(button(3, "F12 Εξοδος  "));
     root->addLayout(buttons, 3, 0, 1, 2);
+
+    // The access keys of the labels move to their boxes and lists.
+    const std::pair<const char*, QWidget*> buddies[] = {
+        {"Label2_3", text1_[0]}, {"Label2_4", text1_[1]}, {"Label2_18", combo1_[2]},
+        {"Label2_0", text1_[2]}, {"Label2_15", list_[1]}, {"Label2_22", list_[2]}};
+    for (const auto& [name, buddy] : buddies)
+        findChild<QLabel*>(name)->setBuddy(buddy);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1_0");

@@ -1,6 +1,7 @@
 #pragma once
 // What the item and stock maintenance windows share: the outcome of a window action, the
 // database-error box, the store connection, the date boxes and the hourglass guard.
+#include "items/ItemsForm.h"   // kCatalogueDate
 #include "platform/Database.h"
 #include "platform/Messages.h"
 
@@ -24,9 +25,6 @@ enum class ActionResult {
     Declined,  // the user answered No / Cancel; nothing written
     Failed     // the engine failed; rolled back, the error shown
 };
-
-// The catalogue row of an item is dated 1/1/1800 in the store files.
-inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
 
 inline constexpr const char* kBadDate = "Η ημερομηνία δεν είναι σωστή";
 

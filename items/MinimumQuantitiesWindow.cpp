@@ -62,7 +62,8 @@ MinimumQuantitiesWindow::MinimumQuantitiesWindow(QWidget* parent, Messages* mess
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { releaseRow(row); });
 
     load();
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 MinimumQuantitiesWindow::~MinimumQuantitiesWindow()

@@ -60,7 +60,8 @@ StockCorrectionWindow::StockCorrectionWindow(QWidget* parent, Messages* messages
 
     RunGuarded(messages_, [&] { db_ = OpenStoreDatabase(); });
     refill();
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 StockCorrectionWindow::~StockCorrectionWindow() = default;

@@ -30,7 +30,7 @@ StockRebuildPrompt::StockRebuildPrompt(QWidget* parent) : QDialog(parent)
     ok_ = new QPushButton(frame);
     ok_->setObjectName("Command1_3");
     ok_->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ok_->setAutoDefault(false);
+    ok_->setToolTip("Αποκατάσταση των υπολοίπων με αυτή την ημερομηνία");
     auto* row = new QHBoxLayout(frame);
     row->addWidget(date_);
     row->addWidget(ok_);
@@ -38,7 +38,8 @@ StockRebuildPrompt::StockRebuildPrompt(QWidget* parent) : QDialog(parent)
     layout->addWidget(frame);
     connect(ok_, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
     resize(388, 104);   // 5820 x 1560 twips
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 std::string StockRebuildPrompt::dateText() const

@@ -91,7 +91,6 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(QWidget* parent, Mess
         col.next->setParent(frame_[3]);
         auto* b = new QPushButton(QString::fromUtf8(col.caption), frame_[3]);
         b->setObjectName(QString("Command1_%1").arg(col.button));
-        b->setAutoDefault(false);
         f3->addWidget(text_[col.current], 0, c);
         f3->addWidget(col.next, 1, c);
         f3->addWidget(b, 2, c);
@@ -108,7 +107,6 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(QWidget* parent, Mess
     }
     auto* exit = new QPushButton("F12 Εξοδος  ", this);
     exit->setObjectName("Command1_0");
-    exit->setAutoDefault(false);
     connect(exit, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
 
     auto* layout = new QGridLayout(this);
@@ -128,7 +126,8 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(QWidget* parent, Mess
     connect(newSupplier_, qOverload<int>(&QComboBox::activated), this, [this](int i) { chooseNewSupplier(i); });
 
     ArxikesTimes();
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 SupplierDocumentChangeWindow::~SupplierDocumentChangeWindow() = default;

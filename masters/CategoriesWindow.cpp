@@ -37,7 +37,7 @@ private:
         setChosen(false);
         SetDigitsOnly(text(0));
         SetUpperCase(text(1));
-        CentreForm(this);
+        CentreFormWhenShown(this);
     }
 
     void clearForm() override

@@ -131,7 +131,6 @@ QPushButton* MasterFileWindow::addButton(int index, const QString& caption, bool
 {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QString("Command1_%1").arg(index));
-    b->setAutoDefault(false);
     b->setVisible(visible);
     if (!visible)
         b->hide();
@@ -154,7 +153,8 @@ void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCap
     for (auto* f : {frame0_, frame1_})
         f->setPalette(palette());
     if (centre)
-        CentreForm(this);
+        CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 void MasterFileWindow::refillList()
@@ -259,6 +259,8 @@ bool MasterFileWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            if (qobject_cast<QPushButton*>(w))
+                break;   // a focused button is pressed
             focusNextChild();
             return true;
         default:

@@ -1,4 +1,5 @@
 #include "masters/PrinterList.h"
+#include "common/Procs.h"
 
 #include "common/StoreSettings.h"
 
@@ -51,6 +52,7 @@ PrinterList::PrinterList(QLineEdit* target, QWidget* parent)
         list_->addItem(QString::fromStdString(name));
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
     list_->installEventFilter(this);
+    SetUpControls(this);
 }
 
 void PrinterList::writeSelection()

@@ -35,7 +35,8 @@ StoreDetailsWindow::StoreDetailsWindow(QWidget* parent)
     setModal(true);
     build();
     setWindowTitle(QString::fromStdString(ss::windowCaption(ss::StoreDetailsCaption)));
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
     SetDigitsOnly(text_[0]);
     SetDigitsOnly(text_[12]);
     SetUpperCase(text_[1]);
@@ -101,7 +102,6 @@ void StoreDetailsWindow::build()
     auto addCommand = [&](int index, const QString& caption, QWidget* parent, QGridLayout* grid, int row, int col) {
         auto* b = new QPushButton(caption, parent);
         b->setObjectName(QString("Command1_%1").arg(index));
-        b->setAutoDefault(false);
         grid->addWidget(b, row, col);
         command_[index] = b;
         connect(b, &QPushButton::clicked, this, [this, index] { onButton(index); });
@@ -356,7 +356,7 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !qobject_cast<QPushButton*>(w)) {
             focusNextChild();
             return true;
         }

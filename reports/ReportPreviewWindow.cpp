@@ -103,6 +103,7 @@ ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr
     context_ = std::make_unique<ReportContext>(*control_, messages_, spec_.pageSetup);
     SetPageFooter();
     DispatchReport();
+    SetUpControls(this);
 }
 
 ReportPreviewWindow::~ReportPreviewWindow()

@@ -1,5 +1,6 @@
 #include "sales/DocumentSearch.h"
 
+#include "common/Procs.h"
 #include "common/SharedState.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
@@ -289,7 +290,6 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     buttons_[1] = new QPushButton("F12  Εξοδος ", this);
     for (int i = 0; i < 3; ++i) {
         buttons_[size_t(i)]->setObjectName(QString("Command1_%1").arg(i));
-        buttons_[size_t(i)]->setAutoDefault(false);
     }
     buttons_[0]->setEnabled(false);
     connect(buttons_[0], &QPushButton::clicked, this, &DocumentSearchWindow::choose);
@@ -307,6 +307,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     bottom->addWidget(buttons_[1]);
     layout->addLayout(bottom);
     resize(560, 460);
+    SetUpControls(this);
 }
 
 void DocumentSearchWindow::showEvent(QShowEvent* event)

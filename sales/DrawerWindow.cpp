@@ -71,7 +71,6 @@ DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
     amount_->setStyleSheet("color: blue");
     ok_ = new QPushButton("F12  OK     ", frame);
     ok_->setObjectName("Command1_0");
-    ok_->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, &QDialog::hide);
     auto* inner = new QVBoxLayout(frame);
     inner->addWidget(heading_);
@@ -84,7 +83,8 @@ DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
 
 bool DrawerWindow::load()
 {
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
     QApplication::processEvents();
     amount_->setText("0");
     heading_->setText(kDrawerHeading);

@@ -51,6 +51,7 @@ FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind 
         }
     });
     timer_->start();
+    SetUpControls(this);
 }
 
 FinderWindowBase::~FinderWindowBase()
@@ -227,7 +228,7 @@ CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* pa
     layout->addWidget(list_);
     layout->addWidget(singleHit_);
     resize(560, 420);
-    move(7515 / 15, 1050 / 15);
+    PlaceFormWhenShown(this, 7515, 1050);
 }
 
 bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chosen)
@@ -296,7 +297,8 @@ DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& message
     layout->addWidget(list_);
     layout->addWidget(zeroStock_);
     resize(420, 420);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 
     EventsLive = false;
     zeroStock_->setChecked(storesettings::readListZeroStock());

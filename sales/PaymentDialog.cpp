@@ -67,8 +67,6 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     ok_->setObjectName("Command1_0");
     cancel_ = new QPushButton("F12 Ακυρο", frame);
     cancel_->setObjectName("Command1_1");
-    ok_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
     grid->addWidget(ok_, 3, 0);
     grid->addWidget(cancel_, 3, 2);
     connect(ok_, &QPushButton::clicked, this, &PaymentDialog::accept);
@@ -89,7 +87,8 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     auto* top = new QVBoxLayout(this);
     top->addWidget(frame);
     top->addWidget(modes);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
     activate(euroTotal);
 }
 

@@ -198,7 +198,9 @@ void SalesWindow::build()
     noPrint_->setToolTip("Av τσεκαριστεί το παραστατικό καταχωρείτε χωρίς να εκτυπωθεί");
     int r = 0;
     auto labelled = [&](QGridLayout* l, const char* label, QWidget* w, int row, int column) {
-        l->addWidget(new QLabel(label, w->parentWidget()), row, column);
+        auto* caption = new QLabel(label, w->parentWidget());
+        caption->setBuddy(w);   // its access key moves to the box
+        l->addWidget(caption, row, column);
         l->addWidget(w, row, column + 1);
     };
     labelled(hl, "&1.Παραστατικό", types_, r, 0);
@@ -332,7 +334,6 @@ void SalesWindow::build()
         auto* b = new QPushButton(defs[i].caption, this);
         b->setObjectName(QString("Command1_%1").arg(i));
         b->setToolTip(defs[i].tip);
-        b->setAutoDefault(false);
         buttons_[size_t(i)] = b;
         buttons->addWidget(b, i / 3, i % 3);
     }
@@ -390,7 +391,8 @@ void SalesWindow::build()
 bool SalesWindow::load()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
     filling_ = true;
     noVatZero_->setChecked(storesettings::readSkipZeroVatOnRegister());
     filling_ = false;
@@ -752,10 +754,11 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);
-        // Enter moves to the next control, except while a grid has the focus.
+        // Enter moves to the next control, except while a grid has the focus; on a button it
+        // presses the button.
         QWidget* f = QApplication::focusWidget();
         const bool inGrid = f && (f == grid_ || grid_->isAncestorOf(f) || f == summary_ || summary_->isAncestorOf(f));
-        const bool mine = w && w->window() == this && !inGrid;
+        const bool mine = w && w->window() == this && !inGrid && !qobject_cast<QPushButton*>(w);
         if (mine && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             focusNextChild();
             return true;

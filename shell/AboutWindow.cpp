@@ -38,7 +38,8 @@ AboutWindow::AboutWindow(QWidget* parent)
     for (QObject* o : {static_cast<QObject*>(panel), static_cast<QObject*>(title), static_cast<QObject*>(version)})
         o->installEventFilter(this);
     adjustSize();
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 void AboutWindow::mousePressEvent(QMouseEvent*)

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kiostra::shell {
 
 namespace {
@@ -105,8 +107,6 @@ LoginWindow::LoginWindow(QWidget* parent)
     }
     for (int i = 0; i < 5; ++i) {
         command_[i]->setObjectName(QString("Command1_%1").arg(i));
-        command_[i]->setAutoDefault(false);
-        command_[i]->setDefault(false);
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -125,10 +125,11 @@ LoginWindow::LoginWindow(QWidget* parent)
     // Load: empty boxes, collapsed, change and delete off, capitals in every box.
     for (auto* t : text_)
         SetUpperCase(t);
+    SetUpControls(this);   // before the size is fixed: the boxes are widened for their names
     setExpanded(false);
     command_[3]->setEnabled(false);
     command_[4]->setEnabled(false);
-    CentreForm(this);
+    CentreFormWhenShown(this);
 }
 
 LoginWindow::~LoginWindow() = default;
@@ -162,7 +163,10 @@ bool LoginWindow::expanded() const
 void LoginWindow::setExpanded(bool on)
 {
     maintenance_->setVisible(on);
-    setFixedSize(kWidthTw / kTwipsPerPixel + 60, (on ? kExpandedTw : kCollapsedTw) / kTwipsPerPixel);
+    // The designed size, or more where the controls need it.
+    const QSize needed = layout()->totalMinimumSize();
+    setFixedSize(std::max(kWidthTw / kTwipsPerPixel + 60, needed.width()),
+                 std::max((on ? kExpandedTw : kCollapsedTw) / kTwipsPerPixel, needed.height()));
 }
 
 void LoginWindow::checkLogin()

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kiostra::shell {
@@ -58,7 +59,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(label);
         resize(5415 / 15, 1695 / 15);
-        CentreForm(this);
+        CentreFormWhenShown(this);
     }
 };
 
@@ -116,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent)
     endProgram_ = [] { QCoreApplication::exit(0); };
     connect(&shortage_, &VbTimer::tick, this, &MainWindow::shortageTick);
     connect(&minute_, &VbTimer::tick, this, &MainWindow::minuteTick);
+    SetUpControls(this);
 }
 
 MainWindow::~MainWindow()
@@ -383,10 +385,7 @@ std::string MainWindow::versionText() const
 
 bool MainWindow::load(Messages& messages)
 {
-    const env::WorkArea wa = env::workArea();
-    move(wa.left, wa.top);
-    if (wa.right > wa.left && wa.bottom > wa.top)
-        resize(wa.right - wa.left, wa.bottom - wa.top);
+    fillWorkArea();
     placeLogo();
 
     ss::writeEuroModeAtStart();
@@ -541,6 +540,26 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         placeLogo();
     QMainWindow::changeEvent(event);
+}
+
+void MainWindow::fillWorkArea()
+{
+    // The whole window, title bar and border included, fills the work area; the border is known
+    // once the window has been shown.
+    const env::WorkArea wa = env::workArea();
+    const QSize border = frameGeometry().size() - size();
+    move(wa.left, wa.top);
+    if (wa.right > wa.left && wa.bottom > wa.top)
+        resize(wa.right - wa.left - border.width(), wa.bottom - wa.top - border.height());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        fillWorkArea();
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

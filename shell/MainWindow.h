@@ -91,8 +91,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fillWorkArea();
     void buildMenus();
     void applyRights();
     void refreshMenuStates();
@@ -124,6 +126,7 @@ private:
     std::string companionFile_;
     bool busy_ = false;
     bool ended_ = false;
+    bool shownOnce_ = false;
 };
 
 } // namespace kiostra::shell

@@ -44,8 +44,6 @@ StoreSelectionWindow::StoreSelectionWindow(QWidget* parent)
     chooseButton->setObjectName("Command1_0");
     auto* leaveButton = new QPushButton(QString::fromUtf8("F12 &Eξοδος "), frame);
     leaveButton->setObjectName("Command1_1");
-    for (QPushButton* b : {chooseButton, leaveButton})
-        b->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chooseButton);
@@ -64,7 +62,8 @@ StoreSelectionWindow::StoreSelectionWindow(QWidget* parent)
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
 
     resize(420, 360);
-    CentreForm(this);
+    CentreFormWhenShown(this);
+    SetUpControls(this);
 }
 
 void StoreSelectionWindow::showEvent(QShowEvent* event)
