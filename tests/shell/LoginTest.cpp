@@ -7,10 +7,12 @@
 #include "shell/Login.h"
 #include "shell/LoginWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace kiostra::test {
 namespace {
@@ -162,6 +164,32 @@ TEST_F(LoginTest, FourWrongLoginsEndTheProgram)
     }
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(CurrentUserName.empty());
+}
+
+// A cashier with no mouse: name, Enter, password, Enter (onto the check button), Enter.
+TEST_F(LoginTest, LogsInWithTheKeyboardAndEnterOnly)
+{
+    addTestUser(*users, "ABC", "PASS1", {});
+    shell::LoginWindow window;
+    window.useUserDatabase(std::move(users));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* name = window.findChild<QLineEdit*>("Text1_0");
+    auto* password = window.findChild<QLineEdit*>("Text1_1");
+    ASSERT_TRUE(name && password);
+    name->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), password);
+    QTest::keyClicks(QApplication::focusWidget(), "pass1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window.findChild<QPushButton*>("Command1_0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(CurrentUserName, "ABC");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(LoginTest, ThirdFailureThenRightPasswordLogsIn)

@@ -1,0 +1,85 @@
+#include "tests/ui/WindowShop.h"
+
+#include "common/SharedState.h"
+#include "platform/Settings.h"
+#include "sales/SalesSession.h"
+#include "sales/SalesWindow.h"
+#include "shell/MainWindow.h"
+#include "tests/sales/SalesFixture.h"
+
+#include <QTableWidget>
+
+namespace kiostra::test {
+
+void WindowShop::SetUp()
+{
+    install_ = std::make_unique<TempInstall>();
+    resetSharedState();
+    Messages::setInstance(&messages);
+    db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
+    db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
+    db_->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM) VALUES (1, '1', 'ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ', '1')");
+    db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
+    db_->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text,"
+                 " tmhma_mhxanhs) VALUES (1, '1', 'ΓΕΝΙΚΟ', 3, '18', 1), (2, '2', 'ΤΡΟΦΙΜΑ', 6, '4,5', 2)");
+    CurrentStoreCode = 1234;
+    StoreDatabaseFile = "\\1234.mdb";
+    EuroRate = 340.75;
+    EuroMode = 2;
+    CurrentMinuteStamp = 13654321;
+    CurrentUserName = "ΤΑΜΙΑΣ";
+    MayChangeStoreDetails = MaySeeAllReports = MaySeeHiddenKeys = true;
+    EventsLive = true;
+    for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"}, {"PelathsLianikhs", "1"},
+                              {"YparxeiTameiakh", "-1"}, {"NaGinetePolhsh", "False"}, {"LeitoyrgiaSeEuro", "2"},
+                              {"Kvdikos", "1234"}, {"Epvnymia", "ΚΙΟΣΚΙ"}})
+        settings::save("Zentara", "Stoixeia", key, value);
+    settings::save("Kiostra", "Installation", "CredentialKey", "12345");
+}
+
+void WindowShop::TearDown()
+{
+    session_.reset();
+    db_.reset();
+    Messages::setInstance(nullptr);
+    resetSharedState();
+    install_.reset();
+}
+
+sales::SalesSession& WindowShop::session()
+{
+    if (!session_)
+        session_ = std::make_unique<sales::SalesSession>(*db_, messages);
+    return *session_;
+}
+
+std::unique_ptr<QWidget> WindowShop::mainWindow()
+{
+    auto w = std::make_unique<shell::MainWindow>();
+    w->setEndProgram([] {});
+    EXPECT_TRUE(w->load(messages));
+    return w;
+}
+
+std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
+{
+    auto w = std::make_unique<sales::SalesWindow>();
+    EXPECT_TRUE(w->load());
+    auto* grid = w->findChild<QTableWidget*>("Grid1_0");
+    for (int i = 0; i < lines && grid; ++i) {
+        const int row = w->session().firstEmptyRow();
+        grid->setCurrentCell(row, 1);
+        grid->item(row, 1)->setText(i % 2 ? "B2" : "A1");
+    }
+    return w;
+}
+
+items::PurchaseForm WindowShop::purchaseLine()
+{
+    items::PurchaseForm f;
+    f.box[0] = "A100";
+    f.box[1] = "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ";
+    return f;
+}
+
+} // namespace kiostra::test
