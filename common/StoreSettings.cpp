@@ -209,7 +209,7 @@ void writeSkipZeroVatOnRegister(bool skip)
     settings::save(reg::Zentara, reg::Timologhsh, reg::EktypvshFPA0SthTameiakh, skip ? "1" : "0");
 }
 
-void writeLastReturnNote(int32_t number) { put(reg::DeltioEpistrofhs, std::to_string(number)); }
+void writeLastReturnNote(std::string_view number) { put(reg::DeltioEpistrofhs, number.empty() ? "0000" : number); }
 void writeLastUseDate(const QDate& day) { put(reg::Hmeromhnia, regional::formatDate(day)); }
 void writeMinuteStamp(int32_t stamp) { put(reg::Kelvadi, std::to_string(stamp)); }
 void writeFileCopyPermit(bool permit) { put(reg::FileCopyPermit, permit ? "1" : "0"); }

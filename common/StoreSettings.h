@@ -158,7 +158,7 @@ void writeNoRegister(bool none);             // YparxeiTameiakh "-1"/"0"
 void writeAutoPickSingleItem(bool autoPick); // Kiostra\AytomathEpiloghEidoys\Epilogh_eidoys "-1"/"0"
 void writeListZeroStock(bool list);          // Kiostra\Polhseis\MhdenikesTimes "1"/"0"
 void writeSkipZeroVatOnRegister(bool skip);  // Zentara\Timologhsh\EktypvshFPA0SthTameiakh "1"/"0"
-void writeLastReturnNote(int32_t number);    // DeltioEpistrofhs
+void writeLastReturnNote(std::string_view number);   // DeltioEpistrofhs, as typed
 void writeLastUseDate(const QDate& day);     // Hmeromhnia "DD/MM/YYYY"
 void writeMinuteStamp(int32_t stamp);        // Kelvadi
 void writeFileCopyPermit(bool permit);       // FileCopyPermit "1"/"0"

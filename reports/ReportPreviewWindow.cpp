@@ -146,8 +146,10 @@ void ReportPreviewWindow::buildMenus()
         auto* prev = menuBar_->addAction(QStringLiteral("<<"));
         prev->setObjectName(QStringLiteral("selida_1"));
         connect(prev, &QAction::triggered, this, [this] { StepPreviewPage(1); });
-        QMenu* pages = menuBar_->addMenu(QString::fromUtf8("Σελίδες"));
-        pages->setObjectName(QStringLiteral("selides"));
+        if (spec_.pageListMenu) {
+            QMenu* pages = menuBar_->addMenu(QString::fromUtf8("Σελίδες"));
+            pages->setObjectName(QStringLiteral("selides"));
+        }
     }
     if (spec_.zoomMenu)
         control_->ZoomChanged = [this] { ShowCustomZoom(); };

@@ -42,6 +42,7 @@ struct PreviewWindowSpec {
     bool zoomMenu = false;
     bool zoomSelects = false;                   // a zom item sets the zoom (else it does nothing)
     bool pageMenu = false;
+    bool pageListMenu = true;                   // with pageMenu: the "Σελίδες" menu as well
     std::string footerFirst = "Σελίδα %d ";
     std::string footerSecond = "Σελίδα %d";
     std::vector<ReportEntry> reports;

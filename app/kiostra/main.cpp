@@ -5,6 +5,7 @@
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
+#include "press/ReturnsWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
@@ -59,6 +60,9 @@ void registerWindows()
         if (auto* main = shell::MainWindow::instance())
             main->shortageTicker().setInterval(ms);
     });
+
+    // Behind the hidden "Επιστροφή εντύπων" entry, which stays hidden and disabled.
+    shell::registerWindow("Apostolh", [](QWidget* parent) { return press::OpenReturnsWindow(parent); });
 
     sales::setMainTimerPause([](bool enabled) {
         if (auto* main = shell::MainWindow::instance())

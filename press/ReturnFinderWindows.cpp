@@ -1,0 +1,531 @@
+#include "press/ReturnFinderWindows.h"
+
+#include "common/PagedListModel.h"
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::press {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+constexpr const char* kEscHint = "Πάτα το πλήκτρο ESC για επιστροφή πίσω";
+constexpr const char* kSearchFailed = "Η αναζήτηση απέτυχε.";
+
+QLabel* buddyLabel(const char* text, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QLabel* escHint(QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(kEscHint), parent);
+    l->setObjectName("Label1_5");
+    return l;
+}
+
+} // namespace
+
+// ---- Shared part ---------------------------------------------------------------------------
+
+PressFinderBase::PressFinderBase(Database& db, Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      db_(db), messages_(messages)
+{
+    setModal(true);
+}
+
+PressFinderBase::~PressFinderBase()
+{
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+QListView* PressFinderBase::buildList(QWidget* parent)
+{
+    list_ = new QListView(parent);
+    list_->setObjectName("DBList1_0");
+    model_ = new PagedListModel(list_);
+    model_->setErrorHandler([this](const std::exception& e) { reportSearchError(e); });
+    list_->setModel(model_);
+    list_->setUniformItemSizes(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSizeF(9.75);
+    list_->setFont(fixed);
+    list_->installEventFilter(this);
+    list_->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(74, '0')) + 28, 260);
+    connect(list_, &QListView::doubleClicked, this, [this] {
+        if (!busy_)
+            takeSelected();
+    });
+    return list_;
+}
+
+QLineEdit* PressFinderBase::addBox(const char* name, int maxLength)
+{
+    auto* box = new QLineEdit(this);
+    box->setObjectName(name);
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    box->installEventFilter(this);
+    return box;
+}
+
+void PressFinderBase::reportSearchError(const std::exception& e)
+{
+    messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+}
+
+void PressFinderBase::fill(const FinderQuery& query, const std::function<QString(const Statement&)>& read)
+{
+    model_->clear();
+    try {
+        model_->setQuery(db_, query.sql, query.params, [read](Statement& st) -> std::optional<PagedListModel::Row> {
+            return PagedListModel::Row{read(st), {}};
+        });
+    } catch (const std::exception& e) {
+        reportSearchError(e);
+    }
+    if (model_->rowCount() > 0)
+        list_->setCurrentIndex(model_->index(0));
+}
+
+int PressFinderBase::rowCount() const { return model_->rowCount(); }
+
+void PressFinderBase::selectRow(int row)
+{
+    list_->setCurrentIndex(model_->index(row));
+}
+
+int PressFinderBase::selectedRow() const
+{
+    const QModelIndex current = list_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void PressFinderBase::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void PressFinderBase::boxFocused(QLineEdit* box)
+{
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+}
+
+bool PressFinderBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            boxFocused(box);
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (isEnter(k)) {
+            if (!busy_)
+                listEnter();
+            return true;
+        }
+        // The list does not search by typing.
+        if (!k->text().isEmpty() && k->text().at(0).isPrint())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PressFinderBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F12) {
+        hide();
+        return;
+    }
+    if (isEnter(event)) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- Issue-code builder --------------------------------------------------------------------
+
+IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* parent)
+    : PressFinderBase(db, messages, parent)
+{
+    setObjectName("Entypo1");
+    setWindowTitle(q(iniCaption("KvdikosEntypvn", "Caption", "Κωδικός εντύπων")));
+    title_ = addBox("Text1_0", 0);
+    code_ = addBox("Text1_3", 4);
+    date_ = addBox("Text1_1", 8);
+    final_ = addBox("Text1_2", 1);
+    date_->setAlignment(Qt::AlignRight);
+    final_->setAlignment(Qt::AlignRight);
+    buildList(this);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(buddyLabel("&1.Τίτλος εντύπου", title_, this), 0, 0);
+    layout->addWidget(title_, 0, 1, 1, 5);
+    layout->addWidget(list_, 1, 0, 1, 6);
+    layout->addWidget(buddyLabel("ΑΑ", code_, this), 2, 0);
+    layout->addWidget(code_, 2, 1);
+    layout->addWidget(buddyLabel("&2.Ημ. Εκδοσης", date_, this), 2, 2);
+    layout->addWidget(date_, 2, 3);
+    auto* finalRow = new QHBoxLayout;
+    finalRow->addWidget(new QLabel("-", this));
+    finalRow->addWidget(buddyLabel("ΑΑ", final_, this));
+    finalRow->addWidget(final_);
+    layout->addLayout(finalRow, 2, 4);
+    layout->addWidget(escHint(this), 3, 0, 1, 6);
+    const int digit = fontMetrics().horizontalAdvance('0');
+    code_->setFixedWidth(digit * 6 + 12);
+    date_->setFixedWidth(digit * 10 + 12);
+    final_->setFixedWidth(digit * 3 + 12);
+    setTabOrder(title_, list_);
+    setTabOrder(list_, code_);
+    setTabOrder(code_, date_);
+    setTabOrder(date_, final_);
+
+    setBusy(true);   // the title box's change does nothing while the boxes are set up
+    for (QLineEdit* b : {title_, code_, date_, final_}) {
+        b->clear();
+        SetUpperCase(b);
+    }
+    for (QLineEdit* b : {code_, date_, final_})
+        SetDigitsOnly(b);
+    setBusy(false);
+    connect(title_, &QLineEdit::textChanged, this, [this] {
+        if (busy_)
+            return;
+        setBusy(true);
+        search();
+        code_->clear();
+        final_->clear();
+        date_->clear();
+        setBusy(false);
+    });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+        if (!busy_)
+            clickRow(i.row());
+    });
+    search();
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+QLineEdit* IssueCodeBuilder::box(int i) const
+{
+    switch (i) {
+    case 0: return title_;
+    case 1: return date_;
+    case 2: return final_;
+    case 3: return code_;
+    default: return nullptr;
+    }
+}
+
+void IssueCodeBuilder::activate()
+{
+    try {
+        if (onActivate)
+            onActivate();
+    } catch (const std::exception& e) {
+        qWarning("issue-code builder activation: %s", e.what());
+    }
+}
+
+void IssueCodeBuilder::search()
+{
+    entries_.clear();
+    fill(PublicationSearch(s(title_->text())), [this](const Statement& st) {
+        entries_.push_back(ReadPublication(st));
+        return q(entries_.back().text);
+    });
+}
+
+void IssueCodeBuilder::clickRow(int row)
+{
+    if (row < 0 || row >= int(entries_.size()))
+        return;
+    selectRow(row);
+    code_->setText(q(entries_[size_t(row)].code));
+}
+
+void IssueCodeBuilder::listEnter()
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= int(entries_.size()))
+        return;
+    code_->setText(q(entries_[size_t(row)].code));
+    date_->setFocus();
+}
+
+void IssueCodeBuilder::takeSelected() { clickRow(selectedRow()); }
+
+void IssueCodeBuilder::buildCode()
+{
+    if (date_->text().isEmpty() || code_->text().trimmed().isEmpty())
+        return;
+    std::string code = s(code_->text()) + "-" + s(date_->text());
+    if (!final_->text().isEmpty())
+        code += "-" + s(final_->text());
+    if (onBuilt)
+        onBuilt(code);
+    hide();
+}
+
+bool IssueCodeBuilder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == final_ && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        buildCode();
+        return true;
+    }
+    return PressFinderBase::eventFilter(watched, event);
+}
+
+// ---- Received-issue finders ----------------------------------------------------------------
+
+ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Messages& messages, QWidget* parent)
+    : PressFinderBase(db, messages, parent), kind_(kind)
+{
+    auto* layout = new QGridLayout(this);
+    switch (kind_) {
+    case IssueFinderKind::ByDescription: {
+        setObjectName("Entypo1_1");
+        setWindowTitle(q(iniCaption("Entypa", "Caption", "Εντυπα")));
+        setStyleSheet("QDialog#Entypo1_1 { background-color: #c0c0c0; }");
+        auto* frame = new QGroupBox(this);
+        frame->setObjectName("Frame1_0");
+        auto* fl = new QGridLayout(frame);
+        boxes_ = {addBox("Text1_0", 15), addBox("Text1_1", 25)};
+        fl->addWidget(buddyLabel("&1. Τεύχος", boxes_[0], frame), 0, 0);
+        fl->addWidget(boxes_[0], 0, 1);
+        fl->addWidget(buddyLabel("&2. Τίτλος", boxes_[1], frame), 1, 0);
+        fl->addWidget(boxes_[1], 1, 1);
+        boxes_[0]->setParent(frame);
+        boxes_[1]->setParent(frame);
+        layout->addWidget(frame, 0, 0);
+        SetUpperCase(boxes_[0]);
+        break;
+    }
+    case IssueFinderKind::ByIssueCode:
+    case IssueFinderKind::ByTitle: {
+        const bool byCode = kind_ == IssueFinderKind::ByIssueCode;
+        setObjectName(byCode ? "Entypo1_2" : "Entypo1_3");
+        setWindowTitle(q(iniCaption(byCode ? "KvdikosEntypvn_1" : "KvdikosEntypvn_2", "Caption", "Κωδικός εντύπων")));
+        boxes_ = {addBox("Text1_0", 0)};
+        auto* row = new QHBoxLayout;
+        row->addWidget(buddyLabel(byCode ? "&1.Κωδικός έκδοσης" : "&1.Τίτλος εντύπου", boxes_[0], this));
+        row->addWidget(boxes_[0], 1);
+        layout->addLayout(row, 0, 0);
+        SetUpperCase(boxes_[0]);
+        break;
+    }
+    }
+    buildList(this);
+    layout->addWidget(list_, 1, 0);
+    layout->addWidget(escHint(this), 2, 0);
+    for (QLineEdit* b : boxes_)
+        connect(b, &QLineEdit::textChanged, this, [this, b] { boxChanged(b); });
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+QLineEdit* ReceivedIssueFinder::box(int i) const
+{
+    return i >= 0 && i < int(boxes_.size()) ? boxes_[size_t(i)] : nullptr;
+}
+
+void ReceivedIssueFinder::search()
+{
+    if (kind_ == IssueFinderKind::ByDescription && !EventsLive)
+        return;
+    entries_.clear();
+    const std::string first = s(boxes_[0]->text());
+    const std::string second = boxes_.size() > 1 ? s(boxes_[1]->text()) : std::string();
+    fill(IssueSearch(kind_, first, second), [this](const Statement& st) {
+        entries_.push_back(ReadIssue(kind_, st));
+        return q(entries_.back().text);
+    });
+}
+
+void ReceivedIssueFinder::boxChanged(QLineEdit* box)
+{
+    if (busy_)
+        return;
+    setBusy(true);
+    try {
+        search();
+        if (kind_ == IssueFinderKind::ByDescription && rowCount() == 0 && isVisible())
+            box->setFocus();
+    } catch (const std::exception& e) {
+        qWarning("issue finder search: %s", e.what());
+    }
+    setBusy(false);
+}
+
+void ReceivedIssueFinder::activate()
+{
+    if (kind_ == IssueFinderKind::ByIssueCode)
+        return;
+    try {
+        if (onActivate)
+            onActivate();
+    } catch (const std::exception& e) {
+        qWarning("issue finder activation: %s", e.what());
+    }
+    if (kind_ == IssueFinderKind::ByDescription) {
+        search();
+        if (rowCount() == 0)
+            boxes_[0]->setFocus();
+    }
+}
+
+void ReceivedIssueFinder::takeSelected()
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= int(entries_.size())) {
+        if (kind_ == IssueFinderKind::ByDescription)
+            boxes_[0]->setFocus();
+        return;
+    }
+    setBusy(true);
+    const IssueEntry entry = entries_[size_t(row)];
+    if (onChosen)
+        onChosen(entry);
+    hide();
+    setBusy(false);
+}
+
+void ReceivedIssueFinder::boxFocused(QLineEdit* box)
+{
+    if (kind_ == IssueFinderKind::ByIssueCode) {
+        // The caret after an issue code of full length.
+        QTimer::singleShot(0, box, [box] {
+            const int start = std::min(15, int(box->text().size()));
+            box->setSelection(start, std::min(15, int(box->text().size()) - start));
+        });
+        return;
+    }
+    QTimer::singleShot(0, box, [box] { box->end(false); });
+}
+
+// ---- Returnable-item finder ----------------------------------------------------------------
+
+ReturnableItemFinder::ReturnableItemFinder(Database& db, Messages& messages, QWidget* parent)
+    : PressFinderBase(db, messages, parent)
+{
+    setObjectName("EyrethrioApostolhs");
+    setWindowTitle(q(iniCaption("EyrethrioPeriodikvnEpistrofh", "Caption", "Ευρετηριο περιοδικών για επιστροφή")));
+    auto* frame = new QGroupBox(QString::fromUtf8("Αναζήτηση με"), this);
+    frame->setObjectName("Frame1_1");
+    auto* fl = new QGridLayout(frame);
+    boxes_ = {addBox("Text1_0", 15), addBox("Text1_1", 25), addBox("Text1_2", 25)};
+    boxes_[0]->setAlignment(Qt::AlignRight);
+    const char* labels[] = {"&1. Κωδικό", "&2. ή   περιγραφή", "&3. Κωδικός έκδοσης"};
+    for (int i = 0; i < 3; ++i) {
+        boxes_[size_t(i)]->setParent(frame);
+        fl->addWidget(buddyLabel(labels[i], boxes_[size_t(i)], frame), i, 0);
+        fl->addWidget(boxes_[size_t(i)], i, 1);
+    }
+    check_ = new QCheckBox(QString::fromUtf8("Να μήν έχουν επιστραφεί"), frame);
+    check_->setObjectName("Check1");
+    check_->setChecked(true);
+    fl->addWidget(check_, 3, 1);
+    buildList(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(buddyLabel("&4. Αρχείο ειδών", list_, this));
+    layout->addWidget(list_);
+    for (QLineEdit* b : boxes_)
+        connect(b, &QLineEdit::textChanged, this, [this] { search(); });
+    connect(check_, &QCheckBox::clicked, this, [this] { search(); });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+QLineEdit* ReturnableItemFinder::box(int i) const
+{
+    return i >= 0 && i < int(boxes_.size()) ? boxes_[size_t(i)] : nullptr;
+}
+
+void ReturnableItemFinder::activate()
+{
+    CentreForm(this);
+    search();
+    if (rowCount() > 0)
+        list_->setFocus();
+}
+
+void ReturnableItemFinder::search()
+{
+    if (!EventsLive || busy_)
+        return;
+    setBusy(true);
+    entries_.clear();
+    fill(ReturnableSearch(s(boxes_[0]->text()), s(boxes_[1]->text()), s(boxes_[2]->text()), check_->isChecked()),
+         [this](const Statement& st) {
+             entries_.push_back(ReadReturnable(st));
+             return q(entries_.back().text);
+         });
+    setBusy(false);
+}
+
+void ReturnableItemFinder::clickRow(int row)
+{
+    if (busy_ || row < 0 || row >= int(entries_.size()))
+        return;
+    selectRow(row);
+    if (onChosen)
+        onChosen(entries_[size_t(row)]);
+}
+
+void ReturnableItemFinder::takeSelected()
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= int(entries_.size()))
+        return;
+    clickRow(row);
+    hide();
+}
+
+void ReturnableItemFinder::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (onEscape)
+            onEscape();
+        hide();
+        return;
+    }
+    PressFinderBase::keyPressEvent(event);
+}
+
+} // namespace kiostra::press

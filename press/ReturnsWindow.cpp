@@ -1,0 +1,1031 @@
+#include "press/ReturnsWindow.h"
+
+#include "common/Counters.h"
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "common/StoreSettings.h"
+#include "masters/TextUtil.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+#include "press/ReturnNotePrint.h"
+#include "press/ReturnRules.h"
+#include "reports/PreviewControl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::press {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+constexpr const char* kMoney = "###,###,###,##0.00";
+constexpr const char* kSaveFailed = "Λαθος κατά την καταχώρηση ";
+constexpr const char* kErrorDescription = "Περιγραφή λάθους ";
+
+struct Header {
+    const char* text;
+    int widthTwips;
+};
+constexpr Header kHeaders[8] = {{"A/A", 585},          {"Κωδικός", 1800},   {"Τίτλος εντύπου", 3600},
+                                {"Κωδικός έκδοσης", 1890}, {"Περιγραφή", 1890}, {"Τιμή", 1080},
+                                {"Υπόλοιπο", 1200},    {"Τεύχος", 1035}};
+constexpr int kSetupRows = 7;   // the header row and six empty rows
+
+std::string plainNumber(double v)
+{
+    std::string t = Value(v).toText();
+    for (char& c : t)
+        if (c == '.') c = ',';
+    return t;
+}
+
+int64_t wholeOrZero(const std::string& text)
+{
+    try {
+        return masters::isBlank(text) ? 0 : regional::cLng(text);
+    } catch (const regional::VbError&) {
+        return 0;
+    }
+}
+
+std::string errorText(const std::exception& e)
+{
+    if (auto* db = dynamic_cast<const DbError*>(&e))
+        return std::to_string(db->number());
+    if (auto* vb = dynamic_cast<const regional::VbError*>(&e))
+        return std::to_string(vb->number());
+    return "0";
+}
+
+} // namespace
+
+ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      messages_(messages)
+{
+    setObjectName("Apostolh");
+    runModal = [](QDialog& d) { d.exec(); };
+    setWindowTitle(q(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
+    db_ = Database::open(currentStorePath());
+    store_ = std::make_unique<ReturnsStore>(*db_);
+    build();
+    initReturnsWindow();
+
+    std::vector<Publisher> publishers;
+    try {
+        publishers = store_->livePublishers();
+    } catch (const std::exception& e) {
+        qWarning("publishers: %s", e.what());
+    }
+    if (publishers.empty()) {
+        messages_.show("Δεν έχετε ορίσει εκδότες", "Προσοχή", MsgIcon::Critical);
+        command_[button::Start]->setEnabled(false);
+        return;
+    }
+    for (const Publisher& p : publishers)
+        combo_->addItem(q(p.description), QVariant::fromValue<qlonglong>(p.aa));
+    combo_->setCurrentIndex(-1);
+    SetDigitsOnly(text1_[box::Number]);
+    proposeNote();
+}
+
+ReturnsWindow::~ReturnsWindow()
+{
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+QPushButton* ReturnsWindow::command(int index) const
+{
+    return index >= 0 && index < int(command_.size()) ? command_[size_t(index)] : nullptr;
+}
+
+void ReturnsWindow::build()
+{
+    setFont(QFont("Arial", 10));
+    auto* frame = new QWidget(this);
+    frame->setObjectName("Frame1_0");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->addWidget(frame);
+    auto* main = new QVBoxLayout(frame);
+    main->setContentsMargins(0, 0, 0, 0);
+
+    for (int i = 0; i < 12; ++i) {
+        auto* b = new QLineEdit(frame);
+        b->setObjectName(QString("Text1_%1").arg(i));
+        b->installEventFilter(this);
+        text1_[size_t(i)] = b;
+    }
+    auto button = [&](int index, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), frame);
+        b->setObjectName(QString("Command1_%1").arg(index));
+        b->setAutoDefault(false);
+        b->installEventFilter(this);
+        command_[size_t(index)] = b;
+        return b;
+    };
+    auto label = [&](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromUtf8(text), frame);
+        l->setBuddy(buddy);
+        return l;
+    };
+
+    // Header.
+    auto* header = new QGroupBox(QString::fromUtf8("Στοιχεία παραστατικού αποστολής"), frame);
+    header->setObjectName("SSFrame1_0");
+    auto* hl = new QHBoxLayout(header);
+    combo_ = new QComboBox(header);
+    combo_->setObjectName("Combo1");
+    combo_->setMinimumContentsLength(25);
+    combo_->installEventFilter(this);
+    text1_[box::Number]->setMaxLength(6);
+    text1_[box::Number]->setAlignment(Qt::AlignRight);
+    text1_[box::Date]->setMaxLength(10);
+    const int digit = fontMetrics().horizontalAdvance('0');
+    text1_[box::Number]->setFixedWidth(digit * 8 + 12);
+    text1_[box::Date]->setFixedWidth(digit * 12 + 12);
+    hl->addWidget(label("&1. Προς ", combo_));
+    hl->addWidget(combo_, 1);
+    hl->addWidget(label("&2. Αριθμός δελτίου", text1_[box::Number]));
+    hl->addWidget(text1_[box::Number]);
+    hl->addWidget(label("&3. Ημερομηνία", text1_[box::Date]));
+    hl->addWidget(text1_[box::Date]);
+    hl->addWidget(button(button::Start, "&4. Εναρξη  εργασίας "));
+    main->addWidget(header);
+
+    // Grid.
+    grid_ = new QTableWidget(frame);
+    grid_->setObjectName("Grid1");
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->installEventFilter(this);
+    QFont gridFont("Arial");
+    gridFont.setPointSizeF(10);
+    grid_->setFont(gridFont);
+    grid_->setMinimumHeight(300);
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int) { chooseRow(r + 1); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { pickRow(r + 1); });
+    main->addWidget(label("&5. Περιεχόμενα δελτίου", grid_));
+    main->addWidget(grid_, 1);
+
+    // Entry of one returned issue.
+    auto* entry = new QGridLayout;
+    struct EntryBox {
+        int index;
+        const char* label;
+        int maxLength;
+        int chars;
+    };
+    const EntryBox boxes[] = {{box::Title, "&6.Τίτλος", 25, 25},   {box::IssueCode, "&7.Κωδικός έκδοσης", 15, 16},
+                              {box::Description, "Περιγραφή", 15, 15}, {box::Price, "Τιμή", 0, 9},
+                              {box::Stock, "Υπόλοιπο", 0, 8},         {box::Copies, "&Επιστρέφω", 10, 8}};
+    int column = 0;
+    for (const EntryBox& b : boxes) {
+        QLineEdit* e = text1_[size_t(b.index)];
+        if (b.maxLength > 0)
+            e->setMaxLength(b.maxLength);
+        e->setMinimumWidth(fontMetrics().horizontalAdvance(QString(b.chars, QChar(0x0391))) * 8 / 10 + 12);
+        entry->addWidget(label(b.label, e), 0, column);
+        entry->addWidget(e, 1, column);
+        ++column;
+    }
+    text1_[box::IssueCode]->setToolTip(QString::fromUtf8("Είναι της μορφής xxxx-DDMMYYYY-z"));
+    for (int i : {box::Price, box::Stock, box::Copies})
+        text1_[size_t(i)]->setAlignment(Qt::AlignRight);
+    // The item code and the issue number are kept, not shown.
+    auto* codeLabel = label("&5.Κωδικός", text1_[box::Code]);
+    auto* issueLabel = label("Τέυχος", text1_[box::IssueNumber]);
+    for (QWidget* w : std::initializer_list<QWidget*>{text1_[box::Code], text1_[box::IssueNumber], codeLabel, issueLabel})
+        w->setVisible(false);
+    main->addLayout(entry);
+    hint_ = new QLabel(QString::fromUtf8("Αν δεν ξέρετε το κωδικό έκδοσης Βάλτε το τίλο και Enter , στη περιγραφή "
+                                         "βάλτε * και Enter"),
+                       frame);
+    hint_->setObjectName("Label1_13");
+    main->addWidget(hint_);
+
+    // Totals and buttons.
+    auto* totals = new QHBoxLayout;
+    totals->addWidget(label("Σύνολο τεμαχίων", text1_[box::TotalPieces]));
+    for (int i : {box::TotalPieces, box::TotalReturned}) {
+        text1_[size_t(i)]->setEnabled(false);
+        text1_[size_t(i)]->setAlignment(Qt::AlignRight);
+        text1_[size_t(i)]->setFixedWidth(digit * 10 + 12);
+        totals->addWidget(text1_[size_t(i)]);
+    }
+    totals->addStretch(1);
+    main->addLayout(totals);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(button(button::Add, "F10 Εισαγωγή "));
+    buttons->addWidget(button(button::Change, "Μεταβολή "));
+    buttons->addWidget(button(button::Delete, "Διαγραφή "));
+    buttons->addWidget(button(button::Print, "F5  Έκδοση  παραστατικού "));
+    buttons->addWidget(button(button::List, "&8. Λίστα       εντύπων     "));
+    buttons->addStretch(1);
+    buttons->addWidget(button(button::Close, "F12 Εξοδος  "));
+    main->addLayout(buttons);
+
+    connect(command_[button::Add], &QPushButton::clicked, this, [this] { run(&ReturnsWindow::addLine); });
+    connect(command_[button::Change], &QPushButton::clicked, this, [this] { run(&ReturnsWindow::changeQuantity); });
+    connect(command_[button::Delete], &QPushButton::clicked, this, [this] { run(&ReturnsWindow::deleteLine); });
+    connect(command_[button::Start], &QPushButton::clicked, this, [this] { run(&ReturnsWindow::startNote); });
+    connect(command_[button::Print], &QPushButton::clicked, this, [this] { run(&ReturnsWindow::printNote); });
+    connect(command_[button::List], &QPushButton::clicked, this, [this] { run(&ReturnsWindow::openBuilder); });
+    connect(command_[button::Close], &QPushButton::clicked, this, [this] { close(); });
+    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this] { publisherChosen(); });
+
+    QWidget* order[] = {combo_, text1_[box::Number], text1_[box::Date], command_[button::Start], grid_,
+                        text1_[box::Title], text1_[box::IssueCode], text1_[box::Description], text1_[box::Price],
+                        text1_[box::Copies], command_[button::List], command_[button::Add], command_[button::Change],
+                        command_[button::Delete], command_[button::Print], command_[button::Close]};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // The grid's visible columns decide the window's width.
+    int width = 0;
+    const double k = 1440.0 / std::max(1, logicalDpiX());
+    for (const Header& h : kHeaders)
+        width += int(h.widthTwips / k);
+    grid_->setMinimumWidth(width + 120);
+}
+
+void ReturnsWindow::initReturnsWindow()
+{
+    EventsLive = false;
+    for (QLineEdit* b : text1_) {
+        b->clear();
+        SetUpperCase(b);
+    }
+    text1_[box::Date]->setText(q(regional::formatDate(MinuteClockNow().date())));
+    for (int i : {box::Price, box::Stock}) {
+        text1_[size_t(i)]->setText("0");
+        SetDigitsOnly(text1_[size_t(i)]);
+    }
+    setupReturnGrid();
+    EventsLive = true;
+    setReturnEntryEnabled(false);
+}
+
+void ReturnsWindow::proposeNote()
+{
+    text1_[box::Number]->setText(q(std::to_string(storesettings::readNextReturnNoteNumber())));
+    text1_[box::Date]->setText(q(regional::formatDate(MinuteClockNow().date().addDays(1))));
+}
+
+// ---- Grid ----------------------------------------------------------------------------------
+
+int ReturnsWindow::gridRows() const { return grid_->rowCount() + 1; }
+
+std::string ReturnsWindow::cell(int row, int column) const
+{
+    const QTableWidgetItem* item = grid_->item(row - 1, column);
+    return item ? s(item->text()) : std::string();
+}
+
+void ReturnsWindow::setCell(int row, int column, const std::string& text)
+{
+    auto* item = new QTableWidgetItem(q(text));
+    if (column <= col::IssueNumber)
+        item->setTextAlignment(Qt::AlignCenter);
+    grid_->setItem(row - 1, column, item);
+}
+
+void ReturnsWindow::ensureRows(int rows) { grid_->setRowCount(std::max(0, rows - 1)); }
+
+void ReturnsWindow::emptyGrid()
+{
+    grid_->clearContents();
+    ensureRows(kSetupRows);
+}
+
+void ReturnsWindow::setupReturnGrid()
+{
+    grid_->setEnabled(false);
+    grid_->clear();
+    grid_->setColumnCount(col::Count);
+    ensureRows(kSetupRows);
+    const double k = 1440.0 / std::max(1, logicalDpiX());
+    QStringList headers;
+    for (const Header& h : kHeaders)
+        headers << QString::fromUtf8(h.text);
+    for (int c = 8; c < col::Returned; ++c)
+        headers << QString();
+    headers << QString::fromUtf8("Επιστρέφω");
+    grid_->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < 8; ++c)
+        grid_->setColumnWidth(c, int(kHeaders[c].widthTwips / k));
+    for (int c = col::IssueNumber; c < col::Returned; ++c)
+        grid_->setColumnHidden(c, true);
+
+    EventsLive = false;
+    for (int i = box::Code; i <= box::TotalReturned; ++i)
+        text1_[size_t(i)]->clear();
+    setReturnEntryEnabled(false);
+    EventsLive = true;
+    text1_[box::TotalPieces]->setText("0");
+    itemTag_.clear();
+    text1_[box::Copies]->clear();
+}
+
+void ReturnsWindow::loadReturnLines()
+{
+    const std::vector<ReturnLineRow> rows = store_->noteLines(note_.note);
+    nextRow_ = 1;
+    if (!rows.empty())
+        ensureRows(int(rows.size()) + 2);
+    for (const ReturnLineRow& r : rows) {
+        const int row = nextRow_;
+        setCell(row, col::Number, std::to_string(row));
+        if (r.item) {
+            const ReturnItem& it = *r.item;
+            setCell(row, col::Code, it.code);
+            setCell(row, col::Title, it.title);
+            setCell(row, col::IssueCode, it.issueCode);
+            setCell(row, col::Description, it.issueDescription);
+            setCell(row, col::Price, regional::format(it.price, "###,##0.00"));
+            setCell(row, col::IssueNumber, it.issueNumber);
+            setCell(row, col::Commission, plainNumber(it.commission));
+            setCell(row, col::Received, std::to_string(it.received));
+        }
+        // A line whose item has no stock row counts no stock, so that the totals go on past it.
+        setCell(row, col::Stock, std::to_string(r.stock.value_or(0)));
+        setCell(row, col::ItemId, std::to_string(r.itemId));
+        setCell(row, col::NoteId, std::to_string(r.note));
+        setCell(row, col::LineId, std::to_string(r.line));
+        setCell(row, col::Returned, std::to_string(r.returned));
+        ++nextRow_;
+    }
+    grid_->setCurrentCell(nextRow_ - 1, 0);
+}
+
+void ReturnsWindow::setReturnEntryEnabled(bool on)
+{
+    EventsLive = false;
+    for (int i : {box::Code, box::Title, box::IssueCode, box::Copies})
+        text1_[size_t(i)]->setEnabled(on);
+    text1_[box::Stock]->setEnabled(false);
+    grid_->setEnabled(on);
+    for (int i : {button::Add, button::Change, button::Delete, button::List})
+        command_[size_t(i)]->setEnabled(on);
+    if (on) {
+        command_[button::Change]->setEnabled(false);
+        command_[button::Delete]->setEnabled(false);
+    }
+    EventsLive = true;
+}
+
+void ReturnsWindow::refreshTotals()
+{
+    int64_t pieces = 0, returned = 0;
+    for (int row = 1; row < gridRows() && !cell(row, col::Stock).empty(); ++row) {
+        pieces += wholeOrZero(cell(row, col::Stock));
+        returned += wholeOrZero(cell(row, col::Returned));
+    }
+    text1_[box::TotalPieces]->setText(q(regional::format(double(pieces), "###,###,##0")));
+    text1_[box::TotalReturned]->setText(q(regional::format(double(returned), "###,###,##0")));
+}
+
+// ---- Actions -------------------------------------------------------------------------------
+
+void ReturnsWindow::run(void (ReturnsWindow::*action)())
+{
+    if (busy_)
+        return;
+    try {
+        (this->*action)();
+    } catch (const std::exception& e) {
+        // Whatever an action did not foresee: the window stays usable.
+        setBusy(false);
+        EventsLive = true;
+        messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
+                       "Προσοχή λάθος", MsgIcon::Critical);
+    }
+    refreshTotals();
+}
+
+void ReturnsWindow::setBusy(bool on)
+{
+    if (on == busy_)
+        return;
+    busy_ = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void ReturnsWindow::showModal(QDialog& dialog)
+{
+    if (runModal)
+        runModal(dialog);
+}
+
+void ReturnsWindow::startNote()
+{
+    const auto date = regional::parseDate(s(text1_[box::Date]->text()));
+    if (!date) {
+        messages_.show("Η ημερομηνία είναι λάθος", "Προσοχή στην ημερομηνία", MsgIcon::Critical);
+        grid_->setEnabled(false);
+        for (int i = box::Code; i <= box::Stock; ++i)
+            text1_[size_t(i)]->setEnabled(false);
+        command_[button::Add]->setEnabled(false);
+        return;
+    }
+    text1_[box::Date]->setText(q(regional::formatDate(*date)));
+    setupReturnGrid();
+    note_ = {};
+    pickedLine_ = 0;
+    if (!findOrCreateReturnNote())
+        return;
+    setReturnEntryEnabled(true);
+    loadReturnLines();
+    text1_[box::Title]->setFocus();
+}
+
+bool ReturnsWindow::findOrCreateReturnNote()
+{
+    if (CurrentStoreCode == 0) {
+        messages_.show("Δεν έχετε ορίσει το κωδικό καταστήματος", "Προσοχή", MsgIcon::Information);
+        return false;
+    }
+    if (combo_->currentText().isEmpty() || combo_->currentIndex() < 0) {
+        messages_.show("Δεν έχετε επιλέξει τον εκδότη", "Προσοχή", MsgIcon::Information);
+        return false;
+    }
+    const std::string numberText = s(text1_[box::Number]->text());
+    if (masters::isBlank(numberText)) {
+        messages_.show("Δεν έχετε δώσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Information);
+        return false;
+    }
+    try {
+        const QDate date = *regional::parseDate(s(text1_[box::Date]->text()));
+        const int64_t publisher = combo_->currentData().toLongLong();
+        const int32_t number = regional::cLng(masters::trimmed(numberText));
+        if (auto found = store_->findNote(date, publisher, number)) {
+            note_ = *found;
+            return true;
+        }
+        note_ = store_->createNote(date, publisher, s(combo_->currentText()), number, numberText);
+        storesettings::writeLastReturnNote(masters::trimmed(numberText));
+        return true;
+    } catch (const std::exception& e) {
+        messages_.show(std::string("Συνέβει λάθος κατα τη καταχώρηση του παραστατικού αποστολής \r") +
+                           kErrorDescription + e.what(),
+                       "Προσοχή", MsgIcon::Information);
+        note_ = {};
+        return false;
+    }
+}
+
+void ReturnsWindow::addLine()
+{
+    ReturnEntry entry{itemTag_,
+                      s(text1_[box::Code]->text()),
+                      s(text1_[box::Title]->text()),
+                      s(text1_[box::IssueCode]->text()),
+                      s(text1_[box::Description]->text()),
+                      s(text1_[box::Price]->text()),
+                      s(text1_[box::Stock]->text()),
+                      s(text1_[box::Copies]->text())};
+    try {
+        const bool emptyStock = entry.stock.empty();
+        const bool valid = ValidateReturnLine(entry, messages_);
+        if (emptyStock)
+            text1_[box::Stock]->setText(q(entry.stock));
+        if (!valid)
+            return;
+        setBusy(true);
+        NewReturnLine line;
+        line.note = note_.note;
+        line.itemId = std::stoll(itemTag_);
+        line.stock = regional::cLng(masters::trimmed(entry.stock));
+        line.quantity = regional::cLng(entry.quantity);
+        line.date = *regional::parseDate(s(text1_[box::Date]->text()));
+        const std::optional<ReturnItem> item = store_->itemById(line.itemId);
+        const int64_t lineId = store_->addLine(line);
+
+        const int row = nextRow_;
+        setCell(row, col::Number, std::to_string(row));
+        for (int c = col::Code; c <= col::IssueNumber; ++c)
+            setCell(row, c, s(text1_[size_t(box::Code + c - col::Code)]->text()));
+        setCell(row, col::ItemId, itemTag_);
+        setCell(row, col::NoteId, std::to_string(note_.note));
+        setCell(row, col::LineId, std::to_string(lineId));
+        setCell(row, col::Commission, item ? plainNumber(item->commission) : std::string());
+        setCell(row, col::Received, item ? std::to_string(item->received) : std::string());
+        setCell(row, col::Returned, s(text1_[box::Copies]->text()));
+        ++nextRow_;
+        if (nextRow_ == gridRows())
+            ensureRows(gridRows() + 1);
+        grid_->setCurrentCell(nextRow_ - 1, 0);
+
+        EventsLive = false;
+        for (int i : {box::Code, box::Title, box::IssueCode, box::Description, box::IssueNumber, box::Copies})
+            text1_[size_t(i)]->clear();
+        text1_[box::Price]->setText("0");
+        text1_[box::Stock]->setText("0");
+        EventsLive = true;
+        setBusy(false);
+        text1_[box::Title]->setFocus();
+    } catch (const std::exception& e) {
+        setBusy(false);
+        EventsLive = true;
+        auto* db = dynamic_cast<const DbError*>(&e);
+        if (db && db->number() == dberr::DuplicateKey)
+            messages_.show("Το είδος με αυτά τα στοιχεία έχει καταχωρηθεί ξανά", "Προσοχή", MsgIcon::Information);
+        else
+            messages_.show(std::string(kSaveFailed) + "\r" + kErrorDescription + e.what(), "Προσοχή",
+                           MsgIcon::Critical);
+    }
+}
+
+void ReturnsWindow::chooseRow(int)
+{
+    command_[button::Change]->setEnabled(false);
+    command_[button::Delete]->setEnabled(false);
+    pickedLine_ = 0;
+    for (int i : {box::Code, box::Title, box::IssueCode})
+        text1_[size_t(i)]->setEnabled(true);
+}
+
+void ReturnsWindow::pickRow(int row)
+{
+    if (busy_ || cell(row, col::Number).empty())
+        return;
+    try {
+        const int64_t lineId = std::stoll(cell(row, col::LineId));
+        const auto picked = store_->pickedLine(lineId);
+        if (!picked) {
+            messages_.show("Η γραμμή δεν υπάρχει πια στο δελτίο.", "Προσοχή", MsgIcon::Information);
+            return;
+        }
+        if (!SameDayRuleAllows(picked->itemStamp.value_or(0))) {
+            messages_.show("Το δελτίο έχει καταχωρηθεί σε διαφορετική ημερομηνία ", "Προσοχή", MsgIcon::Information);
+            return;
+        }
+        command_[button::Change]->setEnabled(true);
+        command_[button::Delete]->setEnabled(true);
+        EventsLive = false;
+        for (int c = col::Code; c <= col::IssueNumber; ++c)
+            text1_[size_t(box::Code + c - col::Code)]->setText(q(cell(row, c)));
+        text1_[box::Copies]->setText(q(cell(row, col::Returned)));
+        EventsLive = true;
+        pickedLine_ = lineId;
+        itemTag_ = std::to_string(picked->itemId);
+        for (int i = box::Code; i <= box::Price; ++i)
+            text1_[size_t(i)]->setEnabled(false);
+        priceTag_ = s(text1_[box::Price]->text());
+        qtyTag_ = s(text1_[box::Copies]->text());
+    } catch (const std::exception& e) {
+        EventsLive = true;
+        messages_.show(std::string("Η γραμμή δεν διαβάστηκε.\r") + kErrorDescription + e.what(), "Προσοχή",
+                       MsgIcon::Critical);
+    }
+}
+
+void ReturnsWindow::changeQuantity()
+{
+    const MsgResult answer = messages_.show("Να γίνει η μεταβολή της ποσότητας;", "Μεταβολή ποσότητας",
+                                            MsgIcon::Question, MsgButtons::OkCancel);
+    if (answer != MsgResult::Ok || pickedLine_ == 0)
+        return;
+    try {
+        setBusy(true);
+        QuantityChange change;
+        change.line = pickedLine_;
+        change.movement = note_.movement;
+        const std::string quantity = s(text1_[box::Copies]->text());
+        change.newQuantity = regional::cLng(quantity);
+        change.newQuantityValue = float(regional::cDbl(quantity));
+        change.newPrice = float(regional::cDbl(s(text1_[box::Price]->text())));
+        change.pickedQuantity = float(regional::cDbl(qtyTag_));
+        change.pickedPrice = float(regional::cDbl(priceTag_));
+        store_->changeQuantity(change);
+        setBusy(false);
+    } catch (const std::exception& e) {
+        setBusy(false);
+        messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
+                       "Προσοχή λάθος", MsgIcon::Critical);
+        return;
+    }
+    startNote();
+}
+
+void ReturnsWindow::deleteLine()
+{
+    const MsgResult answer =
+        messages_.show("Να γίνει η διαγραφή του είδους;", "Διαγραφή είδους", MsgIcon::Question, MsgButtons::OkCancel);
+    if (answer != MsgResult::Ok || pickedLine_ == 0)
+        return;
+    try {
+        setBusy(true);
+        store_->deleteLine(pickedLine_);
+        setBusy(false);
+    } catch (const std::exception& e) {
+        setBusy(false);
+        messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
+                       "Προσοχή λάθος", MsgIcon::Critical);
+        return;
+    }
+    startNote();
+}
+
+void ReturnsWindow::printNote()
+{
+    if (cell(1, col::Number).empty()) {
+        messages_.show("Δεν υπάρχουν δεδομένα προς εκτύπωση", "Προσοχή", MsgIcon::Information);
+        return;
+    }
+    if (messages_.show("Να εκτυπωθεί το δελτίο;", "Εκτύπωση δελτίου", MsgIcon::Question, MsgButtons::YesNo) !=
+        MsgResult::Yes)
+        return;
+    ReturnNoteRequest request{s(combo_->currentText()), s(text1_[box::Number]->text()), s(text1_[box::Date]->text()),
+                              note_.note};
+    auto window = CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, &messages_, this);
+    showModal(*window);
+}
+
+void ReturnsWindow::openBuilder()
+{
+    for (int i = box::Code; i <= box::Price; ++i)
+        text1_[size_t(i)]->setEnabled(true);
+    IssueCodeBuilder& b = builder();
+    b.activate();
+    showModal(b);
+    if (!text1_[box::IssueCode]->text().isEmpty())
+        issueLookup();
+}
+
+// ---- Finders -------------------------------------------------------------------------------
+
+void ReturnsWindow::emptyEntryBoxes()
+{
+    const bool wasBusy = busy_;
+    setBusy(true);
+    EventsLive = false;
+    for (int i = box::Code; i <= box::Copies; ++i)
+        text1_[size_t(i)]->clear();
+    itemTag_.clear();
+    EventsLive = true;
+    setBusy(wasBusy);
+}
+
+IssueCodeBuilder& ReturnsWindow::builder()
+{
+    if (!builder_) {
+        builder_ = std::make_unique<IssueCodeBuilder>(*db_, messages_, this);
+        builder_->onActivate = [this] { emptyEntryBoxes(); };
+        builder_->onBuilt = [this](const std::string& code) { text1_[box::IssueCode]->setText(q(code)); };
+    }
+    return *builder_;
+}
+
+ReceivedIssueFinder& ReturnsWindow::issueFinder(IssueFinderKind kind)
+{
+    auto& f = issueFinders_[size_t(kind)];
+    if (!f) {
+        f = std::make_unique<ReceivedIssueFinder>(kind, *db_, messages_, this);
+        f->onActivate = [this] { emptyEntryBoxes(); };
+        f->onChosen = [this, kind](const IssueEntry& e) {
+            text1_[box::Title]->setText(q(e.title));
+            if (kind == IssueFinderKind::ByTitle)
+                return;
+            text1_[box::IssueCode]->setText(q(e.issueCode));
+            text1_[box::Description]->setText(q(e.issueDescription));
+        };
+    }
+    return *f;
+}
+
+ReturnableItemFinder& ReturnsWindow::returnableFinder()
+{
+    if (!returnable_) {
+        returnable_ = std::make_unique<ReturnableItemFinder>(*db_, messages_, this);
+        returnable_->onChosen = [this](const ReturnableEntry& e) {
+            text1_[box::Code]->setText(q(e.code));
+            itemTag_ = std::to_string(e.aa);
+            text1_[box::Stock]->setText(q(regional::format(double(e.stock), kMoney)));
+        };
+        returnable_->onEscape = [this] {
+            EventsLive = false;
+            for (int i = box::Code; i <= box::Stock; ++i)
+                text1_[size_t(i)]->clear();
+            itemTag_.clear();
+            EventsLive = true;
+        };
+    }
+    return *returnable_;
+}
+
+void ReturnsWindow::titleEnter()
+{
+    const bool shown = !text1_[box::Code]->text().isEmpty() && !text1_[box::Title]->text().isEmpty() &&
+                       !text1_[box::IssueCode]->text().isEmpty();
+    if (shown) {
+        text1_[box::Copies]->setFocus();
+        return;
+    }
+    const std::string title = s(text1_[box::Title]->text());
+    if (masters::isBlank(title))
+        return;
+    ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByTitle);
+    f.box(0)->setText(q(title));
+    f.activate();
+    showModal(f);
+    if (!text1_[box::Title]->text().isEmpty())
+        focusNextChild();
+}
+
+void ReturnsWindow::descriptionEnter()
+{
+    ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByDescription);
+    EventsLive = false;
+    f.box(1)->setText(text1_[box::Title]->text());
+    f.box(0)->setText(text1_[box::Description]->text());
+    EventsLive = true;
+    f.activate();
+    showModal(f);
+    if (text1_[box::IssueCode]->text().isEmpty())
+        return;
+    issueLookup();
+    focusNextChild();
+}
+
+// ---- Leaving a box and the issue lookup ----------------------------------------------------
+
+void ReturnsWindow::leaveBox(int index)
+{
+    if (busy_ || !EventsLive)
+        return;
+    setBusy(true);
+    bool refresh = true;
+    try {
+        switch (index) {
+        case box::IssueCode:
+            refresh = runIssueLookup();
+            break;
+        case box::Price:
+        case box::Copies: {
+            QLineEdit* b = text1_[size_t(index)];
+            if (auto v = regional::parseNumber(s(b->text())))
+                b->setText(q(regional::format(*v, index == box::Price ? kMoney : "###,###,##0")));
+            refresh = false;
+            break;
+        }
+        case box::Date: {
+            const std::string text = s(text1_[box::Date]->text());
+            if (auto d = regional::parseDate(text))
+                text1_[box::Date]->setText(q(regional::formatDate(*d)));
+            else
+                messages_.show("Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Information);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        qWarning("leaving box %d: %s", index, e.what());
+    }
+    if (refresh) {
+        try {
+            refreshStock();
+        } catch (const std::exception& e) {
+            qWarning("stock refresh: %s", e.what());
+        }
+    }
+    setBusy(false);
+    EventsLive = true;
+}
+
+void ReturnsWindow::issueLookup()
+{
+    if (busy_)
+        return;
+    setBusy(true);
+    try {
+        if (runIssueLookup())
+            refreshStock();
+    } catch (const std::exception& e) {
+        qWarning("issue lookup: %s", e.what());
+    }
+    setBusy(false);
+    EventsLive = true;
+}
+
+bool ReturnsWindow::runIssueLookup()
+{
+    if (text1_[box::IssueCode]->text().isEmpty()) {
+        text1_[box::Description]->setEnabled(true);
+        return false;
+    }
+    auto identify = [this] {
+        const auto item = store_->itemByIssueCode(s(text1_[box::IssueCode]->text()));
+        if (item && item->live) {
+            itemTag_ = std::to_string(item->aa);
+            text1_[box::Code]->setText(q(item->code));
+            return true;
+        }
+        return false;
+    };
+    if (!identify()) {
+        itemTag_.clear();
+        ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByIssueCode);
+        f.box(0)->setText(text1_[box::IssueCode]->text());
+        f.activate();
+        showModal(f);
+        if (text1_[box::IssueCode]->text().isEmpty())
+            return false;
+        identify();
+    }
+    if (!itemTag_.empty()) {
+        EventsLive = false;
+        lookupReturnItem(3);
+    }
+    return true;
+}
+
+void ReturnsWindow::lookupReturnItem(int mode)
+{
+    if (masters::isBlank(s(text1_[box::Code]->text())))
+        return;
+    if (mode == 2) {
+        itemTag_.clear();
+        ReturnableItemFinder& f = returnableFinder();
+        EventsLive = false;
+        f.box(0)->setText(text1_[box::Code]->text());
+        f.box(1)->clear();
+        f.box(2)->clear();
+        EventsLive = true;
+        f.activate();
+        showModal(f);
+    }
+    auto fill = [this](const ReturnItem& item, bool formattedPrice) {
+        EventsLive = false;
+        text1_[box::Title]->setText(q(item.title));
+        text1_[box::IssueCode]->setText(q(item.issueCode));
+        text1_[box::Description]->setText(q(item.issueDescription));
+        text1_[box::Price]->setText(q(formattedPrice ? regional::format(item.price, kMoney) : plainNumber(item.price)));
+        text1_[box::IssueNumber]->setText(q(item.issueNumber));
+    };
+    if (itemTag_.empty()) {
+        const auto item = store_->itemByCode(s(text1_[box::Code]->text()));
+        if (item && item->live) {
+            itemTag_ = std::to_string(item->aa);
+            fill(*item, false);
+        } else {
+            messages_.show("Δεν βρέθηκε ο κωδικός του είδους", "Προσοχή", MsgIcon::Information);
+        }
+        return;
+    }
+    if (const auto item = store_->itemById(std::stoll(itemTag_)))
+        fill(*item, true);
+}
+
+void ReturnsWindow::refreshStock()
+{
+    if (itemTag_.empty()) {
+        stockTag_.clear();
+        return;
+    }
+    // An issue without a stock row shows no stock, never the previous issue's.
+    const auto stock = store_->stockOf(s(text1_[box::Code]->text()));
+    text1_[box::Stock]->setText(stock ? q(std::to_string(*stock)) : QString());
+    stockTag_ = s(text1_[box::Stock]->text());
+}
+
+// ---- Header events -------------------------------------------------------------------------
+
+void ReturnsWindow::publisherChosen()
+{
+    setReturnEntryEnabled(false);
+    emptyGrid();
+}
+
+void ReturnsWindow::headerEntered()
+{
+    setReturnEntryEnabled(false);
+    emptyGrid();
+}
+
+// ---- Keys, focus and lifetime --------------------------------------------------------------
+
+bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_F5:
+            if (!key->isAutoRepeat())
+                run(&ReturnsWindow::printNote);
+            return true;
+        case Qt::Key_F10:
+            if (!key->isAutoRepeat() && command_[button::Add]->isEnabled())
+                run(&ReturnsWindow::addLine);
+            return true;
+        case Qt::Key_F12:
+            if (!busy_)
+                hide();
+            return true;
+        default:
+            break;
+        }
+        if (isEnter(key)) {
+            if (watched == text1_[box::Title]) {
+                if (!busy_)
+                    titleEnter();
+                return true;
+            }
+            if (watched == text1_[box::Description]) {
+                if (!busy_)
+                    descriptionEnter();
+                return true;
+            }
+            if (watched == combo_ || watched == grid_)
+                return false;
+            if (auto* b = qobject_cast<QPushButton*>(watched)) {
+                b->click();
+                return true;
+            }
+            focusNextChild();
+            return true;
+        }
+        if (watched == text1_[box::Date] && !key->text().isEmpty()) {
+            const QChar c = key->text().at(0);
+            if (c.isPrint() && !c.isDigit() && c.unicode() != 128) {
+                text1_[box::Date]->insert("-");
+                return true;
+            }
+        }
+    } else if (type == QEvent::FocusIn) {
+        for (int i = 0; i < int(text1_.size()); ++i) {
+            if (watched != text1_[size_t(i)])
+                continue;
+            QLineEdit* b = text1_[size_t(i)];
+            QTimer::singleShot(0, b, [b] { b->selectAll(); });
+            if (i == box::Number || i == box::Date)
+                headerEntered();
+        }
+    } else if (type == QEvent::FocusOut) {
+        // Switching to another window is not leaving the box.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            for (int i = 0; i < int(text1_.size()); ++i)
+                if (watched == text1_[size_t(i)])
+                    leaveBox(i);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReturnsWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        adjustSize();
+        setFixedSize(size());
+        CentreForm(this);
+    }
+}
+
+void ReturnsWindow::closeEvent(QCloseEvent* event)
+{
+    builder_.reset();
+    QDialog::closeEvent(event);
+}
+
+QWidget* OpenReturnsWindow(QWidget* parent)
+{
+    try {
+        auto* w = new ReturnsWindow(Messages::instance(), parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    } catch (const std::exception& e) {
+        Messages::instance().show(std::string("Η βάση δεδομένων του καταστήματος δεν άνοιξε.\r") + e.what(), "Προσοχή",
+                                  MsgIcon::Critical);
+        return nullptr;
+    }
+}
+
+} // namespace kiostra::press

@@ -1,0 +1,185 @@
+// The finders of the returns window on a real store: what each lists, what typed text means
+// to the search, and what a choice hands back.
+#include "tests/press_returns/ReturnsFixture.h"
+
+#include "press/ReturnFinderWindows.h"
+#include "press/ReturnFinders.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+namespace kiostra::test {
+namespace {
+
+using press::IssueFinderKind;
+
+class ReturnFindersTest : public ReturnsTest {
+protected:
+    void SetUp() override
+    {
+        ReturnsTest::SetUp();
+        // A returned issue, a deleted one, goods that are not press, a long title.
+        receive({21, "977110048413", "0123-05032005-3", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 3", 1.5, 5, 0, 5, 10, true});
+        receive({22, "977110048414", "0123-05032005-4", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 4", 1.5, 5, 0, 5});
+        db->execute("UPDATE Eidos SET einaiDiagrameno = 77 WHERE AA = 22");
+        receive({23, "977300048411", "0300-05032005-1", "ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤΛΟΣ ΕΝΤΥΠΟΥ", "Α", 1, 3, 0, 0});
+        db->execute("INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara)"
+                    " VALUES (30, 'A1', '0123-9', 'ΤΕΤΡΑΔΙΟ', 'Χ', 0)");
+    }
+    std::vector<std::string> texts(press::ReceivedIssueFinder& f)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : f.entries())
+            out.push_back(e.text);
+        return out;
+    }
+};
+
+TEST_F(ReturnFindersTest, TypedTextKeepsOnlyTheStarAndQuestionMarkAsPatterns)
+{
+    struct Case {
+        const char* typed;
+        const char* pattern;
+    };
+    const Case cases[] = {{"", "%"}, {"ΚΑΘ", "ΚΑΘ%"}, {"*", "%%"}, {"Α?Β", "Α_Β%"},
+                          {"100%", "100\\%%"}, {"a_b\\", "a\\_b\\\\%"}, {"Ο'Τ", "Ο'Τ%"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(press::PrefixPattern(c.typed), c.pattern) << c.typed;
+}
+
+TEST_F(ReturnFindersTest, ReceivedIssueFindersListLiveIssuesNotYetReturned)
+{
+    struct Case {
+        IssueFinderKind kind;
+        const char* first;
+        const char* second;
+        std::vector<std::string> issueCodes;   // or titles for ByTitle
+    };
+    const Case cases[] = {
+        {IssueFinderKind::ByDescription, "*", "ΚΑΘΗΜΕΡΙΝΗ", {"0123-05032005-1", "0123-05032005-2", "0124-05032005-1"}},
+        {IssueFinderKind::ByDescription, "ΤΕΥΧΟΣ 2", "", {"0123-05032005-2"}},
+        {IssueFinderKind::ByDescription, "", "καθημερινη κ", {"0124-05032005-1"}},
+        {IssueFinderKind::ByDescription, "", "Ο'", {"0200-05032005-1"}},
+        {IssueFinderKind::ByIssueCode, "0123-", "", {"0123-05032005-1", "0123-05032005-2", "0123-9"}},
+        {IssueFinderKind::ByIssueCode, "0123-05032005-1 ", "", {}},
+        {IssueFinderKind::ByTitle, "ΚΑΘ", "", {"ΚΑΘΗΜΕΡΙΝΗ", "ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ"}},
+    };
+    for (const Case& c : cases) {
+        const auto q = press::IssueSearch(c.kind, c.first, c.second);
+        std::vector<std::string> got;
+        Statement st = db->prepare(q.sql);
+        st.bindAll(q.params);
+        while (st.step()) {
+            const auto e = press::ReadIssue(c.kind, st);
+            got.push_back(c.kind == IssueFinderKind::ByTitle ? e.title : e.issueCode);
+        }
+        EXPECT_EQ(got, c.issueCodes) << c.first << " / " << c.second;
+    }
+}
+
+TEST_F(ReturnFindersTest, IssueListShowsTheTitleCutToFifteen)
+{
+    const auto q = press::IssueSearch(IssueFinderKind::ByDescription, "", "ΠΟΛΥ");
+    Statement st = db->prepare(q.sql);
+    st.bindAll(q.params);
+    ASSERT_TRUE(st.step());
+    const auto e = press::ReadIssue(IssueFinderKind::ByDescription, st);
+    EXPECT_EQ(e.text, "ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤ " + std::string("0300-05032005-1") + " " + std::string(14, ' ') + "Α");
+    EXPECT_EQ(e.title, "ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤΛΟΣ ΕΝΤΥΠΟΥ");
+}
+
+TEST_F(ReturnFindersTest, DescriptionFinderSearchesOnlyWhileFieldEventsRun)
+{
+    press::ReceivedIssueFinder f(IssueFinderKind::ByDescription, *db, messages);
+    int emptied = 0;
+    f.onActivate = [&] { ++emptied; };
+    EventsLive = false;
+    f.box(1)->setText("ΚΑΘ");
+    f.box(0)->setText("*");
+    EXPECT_TRUE(f.entries().empty());
+    EventsLive = true;
+    f.activate();
+    EXPECT_EQ(emptied, 1);
+    EXPECT_EQ(f.entries().size(), 3u);
+    f.box(0)->setText("ΕΝ");
+    EXPECT_EQ(f.entries().size(), 1u);
+    // Enter on an empty list chooses nothing.
+    f.box(0)->setText("ΖΖΖ");
+    std::vector<std::string> chosen;
+    f.onChosen = [&](const press::IssueEntry& e) { chosen.push_back(e.issueCode); };
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(ReturnFindersTest, BuilderJoinsCodeDateAndFinalCharacter)
+{
+    press::IssueCodeBuilder b(*db, messages);
+    std::vector<std::string> built;
+    b.onBuilt = [&](const std::string& code) { built.push_back(code); };
+    EXPECT_EQ(b.entries().size(), 3u) << "every publication at start";
+    b.box(0)->setText("*");
+    EXPECT_EQ(b.entries().size(), 3u);
+    b.box(0)->setText("Ο'");
+    ASSERT_EQ(b.entries().size(), 1u);
+    EXPECT_EQ(b.entries()[0].text, "0200  Ο'ΤΙΤΛΟΣ");
+    struct Case {
+        const char* code;
+        const char* date;
+        const char* final;
+        const char* expected;   // nullptr: nothing built
+    };
+    const Case cases[] = {
+        {"0123", "05032005", "1", "0123-05032005-1"},
+        {"0123", "05032005", "", "0123-05032005"},
+        {"0123", "1122", "", "0123-1122"},
+        {"0123", "", "1", nullptr},
+        {"  ", "05032005", "1", nullptr},
+    };
+    for (const Case& c : cases) {
+        built.clear();
+        b.box(3)->setText(c.code);
+        b.box(1)->setText(c.date);
+        b.box(2)->setText(c.final);
+        QTest::keyClick(b.box(2), Qt::Key_Return);
+        if (c.expected)
+            EXPECT_EQ(built, std::vector<std::string>{c.expected});
+        else
+            EXPECT_TRUE(built.empty()) << c.code << "/" << c.date;
+    }
+    // Typing a title again empties the code, date and final character.
+    b.box(0)->setText("ΚΑΘ");
+    EXPECT_EQ(b.box(3)->text(), "");
+    EXPECT_EQ(b.box(1)->text(), "");
+    EXPECT_EQ(b.box(2)->text(), "");
+    // A deleted publication is still offered.
+    db->execute("UPDATE Entypa SET einaiDiagrameno = 5 WHERE AA = 2");
+    b.box(0)->setText("ΚΑΘΗΜ");
+    EXPECT_EQ(b.entries().size(), 2u);
+}
+
+TEST_F(ReturnFindersTest, ReturnableFinderListsItemsInStockByTheirReturnedMark)
+{
+    press::ReturnableItemFinder f(*db, messages);
+    std::vector<std::pair<std::string, int64_t>> chosen;
+    f.onChosen = [&](const press::ReturnableEntry& e) { chosen.emplace_back(e.code, e.aa); };
+    f.activate();
+    std::vector<int64_t> ids;
+    for (const auto& e : f.entries())
+        ids.push_back(e.aa);
+    EXPECT_EQ(ids, (std::vector<int64_t>{11, 12, 14})) << "no stock row, no stock or returned: left out";
+    f.notReturned()->click();
+    ASSERT_EQ(f.entries().size(), 1u);
+    EXPECT_EQ(f.entries()[0].aa, 21);
+    f.notReturned()->click();
+    f.box(2)->setText(" 0123-05032005-2 ");
+    ASSERT_EQ(f.entries().size(), 1u);
+    EXPECT_EQ(f.entries()[0].text, "   977110048412 ΚΑΘΗΜΕΡΙΝΗ" + std::string(15, ' ') + "0123-05032005-2        ΤΕΥΧΟΣ 2");
+    f.clickRow(0);
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int64_t>>{{"977110048412", 12}}));
+    EXPECT_EQ(f.entries()[0].stock, 5);
+}
+
+} // namespace
+} // namespace kiostra::test
