@@ -16,6 +16,23 @@ bool contains(const std::string& text, std::string_view part)
     return text.find(part) != std::string::npos;
 }
 
+// A file path as the path part of an SQLite URI.
+std::string uriPath(const std::filesystem::path& file)
+{
+    std::string out;
+    for (const char c : std::filesystem::absolute(file).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[(unsigned char)c >> 4];
+            out += hex[(unsigned char)c & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -225,10 +242,20 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
 {
     std::unique_ptr<Database> d(new Database());
     d->path_ = file;
-    int flags = SQLITE_OPEN_READWRITE;
+    const bool readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Peek;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(file.c_str(), &d->db_, flags, nullptr);
+    std::string name = file.string();
+    if (mode == OpenMode::Peek) {
+        // Without a log beside it the file is complete; immutable keeps the engine from
+        // creating -wal/-shm files that a read-only connection could not remove again.
+        std::error_code ec;
+        const bool hasLog = std::filesystem::exists(file.string() + "-wal", ec);
+        name = "file:" + uriPath(file) + (hasLog ? "?mode=ro" : "?mode=ro&immutable=1");
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &d->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
         const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
@@ -238,9 +265,71 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
     sqlite3_busy_timeout(d->db_, 2000);
     if (greek::registerOn(d->db_) != SQLITE_OK)
         d->fail();
-    d->execute("PRAGMA journal_mode=WAL");
-    d->execute("PRAGMA synchronous=FULL");
+    if (!readOnly) {
+        d->execute("PRAGMA journal_mode=WAL");
+        d->execute("PRAGMA synchronous=FULL");
+    }
     return d;
+}
+
+std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& file)
+{
+    std::unique_ptr<Database> d(new Database());
+    d->path_ = file;
+    const int rc = sqlite3_open_v2(file.c_str(), &d->db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
+        const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
+        throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
+    }
+    sqlite3_extended_result_codes(d->db_, 1);
+    // In exclusive locking mode the first transaction takes the file lock and keeps it; with a
+    // write-ahead log that lock is refused while any other connection has the file open.
+    d->execute("PRAGMA locking_mode=EXCLUSIVE");
+    d->execute("BEGIN EXCLUSIVE");
+    d->execute("COMMIT");
+    return d;
+}
+
+void Database::backupInto(const std::filesystem::path& target,
+                          const std::function<void(int, int)>& progress)
+{
+    sqlite3* out = nullptr;
+    if (sqlite3_open_v2(target.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const std::string msg = out ? sqlite3_errmsg(out) : "out of memory";
+        const int code = out ? sqlite3_extended_errcode(out) : SQLITE_NOMEM;
+        sqlite3_close_v2(out);
+        throw makeDbError(code, "Cannot create " + target.string() + ": " + msg);
+    }
+    struct Closer {
+        sqlite3* db;
+        sqlite3_backup* b = nullptr;
+        ~Closer() { if (b) sqlite3_backup_finish(b); sqlite3_close_v2(db); }
+    } guard{out};
+    guard.b = sqlite3_backup_init(out, "main", db_, "main");
+    if (!guard.b)
+        throw makeDbError(sqlite3_extended_errcode(out), sqlite3_errmsg(out));
+    int busyRounds = 0;
+    for (;;) {
+        const int rc = sqlite3_backup_step(guard.b, 256);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busyRounds > 200) // about 10 s of a writer holding the file
+                throw makeDbError(rc, "The store file is busy: " + path_.string());
+            sqlite3_sleep(50);
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            throw makeDbError(sqlite3_extended_errcode(out), sqlite3_errmsg(out));
+        if (progress)
+            progress(sqlite3_backup_pagecount(guard.b) - sqlite3_backup_remaining(guard.b),
+                     sqlite3_backup_pagecount(guard.b));
+    }
+    const int rc = sqlite3_backup_finish(guard.b);
+    guard.b = nullptr;
+    if (rc != SQLITE_OK)
+        throw makeDbError(sqlite3_extended_errcode(out), sqlite3_errmsg(out));
 }
 
 int64_t Database::execute(std::string_view sql, const Params& params)

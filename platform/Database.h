@@ -4,6 +4,7 @@
 #include "platform/Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -76,7 +77,9 @@ class Recordset;
 
 class Database {
 public:
-    enum class OpenMode { ReadWrite, Create };
+    // ReadOnly never writes the file (no WAL switch). Peek is ReadOnly that also leaves no
+    // side files: a store without a write-ahead log is read as it lies on disk.
+    enum class OpenMode { ReadWrite, Create, ReadOnly, Peek };
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
     // the Greek collation and LIKE registered. A missing file with ReadWrite throws 3024-like
@@ -115,6 +118,14 @@ public:
 
     // Compacted copy of the whole file into a new file (never overwrites).
     void vacuumInto(const std::filesystem::path& target);
+    // A consistent page-by-page copy into `target`, which must not exist or be empty. Reports
+    // (pages copied, pages in all) after each step; a throw from `progress` abandons the copy.
+    void backupInto(const std::filesystem::path& target,
+                    const std::function<void(int done, int total)>& progress = {});
+
+    // Opens `file` holding it exclusively: no other connection may have it open meanwhile.
+    // Throws DbError FileInUse when another process has the store open.
+    static std::unique_ptr<Database> openExclusive(const std::filesystem::path& file);
 
     sqlite3* handle() const { return db_; } // for the platform layer only
 

@@ -1,0 +1,94 @@
+#pragma once
+// The new-company utility's work on the program folder: listing the store files, checking a
+// new company's number and name, making a new period's store from a chosen one, deleting one.
+// No widgets here: the window only asks and shows.
+#include "platform/Messages.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kiostra::newcompany {
+
+// One store file of the program folder as the list shows it. The file is the one the entry
+// was read from: every action works on it, never on a name rebuilt from the number inside.
+struct CompanyEntry {
+    std::filesystem::path file;
+    std::string number;     // ariummos_katasthmatos as stored
+    std::string name;       // Onomasia_katasthmatos as stored
+    bool readable = false;  // false: not a store file we can read; listed by its file name
+
+    // "  12  NAME": the number right-aligned in 4, two blanks, the name.
+    std::string display() const;
+};
+
+// The *.mdb files of `folder` except the users file and the template, by file name without
+// case. Each is opened read-only and left untouched.
+std::vector<CompanyEntry> listCompanies(const std::filesystem::path& folder);
+
+// A refused check: the message, titled "Προσοχή", with its icon.
+struct Refusal {
+    std::string text;
+    MsgIcon icon = MsgIcon::Critical;
+};
+
+// The checks of a new company's details, in their order; nullopt when all pass.
+std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& number,
+                                       const std::string& name, const std::filesystem::path& folder);
+
+// Exactly four digits: the only numbers that may name a store file.
+bool isStoreNumber(const std::string& number);
+
+// Whether `folder` holds `fileName` under any letter case.
+bool folderHolds(const std::filesystem::path& folder, const std::string& fileName);
+
+enum class Stage { Copy, Clear, Compact, Check, Install };
+
+struct Progress {
+    Stage stage = Stage::Copy;
+    std::string detail;   // the table being cleared, when there is one
+    int64_t done = 0;     // pages copied or rows cleared so far
+    int64_t total = 0;    // pages in all (copy); 0 when unknown
+};
+
+struct CreateRequest {
+    std::filesystem::path source;   // the chosen entry's file
+    std::filesystem::path folder;   // the program folder
+    std::string number;             // four digits
+    std::string name;               // stored as typed
+    bool zeroStock = false;
+};
+
+// A creation that failed: the stage it failed in and the cause in plain Greek. The engine's
+// own text goes to the log.
+class CreateError : public std::runtime_error {
+public:
+    CreateError(Stage stage, std::string cause, bool diskFull = false)
+        : std::runtime_error(cause), stage_(stage), diskFull_(diskFull) {}
+    Stage stage() const { return stage_; }
+    bool diskFull() const { return diskFull_; }
+private:
+    Stage stage_;
+    bool diskFull_;
+};
+
+// Builds the new store under a private temporary folder inside `folder` (consistent copy of
+// the source, clears and renumbering in one transaction, compaction, integrity check) and
+// moves it to NNNN.mdb without ever replacing a file. On failure nothing is left behind and
+// the source is never written. `progress` runs on the caller's thread between steps; a throw
+// from it abandons the creation like any other failure. Returns the new file.
+std::filesystem::path createCompany(const CreateRequest& request,
+                                    const std::function<void(const Progress&)>& progress = {});
+
+// Removes the entry's file with its -wal and -shm files. Refuses a read-only file and a store
+// that another program has open (throws std::runtime_error with the cause in Greek).
+void deleteCompany(const CompanyEntry& entry);
+
+// The Greek name of a stage, for the progress box.
+std::string stageText(Stage stage);
+
+} // namespace kiostra::newcompany

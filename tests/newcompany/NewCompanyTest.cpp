@@ -1,0 +1,217 @@
+#include "newcompany/NewCompany.h"
+
+#include "database/StoreSchema.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "shell/StoreSelection.h"
+#include "tests/newcompany/NewCompanyFixture.h"
+
+#include <gtest/gtest.h>
+
+
+namespace kiostra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using newcompany::CompanyEntry;
+using newcompany::CreateError;
+using newcompany::CreateRequest;
+using newcompany::Stage;
+
+TEST_F(NewCompanyTest, ListsStoreFilesByNameAndLeavesThemUntouched)
+{
+    makeStore("0002", "Δεύτερο");
+    makeStore("0001", "Πρώτο");
+    fs::rename(folder() / "0001.mdb", folder() / "0001.MDB");
+    makeStore("0003", "");
+    makeStore("0044", "Τρίτο");
+    fs::rename(folder() / "0044.mdb", folder() / "Old.mdb");   // listed by what it holds
+    writeFile("junk.mdb", "not a database at all");
+    writeFile("empty.mdb", "");
+    writeFile("QORVEX.MDB", "users");
+    writeFile("Vastora.mdb", "template");
+    writeFile("notes.txt", "x");
+    const Snapshot before = snapshot();
+
+    const auto entries = newcompany::listCompanies(folder());
+    std::vector<std::string> shown;
+    for (const CompanyEntry& e : entries)
+        shown.push_back(e.display());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "0001  Πρώτο", "0002  Δεύτερο", "0003  ", "empty.mdb  (δεν διαβάζεται)",
+                         "junk.mdb  (δεν διαβάζεται)", "0044  Τρίτο"}));
+    EXPECT_EQ(entries[5].file.filename(), "Old.mdb");   // the file it was read from
+    EXPECT_FALSE(entries[3].readable);
+    EXPECT_EQ(snapshot(), before) << "listing must not change, add or convert any file";
+}
+
+TEST_F(NewCompanyTest, ChecksANewCompanyInOrder)
+{
+    makeStore("0001", "Πρώτο");
+    fs::rename(folder() / "0001.mdb", folder() / "0001.MDB");
+    struct Case {
+        bool chosen;
+        const char* number;
+        const char* name;
+        const char* message;   // nullptr: accepted
+        MsgIcon icon;
+    } cases[] = {
+        {false, "0002", "Νέα", "Δεν έχετε επιλέξει εταιρεία", MsgIcon::Critical},
+        {true, "  ", "Νέα", "Δεν έχετε ορίσει τον αριθμό της νέας εταιρείας", MsgIcon::Critical},
+        {true, "012", "Νέα", "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123", MsgIcon::Information},
+        {true, "01a3", "Νέα", "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123", MsgIcon::Information},
+        {true, "0123", "   ", "Δεν έχετε ορίσει τη περιγραφή της νέας εταιρείας", MsgIcon::Critical},
+        {true, "0001", "Νέα", "Ο αριθμός της εταιρείας υπάρχει ξανά", MsgIcon::Critical},
+        {true, "0123", "  Νέα", nullptr, MsgIcon::None},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = newcompany::checkNewCompany(c.chosen, c.number, c.name, folder());
+        if (!c.message) {
+            EXPECT_FALSE(refusal) << c.number << " '" << c.name << "'";
+            continue;
+        }
+        ASSERT_TRUE(refusal) << c.number;
+        EXPECT_EQ(refusal->text, c.message);
+        EXPECT_EQ(refusal->icon, c.icon) << c.message;
+    }
+}
+
+TEST_F(NewCompanyTest, CreatesANewPeriodTableByTable)
+{
+    for (const bool zero : {false, true}) {
+        SCOPED_TRACE(zero ? "stock zeroed" : "stock kept");
+        const fs::path source = makeStore("0001", "Πρώτο");
+        fillStore(source);
+        writeFile("tm.mdb", "left over");   // does not block, stays as it is
+        const std::string sourceBytes = readFile(source);
+
+        const fs::path made = newcompany::createCompany(
+            CreateRequest{source, folder(), "0007", "Νέα χρήση 2027", zero});
+        EXPECT_EQ(made, folder() / "0007.mdb");
+        EXPECT_EQ(readFile(source), sourceBytes) << "the source is never written";
+        EXPECT_EQ(readFile(folder() / "tm.mdb"), "left over");
+        expectNewPeriod(source, made, "0007", "Νέα χρήση 2027", zero);
+        EXPECT_EQ(scratchFolders(), 0);
+
+        // The main program takes the new store.
+        ScriptedMessages messages;
+        EXPECT_TRUE(shell::chooseStore(messages, "0007.mdb"));
+        EXPECT_TRUE(messages.shown.empty());
+
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+    }
+}
+
+TEST_F(NewCompanyTest, AFailureAtAnyStageLeavesTheFolderAsItWas)
+{
+    const fs::path source = makeStore("0001", "Πρώτο");
+    fillStore(source);
+    const Snapshot before = snapshot();
+    for (const Stage stage : {Stage::Copy, Stage::Clear, Stage::Compact, Stage::Check, Stage::Install}) {
+        SCOPED_TRACE(newcompany::stageText(stage));
+        try {
+            newcompany::createCompany(CreateRequest{source, folder(), "0008", "Νέα", true},
+                                      [stage](const newcompany::Progress& p) {
+                                          if (p.stage == stage)
+                                              throw std::runtime_error("injected");
+                                      });
+            ADD_FAILURE() << "no failure reported";
+        } catch (const CreateError& e) {
+            EXPECT_EQ(e.stage(), stage);
+            EXPECT_NE(std::string(e.what()).find(stage == Stage::Copy ? "0001.mdb" : "0008.mdb"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(withoutReaderFiles(snapshot()), before);
+    }
+}
+
+TEST_F(NewCompanyTest, NeverReplacesAStoreThatAppearsMeanwhile)
+{
+    const fs::path source = makeStore("0001", "Πρώτο");
+    try {
+        newcompany::createCompany(CreateRequest{source, folder(), "0009", "Νέα", false},
+                                  [this](const newcompany::Progress& p) {
+                                      if (p.stage == Stage::Install)
+                                          writeFile("0009.MDB", "someone else's");
+                                  });
+        ADD_FAILURE() << "an existing store was replaced";
+    } catch (const CreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Ο αριθμός της εταιρείας υπάρχει ξανά");
+    }
+    EXPECT_EQ(readFile(folder() / "0009.MDB"), "someone else's");
+    EXPECT_FALSE(fs::exists(folder() / "0009.mdb"));
+    EXPECT_EQ(scratchFolders(), 0);
+}
+
+TEST_F(NewCompanyTest, UnreadableSourceFailsAtTheCopyWithItsCause)
+{
+    writeFile("0005.mdb", "garbage garbage garbage");
+    const Snapshot before = snapshot();
+    try {
+        newcompany::createCompany(CreateRequest{folder() / "0005.mdb", folder(), "0006", "Νέα", false});
+        ADD_FAILURE();
+    } catch (const CreateError& e) {
+        EXPECT_EQ(e.stage(), Stage::Copy);
+        EXPECT_FALSE(e.diskFull());
+        EXPECT_EQ(std::string(e.what()), "Το αρχείο 0005.mdb δεν είναι βάση καταστήματος ή είναι κατεστραμμένο.");
+    }
+    EXPECT_EQ(withoutReaderFiles(snapshot()), before);
+}
+
+TEST_F(NewCompanyTest, CopiesAStoreThatATillHasOpenAndIsWriting)
+{
+    const fs::path source = makeStore("0001", "Πρώτο");
+    fillStore(source);
+    auto till = Database::open(source);   // the main program's connection
+    till->execute("INSERT INTO Timologio (einaiDiagrameno, AA, Ariumos) VALUES (0, 500, 1)");
+    const fs::path made = newcompany::createCompany(CreateRequest{source, folder(), "0002", "Νέα", false});
+    auto db = Database::open(made, Database::OpenMode::ReadOnly);
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toText(), "ok");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Timologio")->toInt(), 0);
+    EXPECT_EQ(till->scalar("SELECT COUNT(*) FROM Timologio WHERE AA = 500")->toInt(), 1);
+}
+
+TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
+{
+    const fs::path busy = makeStore("0001", "Πρώτο");
+    const fs::path idle = makeStore("0002", "Δεύτερο");
+    const fs::path locked = makeStore("0003", "Τρίτο");
+    writeFile("junk.mdb", "garbage");
+    auto entries = newcompany::listCompanies(folder());
+    ASSERT_EQ(entries.size(), 4u);
+
+    {
+        auto till = Database::open(busy);
+        till->scalar("SELECT COUNT(*) FROM taytothta");
+        try {
+            newcompany::deleteCompany(entries[0]);
+            ADD_FAILURE() << "a store in use was deleted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("χρησιμοποιείται"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::exists(busy));
+    }
+
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_THROW(newcompany::deleteCompany(entries[2]), std::runtime_error);
+    EXPECT_TRUE(fs::exists(locked));
+
+    {   // leave log files beside it, as a till that was killed would
+        auto db = Database::open(idle);
+        db->execute("PRAGMA wal_autocheckpoint=0");
+        db->execute("INSERT INTO Timologio (einaiDiagrameno, AA) VALUES (0, 1)");
+        fs::copy_file(idle.string() + "-wal", folder() / "keep-wal");
+    }
+    fs::copy_file(folder() / "keep-wal", idle.string() + "-wal");
+    newcompany::deleteCompany(entries[1]);
+    EXPECT_FALSE(fs::exists(idle));
+    EXPECT_FALSE(fs::exists(idle.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(idle.string() + "-shm"));
+
+    newcompany::deleteCompany(entries[3]);   // an unreadable file can be removed too
+    EXPECT_FALSE(fs::exists(folder() / "junk.mdb"));
+}
+
+} // namespace
+} // namespace kiostra::test
