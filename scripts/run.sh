@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares a program folder and starts Kiostra.
+# Installs what is missing, builds, prepares a program folder and starts Kiostra
+# (or, as `scripts/run.sh brelvo`, the new-company utility Brelvo on the same folders).
 #   KIOSTRA_PROGRAM_DIR  program folder (default: ~/Kiostra)
 #   KIOSTRA_SETTINGS_DIR settings folder (default: ~/.config/Kiostra)
 #
@@ -18,4 +19,7 @@ for f in vastora.mdb qorvex.mdb; do
   [ -e "$KIOSTRA_PROGRAM_DIR/$f" ] || cp "build/bin/$f" "$KIOSTRA_PROGRAM_DIR/$f"
 done
 build/bin/kiostra-setup installation
+if [ "${1:-}" = "brelvo" ]; then
+  exec build/bin/Brelvo
+fi
 exec build/bin/Kiostra
