@@ -142,7 +142,10 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
         if (!busy_)
             close();
     });
+    // A click (or arrow key) on the list; refilling it leaves the buttons as they are.
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (filling_)
+            return;
         delete_->setEnabled(false);
         if (list_->count() > 0 && chosenEntry())
             delete_->setEnabled(true);
@@ -194,12 +197,14 @@ void NewCompanyWindow::fillCompanies()
     number_->clear();
     name_->clear();
     zeroStock_->setChecked(false);
+    filling_ = true;
     list_->clear();
     entries_ = listCompanies(folder_);
     for (size_t i = 0; i < entries_.size(); ++i) {
         auto* item = new QListWidgetItem(q(entries_[i].display()), list_);
         item->setData(Qt::UserRole, int(i));
     }
+    filling_ = false;
 }
 
 const CompanyEntry* NewCompanyWindow::chosenEntry() const

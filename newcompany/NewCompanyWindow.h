@@ -52,6 +52,7 @@ private:
     QPushButton* exit_ = nullptr;
     bool busy_ = false;
     bool centred_ = false;
+    bool filling_ = false;
 };
 
 } // namespace kiostra::newcompany

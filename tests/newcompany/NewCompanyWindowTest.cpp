@@ -143,6 +143,16 @@ TEST_F(NewCompanyWindowTest, DeletesOnlyAfterAYes)
     del->click();
     EXPECT_FALSE(fs::exists(folder() / "0002.mdb"));
     EXPECT_EQ(listed(*w), QStringList({QString::fromUtf8("0001  Πρώτο")}));
+
+    // Emptying the list leaves both buttons enabled; they then say nothing is chosen.
+    choose(*w, 0);
+    messages.answers = {MsgResult::Yes};
+    del->click();
+    EXPECT_TRUE(listed(*w).isEmpty());
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*w, "Command1_0")->isEnabled());
+    del->click();
+    EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει την εταιρεία");
 }
 
 TEST_F(NewCompanyWindowTest, EnterMovesOnAndPressesAFocusedButton)
