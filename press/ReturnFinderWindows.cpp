@@ -236,8 +236,9 @@ IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* pa
             clickRow(i.row());
     });
     search();
-    adjustSize();
-    setFixedSize(sizeHint());
+    SetUpControls(this);
+    CentreFormWhenShown(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QLineEdit* IssueCodeBuilder::box(int i) const
@@ -354,8 +355,9 @@ ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Mes
     layout->addWidget(escHint(this), 2, 0);
     for (QLineEdit* b : boxes_)
         connect(b, &QLineEdit::textChanged, this, [this, b] { boxChanged(b); });
-    adjustSize();
-    setFixedSize(sizeHint());
+    SetUpControls(this);
+    CentreFormWhenShown(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QLineEdit* ReceivedIssueFinder::box(int i) const
@@ -468,8 +470,9 @@ ReturnableItemFinder::ReturnableItemFinder(Database& db, Messages& messages, QWi
         connect(b, &QLineEdit::textChanged, this, [this] { search(); });
     connect(check_, &QCheckBox::clicked, this, [this] { search(); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
-    adjustSize();
-    setFixedSize(sizeHint());
+    SetUpControls(this);
+    CentreFormWhenShown(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QLineEdit* ReturnableItemFinder::box(int i) const
@@ -479,7 +482,6 @@ QLineEdit* ReturnableItemFinder::box(int i) const
 
 void ReturnableItemFinder::activate()
 {
-    CentreForm(this);
     search();
     if (rowCount() > 0)
         list_->setFocus();

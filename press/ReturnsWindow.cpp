@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,6 +89,8 @@ ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
     db_ = Database::open(currentStorePath());
     store_ = std::make_unique<ReturnsStore>(*db_);
     build();
+    SetUpControls(this);
+    CentreFormWhenShown(this);
     initReturnsWindow();
 
     std::vector<Publisher> publishers;
@@ -126,6 +129,7 @@ void ReturnsWindow::build()
     frame->setObjectName("Frame1_0");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
+    outer->setSizeConstraint(QLayout::SetFixedSize);   // a window of one size
     outer->addWidget(frame);
     auto* main = new QVBoxLayout(frame);
     main->setContentsMargins(0, 0, 0, 0);
@@ -184,6 +188,12 @@ void ReturnsWindow::build()
     QFont gridFont("Arial");
     gridFont.setPointSizeF(10);
     grid_->setFont(gridFont);
+    {
+        QHeaderView* h = grid_->horizontalHeader();
+        h->setFont(gridFont);
+        const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        h->setMinimumHeight(QFontMetrics(gridFont).height() + margin + 6);
+    }
     grid_->setMinimumHeight(300);
     connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int) { chooseRow(r + 1); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { pickRow(r + 1); });
@@ -206,7 +216,8 @@ void ReturnsWindow::build()
         QLineEdit* e = text1_[size_t(b.index)];
         if (b.maxLength > 0)
             e->setMaxLength(b.maxLength);
-        e->setMinimumWidth(fontMetrics().horizontalAdvance(QString(b.chars, QChar(0x0391))) * 8 / 10 + 12);
+        e->setMinimumWidth(b.maxLength > 0 ? WidthForMaxLength(e)
+                                            : fontMetrics().horizontalAdvance(QString(b.chars, QChar('0'))) + 16);
         entry->addWidget(label(b.label, e), 0, column);
         entry->addWidget(e, 1, column);
         ++column;
@@ -996,17 +1007,6 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
                     leaveBox(i);
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void ReturnsWindow::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        adjustSize();
-        setFixedSize(size());
-        CentreForm(this);
-    }
 }
 
 void ReturnsWindow::closeEvent(QCloseEvent* event)

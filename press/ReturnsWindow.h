@@ -94,7 +94,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -137,7 +136,6 @@ private:
     int64_t pickedLine_ = 0;
     int nextRow_ = 1;
     bool busy_ = false;
-    bool centred_ = false;
 };
 
 // Opens the returns window modeless (as the main menu's hidden entry would); nullptr with a

@@ -15,6 +15,9 @@
 #include "masters/MasterWindows.h"
 #include "masters/PrinterList.h"
 #include "masters/StoreDetailsWindow.h"
+#include "press/ReturnFinderWindows.h"
+#include "press/ReturnNotePrint.h"
+#include "press/ReturnsWindow.h"
 #include "reports/ReportPreviewWindow.h"
 #include "sales/DocumentSearch.h"
 #include "sales/DrawerWindow.h"
@@ -125,6 +128,16 @@ std::vector<WindowCase> windowCases()
         {"DescriptionFinder", [](WindowShop& s) { return std::make_unique<sales::DescriptionFinderWindow>(s.db(), s.messages); }},
         {"StockReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, &s.messages); }},
         {"SupplierReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, &s.messages); }},
+        {"Returns", [](WindowShop& s) {
+             s.db().execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΠΡΑΚΤΟΡΕΙΟ ΔΙΑΝΟΜΗΣ ΤΥΠΟΥ ΑΕ')");
+             return std::make_unique<press::ReturnsWindow>(s.messages);
+         }},
+        {"IssueCodeBuilder", [](WindowShop& s) { return std::make_unique<press::IssueCodeBuilder>(s.db(), s.messages); }},
+        {"IssueFinderByDescription", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByDescription, s.db(), s.messages); }},
+        {"IssueFinderByCode", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByIssueCode, s.db(), s.messages); }},
+        {"IssueFinderByTitle", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByTitle, s.db(), s.messages); }},
+        {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
+        {"ReturnNote", [](WindowShop& s) -> std::unique_ptr<QWidget> { return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, &s.messages, nullptr); }},
     };
 }
 
