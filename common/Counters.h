@@ -80,8 +80,8 @@ struct DeleteOverwrite {
         SecondSerial,    // a second serial drawn after the first, as text (categories, departments)
         Fixed            // a fixed value (the department number 200)
     };
-    DeleteOverwrite(std::string field, Kind kind, Value fixed = {})
-        : field(std::move(field)), kind(kind), fixed(std::move(fixed)) {}
+    DeleteOverwrite(std::string fieldName, Kind how, Value fixedValue = {})
+        : field(std::move(fieldName)), kind(how), fixed(std::move(fixedValue)) {}
     std::string field;
     Kind kind;
     Value fixed;

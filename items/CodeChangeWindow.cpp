@@ -3,6 +3,7 @@
 #include "common/Procs.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -411,9 +412,9 @@ PurchaseForm ItemsWindow::form() const
     return f;
 }
 
-void ItemsWindow::selectData(QComboBox* combo, qint64 data)
+void ItemsWindow::selectData(QComboBox* combo, qint64 value)
 {
-    const int i = combo->findData(data);
+    const int i = combo->findData(value);
     if (i >= 0) combo->setCurrentIndex(i);
 }
 

@@ -67,7 +67,7 @@ private:
     void showStock(const std::string& code, bool plainMinimum);
     void emptyPurchasesList();
     void fillFromPurchase(int64_t aa);
-    void selectData(QComboBox* combo, qint64 data);
+    void selectData(QComboBox* combo, qint64 value);
 
     std::unique_ptr<Database> db_;
     std::array<QLineEdit*, 21> text1_{};

@@ -60,7 +60,7 @@ void OpenShortageReport(QWidget* parent)
 {
     if (!reportOpener())
         return;
-    ReportNumber = "6";
+    ReportNumber = std::string("6");   // a literal assigned in place trips GCC 12's -Wrestrict
     reportOpener()(parent);
     // The request lets pending window events run twice once the report window is gone.
     QApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "common/Procs.h"
 #include "common/StoreSettings.h"
 #include "items/MinimumQuantities.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>

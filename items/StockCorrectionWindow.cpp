@@ -3,6 +3,7 @@
 #include "common/Procs.h"
 #include "common/StoreSettings.h"
 #include "items/StockCorrection.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 #include "common/Procs.h"
 #include "common/StoreSettings.h"
 #include "items/MaintenanceCommon.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

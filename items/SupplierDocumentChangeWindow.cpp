@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>

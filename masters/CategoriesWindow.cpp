@@ -2,6 +2,7 @@
 #include "common/SharedState.h"
 #include "masters/Categories.h"
 #include "masters/MasterWindows.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,6 +2,7 @@
 #include "common/SharedState.h"
 #include "masters/Customers.h"
 #include "masters/MasterWindows.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -4,6 +4,7 @@
 #include "masters/Departments.h"
 #include "masters/MasterWindows.h"
 #include "platform/SerialPort.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QComboBox>
 #include <QFont>

@@ -2,6 +2,7 @@
 #include "common/SharedState.h"
 #include "masters/DocumentTypes.h"
 #include "masters/MasterWindows.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

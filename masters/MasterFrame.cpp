@@ -3,6 +3,7 @@
 #include "common/Procs.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 #include "common/Procs.h"
 
 #include "common/StoreSettings.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -6,6 +6,7 @@
 #include "fiscal/ConnectionTests.h"
 #include "masters/PrinterList.h"
 #include "platform/SerialPort.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

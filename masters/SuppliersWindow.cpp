@@ -2,6 +2,7 @@
 #include "common/SharedState.h"
 #include "masters/MasterWindows.h"
 #include "masters/Suppliers.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QDate>
 #include <QGridLayout>

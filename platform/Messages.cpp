@@ -1,8 +1,5 @@
 #include "platform/Messages.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QString>
 #include <QtDebug>
 #include <atomic>
@@ -15,7 +12,8 @@ namespace {
 
 std::atomic<Messages*> g_override{nullptr};
 
-// The answers of a box's buttons, left to right.
+} // namespace
+
 std::vector<MsgResult> answersOf(MsgButtons buttons)
 {
     switch (buttons) {
@@ -36,48 +34,6 @@ MsgResult defaultAnswer(const MessageRequest& r)
     return (i >= 0 && i < static_cast<int>(answers.size())) ? answers[i] : answers.front();
 }
 
-const char* captionOf(MsgResult r)
-{
-    switch (r) {
-    case MsgResult::Ok: return "OK";
-    case MsgResult::Cancel: return "Άκυρο";
-    case MsgResult::Abort: return "Τερματισμός";
-    case MsgResult::Retry: return "Επανάληψη";
-    case MsgResult::Ignore: return "Παράβλεψη";
-    case MsgResult::Yes: return "Ναι";
-    case MsgResult::No: return "Όχι";
-    }
-    return "OK";
-}
-
-QMessageBox::ButtonRole roleOf(MsgResult r)
-{
-    switch (r) {
-    case MsgResult::Ok:
-    case MsgResult::Retry: return QMessageBox::AcceptRole;
-    case MsgResult::Cancel:
-    case MsgResult::Abort: return QMessageBox::RejectRole;
-    case MsgResult::Yes: return QMessageBox::YesRole;
-    case MsgResult::No: return QMessageBox::NoRole;
-    case MsgResult::Ignore: return QMessageBox::ActionRole;
-    }
-    return QMessageBox::AcceptRole;
-}
-
-QMessageBox::Icon iconOf(MsgIcon i)
-{
-    switch (i) {
-    case MsgIcon::None: return QMessageBox::NoIcon;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-} // namespace
-
 MsgResult Messages::show(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons, int defaultButton)
 {
@@ -92,9 +48,9 @@ MsgResult Messages::show(const std::string& text, const std::string& title, MsgI
 
 Messages& Messages::instance()
 {
-    static QtMessages real;
+    static LoggedMessages fallback;
     Messages* m = g_override.load();
-    return m ? *m : real;
+    return m ? *m : fallback;
 }
 
 void Messages::setInstance(Messages* messages)
@@ -102,38 +58,9 @@ void Messages::setInstance(Messages* messages)
     g_override.store(messages);
 }
 
-MsgResult QtMessages::show(const MessageRequest& request)
+MsgResult LoggedMessages::show(const MessageRequest& request)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // No screen to ask on: log and take the default button.
-        qWarning().noquote() << "message box without a screen:" << QString::fromStdString(request.text);
-        return defaultAnswer(request);
-    }
-    QMessageBox box;
-    box.setIcon(iconOf(request.icon));
-    box.setWindowTitle(QString::fromStdString(request.title.empty() ? std::string(kProgramTitle) : request.title));
-    box.setText(QString::fromStdString(request.text));
-
-    const auto answers = answersOf(request.buttons);
-    std::vector<std::pair<QAbstractButton*, MsgResult>> made;
-    QAbstractButton* escape = nullptr;
-    for (MsgResult a : answers) {
-        QPushButton* b = box.addButton(QString::fromUtf8(captionOf(a)), roleOf(a));
-        made.emplace_back(b, a);
-        if (a == MsgResult::Cancel || (answers.size() == 1))
-            escape = b;
-    }
-    const int d = request.defaultButton - 1;
-    box.setDefaultButton(static_cast<QPushButton*>(
-        made[(d >= 0 && d < static_cast<int>(made.size())) ? d : 0].first));
-    if (escape)
-        box.setEscapeButton(escape);
-    box.exec();
-
-    QAbstractButton* clicked = box.clickedButton();
-    for (const auto& [b, a] : made)
-        if (b == clicked)
-            return a;
+    qWarning().noquote() << "message box without a screen:" << QString::fromStdString(request.text);
     return defaultAnswer(request);
 }
 

@@ -30,13 +30,17 @@ public:
                    MsgIcon icon = MsgIcon::Exclamation, MsgButtons buttons = MsgButtons::Ok,
                    int defaultButton = 1);
 
-    // The process-wide service (QtMessages unless a test installed another).
+    // The process-wide service (LoggedMessages unless the program or a test installed another).
     static Messages& instance();
     static void setInstance(Messages* messages); // nullptr restores the default
 };
 
-// Real message boxes (QMessageBox).
-class QtMessages : public Messages {
+// The answers of a box's buttons, left to right, and the one its default button gives.
+std::vector<MsgResult> answersOf(MsgButtons buttons);
+MsgResult defaultAnswer(const MessageRequest& request);
+
+// Where there is no screen to ask on: logs the text and takes the default button.
+class LoggedMessages : public Messages {
 public:
     MsgResult show(const MessageRequest& request) override;
     using Messages::show;

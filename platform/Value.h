@@ -9,6 +9,13 @@
 
 namespace kiostra {
 
+// GCC 12 warns that the text of a moved Value "may be used uninitialized" wherever a Value
+// is moved into a container: a known false positive of its std::variant.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 class Value {
 public:
     Value() = default;
@@ -42,5 +49,9 @@ public:
 private:
     std::variant<std::monostate, int64_t, double, std::string> v_;
 };
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace kiostra

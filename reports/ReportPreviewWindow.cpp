@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "reports/PagePreview.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QAction>
 #include <QActionGroup>

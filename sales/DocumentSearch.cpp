@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "sales/LineMath.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

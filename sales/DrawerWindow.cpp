@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QFont>

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QGridLayout>

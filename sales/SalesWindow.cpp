@@ -14,6 +14,7 @@
 #include "sales/DrawerWindow.h"
 #include "sales/ItemFinder.h"
 #include "sales/PaymentDialog.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 

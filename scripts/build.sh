@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/.
+# Configures and builds into build/. Arguments are passed to cmake's configure step
+# (e.g. -DKIOSTRA_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build build -j"$(nproc)"

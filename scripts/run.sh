@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+scripts/build.sh -DKIOSTRA_WERROR=OFF
 export KIOSTRA_PROGRAM_DIR="${KIOSTRA_PROGRAM_DIR:-$HOME/Kiostra}"
 mkdir -p "$KIOSTRA_PROGRAM_DIR"
 for f in vastora.mdb qorvex.mdb; do

@@ -2,6 +2,7 @@
 
 #include "common/Procs.h"
 #include "shell/MainActions.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QEvent>
 #include <QFrame>

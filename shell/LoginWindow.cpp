@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -15,6 +15,7 @@
 #include "shell/StoreOpen.h"
 #include "shell/StoreSelectionWindow.h"
 #include "shell/WindowRegistry.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>

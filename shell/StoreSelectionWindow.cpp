@@ -6,6 +6,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

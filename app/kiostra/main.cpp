@@ -10,6 +10,7 @@
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
 #include "sales/SalesWindow.h"
+#include "widgets/QtMessages.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kiostra");
+    QtMessages messages;
+    Messages::setInstance(&messages);
     registerWindows();
     return shell::runKiostra();
 }

@@ -4,6 +4,7 @@
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "platform/Environment.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QKeyEvent>

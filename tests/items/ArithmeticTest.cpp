@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Unit 0: price and line value become 0, the VAT label keeps its text.
         RetailCase{"ZeroUnit", "0", "20", 3, "3", "0", "0", "0", "ΦΠΑ", "0"},
         RetailCase{"ThousandsInPieces", "1", "0", 3, "1.200", "0", "0", "1,18", "216", "1200"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RetailPriceOff, NothingWhileEventsAreOff)
 {

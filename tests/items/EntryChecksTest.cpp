@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                   MsgIcon::Information},
         CheckCase{"NoCategory", [](PurchaseForm& f) { laterFaults(f); },
                   "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία", MsgIcon::Information}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ItemsTest, EntryWithoutProductBarcodeIsSavedAfterWarning)
 {

@@ -101,9 +101,11 @@ TEST_P(MasterWindowsTest, InsertModifyAndSoftDeleteWithTheWindowsSerials)
 
     // Modify the row of the double click.
     doubleClickEntry(*w, 0);
-    for (const auto& [i, t] : c.valid)
-        if (i == 1)
+    for (const auto& [i, t] : c.valid) {
+        if (i == 1) {
             EXPECT_EQ(box(*w, 1)->text(), t);
+        }
+    }
     ASSERT_TRUE(button(*w, 1)->isEnabled());
     CurrentMinuteStamp = kStamp + 5;
     type(*w, 1, box(*w, 1)->text() + " Β");
@@ -258,7 +260,7 @@ TEST_P(MasterWindowsTest, F12HidesAndEnterMovesToTheNextControl)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MasterWindowsTest, ::testing::ValuesIn(windowCases()),
-                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WindowCase>& test) { return std::string(test.param.name); });
 
 // ---- The checks of each window, in their order -------------------------------------------
 
@@ -316,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SupplierTaxNumber", sups, {{1, "Α"}, {8, " "}}, "Δεν έχετε ορίσει το ΑΦΜ ", "Προσοχή", MsgIcon::Critical},
         CheckCase{"CustomerName", custs, {{1, ""}, {6, "1"}}, "Η επωνυμία του πελάτη δεν έχει οριστεί", "Προσοχή", MsgIcon::Critical},
         CheckCase{"CustomerTaxNumber", custs, {{1, "Α"}, {6, ""}}, "Δεν έχετε ορίσει το ΑΦΜ ", "Προσοχή", MsgIcon::Critical}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CheckCase>& test) { return std::string(test.param.name); });
 
 // ---- Departments ---------------------------------------------------------------------------
 

@@ -321,8 +321,9 @@ TEST_F(MastersTest, PrinterListWritesTheChosenPrinterAndNothingWithoutAChoice)
         } else if (c.pick >= 0) {
             emit list.list()->itemDoubleClicked(list.list()->item(c.pick));
         }
-        if (c.pick >= 0 || c.byEnter)
+        if (c.pick >= 0 || c.byEnter) {
             EXPECT_FALSE(list.isVisible());
+        }
         list.unload();
         EXPECT_EQ(target.text().toStdString(), c.result);
     }

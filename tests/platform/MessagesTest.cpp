@@ -54,7 +54,7 @@ TEST(ScriptedMessages, TakesQueuedAnswersInOrderAndRecordsEveryBox)
 TEST(Messages, InstanceCanBeReplacedAndRestored)
 {
     Messages& real = Messages::instance();
-    EXPECT_NE(dynamic_cast<QtMessages*>(&real), nullptr);
+    EXPECT_NE(dynamic_cast<LoggedMessages*>(&real), nullptr);
     ScriptedMessages scripted;
     Messages::setInstance(&scripted);
     EXPECT_EQ(&Messages::instance(), &scripted);

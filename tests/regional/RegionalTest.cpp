@@ -99,7 +99,9 @@ TEST(RegionalParse, GreekNumbers)
     for (const auto& c : cases) {
         auto got = parseNumber(c.text);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << "'" << c.text << "'";
-        if (c.expected) EXPECT_DOUBLE_EQ(*got, *c.expected) << "'" << c.text << "'";
+        if (c.expected) {
+            EXPECT_DOUBLE_EQ(*got, *c.expected) << "'" << c.text << "'";
+        }
         EXPECT_EQ(isNumeric(c.text), c.expected.has_value()) << "'" << c.text << "'";
     }
 }
@@ -171,7 +173,9 @@ TEST(RegionalDates, ParseGreekDates)
     for (const auto& c : cases) {
         auto got = parseDate(c.text);
         EXPECT_EQ(got.has_value(), c.expected.isValid()) << "'" << c.text << "'";
-        if (got && c.expected.isValid()) EXPECT_EQ(*got, c.expected) << c.text;
+        if (got && c.expected.isValid()) {
+            EXPECT_EQ(*got, c.expected) << c.text;
+        }
         EXPECT_EQ(isDate(c.text), c.expected.isValid()) << "'" << c.text << "'";
     }
 }

@@ -59,7 +59,9 @@ TEST(Measures, NumbersAreTwipsAndTextsCarryTheirUnit)
     for (const Case& c : cases) {
         auto v = parseMeasure(c.text);
         ASSERT_EQ(v.has_value(), c.twips.has_value()) << c.text;
-        if (v) EXPECT_NEAR(*v, *c.twips, 0.01) << c.text;
+        if (v) {
+            EXPECT_NEAR(*v, *c.twips, 0.01) << c.text;
+        }
     }
     RecordingPreview tg;
     tg.PageMargins("0.5cm", "1cm", "1cm", "1.5cm");

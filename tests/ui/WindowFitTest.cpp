@@ -32,6 +32,7 @@
 #include "tests/ui/WindowShop.h"
 
 #include "common/Procs.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

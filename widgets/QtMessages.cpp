@@ -1,0 +1,91 @@
+#include "widgets/QtMessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace kiostra {
+
+namespace {
+
+const char* captionOf(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::Ok: return "OK";
+    case MsgResult::Cancel: return "Άκυρο";
+    case MsgResult::Abort: return "Τερματισμός";
+    case MsgResult::Retry: return "Επανάληψη";
+    case MsgResult::Ignore: return "Παράβλεψη";
+    case MsgResult::Yes: return "Ναι";
+    case MsgResult::No: return "Όχι";
+    }
+    return "OK";
+}
+
+QMessageBox::ButtonRole roleOf(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::Ok:
+    case MsgResult::Retry: return QMessageBox::AcceptRole;
+    case MsgResult::Cancel:
+    case MsgResult::Abort: return QMessageBox::RejectRole;
+    case MsgResult::Yes: return QMessageBox::YesRole;
+    case MsgResult::No: return QMessageBox::NoRole;
+    case MsgResult::Ignore: return QMessageBox::ActionRole;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+QMessageBox::Icon iconOf(MsgIcon i)
+{
+    switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MsgResult QtMessages::show(const MessageRequest& request)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No screen to ask on: log and take the default button.
+        return LoggedMessages().show(request);
+    }
+    QMessageBox box;
+    box.setIcon(iconOf(request.icon));
+    box.setWindowTitle(QString::fromStdString(request.title.empty() ? std::string(kProgramTitle) : request.title));
+    box.setText(QString::fromStdString(request.text));
+
+    const auto answers = answersOf(request.buttons);
+    std::vector<std::pair<QAbstractButton*, MsgResult>> made;
+    QAbstractButton* escape = nullptr;
+    for (MsgResult a : answers) {
+        QPushButton* b = box.addButton(QString::fromUtf8(captionOf(a)), roleOf(a));
+        made.emplace_back(b, a);
+        if (a == MsgResult::Cancel || (answers.size() == 1))
+            escape = b;
+    }
+    const int d = request.defaultButton - 1;
+    box.setDefaultButton(static_cast<QPushButton*>(
+        made[(d >= 0 && d < static_cast<int>(made.size())) ? d : 0].first));
+    if (escape)
+        box.setEscapeButton(escape);
+    box.exec();
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [b, a] : made)
+        if (b == clicked)
+            return a;
+    return defaultAnswer(request);
+}
+
+} // namespace kiostra

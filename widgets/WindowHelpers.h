@@ -1,0 +1,32 @@
+#pragma once
+// Small helpers every window shares.
+class QWidget;
+class QLineEdit;
+class QListWidget;
+
+namespace kiostra {
+
+// Centres the window's frame in the screen's work area.
+void CentreForm(QWidget* window);
+// CentreForm once the window is first shown, when its layout has given it its size.
+void CentreFormWhenShown(QWidget* window);
+// At its first show the window goes to its designed place (twips, 15 a pixel), pulled back onto
+// the work area as far as it would run off it.
+void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips);
+// What the controls of every window do, set up once per window (buttons added later are set up
+// when the window is shown):
+// - Enter on a focused push button presses it, as Space does. No button becomes a dialog's
+//   default, so Enter in a text box stays the window's (it moves to the next field).
+// - A text box with a maximum length is at least as wide as its longest value, before the
+//   window's layout first sizes the window.
+void SetUpControls(QWidget* window);
+// The width a text box needs for its longest value: digits in a digits-only box, capitals in
+// any other (the boxes turn typed letters into capitals).
+int WidthForMaxLength(const QLineEdit* box);
+
+void SetDigitsOnly(QLineEdit* box);   // typed characters other than digits are refused
+void SetUpperCase(QLineEdit* box);    // typed letters become capitals
+bool AcceptsDigitsOnly(const QLineEdit* box);
+void SetListBoxExtent(QListWidget* list);
+
+} // namespace kiostra
