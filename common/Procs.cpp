@@ -6,11 +6,10 @@
 #include "common/SharedState.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace kiostra {
 
@@ -26,57 +25,18 @@ TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int wo
     return {workLeft + (workWidth - windowWidthTw) / 2, workTop + (workHeight - windowHeightTw) / 2};
 }
 
-namespace {
-
-// UTF-8 aware character handling for the fixed-width columns.
-std::vector<std::string_view> characters(std::string_view s)
-{
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        len = std::min(len, s.size() - i);
-        out.push_back(s.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
-void trimInPlace(std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        text.clear();
-        return;
-    }
-    const size_t last = text.find_last_not_of(' ');
-    text = text.substr(first, last - first + 1);
-}
-
-} // namespace
-
 std::string AlignLeft(std::string& text, int n)
 {
-    trimInPlace(text);
+    text = trimmed(text);
     if (n <= 0) return {};
-    auto chars = characters(text);
-    std::string out;
-    for (size_t i = 0; i < chars.size() && int(i) < n; ++i) out += chars[i];
-    if (int(chars.size()) < n) out.append(size_t(n - int(chars.size())), ' ');
-    return out;
+    return padRight(leftChars(text, n), n);
 }
 
 std::string AlignRight(std::string& text, int n)
 {
-    trimInPlace(text);
+    text = trimmed(text);
     if (n <= 0) return {};
-    auto chars = characters(text);
-    std::string out;
-    if (int(chars.size()) < n) out.assign(size_t(n - int(chars.size())), ' ');
-    const size_t from = int(chars.size()) > n ? chars.size() - size_t(n) : 0;
-    for (size_t i = from; i < chars.size(); ++i) out += chars[i];
-    return out;
+    return padLeft(rightChars(text, n), n);
 }
 
 double TruncateAmount(double amount)

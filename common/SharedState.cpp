@@ -29,8 +29,6 @@ void resetSharedState()
     EuroRate = 0.0;
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
-    PendingSearchBox = 0;
-    SearchCountdown = 0;
     ReportNumber.clear();
     DateFrom = DateTo = QDate();
     PaymentMode = 0;
@@ -38,14 +36,6 @@ void resetSharedState()
     DocumentToChange = 0;
     ChangeMode = false;
     SerenaSequence = 0;
-    SerialReply.clear();
-    SP300FrameSum = 0;
-    SP300FrameBytes = {};
-    ReceiptProgress = 0;
-    LineQuantity = 0;
-    LinePrice = 0.0;
-    LineVat = 0;
-    LineDepartment = 0;
 }
 
 } // namespace kiostra

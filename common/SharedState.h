@@ -6,7 +6,6 @@
 
 #include <QDate>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,8 +33,6 @@ inline bool FourDecimalPrices = false;
 // Windows and their hand-overs.
 inline bool SalesWindowOpen = false;
 inline bool EventsLive = false;
-inline int16_t PendingSearchBox = 0;
-inline int32_t SearchCountdown = 0;
 inline std::string ReportNumber;
 inline QDate DateFrom;
 inline QDate DateTo;
@@ -44,16 +41,8 @@ inline int16_t ConfirmAnswer = 0;             // -1 OK, 0 cancel
 inline int32_t DocumentToChange = 0;
 inline bool ChangeMode = false;
 
-// Cash-register conversation.
+// Cash-register conversation: the SerenaC frame counter runs on across receipts.
 inline uint8_t SerenaSequence = 0;            // advanced before every frame; 255 wraps to 0
-inline std::string SerialReply;
-inline int32_t SP300FrameSum = 0;
-inline std::array<uint8_t, 4> SP300FrameBytes{};
-inline int32_t ReceiptProgress = 0;
-inline int16_t LineQuantity = 0;
-inline double LinePrice = 0.0;
-inline uint8_t LineVat = 0;
-inline int16_t LineDepartment = 0;
 
 // The full path of the current store database (program folder + StoreDatabaseFile).
 std::string currentStorePath();

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <QString>
 
@@ -22,15 +23,6 @@ void put(std::string_view name, std::string_view value)
 {
     settings::save(reg::Zentara, reg::Stoixeia, name, value);
 }
-
-std::string_view trimmed(std::string_view s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-bool isBlank(std::string_view s) { return trimmed(s).empty(); }
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
@@ -73,7 +65,7 @@ bool isFourDigits(std::string_view s)
 
 bool parseTruth(std::string_view text)
 {
-    const std::string_view t = trimmed(text);
+    const std::string_view t = trimView(text);
     if (equalsNoCase(t, "True")) return true;
     if (equalsNoCase(t, "False")) return false;
     if (auto n = regional::parseNumber(t)) return *n != 0;
@@ -122,7 +114,7 @@ std::string readRetailCustomer(CustomerReader reader)
 }
 
 bool readSalesWithoutStock() { return parseTruth(get(reg::NaGinetePolhsh, "")); }
-int readRegisterPort() { return trimmed(get(reg::UyraTameiakhs, "2")) == "1" ? 1 : 2; }
+int readRegisterPort() { return trimView(get(reg::UyraTameiakhs, "2")) == "1" ? 1 : 2; }
 std::string readEuroMode() { return get(reg::LeitoyrgiaSeEuro, ""); }
 
 int readRegisterModel(ModelReader reader)

@@ -2,11 +2,10 @@
 
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 namespace kiostra {
 namespace {
-
-bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 int hexValue(char c)
 {

@@ -24,9 +24,9 @@ bool SP300ConnectionTest(RegisterLink& link, int comPort)
         link.close();
         return false;
     }
-    SerialReply = link.readInput();
+    link.reply = link.readInput();
     link.close();
-    return !SerialReply.empty() && SerialReply.front() == ctl::ACK;
+    return !link.reply.empty() && link.reply.front() == ctl::ACK;
 }
 
 bool SerenaConnectionTest(RegisterLink& link, int comPort, const std::string& nodeText)
@@ -49,12 +49,12 @@ bool SerenaConnectionTest(RegisterLink& link, int comPort, const std::string& no
         link.close();
         return false;
     }
-    SerialReply = link.readInput();
+    link.reply = link.readInput();
     link.send(SerenaFrame(sequence, static_cast<uint8_t>(std::stoi(node)), 'S', {}));
     link.letEventsRunOnce();
     const bool whole = link.waitFor([&] {
-        SerialReply += link.readInput();
-        return SerenaReplyComplete(SerialReply);
+        link.reply += link.readInput();
+        return SerenaReplyComplete(link.reply);
     }, link.timing().serenaProbeMs);
     if (!whole) {
         showCommunicationTimeout(link.messages());
@@ -63,7 +63,7 @@ bool SerenaConnectionTest(RegisterLink& link, int comPort, const std::string& no
     }
     link.send(std::string(1, ctl::ACK));
     link.close();
-    return SerenaStatusGood(static_cast<uint8_t>(SerialReply[8]));
+    return SerenaStatusGood(static_cast<uint8_t>(link.reply[8]));
 }
 
 uint8_t EpsonConnectionTest(RegisterLink& link, int comPort)

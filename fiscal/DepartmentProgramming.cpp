@@ -24,10 +24,10 @@ Answer programmingExchange(RegisterLink& link, const std::string& frame, uint8_t
     link.letEventsRunOnce();
     if (!link.waitForBytes(2, link.timing().programmingMs))
         return Answer::TimedOut;
-    SerialReply = link.readInput();
-    if (SerialReply.empty())
+    link.reply = link.readInput();
+    if (link.reply.empty())
         return Answer::TimedOut;
-    code = SP300ReplyCode(SerialReply);
+    code = SP300ReplyCode(link.reply);
     return code == 0 ? Answer::Accepted : Answer::Refused;
 }
 

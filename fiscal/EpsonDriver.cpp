@@ -156,7 +156,7 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
         reply.bytes += link.readInput();
         return reply.bytes.find(ctl::ETX) != std::string::npos;
     }, link.timing().epsonGatherMs, false);
-    SerialReply = reply.bytes;
+    link.reply = reply.bytes;
     if (!whole)
         return regcode::Timeout;
     return 0;

@@ -6,6 +6,7 @@
 #include "common/SharedState.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 #include "platform/Wait.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ std::string RegisterLink::readInput()
 
 void RegisterLink::readInputIntoReply()
 {
-    SerialReply = port_.readAll();
+    reply = port_.readAll();
 }
 
 bool RegisterLink::send(std::string_view bytes)
@@ -118,15 +119,6 @@ bool allDigits(const std::string& v)
 {
     return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    return s.substr(i);
-}
 } // namespace
 
 int comPort()
@@ -169,7 +161,7 @@ bool skipVatZeroLines()
 
 std::optional<uint8_t> serenaNode()
 {
-    const std::string v = trimmed(storesettings::readNodeNumber());
+    const std::string v = trimmed(storesettings::readNodeNumber(), kWhitespace);
     if (v.size() > 3 || !allDigits(v))
         return std::nullopt;
     const int n = std::stoi(v);
@@ -182,7 +174,7 @@ int sp300DelayMs()
 {
     // A stored value that is not a whole number of milliseconds above 0 falls back to the
     // default; the pause is kept under a minute so that it always ends.
-    const std::string v = trimmed(storesettings::readSp300Delay());
+    const std::string v = trimmed(storesettings::readSp300Delay(), kWhitespace);
     if (v.empty())
         return 10;
     if (!allDigits(v))

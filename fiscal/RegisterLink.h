@@ -79,7 +79,7 @@ public:
     void setDtr(bool on);
 
     std::string readInput();            // everything waiting, removed
-    void readInputIntoReply();          // SerialReply = everything waiting
+    void readInputIntoReply();          // reply = everything waiting
     bool send(std::string_view bytes);
 
     // Waits, letting events run, until at least n bytes wait. False on time-out, on a closed
@@ -92,6 +92,8 @@ public:
 
     // Node byte of a SerenaC register as its last probe read it.
     uint8_t serenaNode = 255;
+    // The register's reply as the driver step at work gathers it.
+    std::string reply;
 
 private:
     bool lineDead();

@@ -19,8 +19,8 @@ enum class Gathered { Complete, Nak, Silent, Partial };
 Gathered gatherReply(RegisterLink& link, std::string& buffer, int timeoutMs)
 {
     auto look = [&] {
-        SerialReply = link.readInput();
-        buffer += SerialReply;
+        link.reply = link.readInput();
+        buffer += link.reply;
         return SerenaReplyComplete(buffer);
     };
     if (link.waitFor(look, timeoutMs))
@@ -161,16 +161,16 @@ uint8_t SerenaProbe(RegisterLink& link)
     }
     link.serenaNode = *node;
     link.readInput();
-    SerialReply.clear();
+    link.reply.clear();
     link.send(SerenaFrame(sequence, *node, 'S', {}));
     link.letEventsRunOnce();
 
     enum { Waiting, Done, Refused } state = Waiting;
     link.waitFor([&] {
         const std::string chunk = link.readInput();
-        if (SerenaReplyComplete(SerialReply + chunk)) {
+        if (SerenaReplyComplete(link.reply + chunk)) {
             link.send(std::string(1, ctl::ACK));
-            SerialReply += chunk;
+            link.reply += chunk;
             state = Done;
             return true;
         }
@@ -178,13 +178,13 @@ uint8_t SerenaProbe(RegisterLink& link)
             state = Refused;
             return true;
         }
-        SerialReply += chunk;
+        link.reply += chunk;
         return false;
     }, link.timing().serenaProbeMs);
 
     link.close();
     if (state == Done)
-        return SerenaStatusGood(static_cast<uint8_t>(SerialReply[8])) ? 0 : regcode::BadStatus;
+        return SerenaStatusGood(static_cast<uint8_t>(link.reply[8])) ? 0 : regcode::BadStatus;
     if (state == Refused)
         return regcode::Nak;
     showCommunicationTimeout(link.messages());
@@ -261,11 +261,11 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         }
     }
 
-    ReceiptProgress = 0;
+    int sent = 0;
     link.open(regsettings::comPort());
     bool stopped = false;
     for (const ReceiptLine* row : printableLines(receipt)) {
-        ++ReceiptProgress;
+        ++sent;
         link.letEventsRunOnce();
         const auto quantity = cellWhole(row->quantity, 0, INT16_MAX);
         const auto net = cellNumber(row->netValue);
@@ -275,20 +275,20 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
             showItemError(m, regcode::UnreadableLine);
             continue;
         }
-        LineQuantity = static_cast<int16_t>(*quantity == 0 ? 1 : *quantity);
-        LinePrice = static_cast<float>(*net + *vat);
-        if (LineQuantity > 1)
-            LinePrice = static_cast<float>(LinePrice / LineQuantity);
-        LineDepartment = static_cast<int16_t>(*department);
+        const auto pieces = static_cast<int16_t>(*quantity == 0 ? 1 : *quantity);
+        double linePrice = static_cast<float>(*net + *vat);
+        if (pieces > 1)
+            linePrice = static_cast<float>(linePrice / pieces);
+        const auto departmentNumber = static_cast<int16_t>(*department);
         if (receipt.euroMode != 2)
-            LinePrice = roundHalfEven(LinePrice, 0);
+            linePrice = roundHalfEven(linePrice, 0);
         // Format "###,###,###,##0.00" and read back: two decimals, halves away from zero.
-        const double price = std::round(static_cast<float>(LinePrice) * 100.0) / 100.0;
+        const double price = std::round(static_cast<float>(linePrice) * 100.0) / 100.0;
 
         uint8_t r;
         int naks = 0;
         do {
-            r = SerenaSellItem(link, LineQuantity, price, LineDepartment);
+            r = SerenaSellItem(link, pieces, price, departmentNumber);
         } while (r == regcode::Nak && ++naks <= kMaxRepeats);
         if (r == regcode::Nak || r == regcode::UnreadableLine) {
             showItemError(m, r);
@@ -302,7 +302,7 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         }
     }
 
-    if (!stopped && ReceiptProgress != 0) {
+    if (!stopped && sent != 0) {
         const uint8_t r = SerenaCloseReceipt(link, receipt.paymentMode);
         if (r < regcode::SerenaAccepted)
             m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) + ") \n Κλείστε την απόδειξη χειροκίνητα",

@@ -29,12 +29,12 @@ std::optional<std::string> exchange(RegisterLink& link, const std::string& frame
         showCommunicationTimeout(link.messages());
         return std::nullopt;
     }
-    SerialReply = link.readInput();
-    if (SerialReply.empty()) {
+    link.reply = link.readInput();
+    if (link.reply.empty()) {
         showCommunicationTimeout(link.messages());
         return std::nullopt;
     }
-    return SerialReply;
+    return link.reply;
 }
 
 } // namespace
@@ -129,27 +129,27 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
             showCommunicationTimeout(link.messages());
             return regcode::SP300Timeout;
         }
-        SerialReply = link.readInput();
-        if (!SerialReply.empty() && SerialReply.front() == ctl::NAK)
-            return static_cast<uint8_t>(SerialReply.back());
+        link.reply = link.readInput();
+        if (!link.reply.empty() && link.reply.front() == ctl::NAK)
+            return static_cast<uint8_t>(link.reply.back());
         // Its flags stand in bytes 3 and 4: gather them; a reply that stays shorter is a
         // failed exchange.
-        if (SerialReply.size() < 4) {
+        if (link.reply.size() < 4) {
             link.waitFor([&] {
-                SerialReply += link.readInput();
-                return SerialReply.size() >= 4;
+                link.reply += link.readInput();
+                return link.reply.size() >= 4;
             }, timeoutMs);
         }
-        if (SerialReply.size() < 4) {
+        if (link.reply.size() < 4) {
             showCommunicationTimeout(link.messages());
             return regcode::SP300Timeout;
         }
-        if (SerialReply[3] == 1) {
+        if (link.reply[3] == 1) {
             link.messages().show("Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ",
                                  "Προσοχή", MsgIcon::Information);
             continue;
         }
-        if (SerialReply[2] == 1) {
+        if (link.reply[2] == 1) {
             link.messages().show("Η ταμειακή μηχανή δεν έχει χαρτί. Μη την κλήσετε. Βάλτε χαρτί \n και πατήστε το ΟΚ",
                                  "Προσοχή", MsgIcon::Information);
             continue;
@@ -176,14 +176,14 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
         showCommunicationTimeout(link.messages());
         return regcode::SP300Timeout;
     }
-    SerialReply = link.readInput();
-    if (SerialReply.empty()) {
+    link.reply = link.readInput();
+    if (link.reply.empty()) {
         showCommunicationTimeout(link.messages());
         return regcode::SP300Timeout;
     }
-    if (SerialReply.front() == ctl::ACK)
+    if (link.reply.front() == ctl::ACK)
         return 0;
-    const uint8_t code = static_cast<uint8_t>(SerialReply.back());
+    const uint8_t code = static_cast<uint8_t>(link.reply.back());
     link.messages().show("Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό " + std::to_string(code),
                          "Προσοχή", MsgIcon::Critical);
     return code;
@@ -275,7 +275,7 @@ void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         return;
     }
 
-    ReceiptProgress = 0;
+    int32_t total = 0;   // cents
     for (const ReceiptLine* row : lines) {
         link.letEventsRunOnce();
         const auto line = readLine(*row);
@@ -287,17 +287,13 @@ void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
             link.close();
             return;
         }
-        LineQuantity = static_cast<int16_t>(std::min<int32_t>(line->quantityHundredths, INT16_MAX));
-        LinePrice = line->totalCents;
-        LineVat = line->vat;
-        LineDepartment = line->department;
-        ReceiptProgress += line->totalCents;
+        total += line->totalCents;
         link.pause(link.timing().sp300LinePauseMs);
     }
 
-    if (ReceiptProgress != 0) {
+    if (total != 0) {
         link.pause(regsettings::sp300DelayMs());
-        r = SP300CloseReceipt(link, ReceiptProgress, receipt.paymentMode);
+        r = SP300CloseReceipt(link, total, receipt.paymentMode);
         if (r > 0)
             m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) + ") \n Κλείστε την απόδειξη χειροκίνητα",
                    "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);

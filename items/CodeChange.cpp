@@ -82,10 +82,10 @@ std::vector<DepartmentEntry> ListRegisterDepartments(Database& db)
 
 namespace {
 
-ActionResult refuse(Messages& messages, const char* text)
+Outcome refuse(Messages& messages, const char* text)
 {
     messages.show(text, kDefaultTitle, MsgIcon::Critical);
-    return ActionResult::Refused;
+    return Outcome::Refused;
 }
 
 bool anyEidosRow(Database& db, const char* field, const std::string& value)
@@ -95,11 +95,11 @@ bool anyEidosRow(Database& db, const char* field, const std::string& value)
 
 // Statements of one change in one transaction; the copy permit flag, where the change uses
 // it, is down while they run and up again afterwards, whatever the outcome.
-ActionResult write(Database& db, Messages& messages, bool copyPermit, const std::function<void(Database&)>& body)
+Outcome write(Database& db, Messages& messages, bool copyPermit, const std::function<void(Database&)>& body)
 {
     if (copyPermit)
         storesettings::writeFileCopyPermit(false);
-    ActionResult r = RunGuarded(messages, [&] {
+    Outcome r = RunGuarded(messages, [&] {
         Transaction tx(db);
         body(db);
         tx.commit();
@@ -113,7 +113,7 @@ int64_t stamp() { return CurrentMinuteStamp; }
 
 } // namespace
 
-ActionResult ChangeItemCode(Database& db, Messages& messages, const PickedItem& item, const std::string& newCode)
+Outcome ChangeItemCode(Database& db, Messages& messages, const PickedItem& item, const std::string& newCode)
 {
     if (item.code.empty())
         return refuse(messages, kNoItemPicked);
@@ -122,7 +122,7 @@ ActionResult ChangeItemCode(Database& db, Messages& messages, const PickedItem& 
     if (anyEidosRow(db, "Kvdikos", newCode))
         return refuse(messages, "Ο κωδικός χρησιμοποιείται από άλλο είδος");
     if (!AskYesNo(messages, "Να γίνει η μεταβολή του κωδικού;", "Μεταβολή κωδικού"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, true, [&](Database& d) {
         d.execute("UPDATE Eidos SET Kvdikos = ?, AA_katasthmatos = ? WHERE Kvdikos = ?", {newCode, stamp(), item.code});
         d.execute("UPDATE Eidh_timologioy SET Kvdjios = ?, AA_katasthmatos = ? WHERE Kvdjios = ?",
@@ -132,7 +132,7 @@ ActionResult ChangeItemCode(Database& db, Messages& messages, const PickedItem& 
     });
 }
 
-ActionResult ChangeItemDescription(Database& db, Messages& messages, const PickedItem& item,
+Outcome ChangeItemDescription(Database& db, Messages& messages, const PickedItem& item,
                                    const std::string& newDescription)
 {
     if (item.code.empty() || item.description.empty())
@@ -142,41 +142,41 @@ ActionResult ChangeItemDescription(Database& db, Messages& messages, const Picke
     if (anyEidosRow(db, "Perigrafh", newDescription))
         return refuse(messages, "Η περιγραφή  χρησιμοποιείται από άλλο είδος");
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της περιγραφής;", "Μεταβολή περιγραφής"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, false, [&](Database& d) {
         d.execute("UPDATE Eidos SET Perigrafh = ?, AA_katasthmatos = ? WHERE Perigrafh = ?",
                   {newDescription, stamp(), item.description});
     });
 }
 
-ActionResult ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item,
+Outcome ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item,
                                 const std::string& newCategory)
 {
     if (item.code.empty())
-        return ActionResult::Refused;   // nothing picked: ends without a word
+        return Outcome::Refused;   // nothing picked: ends without a word
     if (newCategory.empty())
         return refuse(messages, kNoNewCategory);
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της κατηγορίας;", "Μεταβολή κατηγορίας"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, true, [&](Database& d) {
         d.execute("UPDATE Eidos SET KATHGORIA_PROIONTOS = ?, AA_katasthmatos = ? WHERE Kvdikos = ?",
                   {newCategory, stamp(), item.code});
     });
 }
 
-ActionResult ChangeItemActiveFlag(Database& db, Messages& messages, const PickedItem& item, bool inactive)
+Outcome ChangeItemActiveFlag(Database& db, Messages& messages, const PickedItem& item, bool inactive)
 {
     if (item.code.empty())
         return refuse(messages, kNoItemPicked);
     if (!AskYesNo(messages, "Να απενεργοποιηθεί το είδος;", "Μεταβολή είδους"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, true, [&](Database& d) {
         d.execute("UPDATE Eidos SET Exei_epistraffei = ?, AA_katasthmatos = ? WHERE Kvdikos = ?",
                   {Value(inactive), stamp(), item.code});
     });
 }
 
-ActionResult ChangeItemBarcode(Database& db, Messages& messages, const PickedItem& item, const std::string& newBarcode)
+Outcome ChangeItemBarcode(Database& db, Messages& messages, const PickedItem& item, const std::string& newBarcode)
 {
     if (item.code.empty())
         return refuse(messages, kNoItemPicked);
@@ -188,14 +188,14 @@ ActionResult ChangeItemBarcode(Database& db, Messages& messages, const PickedIte
     if (anyEidosRow(db, "barcode", newBarcode))
         return refuse(messages, "To BARCODE χρησιμοποιείται από άλλο είδος");
     if (!AskYesNo(messages, "Να γίνει η μεταβολή του BARCODE;", "Μεταβολή BARCODE"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, true, [&](Database& d) {
         d.execute("UPDATE Eidos SET barcode = ?, AA_katasthmatos = ? WHERE barcode = ?",
                   {newBarcode, stamp(), item.barcode});
     });
 }
 
-ActionResult ChangeItemDepartment(Database& db, Messages& messages, const PickedItem& item,
+Outcome ChangeItemDepartment(Database& db, Messages& messages, const PickedItem& item,
                                   std::optional<int64_t> newDepartment)
 {
     if (item.code.empty() || item.description.empty())
@@ -203,14 +203,14 @@ ActionResult ChangeItemDepartment(Database& db, Messages& messages, const Picked
     if (!newDepartment)
         return refuse(messages, "Δεν έχετε ορίσει τη νέα κατηγορία της ταμειακής");
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της κατηγοράς για τη ταμειακή;", "Μεταβολή κατηγορίας"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, true, [&](Database& d) {
         d.execute("UPDATE Eidos SET Kathgoria_tameiakhs = ?, AA_katasthmatos = ? WHERE Perigrafh = ?",
                   {*newDepartment, stamp(), item.description});
     });
 }
 
-ActionResult ChangeItemStock(Database& db, Messages& messages, const PickedItem& item, const std::string& newStock)
+Outcome ChangeItemStock(Database& db, Messages& messages, const PickedItem& item, const std::string& newStock)
 {
     if (item.code.empty())
         return refuse(messages, kNoItemPicked);
@@ -225,14 +225,14 @@ ActionResult ChangeItemStock(Database& db, Messages& messages, const PickedItem&
         return refuse(messages, kNoQuantity);
     }
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της ποσότητας;", "Μεταβολή ποσότητας"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, false, [&](Database& d) {
         d.execute("UPDATE Posothta_eidvn SET synolo_posothtas = ?, AA_katasthmatos = ? WHERE Kvdikos_eidoys = ?",
                   {int64_t(quantity), stamp(), item.code});
     });
 }
 
-ActionResult ChangeItemPrice(Database& db, Messages& messages, const PickedItem& item, const std::string& newPrice)
+Outcome ChangeItemPrice(Database& db, Messages& messages, const PickedItem& item, const std::string& newPrice)
 {
     if (item.code.empty())
         return refuse(messages, kNoItemPicked);
@@ -243,7 +243,7 @@ ActionResult ChangeItemPrice(Database& db, Messages& messages, const PickedItem&
     if (!price)
         return refuse(messages, "Δεν έχετε ορίσει σωστά τη νέα τιμή");
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της αξίας;", "Μεταβολή αξιας"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return write(db, messages, false, [&](Database& d) {
         d.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = (SELECT rowid FROM Eidos"
                   " WHERE Hmeromhnia_Deltioy = ? AND Kvdikos = ? ORDER BY rowid LIMIT 1)",

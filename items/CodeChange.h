@@ -53,16 +53,16 @@ struct PickedItem {
     std::string barcode;
 };
 
-ActionResult ChangeItemCode(Database& db, Messages& messages, const PickedItem& item, const std::string& newCode);
-ActionResult ChangeItemDescription(Database& db, Messages& messages, const PickedItem& item,
+Outcome ChangeItemCode(Database& db, Messages& messages, const PickedItem& item, const std::string& newCode);
+Outcome ChangeItemDescription(Database& db, Messages& messages, const PickedItem& item,
                                    const std::string& newDescription);
-ActionResult ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item,
+Outcome ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item,
                                 const std::string& newCategory);
-ActionResult ChangeItemActiveFlag(Database& db, Messages& messages, const PickedItem& item, bool inactive);
-ActionResult ChangeItemBarcode(Database& db, Messages& messages, const PickedItem& item, const std::string& newBarcode);
-ActionResult ChangeItemDepartment(Database& db, Messages& messages, const PickedItem& item,
+Outcome ChangeItemActiveFlag(Database& db, Messages& messages, const PickedItem& item, bool inactive);
+Outcome ChangeItemBarcode(Database& db, Messages& messages, const PickedItem& item, const std::string& newBarcode);
+Outcome ChangeItemDepartment(Database& db, Messages& messages, const PickedItem& item,
                                   std::optional<int64_t> newDepartment);
-ActionResult ChangeItemStock(Database& db, Messages& messages, const PickedItem& item, const std::string& newStock);
-ActionResult ChangeItemPrice(Database& db, Messages& messages, const PickedItem& item, const std::string& newPrice);
+Outcome ChangeItemStock(Database& db, Messages& messages, const PickedItem& item, const std::string& newStock);
+Outcome ChangeItemPrice(Database& db, Messages& messages, const PickedItem& item, const std::string& newPrice);
 
 } // namespace kiostra::items

@@ -269,12 +269,12 @@ template <class F> void CodeChangeWindow::action(F f)
 {
     if (hourglass_.busy() || !db_)
         return;
-    ActionResult r;
+    Outcome r;
     {
         HourglassScope h(hourglass_);
         r = f();
     }
-    if (r == ActionResult::Done)
+    if (r == Outcome::Done)
         commonEnd();
 }
 
@@ -296,8 +296,8 @@ void CodeChangeWindow::changeCategory()
 void CodeChangeWindow::changeActiveFlag()
 {
     action([this] {
-        ActionResult r = ChangeItemActiveFlag(*db_, messages_, picked(), inactive_->isChecked());
-        if (r == ActionResult::Done)
+        Outcome r = ChangeItemActiveFlag(*db_, messages_, picked(), inactive_->isChecked());
+        if (r == Outcome::Done)
             inactive_->setChecked(false);
         return r;
     });

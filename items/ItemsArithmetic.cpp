@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 namespace kiostra::items {
 
@@ -128,7 +129,7 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
         return;
     case 19: {
         auto pct = numberOf(text);
-        if (!pct || Trimmed(text) == "0") {
+        if (!pct || trimmed(text) == "0") {
             text = "0";
             form.box[5] = "0";
             pct = 0.0;

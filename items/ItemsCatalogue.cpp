@@ -5,6 +5,7 @@
 #include "platform/Utf8.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <tuple>
@@ -149,8 +150,8 @@ void PrepareItemsConnection(Database& db)
 
 std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText)
 {
-    const std::string code = Trimmed(codeText);
-    const std::string description = Trimmed(descriptionText);
+    const std::string code = trimmed(codeText);
+    const std::string description = trimmed(descriptionText);
     // A code with several stock rows is listed once: the stock row is only required to exist.
     std::string sql =
         "SELECT e.Kvdikos, e.barcode, e.Perigrafh, e.Perigrafh_teyxoys, p.AA FROM Eidos e"
@@ -224,10 +225,10 @@ std::vector<PurchaseListEntry> PurchasesOfItem(Database& db, const std::string& 
         const double price = st.column(3).toDouble();
         const std::string plainPieces = std::to_string(pieces);
         const std::string plainPrice = PlainNumber(price);
-        e.text = (date ? regional::formatDate(date->date()) : std::string()) + " " + PadRight(st.column(1).toText(), 25) +
-                 " " + std::string(size_t(std::max(0, 7 - CharCount(plainPieces))), ' ') +
+        e.text = (date ? regional::formatDate(date->date()) : std::string()) + " " + fitRight(st.column(1).toText(), 25) +
+                 " " + std::string(size_t(std::max(0, 7 - charCount(plainPieces))), ' ') +
                  regional::format(double(pieces), "###,##0") + " " +
-                 std::string(size_t(std::max(0, 10 - CharCount(plainPrice))), ' ') +
+                 std::string(size_t(std::max(0, 10 - charCount(plainPrice))), ' ') +
                  regional::format(price, "###,###,##0.00");
         e.aa = st.column(4).toInt64();
         e.barcode = st.column(5).toText();

@@ -2,7 +2,6 @@
 
 #include "platform/Regional.h"
 
-#include <QString>
 
 #include <cmath>
 
@@ -20,14 +19,6 @@ int VatPositionOfCode(int code)
     for (size_t i = 0; i < kVatChoices.size(); ++i)
         if (kVatChoices[i].code == code) return int(i);
     return -1;
-}
-
-std::string Trimmed(std::string_view text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ') ++b;
-    while (e > b && text[e - 1] == ' ') --e;
-    return std::string(text.substr(b, e - b));
 }
 
 double SingleOf(std::string_view text) { return regional::cDbl(text); }
@@ -53,24 +44,5 @@ std::string PlainNumber(double value)
 }
 
 double RoundToCents(double value) { return regional::cDbl(regional::format(value, "###,###,##0.00")); }
-
-int CharCount(std::string_view text) { return int(QString::fromUtf8(text.data(), qsizetype(text.size())).size()); }
-
-std::string Cut(std::string_view text, int n)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).left(n).toStdString();
-}
-
-std::string PadRight(std::string_view text, int n)
-{
-    QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).left(n);
-    return s.leftJustified(n, ' ').toStdString();
-}
-
-std::string PadLeft(std::string_view text, int n)
-{
-    QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).left(n);
-    return s.rightJustified(n, ' ').toStdString();
-}
 
 } // namespace kiostra::items

@@ -66,7 +66,6 @@ struct LoadedPurchase {
 
 // ---- Number texts the Greek way ---------------------------------------------------------
 
-std::string Trimmed(std::string_view text);
 // A box's text as a number (Greek format); throws regional::VbError 13 when it is none.
 double SingleOf(std::string_view text);
 // A box's text as a whole number, halves to even; VbError 13 / 6.
@@ -76,12 +75,6 @@ int32_t WholeOf(std::string_view text);
 std::string PlainNumber(double value);
 // "###,###,##0.00" and read back: rounded to cents.
 double RoundToCents(double value);
-
-// Text padded with blanks (or cut) to n characters; right-aligned puts the blanks in front.
-std::string PadRight(std::string_view text, int n);
-std::string PadLeft(std::string_view text, int n);
-std::string Cut(std::string_view text, int n);
-int CharCount(std::string_view text);
 
 // Store-file text of the catalogue date 1/1/1800.
 inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";

@@ -4,6 +4,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -20,8 +21,6 @@ namespace kiostra::items {
 namespace {
 
 const char* const kFormat = "###,###,##0.00";
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* readOnlyBox(QWidget* parent, int i, QGridLayout* grid, const QString& caption, int row)
 {

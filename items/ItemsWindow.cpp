@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,9 +38,6 @@ namespace kiostra::items {
 namespace {
 
 constexpr int kDataRole = Qt::UserRole;
-
-std::string str(const QString& s) { return s.toStdString(); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QFont fixedFont()
 {
@@ -373,7 +371,7 @@ void ItemsWindow::initItemsWindow()
         auto st = db_->prepare("SELECT perigrafh, fpa_kathgorias_text, tmhma_mhxanhs FROM kathgories_eidvn"
                                " WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
         while (st.step())
-            combo1_[1]->addItem(qs(PadRight(Cut(st.column(0).toText(), 15), 15) + "   " + st.column(1).toText()),
+            combo1_[1]->addItem(qs(fitRight(st.column(0).toText(), 15) + "   " + st.column(1).toText()),
                                 int(st.column(2).toInt64()));
     }
     combo1_[1]->setCurrentIndex(combo1_[1]->count() ? 0 : -1);

@@ -18,11 +18,11 @@ std::unique_ptr<Database> OpenStoreDatabase()
     return Database::open(currentStorePath());
 }
 
-ActionResult RunGuarded(Messages& messages, const std::function<void()>& body)
+Outcome RunGuarded(Messages& messages, const std::function<void()>& body)
 {
     try {
         body();
-        return ActionResult::Done;
+        return Outcome::Done;
     } catch (const DbError& e) {
         messages.show(std::to_string(e.number()) + " " + e.what(), kDefaultTitle, MsgIcon::Critical);
     } catch (const regional::VbError& e) {
@@ -30,7 +30,7 @@ ActionResult RunGuarded(Messages& messages, const std::function<void()>& body)
     } catch (const std::exception& e) {
         messages.show(std::to_string(dberr::General) + " " + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
-    return ActionResult::Failed;
+    return Outcome::Failed;
 }
 
 bool AskYesNo(Messages& messages, const std::string& text, const std::string& title)

@@ -1,9 +1,10 @@
 #pragma once
-// What the item and stock maintenance windows share: the outcome of a window action, the
-// database-error box, the store connection, the date boxes and the hourglass guard.
+// What the item and stock maintenance windows share: the database-error box, the store
+// connection, the date boxes and the hourglass guard.
 #include "items/ItemsForm.h"   // kCatalogueDate
 #include "platform/Database.h"
 #include "platform/Messages.h"
+#include "common/Outcome.h"
 
 #include <QDate>
 
@@ -18,14 +19,6 @@ class QWidget;
 
 namespace kiostra::items {
 
-// How a window action ended.
-enum class ActionResult {
-    Done,      // written and committed
-    Refused,   // a check said no (its message shown); nothing written
-    Declined,  // the user answered No / Cancel; nothing written
-    Failed     // the engine failed; rolled back, the error shown
-};
-
 inline constexpr const char* kBadDate = "Η ημερομηνία δεν είναι σωστή";
 
 // The current store database on a connection of the caller's own.
@@ -33,7 +26,7 @@ std::unique_ptr<Database> OpenStoreDatabase();
 
 // Runs `body` (which opens its own Transaction) and turns an engine or conversion error into
 // the usual box: the error number and its description, critical icon. Done or Failed.
-ActionResult RunGuarded(Messages& messages, const std::function<void()>& body);
+Outcome RunGuarded(Messages& messages, const std::function<void()>& body);
 
 // Shows a yes/no question with the question icon; true on Yes.
 bool AskYesNo(Messages& messages, const std::string& text, const std::string& title);

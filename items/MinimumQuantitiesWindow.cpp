@@ -125,7 +125,7 @@ void MinimumQuantitiesWindow::releaseRow(int row)
             if (!db_)
                 db_ = OpenStoreDatabase();
             released = ReleaseMinimumWatch(*db_, aa);
-        }) != ActionResult::Done)
+        }) != Outcome::Done)
         return;
     (void)released;   // a row gone meanwhile changes nothing; the mark still goes
     number->setText(QString());

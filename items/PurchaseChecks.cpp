@@ -3,6 +3,7 @@
 #include "common/SharedState.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 namespace kiostra::items {
 
@@ -20,17 +21,17 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
 {
     if (CurrentStoreCode == 0)
         return refuse(m, "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical);
-    if (Trimmed(f.box[17]).empty())
+    if (trimmed(f.box[17]).empty())
         return refuse(m, "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information);
     if (WholeOf(f.box[7]) == 0)
         return refuse(m, "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical);
-    if (Trimmed(f.box[2]).empty())
+    if (trimmed(f.box[2]).empty())
         return refuse(m, "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information);
     if (f.box[2].find('%') != std::string::npos && !MaySeeHiddenKeys)
         return refuse(m, "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical);
-    if (Trimmed(f.box[4]).empty())
+    if (trimmed(f.box[4]).empty())
         return refuse(m, "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information);
-    if (Trimmed(f.box[8]).empty()) f.box[8] = "0";
+    if (trimmed(f.box[8]).empty()) f.box[8] = "0";
     if (f.box[8] == "0")
         return refuse(m, "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
     if (!regional::isDate(f.box[9]))
@@ -60,17 +61,17 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
     if (departmentVat->toInt64() != *vatCode)
         return refuse(m, "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
                       MsgIcon::Information);
-    if (Trimmed(f.category).empty())
+    if (trimmed(f.category).empty())
         return refuse(m, "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία",
                       MsgIcon::Information);
-    if (Trimmed(f.box[16]).empty())
+    if (trimmed(f.box[16]).empty())
         m.show("Δεν έχετε ορίσει το κωδικό Barcode.", "Προσοχή", MsgIcon::Information);
     return true;
 }
 
 bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& f, Messages& m)
 {
-    if (Trimmed(row.description) != Trimmed(f.box[4]))
+    if (trimmed(row.description) != trimmed(f.box[4]))
         return refuse(m, "Δεν ταιριάζει η  καταχωρημένη περιγραφή με τον κωδικό του είδους", "Προσοχή στην περιγραφή",
                       MsgIcon::Information);
     const auto vatCode = f.vatCode();

@@ -6,6 +6,7 @@
 #include "items/PurchaseChecks.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 #include <limits>
 #include <string>
@@ -89,13 +90,13 @@ Fields catalogueRefresh(const PurchaseForm& f, bool setPrice, bool withNetworkBa
 {
     Fields out;
     out.push_back({"AA_katasthmatos", CurrentMinuteStamp});
-    out.push_back({"promhueia", SingleOf(Trimmed(f.box[5]))});
+    out.push_back({"promhueia", SingleOf(trimmed(f.box[5]))});
     if (setPrice) out.push_back({"timh_pvlhshs", SingleOf(f.box[6])});
     out.push_back({"fpa", *f.vatCode()});
     out.push_back({"Kathgoria_tameiakhs", *f.department});
     out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[14])});
     out.push_back({"aa_promhueyth", *f.supplier});
-    if (withNetworkBarcode) out.push_back({"BarcodeSthnArgos", Trimmed(f.box[17])});
+    if (withNetworkBarcode) out.push_back({"BarcodeSthnArgos", trimmed(f.box[17])});
     out.push_back({"PosostoKerdoys", SingleOf(f.box[20])});
     out.push_back({"PosostoEkptvshs", SingleOf(f.box[19])});
     out.push_back({"Ajia_deltioy", SingleOf(f.box[18])});
@@ -200,23 +201,23 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
 {
     Fields out;
     out.push_back({"AA_katasthmatos", CurrentMinuteStamp});
-    out.push_back({"Kvdikos", Trimmed(f.box[2])});
-    out.push_back({"Kvdikos_ekdoshs", Trimmed(f.box[3])});
-    out.push_back({"Perigrafh", Trimmed(f.box[4])});
+    out.push_back({"Kvdikos", trimmed(f.box[2])});
+    out.push_back({"Kvdikos_ekdoshs", trimmed(f.box[3])});
+    out.push_back({"Perigrafh", trimmed(f.box[4])});
     const auto vat = f.vatCode();
     if (!vat) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
     out.push_back({"fpa", *vat});
-    out.push_back({"promhueia", SingleOf(Trimmed(f.box[5]))});
-    out.push_back({"timh_pvlhshs", SingleOf(Trimmed(f.box[6]))});
-    out.push_back({"posothta", WholeOf(Trimmed(f.box[7]))});
-    out.push_back({"Nr_Deltio_Apostolhs", Trimmed(f.box[8])});
+    out.push_back({"promhueia", SingleOf(trimmed(f.box[5]))});
+    out.push_back({"timh_pvlhshs", SingleOf(trimmed(f.box[6]))});
+    out.push_back({"posothta", WholeOf(trimmed(f.box[7]))});
+    out.push_back({"Nr_Deltio_Apostolhs", trimmed(f.box[8])});
     const auto date = regional::parseDate(f.box[9]);
     if (!date) throw regional::VbError(13, "Type mismatch");
     out.push_back({"Hmeromhnia_Deltioy", regional::toDbText(*date)});
     if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     out.push_back({"Kathgoria_tameiakhs", *f.department});
     out.push_back({"teyxos", f.box[11]});
-    out.push_back({"Perigrafh_teyxoys", Trimmed(f.box[12]).empty() ? std::string("0") : f.box[12]});
+    out.push_back({"Perigrafh_teyxoys", trimmed(f.box[12]).empty() ? std::string("0") : f.box[12]});
     out.push_back({"Exei_epistraffei", false});
     out.push_back({"EinaiTyposOrZentara", f.press});
     out.push_back({"Yposynolo", RoundToCents(SingleOf(f.box[15]))});
@@ -231,7 +232,7 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
     out.push_back({"Ajia_deltioy", SingleOf(f.box[18])});
     out.push_back({"AjiaEkptvshs", SingleOf(f.box[5])});
     out.push_back({"KATHGORIA_PROIONTOS", f.category});
-    out.push_back({"BarcodeSthnArgos", Trimmed(f.box[17])});
+    out.push_back({"BarcodeSthnArgos", trimmed(f.box[17])});
     out.push_back({"barcode", f.box[16]});
     return out;
 }
@@ -241,9 +242,9 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
     return guarded(m, kInsertError, [&]() -> Outcome {
         if (!CheckPurchaseEntry(db, f, m)) return Outcome::Refused;
         UnitCostWithoutVat(f, work);
-        const std::string code = Trimmed(f.box[2]);
+        const std::string code = trimmed(f.box[2]);
         // An item without a barcode has nothing to collide with.
-        if (!Trimmed(f.box[16]).empty()) {
+        if (!trimmed(f.box[16]).empty()) {
             if (auto r = firstRowWhere(db, "barcode", f.box[16]); r && r->code != code) {
                 m.show("Προσοχή το barcode έχει καταχωρηθεί ξανά, στο είδος " + r->description + "\r και με κωδικό " +
                            r->code,
@@ -256,7 +257,7 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
                 return Outcome::Refused;
             }
         }
-        if (auto r = firstRowWhere(db, "Perigrafh", Trimmed(f.box[4])); r && r->code != code) {
+        if (auto r = firstRowWhere(db, "Perigrafh", trimmed(f.box[4])); r && r->code != code) {
             m.show("Η περιγραφή ανήκει σε άλλο κωδικό", "Προσοχή", MsgIcon::Critical);
             return Outcome::Refused;
         }
@@ -316,7 +317,7 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
     return guarded(m, kChangeError, [&]() -> Outcome {
         if (!CheckPurchaseEntry(db, f, m)) return Outcome::Refused;
         UnitCostWithoutVat(f, work);
-        const std::string code = Trimmed(f.box[2]);
+        const std::string code = trimmed(f.box[2]);
         const auto catalogue = FindCatalogueRow(db, code);
         if (!catalogue) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
         if (!CompareWithCatalogueRow(*catalogue, f, m)) {

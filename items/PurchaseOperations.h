@@ -5,6 +5,7 @@
 #include "items/ItemsArithmetic.h"
 #include "items/ItemsForm.h"
 #include "items/PurchaseRules.h"
+#include "common/Outcome.h"
 
 #include <utility>
 #include <vector>
@@ -14,12 +15,6 @@ class Messages;
 }
 
 namespace kiostra::items {
-
-enum class Outcome {
-    Done,       // written
-    Refused,    // a check or a question stopped it; nothing written
-    Failed      // an error was reported; nothing written
-};
 
 // The fields PurchaseRowFromForm writes, in order (column, value). Throws ItemsFault /
 // regional::VbError when a box cannot be read; may set form.vatLabel to "0".

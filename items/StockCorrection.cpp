@@ -34,18 +34,18 @@ int64_t DeleteStockRows(Database& db, const std::vector<DuplicateStockEntry>& en
     return removed;
 }
 
-ActionResult RemoveEmptyDuplicateStockRows(Database& db, Messages& messages, int64_t* removed)
+Outcome RemoveEmptyDuplicateStockRows(Database& db, Messages& messages, int64_t* removed)
 {
     std::vector<DuplicateStockEntry> entries;
-    ActionResult r = RunGuarded(messages, [&] { entries = ListEmptyDuplicateStockRows(db); });
-    if (r != ActionResult::Done)
+    Outcome r = RunGuarded(messages, [&] { entries = ListEmptyDuplicateStockRows(db); });
+    if (r != Outcome::Done)
         return r;
     if (entries.empty()) {
         messages.show(kNothingToCorrect, kDefaultTitle, MsgIcon::Information);
-        return ActionResult::Refused;
+        return Outcome::Refused;
     }
     if (!AskYesNo(messages, "Να γίνει η μεταβολή των κινήσεων;", kDefaultTitle))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     int64_t n = 0;
     r = RunGuarded(messages, [&] { n = DeleteStockRows(db, entries); });
     if (removed)
@@ -68,12 +68,12 @@ void GiveReturnedPressItemsIssueCode(Database& db, int32_t stamp)
     tx.commit();
 }
 
-ActionResult ChangeReturnedPressCodes(Database& db, Messages& messages)
+Outcome ChangeReturnedPressCodes(Database& db, Messages& messages)
 {
     if (!AskYesNo(messages,
                   "Να αλλάξω όλους τους κωδικούς με τον κωδικό έκδοσης για τα έντυπα που έχουν επιστραφεί;",
                   "Αλλαγή κωδικών"))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     return RunGuarded(messages, [&] { GiveReturnedPressItemsIssueCode(db, CurrentMinuteStamp); });
 }
 

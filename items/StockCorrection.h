@@ -25,13 +25,13 @@ std::vector<DuplicateStockEntry> ListEmptyDuplicateStockRows(Database& db);
 int64_t DeleteStockRows(Database& db, const std::vector<DuplicateStockEntry>& entries);
 
 // The removal button: the empty-list message, the question, the deletion.
-ActionResult RemoveEmptyDuplicateStockRows(Database& db, Messages& messages, int64_t* removed = nullptr);
+Outcome RemoveEmptyDuplicateStockRows(Database& db, Messages& messages, int64_t* removed = nullptr);
 
 // Returned press items take their issue code as item code, in their `Eidos` row and in the
 // stock row that points at it, both stamped; items without a stock row stay as they are.
 void GiveReturnedPressItemsIssueCode(Database& db, int32_t stamp);
 
 // The code button: the question, then the change.
-ActionResult ChangeReturnedPressCodes(Database& db, Messages& messages);
+Outcome ChangeReturnedPressCodes(Database& db, Messages& messages);
 
 } // namespace kiostra::items

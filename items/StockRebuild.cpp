@@ -120,7 +120,7 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
     StockRebuildSummary sum;
     RebuildEnd end = RebuildEnd::Done;
     const std::string dayText = regional::toDbText(*day);
-    const ActionResult r = RunGuarded(messages, [&] {
+    const Outcome r = RunGuarded(messages, [&] {
         Transaction tx(db);
         const int64_t stamp = CurrentMinuteStamp;
         sum.inventorySupplier = inventorySupplier(db, InventorySupplierName(*day), sum.supplierAdded);
@@ -238,7 +238,7 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
     });
     if (summary)
         *summary = sum;
-    if (r == ActionResult::Failed)
+    if (r == Outcome::Failed)
         return RebuildEnd::Failed;
     if (end == RebuildEnd::NoRetailCustomer)
         messages.show(kNoRetailCustomer, kDefaultTitle, MsgIcon::Critical, MsgButtons::Ok);
@@ -261,7 +261,7 @@ void RebuildStock(QWidget* parent, Messages& messages)
         return;
     }
     std::unique_ptr<Database> db;
-    if (RunGuarded(messages, [&] { db = OpenStoreDatabase(); }) != ActionResult::Done)
+    if (RunGuarded(messages, [&] { db = OpenStoreDatabase(); }) != Outcome::Done)
         return;
     RebuildStockOn(*db, messages, text);
 }

@@ -5,6 +5,7 @@
 #include "items/PurchaseChecks.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 
@@ -41,8 +42,8 @@ std::vector<DocumentEntry> DocumentEntries(Database& db, const DocumentKey& key)
         e.pieces = st.column(2).toInt64();
         e.value = st.column(3).toDouble();
         e.vatCode = int(st.column(4).toInt64());
-        e.text = PadRight(st.column(5).toText(), 25) + std::string(8, ' ') + PadLeft(std::to_string(e.pieces), 9) +
-                 " " + PadLeft(regional::format(e.value, "###,###,##0.00"), 14);
+        e.text = fitRight(st.column(5).toText(), 25) + std::string(8, ' ') + fitLeft(std::to_string(e.pieces), 9) +
+                 " " + fitLeft(regional::format(e.value, "###,###,##0.00"), 14);
         out.push_back(std::move(e));
     }
     st.reset();

@@ -120,28 +120,28 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
 
 namespace {
 
-ActionResult confirmAndChange(Database& db, Messages& messages, const DocumentKey& oldKey, KeyPart part,
+Outcome confirmAndChange(Database& db, Messages& messages, const DocumentKey& oldKey, KeyPart part,
                               const DocumentKey& newKey, const char* question, const char* title,
                               KeyChangeOutcome* outcome)
 {
     if (!AskYesNo(messages, question, title))
-        return ActionResult::Declined;
+        return Outcome::Declined;
     KeyChangeOutcome result;
-    ActionResult r = RunGuarded(messages, [&] { result = ChangeDocumentKey(db, oldKey, part, newKey); });
+    Outcome r = RunGuarded(messages, [&] { result = ChangeDocumentKey(db, oldKey, part, newKey); });
     if (outcome)
         *outcome = result;
     return r;
 }
 
-ActionResult refuse(Messages& messages, const char* text)
+Outcome refuse(Messages& messages, const char* text)
 {
     messages.show(text, kDefaultTitle, MsgIcon::Critical);
-    return ActionResult::Refused;
+    return Outcome::Refused;
 }
 
 } // namespace
 
-ActionResult ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentKey& oldKey,
+Outcome ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentKey& oldKey,
                                     std::optional<int64_t> newSupplier, KeyChangeOutcome* outcome)
 {
     if (!newSupplier)
@@ -154,7 +154,7 @@ ActionResult ChangeDocumentSupplier(Database& db, Messages& messages, const Docu
                             "Μεταβολή επωνυμίας", outcome);
 }
 
-ActionResult ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey,
+Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey,
                                 const std::string& newDateText, KeyChangeOutcome* outcome)
 {
     auto d = regional::parseDate(newDateText);
@@ -168,7 +168,7 @@ ActionResult ChangeDocumentDate(Database& db, Messages& messages, const Document
                             "Μεταβολή ημερομηνίας", outcome);
 }
 
-ActionResult ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
+Outcome ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
                                   const std::string& newNumberText, KeyChangeOutcome* outcome)
 {
     // The totals row keeps the number as a 32-bit whole number.

@@ -56,11 +56,11 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
 
 // The three buttons: check, question, change. `newValue` is what the user gave: the new
 // supplier (nullopt when none chosen), the date text or the number text.
-ActionResult ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentKey& oldKey,
+Outcome ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentKey& oldKey,
                                     std::optional<int64_t> newSupplier, KeyChangeOutcome* outcome = nullptr);
-ActionResult ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey,
+Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey,
                                 const std::string& newDateText, KeyChangeOutcome* outcome = nullptr);
-ActionResult ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
+Outcome ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
                                   const std::string& newNumberText, KeyChangeOutcome* outcome = nullptr);
 
 } // namespace kiostra::items

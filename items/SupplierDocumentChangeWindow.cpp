@@ -241,7 +241,7 @@ template <class F> void SupplierDocumentChangeWindow::change(F f)
     auto key = oldKey();
     if (!key)
         return;   // no document chosen: step 4 is disabled then
-    if (f(*key) == ActionResult::Done)
+    if (f(*key) == Outcome::Done)
         ClearDocumentChoice();
 }
 

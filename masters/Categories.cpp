@@ -2,7 +2,7 @@
 
 #include "common/Counters.h"
 #include "common/SharedState.h"
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/Recordset.h"
 
 namespace kiostra::masters {
@@ -64,7 +64,7 @@ Outcome InsertCategory(Database& db, const CategoryEntry& e, Messages& m)
 Outcome ModifyCategory(Database& db, int64_t id, const CategoryEntry& e, Messages& m)
 {
     if (m.show(box("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     if (isBlank(e.description)) {
         m.show(box("Δεν έχετε ορίσει την περιγραφή της  κατηγορίας", "Προσοχή στη περιγραφή", MsgIcon::Critical));
         return Outcome::Refused;
@@ -85,7 +85,7 @@ Outcome DeleteCategory(Database& db, int64_t id, Messages& m)
 {
     // No usage check: items keep the description as text.
     if (m.show(box("Να γίνει η διαγραφή ττης κατηγορίας;", "Διαγραφή κατηγορίας", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     return runGuarded(m, errorsFor("Υπάρχει  λάθος κατα την διαγραφή με αριθμό ", false, false), [&] {
         // Only the code gets a second serial; the description stays.
         SoftDeleteRow(db, "Kathgories_proiontvn", id, {{"kvdikos", DeleteOverwrite::Kind::SecondSerial, {}}});

@@ -2,7 +2,7 @@
 
 #include "common/Counters.h"
 #include "common/SharedState.h"
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/Recordset.h"
 #include "common/StoreSettings.h"
 
@@ -119,7 +119,7 @@ Outcome DeleteCustomer(Database& db, int64_t id, Messages& m)
         return Outcome::Refused;
     }
     if (m.show(box("Να διαγραφεί ο πελάτης", "Διαγραφή πελάτη", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
         SoftDeleteRow(db, "Pelatologio", id, {{"Epvnymia", K::SemicolonSerial, {}}, {"AFM", K::SemicolonSerial, {}}});

@@ -2,7 +2,7 @@
 
 #include "common/Counters.h"
 #include "common/SharedState.h"
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 
@@ -118,7 +118,7 @@ Outcome DeleteDocumentType(Database& db, int64_t id, Messages& m)
         return Outcome::Refused;
     }
     if (m.show(box("Να γίνει η διαγραφή του παραστατικού;", "Διαγραφή παραστατικού", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
         SoftDeleteRow(db, "Parastatika", id, {{"kvdikos", K::Serial, {}}, {"perigrafh", K::Serial, {}}, {"Shra", K::Serial, {}}});

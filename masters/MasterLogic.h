@@ -2,9 +2,11 @@
 // What the five master-file windows share below the screen: list entries, the first-failure
 // check, the guarded run of an insert/modify/delete (one transaction, errors 70/75 retried
 // where the window retries, 3022 turned into the window's own message) and the counter draw.
+#include "common/ListEntry.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Recordset.h"
+#include "common/Outcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,17 +18,8 @@
 
 namespace kiostra::masters {
 
-// One entry of a master list: the display text and the row id it stands for.
-struct ListEntry {
-    std::string text;
-    int64_t id = 0;
-    bool operator==(const ListEntry&) const = default;
-};
-
 // Runs a list query whose column 0 is the display text and column 1 the row id.
 std::vector<ListEntry> readList(Database& db, std::string_view sql, const Params& params = {});
-
-enum class Outcome { Done, Refused, Cancelled, Failed };
 
 // One check of a window: when `failed`, `box` is shown and the action stops.
 struct CheckStep {

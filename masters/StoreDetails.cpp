@@ -5,7 +5,7 @@
 #include "common/StoreSettings.h"
 #include "database/StoreSchema.h"
 #include "masters/MenuGate.h"
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/Environment.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"

@@ -2,7 +2,7 @@
 
 #include "common/Counters.h"
 #include "common/SharedState.h"
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 
@@ -135,7 +135,7 @@ Outcome DeleteSupplier(Database& db, int64_t id, Messages& m)
         return Outcome::Refused;
     }
     if (m.show(box("Να διαγραφεί ο προμηθευτής", "Διαγραφή προμηθευτής", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
         SoftDeleteRow(db, "Promhueytes", id, {{"kvdikos", K::SemicolonSerial, {}}, {"epvnymia", K::SemicolonSerial, {}}, {"AFM", K::SemicolonSerial, {}}});

@@ -1,4 +1,5 @@
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,14 +17,6 @@ constexpr const char* kOverflowText = "Υπερχείλιση";
 constexpr const char* kMismatchText = "Ασυμφωνία τύπων";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool allDigits(std::string_view s)
 {
@@ -192,7 +185,7 @@ std::string format(double value, std::string_view pattern)
 
 std::optional<double> parseNumber(std::string_view text)
 {
-    std::string_view s = trimBlanks(text);
+    std::string_view s = trimView(text, kBlanksAndTabs);
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
@@ -252,7 +245,7 @@ double cDbl(std::string_view text) { return numberOrMismatch(text); }
 
 std::optional<QDate> parseDate(std::string_view text)
 {
-    std::string_view s = trimBlanks(text);
+    std::string_view s = trimView(text, kBlanksAndTabs);
     size_t sepPos = s.find_first_not_of("0123456789");
     if (sepPos == std::string_view::npos) return std::nullopt;
     char sep = s[sepPos];
@@ -278,7 +271,7 @@ bool isDate(std::string_view text) { return parseDate(text).has_value(); }
 
 std::optional<QTime> parseTime(std::string_view text)
 {
-    auto parts = split(trimBlanks(text), ':');
+    auto parts = split(trimView(text, kBlanksAndTabs), ':');
     if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
     for (auto p : parts)
         if (!allDigits(p) || p.size() > 2) return std::nullopt;
@@ -330,7 +323,7 @@ std::string toDbText(const QTime& t)
 
 std::optional<QDateTime> fromDbText(std::string_view text)
 {
-    std::string_view s = trimBlanks(text);
+    std::string_view s = trimView(text, kBlanksAndTabs);
     if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
     std::string_view y = s.substr(0, 4), m = s.substr(5, 2), d = s.substr(8, 2);
     if (!allDigits(y) || !allDigits(m) || !allDigits(d)) return std::nullopt;

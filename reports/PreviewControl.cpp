@@ -1,25 +1,16 @@
 #include "reports/PreviewControl.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 namespace kiostra {
 
-namespace {
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
-
 Shade::Shade(std::string_view text) : given_(true), text_(text)
 {
-    std::string_view t = trimmed(text);
+    std::string_view t = trimView(text, kWhitespace);
     long long v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec == std::errc() && end == t.data() + t.size() && !t.empty())
@@ -42,14 +33,14 @@ std::string Shade::text() const
 
 std::optional<double> parseMeasure(std::string_view text)
 {
-    std::string t(trimmed(text));
+    std::string t(trimView(text, kWhitespace));
     for (char& c : t)
         if (c == ',') c = '.';
     const char* begin = t.c_str();
     char* end = nullptr;
     double v = std::strtod(begin, &end);
     if (end == begin) return std::nullopt;
-    std::string unit(trimmed(std::string_view(end)));
+    std::string unit(trimView(std::string_view(end), kWhitespace));
     for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (unit.empty() || unit == "tw" || unit == "twip" || unit == "twips") return v;
     if (unit == "cm") return v * 1440.0 / 2.54;

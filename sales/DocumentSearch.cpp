@@ -8,6 +8,7 @@
 #include "platform/Regional.h"
 #include "sales/LineMath.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,11 +26,6 @@
 namespace kiostra::sales {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string padRight(const std::string& s, int n) { return QString::fromStdString(s).leftJustified(n, ' ').toStdString(); }
-std::string padLeft(const std::string& s, int n) { return QString::fromStdString(s).rightJustified(n, ' ').toStdString(); }
 
 // A numeric field as the grid's plain text; null stays empty.
 std::string numberText(const Value& v)
@@ -157,7 +153,7 @@ constexpr const char* kWrongDateOnSearch = "Λάθος στην ημερομην
 std::string DocumentListLine(const std::string& name, const QDate& date, const std::string& series, int64_t number,
                              double total)
 {
-    return padRight(QString::fromStdString(name).left(15).toStdString(), 15) + " " +
+    return padRight(leftChars(name, 15), 15) + " " +
            date.toString("dd-MM-yy").toStdString() + " " + padLeft(series, 6) + " " +
            padLeft(std::to_string(number), 6) + padLeft(regional::format(total, "###,###,##0.00"), 11);
 }
@@ -251,7 +247,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
 {
     setObjectName("AnazhthsParastatikvn");
     setModal(true);
-    setWindowTitle(q(iniCaption("AnazhtshPalaivnParastatikvnGiaMetabolh", "Caption",
+    setWindowTitle(qs(iniCaption("AnazhtshPalaivnParastatikvnGiaMetabolh", "Caption",
                                 "Αναζήτηση παλαιών παραστατικών για μεταβολή")));
 
     auto* frame = new QGroupBox("&1. Ημερομηνία αναζήτησης - Πελάτης", this);
@@ -271,7 +267,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     customer_->setEditable(true);
     customer_->setInsertPolicy(QComboBox::NoInsert);
     for (const auto& c : session_.customers())
-        customer_->addItem(q(c.text), QVariant::fromValue<qlonglong>(c.id));
+        customer_->addItem(qs(c.text), QVariant::fromValue<qlonglong>(c.id));
     customer_->setCurrentIndex(-1);
     criteria->addWidget(customer_, 1, 0, 1, 2);
 
@@ -324,7 +320,7 @@ void DocumentSearchWindow::dateLeft(int i)
 {
     QLineEdit* b = dates_[size_t(i)];
     if (const auto d = regional::parseDate(b->text().toStdString())) {
-        b->setText(q(regional::formatDate(*d)));
+        b->setText(qs(regional::formatDate(*d)));
         customer_->setCurrentIndex(-1);
         customer_->setEditText({});
     } else {
@@ -359,7 +355,7 @@ void DocumentSearchWindow::runSearch()
     }
     list_->clear();
     for (const auto& r : results_)
-        list_->addItem(q(r.line));
+        list_->addItem(qs(r.line));
     if (!results_.empty())
         list_->setFocus();
     buttons_[0]->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,10 +18,6 @@
 #include <QVBoxLayout>
 
 namespace kiostra::sales {
-
-namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-}
 
 DrawerTill ComputeDrawerTill(Database& db, const QDate& day)
 {
@@ -54,7 +51,7 @@ DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
 {
     setObjectName("Xrhma");
-    setWindowTitle(q(iniCaption("Xrhma", "Caption", "Χρήματα στο συρτάρι")));
+    setWindowTitle(qs(iniCaption("Xrhma", "Caption", "Χρήματα στο συρτάρι")));
     setModal(true);
     auto* frame = new QFrame(this);
     frame->setObjectName("Frame1_0");
@@ -94,7 +91,7 @@ bool DrawerWindow::load()
         if (path.empty())
             throw DbError(dberr::PathFileAccess, "no store database");
         auto db = Database::open(path);
-        amount_->setText(q(DrawerAmountText(ComputeDrawerTill(*db, DateFrom.isValid() ? DateFrom : QDate::currentDate()).till())));
+        amount_->setText(qs(DrawerAmountText(ComputeDrawerTill(*db, DateFrom.isValid() ? DateFrom : QDate::currentDate()).till())));
         return true;
     } catch (const std::exception& e) {
         amount_->setText(kDrawerFailedLabel);

@@ -2,24 +2,12 @@
 
 #include "platform/Database.h"
 #include "platform/Schema.h"
-
-#include <QString>
+#include "platform/Text.h"
 
 namespace kiostra::sales {
 
 namespace {
 
-std::string trimmedText(const std::string& s)
-{
-    return QString::fromStdString(s).trimmed().toStdString();
-}
-
-// Characters, not bytes: descriptions are Greek.
-std::string padOrCut(const std::string& s, int n)
-{
-    QString t = QString::fromStdString(s).left(n);
-    return t.leftJustified(n, QLatin1Char(' ')).toStdString();
-}
 
 const std::string kCollate = std::string(" COLLATE ") + kGreekCollation;
 
@@ -36,7 +24,7 @@ std::string prefixClause(const std::string& column, Params& params, const std::s
 
 void addPrefix(std::string& where, Params& params, const std::vector<std::string>& columns, const std::string& typed)
 {
-    const std::string text = trimmedText(typed);
+    const std::string text = trimmed(typed, kWhitespace);
     if (text.empty())
         return;
     std::string any;
@@ -154,11 +142,11 @@ FinderChoice ChoiceOf(Database& db, FinderKind kind, int row, const FinderEntry&
         c.code = entry.code;
         return c;
     }
-    c.description = padOrCut(entry.text, 25);
+    c.description = fitRight(entry.text, 25);
     // Press titles give only the description: the grid asks for the issue next. A description
     // that is no longer found leaves the code empty.
     if (!entry.press)
-        if (auto code = CodeOfDescription(db, trimmedText(entry.text)))
+        if (auto code = CodeOfDescription(db, trimmed(entry.text, kWhitespace)))
             c.code = *code;
     return c;
 }

@@ -9,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,8 +26,6 @@
 namespace kiostra::sales {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kSearchFailed = "Η αναζήτηση των ειδών απέτυχε.";
 
@@ -106,7 +105,7 @@ void FinderWindowBase::fill(const FinderQuery& query, FinderEntry (*read)(const 
     emptyList();
     model_->setQuery(db_, query.sql, query.params, [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
         entries_.push_back(read(st));
-        return PagedListModel::Row{q(entries_.back().text), int(entries_.size()) - 1};
+        return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
     });
 }
 
@@ -193,7 +192,7 @@ CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* pa
     : FinderWindowBase(db, messages, FinderKind::ByCode, parent)
 {
     setObjectName("EyrethrioEidvnTimologioy");
-    setWindowTitle(q(iniCaption("EyrethrioEidvn", "Caption", "Ευρετήριο ειδών")));
+    setWindowTitle(qs(iniCaption("EyrethrioEidvn", "Caption", "Ευρετήριο ειδών")));
     auto* frame = new QGroupBox("Αναζήτηση με", this);
     frame->setObjectName("Frame1_0");
     auto* grid = new QGridLayout(frame);
@@ -237,9 +236,9 @@ bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chos
     row_ = row;
     chosen_ = std::move(chosen);
     fieldEvents_ = false;
-    boxes_[0]->setText(q(seed.code));
-    boxes_[1]->setText(q(seed.description));
-    boxes_[2]->setText(q(seed.issue));
+    boxes_[0]->setText(qs(seed.code));
+    boxes_[1]->setText(qs(seed.description));
+    boxes_[2]->setText(qs(seed.issue));
     fieldEvents_ = true;
     delay_.countdown = 0;
     search(0);
@@ -276,7 +275,7 @@ DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& message
     : FinderWindowBase(db, messages, FinderKind::ByDescription, parent)
 {
     setObjectName("EyrethrioEidvnTimologioy1");
-    setWindowTitle(q(iniCaption("EyrethrioEidvnTimologioy", "Caption", "Ευρετήριο ειδών")));
+    setWindowTitle(qs(iniCaption("EyrethrioEidvnTimologioy", "Caption", "Ευρετήριο ειδών")));
     auto* frame = new QGroupBox("Αναζήτηση με", this);
     frame->setObjectName("Frame1_0");
     auto* row = new QGridLayout(frame);
@@ -321,7 +320,7 @@ void DescriptionFinderWindow::activate(const FinderSeed& seed, int row, ItemChos
 {
     row_ = row;
     chosen_ = std::move(chosen);
-    box_->setText(q(seed.description));
+    box_->setText(qs(seed.description));
     delay_.countdown = 0;
     search(0);
     focusListWhenFilled();

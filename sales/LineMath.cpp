@@ -17,16 +17,6 @@ std::string vatTextOfCode(int code)
     return kVatTexts[size_t(slot[size_t(code - 1)])];
 }
 
-std::string trimmed(std::string_view text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return std::string(text.substr(b, e - b));
-}
-
 std::optional<double> cellValue(std::string_view text)
 {
     return regional::parseNumber(text);

@@ -20,7 +20,6 @@ std::string vatTextOfCode(int code);
 // A cell read as a number; empty or not a number gives nullopt / 0.
 std::optional<double> cellValue(std::string_view text);
 double cellNumber(std::string_view text);
-std::string trimmed(std::string_view text);
 
 // Rounded to 3 decimals, halves to even, as plain text ("10", "1,8", "1,923").
 std::string round3Text(double value);

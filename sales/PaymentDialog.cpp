@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -21,8 +22,6 @@
 namespace kiostra::sales {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
 constexpr const char* kMoney = "###,###,##0.00";
 }
 
@@ -33,12 +32,12 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     setObjectName("Mes");
     setModal(true);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(q(storesettings::windowCaption("Message", "Caption", "Προσοχή")));
+    setWindowTitle(qs(storesettings::windowCaption("Message", "Caption", "Προσοχή")));
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName("Frame1_0");
     auto* grid = new QGridLayout(frame);
-    question_ = new QLabel(q(question), frame);
+    question_ = new QLabel(qs(question), frame);
     question_->setObjectName("Label1");
     question_->setAlignment(Qt::AlignCenter);
     QFont f("Arial");
@@ -99,7 +98,7 @@ void PaymentDialog::activate(const std::string& euroTotal)
     paid_->setText("0");
     change_->setText("0");
     // The amount is the window's euro total itself: no drachma round trip.
-    amount_->setText(q(regional::format(regional::parseNumber(euroTotal).value_or(0.0), kMoney)));
+    amount_->setText(qs(regional::format(regional::parseNumber(euroTotal).value_or(0.0), kMoney)));
     paid_->setText("0,00");
     change_->setText("0,00");
     paid_->setFocus();
@@ -112,24 +111,24 @@ void PaymentDialog::paidAmountLeft()
     if (busy_)
         return;
     busy_ = true;
-    const std::string t = s(paid_->text().trimmed());
+    const std::string t = str(paid_->text().trimmed());
     if (t == "0") {
         busy_ = false;
         return;
     }
     if (t.empty())
         paid_->setText("0");
-    const auto paid = regional::parseNumber(s(paid_->text()));
+    const auto paid = regional::parseNumber(str(paid_->text()));
     if (!paid) {
         messages_.show("Δεν έχουν δωθεί σωστές τιμές", "Προσοχή", MsgIcon::Information);
         busy_ = false;
         return;
     }
-    paid_->setText(q(regional::format(*paid, kMoney)));
+    paid_->setText(qs(regional::format(*paid, kMoney)));
     QCoreApplication::processEvents();
-    const double shownPaid = regional::parseNumber(s(paid_->text())).value_or(0.0);
-    const double shownAmount = regional::parseNumber(s(amount_->text())).value_or(0.0);
-    change_->setText(q(regional::format(shownPaid - shownAmount, kMoney)));
+    const double shownPaid = regional::parseNumber(str(paid_->text())).value_or(0.0);
+    const double shownAmount = regional::parseNumber(str(amount_->text())).value_or(0.0);
+    change_->setText(qs(regional::format(shownPaid - shownAmount, kMoney)));
     busy_ = false;
     if (storesettings::readEuroMode() == "2")
         ok_->setFocus();

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 #include <QDateTime>
 
@@ -18,19 +19,6 @@ namespace kiostra::sales {
 namespace {
 
 constexpr const char* kTitle = "Προσοχή";
-
-// The first n characters of a UTF-8 text.
-std::string leftChars(const std::string& s, int n)
-{
-    size_t i = 0;
-    int count = 0;
-    while (i < s.size() && count < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        ++count;
-    }
-    return s.substr(0, std::min(i, s.size()));
-}
 
 std::optional<int64_t> settingId(const std::string& text)
 {
@@ -64,11 +52,11 @@ void SalesSession::loadLists()
     customers_.clear();
     auto& t = db_.cached("SELECT AA, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
     while (t.step())
-        types_.push_back({trimmed(t.column(1).toText()), t.column(0).toInt64()});
+        types_.push_back({trimmed(t.column(1).toText(), kBlanksAndTabs), t.column(0).toInt64()});
     t.reset();
     auto& c = db_.cached("SELECT AA, Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, rowid");
     while (c.step())
-        customers_.push_back({trimmed(c.column(1).toText()), c.column(0).toInt64()});
+        customers_.push_back({trimmed(c.column(1).toText(), kBlanksAndTabs), c.column(0).toInt64()});
     c.reset();
 }
 
@@ -269,7 +257,7 @@ bool SalesSession::fillRowFromItem(int row)
     }
     grid.set(row, col::Code, item_.code);
     grid.set(row, col::Description, item_.description);
-    grid.set(row, col::Issue, trimmed(item_.issueText) == "0" || item_.issueText.empty() ? " " : item_.issueText);
+    grid.set(row, col::Issue, trimmed(item_.issueText, kBlanksAndTabs) == "0" || item_.issueText.empty() ? " " : item_.issueText);
     grid.set(row, col::Unit, "Τεμ.");
     grid.set(row, col::Quantity, "1");
     grid.set(row, col::Vat, vatTextOfCode(item_.vatCode));
@@ -485,9 +473,9 @@ bool SalesSession::validate()
         return fail("Δεν έχει ορίσει το είδος του παραστατικού", kTitle);
     if (boxes[box::CustomerCode] == "0")
         return fail("Δεν έχει οριστεί ο πελάτης", kTitle);
-    if (trimmed(boxes[box::Series]).empty())
+    if (trimmed(boxes[box::Series], kBlanksAndTabs).empty())
         return fail("Δεν έχετε ορίσει τη σειρά του παραστατικού", kTitle);
-    if (trimmed(boxes[box::Number]).empty() || !regional::isNumeric(boxes[box::Number]))
+    if (trimmed(boxes[box::Number], kBlanksAndTabs).empty() || !regional::isNumeric(boxes[box::Number]))
         return fail("Δεν έχετε ορίσει τον αριθμό του παραστατικού", kTitle);
     if (!regional::isDate(boxes[box::Date]))
         return fail("Η ημερομηνία είναι λάθος", "Λάθος στην ημερομηνία");
@@ -496,7 +484,7 @@ bool SalesSession::validate()
         return fail(text::NoDateRight, kTitle);
     if (!regional::parseTime(boxes[box::Time]))
         return fail(" H ώρα έκδοσης του παραστατικού είναι λάθος", "Λάθος στην ώρα");
-    if (trimmed(boxes[box::CustomerCode]).empty())
+    if (trimmed(boxes[box::CustomerCode], kBlanksAndTabs).empty())
         return fail("Δεν έχετε δώσει το κωδικό του πελάτη", "Λάθος στο κωδικό του πελάτη'");
     if (!customerIndex_)
         return fail("Δεν έχετε ορίσει το πελάτη ", "Προσοχή στον πελάτη");
@@ -626,7 +614,7 @@ void SalesSession::store()
             .execute();
         // One statement adds or takes the quantity: no read-modify-write between two tills.
         // A code without a stock row moves no stock.
-        move.bindAll({typeBringsBack_ ? int64_t(qty) : -int64_t(qty), trimmed(g.cell(r, col::Code))}).execute();
+        move.bindAll({typeBringsBack_ ? int64_t(qty) : -int64_t(qty), trimmed(g.cell(r, col::Code), kBlanksAndTabs)}).execute();
     }
     // The type's last number: reset by the first document of the day, else never backwards.
     db_.execute(firstToday || wrapped ? "UPDATE Parastatika SET Ariumos = ? WHERE AA = ?"
@@ -636,10 +624,10 @@ void SalesSession::store()
     lastStoredId_ = id;
 }
 
-IssueResult SalesSession::issue()
+Outcome SalesSession::issue()
 {
     if (!validate())
-        return IssueResult::NotValid;
+        return Outcome::Refused;
     if (ChangeMode) {
         ConfirmAnswer = -1;
         if (messages_.show("Να γίνει η μεταβολή του παραστατικού;", "Μεταβολή", MsgIcon::Question, MsgButtons::YesNo) ==
@@ -647,15 +635,15 @@ IssueResult SalesSession::issue()
             ConfirmAnswer = 0;
         if (ConfirmAnswer == 0) {
             reset();
-            return IssueResult::ChangeRefused;
+            return Outcome::Declined;
         }
     } else {
         boxes[box::Time] = regional::formatTime(QTime::currentTime());
     }
-    if (trimmed(boxes[box::ReceiptName]).empty() && customerIndex_)
+    if (trimmed(boxes[box::ReceiptName], kBlanksAndTabs).empty() && customerIndex_)
         boxes[box::ReceiptName] = customers_[*customerIndex_].text;
     if (!storeArmed)
-        return IssueResult::NotArmed;
+        return Outcome::Busy;
     storeArmed = false;
     const bool changeMode = ChangeMode;
     try {
@@ -666,7 +654,7 @@ IssueResult SalesSession::issue()
         if (const auto* d = dynamic_cast<const DbError*>(&e))
             detail = std::to_string(d->number()) + " " + detail;
         messages_.show(std::string(text::NotStored) + "\r" + detail, kTitle, MsgIcon::Critical);
-        return IssueResult::Failed;
+        return Outcome::Failed;
     }
     if (!changeMode && print) {
         IssuedDocument doc;
@@ -678,7 +666,7 @@ IssueResult SalesSession::issue()
     }
     reset();
     storeArmed = true;
-    return IssueResult::Stored;
+    return Outcome::Done;
 }
 
 } // namespace kiostra::sales

@@ -2,6 +2,8 @@
 // The sales window without its widgets: the document head, the grid lines, item lookup,
 // the stock count, the editing rules of each column, validation and the issue of a document
 // in one transaction. The window shows this state and forwards the cashier's edits here.
+#include "common/ListEntry.h"
+#include "common/Outcome.h"
 #include "fiscal/ReceiptHandOver.h"
 #include "sales/LineMath.h"
 #include "sales/SalesGrid.h"
@@ -34,11 +36,6 @@ inline constexpr int Count = 18;
 inline constexpr const char* kIssueCaption = "F10 Eκδοση       παραστατικού  ";
 inline constexpr const char* kChangeCaption = "Μεταβολή παραστατικού";
 
-struct ListEntry {
-    std::string text;
-    int64_t id = 0;
-};
-
 // The item row a lookup settled on.
 struct ItemRow {
     int64_t aa = 0;
@@ -50,14 +47,6 @@ struct ItemRow {
 };
 
 enum class FinderKind { ByCode, ByDescription };
-
-enum class IssueResult {
-    NotValid,       // a check failed; the window keeps everything
-    ChangeRefused,  // the cashier answered No to a change; the window is cleared
-    NotArmed,       // a second issue while one stores: nothing done
-    Stored,         // stored (and handed to the register when it applies); the window is cleared
-    Failed          // the store refused; nothing stored, the lines stay
-};
 
 class SalesSession {
 public:
@@ -126,8 +115,12 @@ public:
     bool validate();
     // The lines of the document as the register drivers read them.
     Receipt receipt() const;
-    // Stores the window's document; then hands it to `print` when set.
-    IssueResult issue();
+    // Stores the window's document; then hands it to `print` when set. Done: stored (and handed
+    // to the register when it applies), the window is cleared; Declined: the cashier answered No
+    // to a change, the window is cleared; Refused: a check failed, the window keeps everything;
+    // Busy: a second issue while one stores, nothing done; Failed: the store refused, nothing
+    // stored, the lines stay.
+    Outcome issue();
     std::function<void(const IssuedDocument&)> print;
     int64_t lastStoredId() const { return lastStoredId_; }
 

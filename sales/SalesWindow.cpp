@@ -15,6 +15,7 @@
 #include "sales/ItemFinder.h"
 #include "sales/PaymentDialog.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 
@@ -44,9 +45,6 @@ std::function<void(bool)>& timerPause()
     return pause;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
-
 struct ColumnLayout {
     const char* header;
     int widthTwips;
@@ -71,8 +69,8 @@ public:
         QStyledItemDelegate::initStyleOption(option, index);
         const size_t c = size_t(index.column());
         if (c < formats_.size() && !formats_[c].empty()) {
-            if (const auto v = regional::parseNumber(s(option->text)))
-                option->text = q(regional::format(*v, formats_[c]));
+            if (const auto v = regional::parseNumber(str(option->text)))
+                option->text = qs(regional::format(*v, formats_[c]));
         }
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -148,7 +146,7 @@ SalesWindow::~SalesWindow()
 
 void SalesWindow::build()
 {
-    setWindowTitle(q(storesettings::windowCaption("Timologhsh", "Caption", "Εκδοση δελτίων")));
+    setWindowTitle(qs(storesettings::windowCaption("Timologhsh", "Caption", "Εκδοση δελτίων")));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     auto* top = new QVBoxLayout(this);
 
@@ -158,7 +156,7 @@ void SalesWindow::build()
         boxes_[size_t(i)] = e;
         connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) {
             if (session_)
-                session_->boxes[size_t(i)] = s(t);
+                session_->boxes[size_t(i)] = str(t);
         });
     }
     box(box::Series)->setMaxLength(6);
@@ -277,7 +275,7 @@ void SalesWindow::build()
             return;
         if (pressed) {
             if (session_->stockReadout(grid_->currentRow())) {
-                box(box::StockReadout)->setText(q(session_->boxes[box::StockReadout]));
+                box(box::StockReadout)->setText(qs(session_->boxes[box::StockReadout]));
                 box(box::StockReadout)->show();
                 readoutLabel_->show();
             }
@@ -408,9 +406,9 @@ bool SalesWindow::load()
     session_->skipVatZeroLines = noVatZero_->isChecked();
     filling_ = true;
     for (const auto& t : session_->types())
-        types_->addItem(q(t.text), QVariant::fromValue<qlonglong>(t.id));
+        types_->addItem(qs(t.text), QVariant::fromValue<qlonglong>(t.id));
     for (const auto& c : session_->customers())
-        customers_->addItem(q(c.text), QVariant::fromValue<qlonglong>(c.id));
+        customers_->addItem(qs(c.text), QVariant::fromValue<qlonglong>(c.id));
     filling_ = false;
 
     // The register probe: a register that does not answer means storing without printing.
@@ -456,7 +454,7 @@ void SalesWindow::showGrid()
     for (int r = 1; r < g.rowCount(); ++r)
         for (int c = 0; c < kColumns; ++c) {
             QTableWidgetItem* it = grid_->item(r, c);
-            const QString t = q(g.cell(r, c));
+            const QString t = qs(g.cell(r, c));
             if (!it) {
                 it = new QTableWidgetItem(t);
                 if (c <= 12)
@@ -477,7 +475,7 @@ void SalesWindow::showGrid()
     for (int k = 0; k < 8; ++k) {
         summary_->setItem(k + 1, 0, new QTableWidgetItem(rateLabels[k]));
         for (int c = 0; c < 3; ++c)
-            summary_->setItem(k + 1, c + 1, new QTableWidgetItem(q(session_->totals.rowTexts[size_t(k)][size_t(c)])));
+            summary_->setItem(k + 1, c + 1, new QTableWidgetItem(qs(session_->totals.rowTexts[size_t(k)][size_t(c)])));
     }
 }
 
@@ -506,15 +504,15 @@ void SalesWindow::showSession()
     filling_ = true;
     for (int i = 0; i < box::Count; ++i)
         if (i != box::StockReadout)
-            box(i)->setText(q(session_->boxes[size_t(i)]));
+            box(i)->setText(qs(session_->boxes[size_t(i)]));
     types_->setCurrentIndex(session_->typeIndex() ? int(*session_->typeIndex()) : -1);
     types_->setEnabled(session_->typeListEnabled());
     customers_->setCurrentIndex(session_->customerIndex() ? int(*session_->customerIndex()) : -1);
     customers_->setEnabled(session_->customerListEnabled());
     noPrint_->setChecked(session_->storeWithoutPrinting);
     noPrint_->setEnabled(!session_->storeWithoutPrintingLocked);
-    rate_->setText(q(session_->euroRateLabel));
-    buttons_[4]->setText(q(session_->issueCaption));
+    rate_->setText(qs(session_->euroRateLabel));
+    buttons_[4]->setText(qs(session_->issueCaption));
     filling_ = was;
     showGrid();
 }
@@ -524,7 +522,7 @@ void SalesWindow::gridEdited(QTableWidgetItem* item)
     if (filling_ || !session_ || !EventsLive || !item)
         return;
     EventsLive = false;
-    session_->cellEdited(item->row(), item->column(), s(item->text()));
+    session_->cellEdited(item->row(), item->column(), str(item->text()));
     EventsLive = true;
     showSession();
 }
@@ -584,7 +582,7 @@ void SalesWindow::goToFirstEmptyRow()
 
 void SalesWindow::setShortageText(const std::string& text)
 {
-    panel_->setText(q(text));
+    panel_->setText(qs(text));
 }
 
 void SalesWindow::toggleScrolling() { scrolling_ = scrolling_ == 1 ? 0 : 1; }
@@ -681,19 +679,19 @@ void SalesWindow::dateLeft()
     QLineEdit* d = box(box::Date);
     if (!MaySeeHiddenKeys) {
         messages_.show(text::NoDateRight, "Προσοχή", MsgIcon::Information);
-        d->setText(q(dateTag_));
+        d->setText(qs(dateTag_));
     }
-    if (const auto date = regional::parseDate(s(d->text())))
-        d->setText(q(regional::formatDate(*date)));
-    session_->boxes[box::Date] = s(d->text());
+    if (const auto date = regional::parseDate(str(d->text())))
+        d->setText(qs(regional::formatDate(*date)));
+    session_->boxes[box::Date] = str(d->text());
 }
 
 void SalesWindow::timeLeft()
 {
     QLineEdit* t = box(box::Time);
-    if (const auto time = regional::parseTime(s(t->text())))
-        t->setText(q(regional::formatTime(*time)));
-    session_->boxes[box::Time] = s(t->text());
+    if (const auto time = regional::parseTime(str(t->text())))
+        t->setText(qs(regional::formatTime(*time)));
+    session_->boxes[box::Time] = str(t->text());
 }
 
 bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
@@ -736,7 +734,7 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn) {
             e->selectAll();
             if (i == box::Date)
-                dateTag_ = s(e->text());
+                dateTag_ = str(e->text());
         } else if (event->type() == QEvent::FocusOut && !filling_) {
             if (i == box::Date)
                 dateLeft();
@@ -747,7 +745,7 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
             const QString t = k->text();
             if ((i == box::Date || i == box::Time) && t.size() == 1 && t[0].isPrint() && !t[0].isDigit()) {
                 e->insert(i == box::Date ? "-" : ":");
-                session_->boxes[size_t(i)] = s(e->text());
+                session_->boxes[size_t(i)] = str(e->text());
                 return true;
             }
         }

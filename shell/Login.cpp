@@ -7,17 +7,13 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <QString>
 
 namespace kiostra::shell {
 
 namespace {
-
-bool isBlank(std::string_view text)
-{
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
 
 void reportError(Messages& messages, const std::exception& e)
 {

@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,11 +32,9 @@ constexpr int kWidthTw = 5145;
 constexpr int kCollapsedTw = 2325;
 constexpr int kExpandedTw = 5265;
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QLabel* label(QWidget* parent, int index, const char* text)
 {
-    auto* l = new QLabel(q(text), parent);
+    auto* l = new QLabel(qs(text), parent);
     l->setObjectName(QString("Label1_%1").arg(index));
     return l;
 }
@@ -56,18 +55,18 @@ LoginWindow::LoginWindow(QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         text_[i] = new QLineEdit(top);
         text_[i]->setMaxLength(50);
-        text_[i]->setToolTip(q(tips[i]));
+        text_[i]->setToolTip(qs(tips[i]));
         topGrid->addWidget(text_[i], i, 1);
     }
     text_[1]->setEchoMode(QLineEdit::Password);
     command_[0] = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString(), top);
-    command_[0]->setToolTip(q("Ελεγχος για σωστό Ονομα/κωδικό  "));
+    command_[0]->setToolTip(qs("Ελεγχος για σωστό Ονομα/κωδικό  "));
     command_[1] = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), top);
-    command_[1]->setToolTip(q("Τερματισμός του προγράμματος"));
+    command_[1]->setToolTip(qs("Τερματισμός του προγράμματος"));
     topGrid->addWidget(command_[0], 0, 2);
     topGrid->addWidget(command_[1], 1, 2);
 
-    maintenance_ = new QGroupBox(q("Μεταβολή χρηστών"), this);
+    maintenance_ = new QGroupBox(qs("Μεταβολή χρηστών"), this);
     maintenance_->setObjectName("Frame1_1");
     auto* grid = new QGridLayout(maintenance_);
     list_ = new QListWidget(maintenance_);
@@ -80,14 +79,14 @@ LoginWindow::LoginWindow(QWidget* parent)
     for (int i = 2; i < 4; ++i) {
         text_[i] = new QLineEdit(maintenance_);
         text_[i]->setMaxLength(10);
-        text_[i]->setToolTip(q(editTips[i - 2]));
+        text_[i]->setToolTip(qs(editTips[i - 2]));
         grid->addWidget(text_[i], i - 2, 2);
     }
     text_[3]->setEchoMode(QLineEdit::Password);
     const char* checks[3] = {"Να μεταβάλει τα στοιχεία καταστηματος", "Να βλέπει όλες τις εκτυπώσεις",
                              "Να βλέπει κρυφά πλήκτρα"};
     for (int i = 0; i < 3; ++i) {
-        check_[i] = new QCheckBox(q(checks[i]), maintenance_);
+        check_[i] = new QCheckBox(qs(checks[i]), maintenance_);
         check_[i]->setObjectName(QString("SSCheck1_%1").arg(i));
         grid->addWidget(check_[i], 2 + i, 1, 1, 2);
     }
@@ -96,8 +95,8 @@ LoginWindow::LoginWindow(QWidget* parent)
     const char* buttonTips[3] = {"Εισάγει το νεο χρήστη στη βάση", "Μεταβολή στοιχείων του χρήστη",
                                  "Διαγράφει το χρήστη από τη βάση"};
     for (int i = 2; i < 5; ++i) {
-        command_[i] = new QPushButton(q(captions[i - 2]), maintenance_);
-        command_[i]->setToolTip(q(buttonTips[i - 2]));
+        command_[i] = new QPushButton(qs(captions[i - 2]), maintenance_);
+        command_[i]->setToolTip(qs(buttonTips[i - 2]));
         buttons->addWidget(command_[i]);
     }
     grid->addLayout(buttons, 5, 1, 1, 2);

@@ -16,6 +16,7 @@
 #include "shell/StoreSelectionWindow.h"
 #include "shell/WindowRegistry.h"
 #include "widgets/WindowHelpers.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,8 +42,6 @@ constexpr int kTickerStart = 32768;
 constexpr int kTickerAfterRefresh = 45000;
 constexpr int kTickerSwitchedOn = 65535;
 constexpr int kMinuteInterval = 60000;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The small borderless "please wait" panel shown while the store is opened.
 class WaitPanel : public QWidget {
@@ -348,7 +347,7 @@ void MainWindow::selectStore()
 {
     StoreSelectionWindow window(this);
     connect(&window, &StoreSelectionWindow::storeChosen, this, [this] {
-        setWindowTitle(q(storeCaptionFromSettings()));
+        setWindowTitle(qs(storeCaptionFromSettings()));
         // The ticker and the minute timer follow the chosen store.
         wireStore();
     });
@@ -368,9 +367,9 @@ void MainWindow::showAbout()
 
 void MainWindow::placeLogo()
 {
-    const QPixmap logo(q((env::programDir() / "logo.jpg").string()));
+    const QPixmap logo(qs((env::programDir() / "logo.jpg").string()));
     image_->setPixmap(logo);   // a missing picture leaves the image empty
-    version_->setText(q(versionText()));
+    version_->setText(qs(versionText()));
     version_->adjustSize();
     const int imageHeight = std::max(0, height() - 48);
     version_->move(0, std::max(0, imageHeight - 100 - version_->height() / 2));
@@ -443,7 +442,7 @@ bool MainWindow::openStore(Messages& messages, bool& mustEnd)
         companionPid_ = r.companionPid;
         companionFile_ = r.companionFile;
     }
-    setWindowTitle(q(r.caption));
+    setWindowTitle(qs(r.caption));
     wireStore();
     return true;
 }

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     items::PriceWork work;
     {
         auto f = entry(-1);
-        if (items::InsertPurchase(*db, f, work, messages) != items::Outcome::Done) {
+        if (items::InsertPurchase(*db, f, work, messages) != Outcome::Done) {
             std::printf("insert failed: %s\n", messages.shown.empty() ? "?" : messages.last().text.c_str());
             return 1;
         }
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kInserts; ++i) {
         auto f = entry(i);
         auto a = Clock::now();
-        if (items::InsertPurchase(*db, f, work, messages) != items::Outcome::Done) {
+        if (items::InsertPurchase(*db, f, work, messages) != Outcome::Done) {
             std::printf("insert %d failed: %s\n", i, messages.last().text.c_str());
             return 1;
         }

@@ -215,7 +215,7 @@ int main(int argc, char** argv)
             return 1;
         }
         ours.push_back(ms([&] {
-            if (s.issue() != sales::IssueResult::Stored) {
+            if (s.issue() != Outcome::Done) {
                 std::fprintf(stderr, "issue refused: %s\n", messages.shown.empty() ? "" : messages.last().text.c_str());
                 std::exit(1);
             }

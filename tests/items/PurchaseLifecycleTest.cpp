@@ -7,7 +7,6 @@
 namespace kiostra::test {
 namespace {
 
-using items::Outcome;
 using items::PurchaseForm;
 
 class Purchases : public ItemsTest {

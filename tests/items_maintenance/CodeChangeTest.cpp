@@ -7,7 +7,6 @@
 namespace kiostra::test {
 namespace {
 
-using items::ActionResult;
 using items::PickedItem;
 
 std::string copyPermit() { return settings::get("Zentara", "Stoixeia", "FileCopyPermit", "unset"); }
@@ -45,7 +44,7 @@ protected:
 TEST_F(CodeChangeTest, CodeChangeReachesEveryTableAndRow)
 {
     messages_.answers = {MsgResult::Yes};
-    ASSERT_EQ(items::ChangeItemCode(db(), messages_, pencil, "1000"), ActionResult::Done);
+    ASSERT_EQ(items::ChangeItemCode(db(), messages_, pencil, "1000"), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η μεταβολή του κωδικού;");
     EXPECT_EQ(messages_.last().title, "Μεταβολή κωδικού");
     // Catalogue, purchase and deleted rows; both stock rows; every document line.
@@ -61,7 +60,7 @@ TEST_F(CodeChangeTest, CodeChangeFailingInItsLastTableChangesNothing)
 {
     db().execute("CREATE TRIGGER fail_stock BEFORE UPDATE ON Posothta_eidvn BEGIN SELECT RAISE(ABORT, 'locked'); END");
     messages_.answers = {MsgResult::Yes};
-    EXPECT_EQ(items::ChangeItemCode(db(), messages_, pencil, "1000"), ActionResult::Failed);
+    EXPECT_EQ(items::ChangeItemCode(db(), messages_, pencil, "1000"), Outcome::Failed);
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '100'"), 3);
     EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = '100'"), 2);
@@ -75,7 +74,7 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
     const PickedItem noBarcode{"300", "ΓΟΜΑ", ""};
     struct Case {
         const char* name;
-        std::function<ActionResult()> change;
+        std::function<Outcome()> change;
         const char* message;
     };
     const Case cases[] = {
@@ -118,7 +117,7 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
         SCOPED_TRACE(c.name);
         messages_.shown.clear();
         messages_.answers = {MsgResult::Yes};
-        EXPECT_EQ(c.change(), ActionResult::Refused);
+        EXPECT_EQ(c.change(), Outcome::Refused);
         ASSERT_EQ(messages_.shown.size(), 1u);
         EXPECT_EQ(messages_.last().text, c.message);
         EXPECT_EQ(messages_.last().title, "Προσοχή");
@@ -129,7 +128,7 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
     }
     // The category change without a picked item ends without a word.
     messages_.shown.clear();
-    EXPECT_EQ(items::ChangeItemCategory(db(), messages_, none, "ΧΑΡΤΙ"), ActionResult::Refused);
+    EXPECT_EQ(items::ChangeItemCategory(db(), messages_, none, "ΧΑΡΤΙ"), Outcome::Refused);
     EXPECT_TRUE(messages_.shown.empty());
 }
 
@@ -137,7 +136,7 @@ TEST_F(CodeChangeTest, FieldChangesReachTheRowsOfTheirOldValue)
 {
     struct Case {
         const char* name;
-        std::function<ActionResult()> change;
+        std::function<Outcome()> change;
         const char* check;        // rows carrying the new value afterwards
         int64_t rows;
         const char* permitAfter;  // "unset" where the change leaves the flag alone
@@ -164,7 +163,7 @@ TEST_F(CodeChangeTest, FieldChangesReachTheRowsOfTheirOldValue)
         TearDown();
         SetUp();
         messages_.answers = {MsgResult::Yes};
-        ASSERT_EQ(c.change(), ActionResult::Done);
+        ASSERT_EQ(c.change(), Outcome::Done);
         EXPECT_EQ(count(c.check), c.rows);
         EXPECT_EQ(copyPermit(), c.permitAfter);
         EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos IN ('300', '400') AND AA_katasthmatos = ?", {kStamp}), 0);
@@ -174,9 +173,9 @@ TEST_F(CodeChangeTest, FieldChangesReachTheRowsOfTheirOldValue)
 TEST_F(CodeChangeTest, ActiveFlagGoesBothWays)
 {
     messages_.answers = {MsgResult::Yes, MsgResult::Yes};
-    ASSERT_EQ(items::ChangeItemActiveFlag(db(), messages_, pencil, true), ActionResult::Done);
+    ASSERT_EQ(items::ChangeItemActiveFlag(db(), messages_, pencil, true), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να απενεργοποιηθεί το είδος;");
-    ASSERT_EQ(items::ChangeItemActiveFlag(db(), messages_, pencil, false), ActionResult::Done);
+    ASSERT_EQ(items::ChangeItemActiveFlag(db(), messages_, pencil, false), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να απενεργοποιηθεί το είδος;");
     EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '100' AND Exei_epistraffei <> 0"), 0);
 }
@@ -188,7 +187,7 @@ TEST_F(CodeChangeTest, PriceChangeEditsTheFirstCatalogueRowOnly)
     for (const Case& c : {Case{"1.234,50", 1234.5}, Case{"   ", 0.0}}) {
         SCOPED_TRACE(c.typed);
         messages_.answers = {MsgResult::Yes};
-        ASSERT_EQ(items::ChangeItemPrice(db(), messages_, pencil, c.typed), ActionResult::Done);
+        ASSERT_EQ(items::ChangeItemPrice(db(), messages_, pencil, c.typed), Outcome::Done);
         EXPECT_EQ(messages_.last().title, "Μεταβολή αξιας");
         EXPECT_DOUBLE_EQ(value("SELECT timh_pvlhshs FROM Eidos WHERE AA = 1001").toDouble(), c.stored);
         EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE timh_pvlhshs <> 2.5"), 1);
@@ -200,7 +199,7 @@ TEST_F(CodeChangeTest, PriceChangeEditsTheFirstCatalogueRowOnly)
 TEST_F(CodeChangeTest, NoAnswerChangesNothing)
 {
     messages_.answers = {MsgResult::No};
-    EXPECT_EQ(items::ChangeItemCode(db(), messages_, pencil, "1000"), ActionResult::Declined);
+    EXPECT_EQ(items::ChangeItemCode(db(), messages_, pencil, "1000"), Outcome::Declined);
     EXPECT_EQ(stampedAnywhere(), 0);
     EXPECT_EQ(copyPermit(), "unset");
 }

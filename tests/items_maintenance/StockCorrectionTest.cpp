@@ -5,7 +5,6 @@
 namespace kiostra::test {
 namespace {
 
-using items::ActionResult;
 
 class StockCorrectionTest : public MaintenanceTest {
 protected:
@@ -40,7 +39,7 @@ TEST_F(StockCorrectionTest, ListsEmptyDuplicatesButKeepsOneRowPerCode)
 
     messages_.answers = {MsgResult::Yes};
     int64_t removed = 0;
-    ASSERT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_, &removed), ActionResult::Done);
+    ASSERT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_, &removed), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η μεταβολή των κινήσεων;");
     EXPECT_EQ(removed, 2);
     EXPECT_EQ(count("SELECT count(*) FROM Posothta_eidvn WHERE AA IN (?, ?)", {aFull, bFirst}), 2);
@@ -48,7 +47,7 @@ TEST_F(StockCorrectionTest, ListsEmptyDuplicatesButKeepsOneRowPerCode)
     EXPECT_TRUE(listed().empty());
 
     messages_.shown.clear();
-    EXPECT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_), ActionResult::Refused);
+    EXPECT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_), Outcome::Refused);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().text, "Δεν υπάρχει τίποτε για διόρθωση");
     EXPECT_EQ(messages_.last().icon, MsgIcon::Information);
@@ -61,14 +60,14 @@ TEST_F(StockCorrectionTest, NoAnswerAndFailureKeepEveryRow)
     addStock("A", 0);
     addStock("A", 0);
     messages_.answers = {MsgResult::No};
-    EXPECT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_), ActionResult::Declined);
+    EXPECT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_), Outcome::Declined);
     EXPECT_EQ(count("SELECT count(*) FROM Posothta_eidvn"), 3);
 
     // The second deletion fails: the first one goes back with it.
     db().execute("CREATE TRIGGER fail_second BEFORE DELETE ON Posothta_eidvn WHEN OLD.AA = 1004"
                  " BEGIN SELECT RAISE(ABORT, 'locked'); END");
     messages_.answers = {MsgResult::Yes};
-    EXPECT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_), ActionResult::Failed);
+    EXPECT_EQ(items::RemoveEmptyDuplicateStockRows(db(), messages_), Outcome::Failed);
     EXPECT_EQ(count("SELECT count(*) FROM Posothta_eidvn"), 3);
 }
 
@@ -90,7 +89,7 @@ TEST_F(StockCorrectionTest, ReturnedPressItemsTakeTheirIssueCode)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         messages_.answers = {MsgResult::Yes};
-        ASSERT_EQ(items::ChangeReturnedPressCodes(db(), messages_), ActionResult::Done);
+        ASSERT_EQ(items::ChangeReturnedPressCodes(db(), messages_), Outcome::Done);
         EXPECT_EQ(messages_.last().title, "Αλλαγή κωδικών");
         for (size_t i = 0; i < std::size(rows); ++i) {
             SCOPED_TRACE(rows[i].code);
@@ -105,7 +104,7 @@ TEST_F(StockCorrectionTest, ReturnedPressItemsTakeTheirIssueCode)
         }
     }
     messages_.answers = {MsgResult::No};
-    EXPECT_EQ(items::ChangeReturnedPressCodes(db(), messages_), ActionResult::Declined);
+    EXPECT_EQ(items::ChangeReturnedPressCodes(db(), messages_), Outcome::Declined);
 }
 
 } // namespace

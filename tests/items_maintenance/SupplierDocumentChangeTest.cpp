@@ -5,7 +5,6 @@
 namespace kiostra::test {
 namespace {
 
-using items::ActionResult;
 using items::DocumentKey;
 
 constexpr const char* kJan5 = "2003-01-05 00:00:00";
@@ -40,7 +39,7 @@ TEST_F(SupplierDocumentChangeTest, NumberOntoAnExistingDocumentMergesBothTotals)
     const int64_t totals118 = addTotals(supplier_, kJan5, 118, 5, 1, 2);
     messages_.answers = {MsgResult::Yes};
     items::KeyChangeOutcome out;
-    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118", &out), ActionResult::Done);
+    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118", &out), Outcome::Done);
 
     EXPECT_EQ(out.purchaseRows, 3);
     EXPECT_TRUE(out.absorbed);
@@ -67,7 +66,7 @@ TEST_F(SupplierDocumentChangeTest, EachKeyPartMovesRowsAndTotalsWithoutAbsorbing
 {
     struct Case {
         const char* name;
-        std::function<ActionResult(Database&, Messages&, const DocumentKey&)> change;
+        std::function<Outcome(Database&, Messages&, const DocumentKey&)> change;
         int64_t supplier;
         const char* date;
         const char* number;
@@ -87,7 +86,7 @@ TEST_F(SupplierDocumentChangeTest, EachKeyPartMovesRowsAndTotalsWithoutAbsorbing
         TearDown();
         SetUp();
         messages_.answers = {MsgResult::Yes};
-        ASSERT_EQ(c.change(db(), messages_, key117()), ActionResult::Done);
+        ASSERT_EQ(c.change(db(), messages_, key117()), Outcome::Done);
         ASSERT_EQ(messages_.shown.size(), 1u);
         EXPECT_EQ(messages_.shown[0].icon, MsgIcon::Question);
         EXPECT_EQ(rowsOf(c.supplier, c.date, c.number), 3);
@@ -104,33 +103,33 @@ TEST_F(SupplierDocumentChangeTest, RefusalsAndNoWriteNothing)
 {
     struct Case {
         const char* name;
-        std::function<ActionResult(Database&, Messages&)> change;
-        ActionResult result;
+        std::function<Outcome(Database&, Messages&)> change;
+        Outcome result;
         const char* message;   // nullptr: the question only
     };
     const DocumentKey k = key117();
     const Case cases[] = {
         {"empty number", [&](Database& d, Messages& m) { return items::ChangeDocumentNumber(d, m, k, ""); },
-         ActionResult::Refused, items::kBadDocumentNumber},
+         Outcome::Refused, items::kBadDocumentNumber},
         {"number of letters", [&](Database& d, Messages& m) { return items::ChangeDocumentNumber(d, m, k, "12Α"); },
-         ActionResult::Refused, items::kBadDocumentNumber},
+         Outcome::Refused, items::kBadDocumentNumber},
         {"number beyond 32 bits",
          [&](Database& d, Messages& m) { return items::ChangeDocumentNumber(d, m, k, "99999999999"); },
-         ActionResult::Refused, items::kBadDocumentNumber},
+         Outcome::Refused, items::kBadDocumentNumber},
         {"same number", [&](Database& d, Messages& m) { return items::ChangeDocumentNumber(d, m, k, "117"); },
-         ActionResult::Refused, items::kSameDocumentValue},
+         Outcome::Refused, items::kSameDocumentValue},
         {"empty date", [&](Database& d, Messages& m) { return items::ChangeDocumentDate(d, m, k, ""); },
-         ActionResult::Refused, items::kBadDate},
+         Outcome::Refused, items::kBadDate},
         {"no such day", [&](Database& d, Messages& m) { return items::ChangeDocumentDate(d, m, k, "31-13-2003"); },
-         ActionResult::Refused, items::kBadDate},
+         Outcome::Refused, items::kBadDate},
         {"same date", [&](Database& d, Messages& m) { return items::ChangeDocumentDate(d, m, k, "5/1/2003"); },
-         ActionResult::Refused, items::kSameDocumentValue},
+         Outcome::Refused, items::kSameDocumentValue},
         {"no supplier", [&](Database& d, Messages& m) { return items::ChangeDocumentSupplier(d, m, k, std::nullopt); },
-         ActionResult::Refused, items::kNoSupplierChosen},
+         Outcome::Refused, items::kNoSupplierChosen},
         {"same supplier", [&](Database& d, Messages& m) { return items::ChangeDocumentSupplier(d, m, k, supplier_); },
-         ActionResult::Refused, items::kSameDocumentValue},
+         Outcome::Refused, items::kSameDocumentValue},
         {"answered No", [&](Database& d, Messages& m) { return items::ChangeDocumentNumber(d, m, k, "200"); },
-         ActionResult::Declined, nullptr},
+         Outcome::Declined, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +156,7 @@ TEST_F(SupplierDocumentChangeTest, DocumentWithoutTotalsKeepsTheTargetsTotalsLiv
     const int64_t totals118 = addTotals(supplier_, kJan5, 118, 5, 1, 2);
     messages_.answers = {MsgResult::Yes};
     items::KeyChangeOutcome out;
-    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118", &out), ActionResult::Done);
+    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118", &out), Outcome::Done);
     EXPECT_FALSE(out.absorbed);
     EXPECT_EQ(rowsOf(supplier_, kJan5, "118"), 3);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Ajies_timologioy WHERE AA = ?", {totals118}).toInt64(), 0);
@@ -170,7 +169,7 @@ TEST_F(SupplierDocumentChangeTest, AnAbsorbedTotalsRowIsNeverTakenAgain)
     // A row a former merge marked deleted carries the target key but stays out of it.
     const int64_t dead = addTotals(supplier_, kJan5, 118, 99, 9, 9, 7);
     messages_.answers = {MsgResult::Yes};
-    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118"), ActionResult::Done);
+    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118"), Outcome::Done);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Ajies_timologioy WHERE AA = ?", {dead}).toInt64(), 7);
     EXPECT_EQ(value("SELECT AA_katasthmatos FROM Ajies_timologioy WHERE AA = ?", {dead}).toInt64(), kOldStamp);
     EXPECT_DOUBLE_EQ(value("SELECT Synolo FROM Ajies_timologioy WHERE AA = ?", {totals117_}).toDouble(), 10);
@@ -181,7 +180,7 @@ TEST_F(SupplierDocumentChangeTest, NumberWrittenDifferentlyIsNotMergedIntoItself
     // "0117" is another text for the purchase rows but the same whole number for the totals.
     messages_.answers = {MsgResult::Yes};
     items::KeyChangeOutcome out;
-    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "0117", &out), ActionResult::Done);
+    ASSERT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "0117", &out), Outcome::Done);
     EXPECT_FALSE(out.absorbed);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Ajies_timologioy WHERE AA = ?", {totals117_}).toInt64(), 0);
     EXPECT_DOUBLE_EQ(value("SELECT Synolo FROM Ajies_timologioy WHERE AA = ?", {totals117_}).toDouble(), 10);
@@ -193,7 +192,7 @@ TEST_F(SupplierDocumentChangeTest, FailureInTheTotalsStepLeavesEverythingAsItWas
     db().execute("CREATE TRIGGER fail_totals BEFORE UPDATE OF Ariumos ON Ajies_timologioy"
                  " BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
     messages_.answers = {MsgResult::Yes};
-    EXPECT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118"), ActionResult::Failed);
+    EXPECT_EQ(items::ChangeDocumentNumber(db(), messages_, key117(), "118"), Outcome::Failed);
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     EXPECT_NE(messages_.last().text.find("disk gone"), std::string::npos);
     EXPECT_EQ(rowsOf(supplier_, kJan5, "117"), 3);

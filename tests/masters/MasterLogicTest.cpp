@@ -170,7 +170,7 @@ TEST_F(MastersTest, CategoryModifyAsksFirstAndDeleteKeepsTheDescription)
     const int64_t id = value("SELECT AA FROM Kathgories_proiontvn").toInt64();
     EXPECT_EQ(id, counter("Ekdotes"));
     messages_.answers.push_back(MsgResult::Cancel);
-    EXPECT_EQ(ModifyCategory(db(), id, {"6", "ΠΑΙΧΝΙΔΙΑ"}, messages_), Outcome::Cancelled);
+    EXPECT_EQ(ModifyCategory(db(), id, {"6", "ΠΑΙΧΝΙΔΙΑ"}, messages_), Outcome::Declined);
     EXPECT_EQ(value("SELECT Perigrafh FROM Kathgories_proiontvn").toText(), "ΔΩΡΑ");
     // With no store code set, modify and delete still work.
     CurrentStoreCode = 0;

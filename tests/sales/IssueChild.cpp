@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         }
         s.boxes[sales::box::ReceiptName] = "L" + std::to_string(lines);
         const auto r = s.issue();
-        if (r != sales::IssueResult::Stored) {
+        if (r != Outcome::Done) {
             std::fprintf(stderr, "issue %ld: %d %s\n", n, int(r), messages.shown.empty() ? "" : messages.last().text.c_str());
             messages.shown.clear();
         }

@@ -295,7 +295,7 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
     PaymentMode = 2;
     std::vector<IssuedDocument> printed;
     s->print = [&](const IssuedDocument& d) { printed.push_back(d); };
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored) << (messages.shown.empty() ? "" : messages.last().text);
+    ASSERT_EQ(s->issue(), Outcome::Done) << (messages.shown.empty() ? "" : messages.last().text);
 
     auto head = db->openQuery("SELECT * FROM Timologio");
     ASSERT_EQ(head->recordCount(), 1);
@@ -357,7 +357,7 @@ TEST_F(Session, CustomerReturnAddsStockAndTypedNameIsKept)
     chooseType(2);
     sell("A1", "3");
     s->boxes[sales::box::ReceiptName] = "ΚΩΣΤΑΣ";
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(stockOf("A1"), 13);
     EXPECT_EQ(count("SELECT Eisagei_sthn_apouhkh FROM Timologio"), -1);
     EXPECT_EQ(db->scalar("SELECT Epvnymia FROM Timologio")->toText(), "ΚΩΣΤΑΣ");
@@ -378,7 +378,7 @@ TEST_F(Session, NumberingOfAType)
         chooseType(3);
         sell("E5");
         s->boxes[sales::box::Number] = c.typed;
-        ASSERT_EQ(s->issue(), sales::IssueResult::Stored) << c.typed;
+        ASSERT_EQ(s->issue(), Outcome::Done) << c.typed;
         EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), c.stored) << c.typed;
         EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 3"), c.lastAfter) << c.typed;
     }
@@ -398,7 +398,7 @@ TEST_F(Session, FailedStoreKeepsNothingAndTheLines)
     sell("B2");
     bool printed = false;
     s->print = [&](const IssuedDocument&) { printed = true; };
-    EXPECT_EQ(s->issue(), sales::IssueResult::Failed);
+    EXPECT_EQ(s->issue(), Outcome::Failed);
     EXPECT_FALSE(printed);
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
     EXPECT_EQ(messages.last().text.rfind(sales::text::NotStored, 0), 0u);
@@ -411,7 +411,7 @@ TEST_F(Session, FailedStoreKeepsNothingAndTheLines)
     EXPECT_TRUE(s->storeArmed);
 
     db->execute("DROP TRIGGER refuse");
-    EXPECT_EQ(s->issue(), sales::IssueResult::Stored);
+    EXPECT_EQ(s->issue(), Outcome::Done);
     EXPECT_TRUE(printed);
 }
 
@@ -424,8 +424,8 @@ TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
     sell("A1");
     second.cellEdited(1, Code, "A1");
     second.cellEdited(1, Quantity, "2");
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
-    ASSERT_EQ(second.issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(s->issue(), Outcome::Done);
+    ASSERT_EQ(second.issue(), Outcome::Done);
     EXPECT_EQ(stockOf("A1"), 7);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT AA) FROM Timologio"), 2);
 }
@@ -437,7 +437,7 @@ TEST_F(Session, LineWithoutStockRowIsStoredAndMovesNoStock)
                 " VALUES (40, 'F6', 'ΧΑΡΤΙ', 3, 4.0, '1800-01-01 00:00:00')");
     sell("F6");
     sell("A1");
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Eidh_timologioy WHERE Kvdjios = 'F6'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Posothta_eidvn WHERE Kvdikos_eidoys = 'F6'"), 0);
@@ -447,7 +447,7 @@ TEST_F(Session, LineWithoutStockRowIsStoredAndMovesNoStock)
 TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)
 {
     sell("A1", "2");
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(stockOf("A1"), 8);
 
     // Answered No: nothing stored, window cleared.
@@ -455,7 +455,7 @@ TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)
     DocumentToChange = 101;
     sell("C3");
     messages.answers = {MsgResult::No};
-    EXPECT_EQ(s->issue(), sales::IssueResult::ChangeRefused);
+    EXPECT_EQ(s->issue(), Outcome::Declined);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     EXPECT_FALSE(ChangeMode);
 
@@ -465,7 +465,7 @@ TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)
     bool printed = false;
     s->print = [&](const IssuedDocument&) { printed = true; };
     messages.answers = {MsgResult::Yes};
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_FALSE(printed);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Timologio WHERE AA = 101"), 31);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidh_timologioy WHERE AA_timologioy = 101"), 1);

@@ -141,7 +141,7 @@ TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
     session->recalcTotals();
     session->cellEdited(1, col::Quantity, "3");
     messages.answers = {MsgResult::Yes};
-    ASSERT_EQ(session->issue(), IssueResult::Stored);
+    ASSERT_EQ(session->issue(), Outcome::Done);
     EXPECT_EQ(messages.shown.front().text, "Να γίνει η μεταβολή του παραστατικού;");
     EXPECT_EQ(printed, 0);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 31);
@@ -167,7 +167,7 @@ TEST_F(ChangeTest, CustomerReturnChangedReversesTheOtherWay)
     ChangeMode = true;
     session->recalcTotals();
     messages.answers = {MsgResult::Yes};
-    ASSERT_EQ(session->issue(), IssueResult::Stored);
+    ASSERT_EQ(session->issue(), Outcome::Done);
     // The return had raised A1 by 1: retiring takes it back, the new return raises it again.
     EXPECT_EQ(stockOf("A1"), 8);
     EXPECT_NE(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 80"), 0);
@@ -178,7 +178,7 @@ TEST_F(ChangeTest, ChangeAnsweredNoStoresNothing)
     ASSERT_TRUE(load(50));
     ChangeMode = true;
     messages.answers = {MsgResult::No};
-    EXPECT_EQ(session->issue(), IssueResult::ChangeRefused);
+    EXPECT_EQ(session->issue(), Outcome::Declined);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 0);
     EXPECT_EQ(value("SELECT count(*) FROM Timologio"), 1);
     EXPECT_EQ(stockOf("A1"), 8);
@@ -205,7 +205,7 @@ TEST_F(ChangeTest, FailureAfterTheRetireLeavesTheOldDocumentLive)
         session->recalcTotals();
         messages.answers = {MsgResult::Yes};
         messages.shown.clear();
-        EXPECT_EQ(session->issue(), IssueResult::Failed);
+        EXPECT_EQ(session->issue(), Outcome::Failed);
         db->execute("DROP TRIGGER boom");
         EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 0);
         EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 0"), 2);
@@ -243,7 +243,7 @@ TEST_F(ChangeTest, ChangeOfADocumentNoLongerLiveStoresNothing)
         }
         messages.answers = {MsgResult::Yes};
         messages.shown.clear();
-        EXPECT_EQ(session->issue(), IssueResult::Failed);
+        EXPECT_EQ(session->issue(), Outcome::Failed);
         EXPECT_EQ(printed, 0);
         ASSERT_FALSE(messages.shown.empty());
         EXPECT_NE(messages.last().text.find(text::OldDocumentGone), std::string::npos);
@@ -276,10 +276,15 @@ protected:
     void whenShown(std::function<void(DocumentSearchWindow&)> act)
     {
         QTimer::singleShot(0, [act] {
-            QTest::qWait(50);
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<DocumentSearchWindow*>(w); s && s->isVisible())
-                    return act(*s);
+            DocumentSearchWindow* shown = nullptr;
+            (void)QTest::qWaitFor([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* s = qobject_cast<DocumentSearchWindow*>(w); s && s->isVisible())
+                        shown = s;
+                return shown != nullptr;
+            }, 2000);
+            if (shown)
+                return act(*shown);
             ADD_FAILURE() << "no search window";
         });
     }

@@ -238,7 +238,7 @@ protected:
     void whenShown(std::function<void()> act)
     {
         QTimer::singleShot(0, [act] {
-            QTest::qWait(50);
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
             act();
         });
     }
@@ -268,7 +268,7 @@ TEST_F(FinderWindowTest, CodeFinderSearchesAfterTheDelayAndWritesTheChoiceIntoTh
         w.box(0)->clear();
         QTest::keyClicks(w.box(0), "A10");
         EXPECT_EQ(w.entries().size(), 2u);                     // not yet: the search waits
-        QTest::qWait(350);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.entries().size() == 1; }, 2000));
         EXPECT_EQ(codes(w.entries()), (std::vector<std::string>{"A10"}));
         auto* list = w.findChild<QListView*>("DBList1_0");
         select(list, 0);
@@ -408,7 +408,7 @@ TEST_F(FinderWindowTest, DescriptionFinderChoiceAndZeroStockTick)
         EXPECT_TRUE(grid.cell(5, col::Description).empty());
         EXPECT_TRUE(w.entries().empty());                 // ΓΟΜΑ has no stock
         w.findChild<QCheckBox*>("Check1_0")->click();     // restarts the delay
-        QTest::qWait(400);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.entries().empty(); }, 2000));
         ASSERT_EQ(w.entries().size(), 1u);
         auto* list = w.findChild<QListView*>("DBList1_0");
         select(list, 0);
@@ -428,11 +428,11 @@ TEST_F(FinderWindowTest, DescriptionFinderTypesCapitalsAndSearchesAfterTheDelay)
     DescriptionFinderWindow w(*db, messages);
     w.activate({"", "", ""}, 1, record);
     w.show();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.box()->clear();
     typeText(w.box(), QString::fromUtf8("στυ"));
     EXPECT_EQ(w.box()->text(), "ΣΤΥ");
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.entries().size() == 1; }, 2000));
     ASSERT_EQ(w.entries().size(), 1u);
     EXPECT_EQ(w.entries()[0].description, "ΣΤΥΛΟ");
 }

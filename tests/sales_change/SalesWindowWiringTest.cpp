@@ -78,9 +78,7 @@ protected:
     // Waits for the finder's delayed search to list `count` entries.
     static bool waitForEntries(const FinderWindowBase& f, size_t count)
     {
-        for (int i = 0; i < 100 && f.entries().size() != count; ++i)
-            QTest::qWait(20);
-        return f.entries().size() == count;
+        return QTest::qWaitFor([&] { return f.entries().size() == count; }, 2000);
     }
     // Selects the list entry that shows `text` and presses Enter in the list.
     static void chooseEntry(FinderWindowBase& f, const std::string& startsWith)
