@@ -340,4 +340,39 @@ std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, Purc
     return loaded;
 }
 
+int64_t SupplierCount(Database& db) { return db.scalar("SELECT COUNT(*) FROM Promhueytes")->toInt64(); }
+
+std::vector<ListEntry> SupplierList(Database& db)
+{
+    std::vector<ListEntry> out;
+    auto st = db.prepare("SELECT epvnymia, AA FROM Promhueytes WHERE einaiSbhmeno = 0 ORDER BY epvnymia, rowid");
+    while (st.step())
+        out.push_back({st.column(0).toText(), st.column(1).toInt64()});
+    return out;
+}
+
+int64_t ProductCategoryCount(Database& db)
+{
+    return db.scalar("SELECT COUNT(*) FROM Kathgories_proiontvn")->toInt64();
+}
+
+std::vector<std::string> ProductCategoryNames(Database& db)
+{
+    std::vector<std::string> out;
+    auto st = db.prepare("SELECT Perigrafh FROM Kathgories_proiontvn WHERE einaiDiagrameno = 0");
+    while (st.step())
+        out.push_back(st.column(0).toText());
+    return out;
+}
+
+std::vector<ListEntry> DepartmentList(Database& db)
+{
+    std::vector<ListEntry> out;
+    auto st = db.prepare("SELECT perigrafh, fpa_kathgorias_text, tmhma_mhxanhs FROM kathgories_eidvn"
+                         " WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
+    while (st.step())
+        out.push_back({fitRight(st.column(0).toText(), 15) + "   " + st.column(1).toText(), st.column(2).toInt64()});
+    return out;
+}
+
 } // namespace kiostra::items

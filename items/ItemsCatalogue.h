@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue search of the items window and what picking an entry of its three lists reads:
 // the catalogue row, the item's purchases, the stock row, a purchase row.
+#include "common/ListEntry.h"
 #include "items/ItemsForm.h"
 #include "platform/Database.h"
 
@@ -39,6 +40,16 @@ struct StockShown {
     int64_t minimum = 0;
 };
 std::optional<StockShown> StockOf(Database& db, const std::string& code);
+
+// The lists of the entry's choice boxes. Suppliers: live ones by name, id = AA. Product
+// categories: the live descriptions, unordered (the window sorts them). Departments: the live
+// ones by description, text = description (15 characters) three blanks VAT text, id = the
+// register department.
+int64_t SupplierCount(Database& db);
+std::vector<ListEntry> SupplierList(Database& db);
+int64_t ProductCategoryCount(Database& db);
+std::vector<std::string> ProductCategoryNames(Database& db);
+std::vector<ListEntry> DepartmentList(Database& db);
 
 // Fills the entry from the code's catalogue row; false when the code has none.
 bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& form);

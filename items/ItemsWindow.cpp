@@ -334,27 +334,25 @@ void ItemsWindow::initItemsWindow()
 {
     setBusy(true);
     Messages& m = Messages::instance();
-    if (db_->scalar("SELECT COUNT(*) FROM Promhueytes")->toInt64() == 0) {
+    if (SupplierCount(*db_) == 0) {
         m.show("Δεν έχουν οριστεί οι προμηθευτές", "Προσοχή", MsgIcon::Exclamation);
         setBusy(false);
         hide();
     }
     pump();
     combo1_[2]->clear();
-    {
-        auto st = db_->prepare("SELECT epvnymia, AA FROM Promhueytes WHERE einaiSbhmeno = 0 ORDER BY epvnymia, rowid");
-        while (st.step()) combo1_[2]->addItem(qs(st.column(0).toText()), qint64(st.column(1).toInt64()));
-    }
+    for (const ListEntry& e : SupplierList(*db_))
+        combo1_[2]->addItem(qs(e.text), qint64(e.id));
     combo1_[2]->setCurrentIndex(-1);
     combo2_->clear();
-    if (db_->scalar("SELECT COUNT(*) FROM Kathgories_proiontvn")->toInt64() == 0) {
+    if (ProductCategoryCount(*db_) == 0) {
         m.show("Δεν έχουν οριστεί οι κατηγορίες των προϊόντων", "Προσοχή", MsgIcon::Exclamation);
         combo2_->addItem("Γενικά");
     }
     {
         QStringList categories;
-        auto st = db_->prepare("SELECT Perigrafh FROM Kathgories_proiontvn WHERE einaiDiagrameno = 0");
-        while (st.step()) categories << qs(st.column(0).toText());
+        for (const std::string& name : ProductCategoryNames(*db_))
+            categories << qs(name);
         categories.sort(Qt::CaseInsensitive);
         combo2_->addItems(categories);
     }
@@ -367,13 +365,8 @@ void ItemsWindow::initItemsWindow()
     text2_[1]->setText("0");
     command_[6]->setEnabled(false);
     combo1_[1]->clear();
-    {
-        auto st = db_->prepare("SELECT perigrafh, fpa_kathgorias_text, tmhma_mhxanhs FROM kathgories_eidvn"
-                               " WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
-        while (st.step())
-            combo1_[1]->addItem(qs(fitRight(st.column(0).toText(), 15) + "   " + st.column(1).toText()),
-                                int(st.column(2).toInt64()));
-    }
+    for (const ListEntry& e : DepartmentList(*db_))
+        combo1_[1]->addItem(qs(e.text), int(e.id));
     combo1_[1]->setCurrentIndex(combo1_[1]->count() ? 0 : -1);
     emptyPurchasesList();
     SetDigitsOnly(text1_[7]);

@@ -4,6 +4,7 @@
 // itself is stored by the session's issue, which retires the old document and stores the new
 // one in one transaction.
 #include "sales/SalesSession.h"
+#include "sales/SalesStore.h"
 
 #include <QDate>
 #include <QDialog>
@@ -26,21 +27,6 @@ class Messages;
 }
 
 namespace kiostra::sales {
-
-struct DocumentListEntry {
-    std::string line;   // the fixed-width list line
-    int64_t aa = 0;     // Timologio.AA
-};
-
-// Live documents of every type dated from..to (both included), of one customer when given,
-// by name, number, date.
-std::vector<DocumentListEntry> SearchIssuedDocuments(Database& db, const QDate& from, const QDate& to,
-                                                     std::optional<int64_t> customer);
-
-// The list line: name (15, padded), "DD-MM-YY", series (6, right), number (6, right), total
-// "###,###,##0.00" (11, right); wider values whole.
-std::string DocumentListLine(const std::string& name, const QDate& date, const std::string& series, int64_t number,
-                             double total);
 
 // Copies the live document `aa` into the session: type, series, number, date, time, customer,
 // receipt name, drachma equivalent, movement texts, its live lines into the grid, and its

@@ -1,6 +1,8 @@
 #pragma once
 // Money in the drawer (`Xrhma`): the till of one day, the day's sale documents less its
 // customer returns, in euro. Only reads the store database.
+#include "sales/SalesStore.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -15,17 +17,6 @@ class Messages;
 }
 
 namespace kiostra::sales {
-
-struct DrawerTill {
-    double sales = 0;     // live sale documents of the day
-    double returns = 0;   // live customer returns of the day
-    double till() const { return sales - returns; }
-};
-
-// The till of `day`. Documents of types outside the till (DenMetexeiStoTameio) and retired
-// documents do not count; the payment mode does not matter. Throws DbError when the store
-// cannot be read: a failure is never a till of 0.
-DrawerTill ComputeDrawerTill(Database& db, const QDate& day);
 
 // "###,###,##0.00 EURO".
 std::string DrawerAmountText(double till);
