@@ -5,6 +5,7 @@
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
+#include "platform/Log.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -217,7 +218,10 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     auto step = [](auto&& body) {
         try {
             body();
+        } catch (const MissingField&) {
+            // a Null or missing field: the target stays as it was
         } catch (...) {
+            logCaught("store selection, copying a setting");
         }
     };
     auto text = [&](int ordinal) {

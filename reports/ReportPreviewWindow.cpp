@@ -1,6 +1,7 @@
 #include "reports/ReportPreviewWindow.h"
 
 #include "common/Procs.h"
+#include "platform/Log.h"
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "reports/PagePreview.h"
@@ -259,6 +260,7 @@ void ReportPreviewWindow::FitPreviewControl()
         control_->Placement(100, 100, int(width() * k) - 300, int(height() * k) - 900);
         ShowPrinterState(kNoPrinterOnResize);
     } catch (...) {
+        logCaught("report window, fitting the preview");
     }
 }
 
@@ -328,10 +330,12 @@ void ReportPreviewWindow::ClosePreviewWindow()
     try {
         context_->ReportRecords.reset();
     } catch (...) {
+        logCaught("report window, closing the report's records");
     }
     try {
         context_->ReportDb.reset();
     } catch (...) {
+        logCaught("report window, closing the report's database");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Database.h"
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/Messages.h"
 
 #include <QDate>
@@ -108,14 +109,17 @@ void runExitSteps(int64_t companionPid, const std::string& companionFile)
         if (companionPid != 0 && companionFile == "kelvadi.exe")
             env::closeCompanion(companionPid, companionFile);
     } catch (...) {
+        logCaught("exit, closing the companion program");
     }
     try {
         OpenCounters(false);
     } catch (...) {
+        logCaught("exit, closing the counters");
     }
     try {
         ss::writeLastUseDate(QDate::currentDate());
     } catch (...) {
+        logCaught("exit, writing the last use date");
     }
 }
 
