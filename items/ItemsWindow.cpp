@@ -154,7 +154,12 @@ void ItemsWindow::build()
         b->setObjectName(QString("Command1_%1").arg(i));
         if (!tip.isEmpty()) b->setToolTip(tip);
         b->installEventFilter(this);
-        connect(b, &QPushButton::clicked, this, [this, i] { dispatch(i); });
+        // Command1(0) .. Command1(8), in the order of their indexes.
+        static constexpr std::array<void (ItemsWindow::*)(), 9> kActions{
+            &ItemsWindow::insertPurchase, &ItemsWindow::changePurchase, &ItemsWindow::deletePurchase,
+            &ItemsWindow::leave,          &ItemsWindow::checkDocument,  &ItemsWindow::newEntry,
+            &ItemsWindow::overwriteTotals, &ItemsWindow::profitFromRetailPrice, &ItemsWindow::changeCodes};
+        connect(b, &QPushButton::clicked, this, [this, i] { (this->*kActions[size_t(i)])(); });
         command_[size_t(i)] = b;
         return b;
     };
@@ -439,15 +444,25 @@ void ItemsWindow::setBusy(bool busy)
         unsetCursor();
 }
 
-void ItemsWindow::dispatch(int index)
+void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
 {
     pump();
     if (busy_) return;
     setBusy(true);
+    // Idle again however the action ends, a throw included.
+    struct Idle {
+        ItemsWindow* window;
+        ~Idle() { window->setBusy(false); }
+    } idle{this};
     pump();
-    Messages& m = Messages::instance();
-    switch (index) {
-    case 0: {
+    body(Messages::instance());
+    pump();
+    pump();
+}
+
+void ItemsWindow::insertPurchase()
+{
+    runAction([this](Messages& m) {
         PurchaseForm f = form();
         const Outcome o = InsertPurchase(*db_, f, work_, m);
         showForm(f);
@@ -456,10 +471,13 @@ void ItemsWindow::dispatch(int index)
             refreshDocumentEntries();
             text1_[2]->setFocus();
         }
-        break;
-    }
-    case 1: {
-        if (!loaded_) break;
+    });
+}
+
+void ItemsWindow::changePurchase()
+{
+    runAction([this](Messages& m) {
+        if (!loaded_) return;
         PurchaseForm f = form();
         const Outcome o = ChangePurchase(*db_, f, work_, *loaded_, m);
         showForm(f);
@@ -469,10 +487,13 @@ void ItemsWindow::dispatch(int index)
             refreshDocumentEntries();
             clearItemsForm();
         }
-        break;
-    }
-    case 2: {
-        if (!loaded_) break;
+    });
+}
+
+void ItemsWindow::deletePurchase()
+{
+    runAction([this](Messages& m) {
+        if (!loaded_) return;
         if (DeletePurchase(*db_, *loaded_, m) == Outcome::Done) {
             loaded_.reset();
             for (int i = 2; i <= 12; ++i)
@@ -486,41 +507,57 @@ void ItemsWindow::dispatch(int index)
             resetAfterSave();
             refreshDocumentEntries();
         }
-        break;
-    }
-    case 3:
-        setBusy(false);
-        close();
-        return;
-    case 4:
+    });
+}
+
+void ItemsWindow::leave()
+{
+    pump();
+    if (busy_) return;
+    setBusy(true);
+    pump();
+    setBusy(false);
+    close();
+}
+
+void ItemsWindow::checkDocument()
+{
+    runAction([this](Messages& m) {
         resetAfterSave();
         if (CheckDocumentKey(form(), m)) refreshDocumentEntries();
-        break;
-    case 5:
-        clearItemsForm();
-        break;
-    case 6:
+    });
+}
+
+void ItemsWindow::newEntry()
+{
+    runAction([this](Messages&) { clearItemsForm(); });
+}
+
+void ItemsWindow::overwriteTotals()
+{
+    runAction([this](Messages& m) {
         if (OverwriteDocumentTotals(*db_, form(), m)) refreshDocumentEntries();
-        break;
-    case 7: {
+    });
+}
+
+void ItemsWindow::profitFromRetailPrice()
+{
+    runAction([this](Messages&) {
         PurchaseForm f = form();
         ProfitFromRetailPrice(f, work_);
         showForm(f);
-        break;
-    }
-    case 8:
+    });
+}
+
+void ItemsWindow::changeCodes()
+{
+    runAction([this](Messages&) {
         if (MaySeeHiddenKeys) {
             std::unique_ptr<QDialog> change(CreateCodeChangeWindow(this));
             if (change) change->exec();
         }
         resetAfterSave();
-        break;
-    default:
-        break;
-    }
-    pump();
-    pump();
-    setBusy(false);
+    });
 }
 
 void ItemsWindow::emptyPurchasesList()
@@ -776,7 +813,7 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F10) {
             pump();
-            if (!busy_ && command_[0]->isEnabled()) dispatch(0);
+            if (!busy_ && command_[0]->isEnabled()) insertPurchase();
             return true;
         }
         if (key->key() == Qt::Key_F12) {

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ class QTimer;
 
 namespace kiostra {
 class Database;
+class Messages;
 }
 
 namespace kiostra::items {
@@ -43,8 +45,16 @@ public:
     PurchaseForm form() const;
     void showForm(const PurchaseForm& form);
 
-    // Actions (the buttons and lists call these).
-    void dispatch(int index);
+    // Actions (the buttons Command1(0) .. Command1(8) and the lists call these).
+    void insertPurchase();
+    void changePurchase();
+    void deletePurchase();
+    void leave();
+    void checkDocument();
+    void newEntry();
+    void overwriteTotals();
+    void profitFromRetailPrice();
+    void changeCodes();
     void pickFromList(int index, int row);
     void clearItemsForm();
     void resetAfterSave();
@@ -56,6 +66,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs an action while the window is busy: a second click meanwhile is dropped.
+    void runAction(const std::function<void(Messages&)>& body);
     void build();
     void initItemsWindow();
     void searchChanged(int box);

@@ -131,7 +131,7 @@ TEST_F(ItemsWindowTest, EntryRecalculatesAndF10StoresTheLine)
 TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
 {
     enterLine();
-    window_->dispatch(0);
+    window_->insertPurchase();
     auto* list = child<QListWidget>("DBList1_0");
     box(0)->setText("A");
     box(0)->setText("A1");
