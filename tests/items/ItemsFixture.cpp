@@ -13,43 +13,21 @@ namespace kiostra::test {
 
 void ItemsTest::SetUp()
 {
-    install_ = std::make_unique<TempInstall>();
-    resetSharedState();
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 5));
-    SetMinuteClock([now] { return now; });
     stamp_ = ComputeMinuteStamp(now);
-    WriteStoreTemplate(install_->programDir() / "0001.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
-    CurrentStoreCode = 1;
-    CurrentMinuteStamp = stamp_;
-    MaySeeHiddenKeys = false;
+    openStore(stamp_, false);
+    SetMinuteClock([now] { return now; });
     EventsLive = true;
-    db_ = Database::open(install_->programDir() / "0001.mdb");
     db_->execute("INSERT INTO Promhueytes (AA, epvnymia, AFM) VALUES (1, 'ΑΛΦΑ', '1'), (2, 'ΒΗΤΑ', '2')");
     db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
     db_->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text,"
                  " tmhma_mhxanhs) VALUES (1, '1', 'ΓΕΝΙΚΟ', 3, '18', 1), (2, '2', 'ΤΡΟΦΙΜΑ', 6, '4,5', 2)");
-    Messages::setInstance(&messages_);
 }
 
 void ItemsTest::TearDown()
 {
-    Messages::setInstance(nullptr);
-    db_.reset();
     SetMinuteClock({});
-    resetSharedState();
-    install_.reset();
-}
-
-Value ItemsTest::value(const std::string& sql, const Params& params)
-{
-    auto v = db_->scalar(sql, params);
-    return v ? *v : Value();
-}
-
-int64_t ItemsTest::counter(const char* name)
-{
-    return db_->scalar(std::string("SELECT ") + name + " FROM aa_auto")->toInt64();
+    closeStore();
 }
 
 std::map<std::string, Value> ItemsTest::row(const std::string& sql, const Params& params)

@@ -4,7 +4,7 @@
 #include "items/ItemsForm.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,11 @@
 
 namespace kiostra::test {
 
-class ItemsTest : public ::testing::Test {
+class ItemsTest : public StoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    Database& db() { return *db_; }
-    Value value(const std::string& sql, const Params& params = {});
-    int64_t counter(const char* name);
     // One row as column name → value (the first row the query yields).
     std::map<std::string, Value> row(const std::string& sql, const Params& params = {});
     // Every row of every table the purchases touch, as text: equal before and after means
@@ -32,9 +29,6 @@ protected:
     // 5 pieces at 2 a piece, line value 10, VAT 18 %.
     static items::PurchaseForm validEntry();
 
-    std::unique_ptr<TempInstall> install_;
-    std::unique_ptr<Database> db_;
-    ScriptedMessages messages_;
     int32_t stamp_ = 0;
 };
 

@@ -9,46 +9,17 @@ namespace kiostra::test {
 
 void MaintenanceTest::SetUp()
 {
-    install_ = std::make_unique<TempInstall>();
     nextAa_ = 1000;
-    messages_ = ScriptedMessages();
-    resetSharedState();
-    WriteStoreTemplate(install_->programDir() / "0001.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
-    CurrentStoreCode = 1;
-    CurrentMinuteStamp = kStamp;
-    MaySeeHiddenKeys = true;
-    MayChangeStoreDetails = true;
+    openStore(kStamp, true);
     SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
-    db_ = Database::open(install_->programDir() / "0001.mdb");
-    Messages::setInstance(&messages_);
 }
 
 void MaintenanceTest::TearDown()
 {
     items::SetShortageTickerHook({});
     items::SetShortageReportOpener({});
-    Messages::setInstance(nullptr);
     SetMinuteClock({});
-    db_.reset();
-    resetSharedState();
-    install_.reset();
-}
-
-int64_t MaintenanceTest::count(const std::string& sql, const Params& params)
-{
-    return db_->scalar(sql, params)->toInt64();
-}
-
-Value MaintenanceTest::value(const std::string& sql, const Params& params)
-{
-    auto v = db_->scalar(sql, params);
-    return v ? *v : Value();
-}
-
-int64_t MaintenanceTest::counter(const char* name)
-{
-    return db_->scalar(std::string("SELECT ") + name + " FROM aa_auto")->toInt64();
+    closeStore();
 }
 
 int64_t MaintenanceTest::addItem(const ItemSpec& s)

@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Recordset.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +33,10 @@ struct ItemSpec {
     std::string issueCode;
 };
 
-class MaintenanceTest : public ::testing::Test {
+class MaintenanceTest : public StoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    Database& db() { return *db_; }
-    int64_t count(const std::string& sql, const Params& params = {});
-    Value value(const std::string& sql, const Params& params = {});
-    int64_t counter(const char* name);
 
     // Rows, stamped kOldStamp; each returns the row's AA.
     int64_t addItem(const ItemSpec& spec);
@@ -54,9 +49,6 @@ protected:
     // A document of the type with one line of `pieces` of `code`.
     int64_t addSale(int64_t type, const std::string& code, int64_t pieces, int docDeleted = 0, int lineDeleted = 0);
 
-    std::unique_ptr<TempInstall> install_;
-    std::unique_ptr<Database> db_;
-    ScriptedMessages messages_;
     int64_t nextAa_ = 1000;
 };
 

@@ -14,38 +14,13 @@ namespace kiostra::test {
 
 void MastersTest::SetUp()
 {
-    install_ = std::make_unique<TempInstall>();
-    resetSharedState();
+    openStore(kStamp, true);
     masters::resetMenuGroupRecord();
-    WriteStoreTemplate(install_->programDir() / "0001.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
-    CurrentStoreCode = 1;
-    CurrentMinuteStamp = kStamp;
-    MaySeeHiddenKeys = true;
-    MayChangeStoreDetails = true;
-    db_ = Database::open(install_->programDir() / "0001.mdb");
-    Messages::setInstance(&messages_);
 }
 
 void MastersTest::TearDown()
 {
-    Messages::setInstance(nullptr);
-    db_.reset();
-    resetSharedState();
-    install_.reset();
-}
-
-int64_t MastersTest::counter(const char* name)
-{
-    return db_->scalar(std::string("SELECT ") + name + " FROM aa_auto")->toInt64();
-}
-
-int64_t MastersTest::count(const std::string& sql, const Params& params) { return db_->scalar(sql, params)->toInt64(); }
-
-Value MastersTest::value(const std::string& sql, const Params& params)
-{
-    auto v = db_->scalar(sql, params);
-    return v ? *v : Value();
+    closeStore();
 }
 
 QLineEdit* box(QDialog& w, int index)

@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Recordset.h"
-#include "tests/support/TempInstall.h"
+#include "tests/support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,12 @@ namespace kiostra::test {
 
 inline constexpr int32_t kStamp = 14016065;   // 13/12/2026 09:05
 
-class MastersTest : public ::testing::Test {
+class MastersTest : public StoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A second connection on the store, for arranging rows and reading what was written.
-    Database& db() { return *db_; }
-    int64_t counter(const char* name);
-    int64_t count(const std::string& sql, const Params& params = {});
-    Value value(const std::string& sql, const Params& params = {});
-
-    std::unique_ptr<TempInstall> install_;
-    std::unique_ptr<Database> db_;
-    ScriptedMessages messages_;
+    // db() is a second connection on the store, for arranging rows and reading what was written.
 };
 
 // Controls by object name.

@@ -1,0 +1,34 @@
+#pragma once
+// Store 0001 of a throw-away installation, made from the empty template and opened as the
+// program opens it, with the shared state pointing at it and the message boxes scripted.
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kiostra::test {
+
+class StoreTest : public ::testing::Test {
+protected:
+    // Makes and opens the store; the shared state gets store 0001, the minute stamp and the two
+    // rights given; the scripted messages become the message service.
+    void openStore(int32_t minuteStamp, bool privileged);
+    // Undoes all of it (the database closed before the folder goes).
+    void closeStore();
+
+    Database& db() { return *db_; }
+    Value value(const std::string& sql, const Params& params = {});
+    int64_t count(const std::string& sql, const Params& params = {});
+    int64_t counter(const char* name);   // a column of aa_auto
+
+    std::unique_ptr<TempInstall> install_;
+    std::unique_ptr<Database> db_;
+    ScriptedMessages messages_;
+};
+
+} // namespace kiostra::test
