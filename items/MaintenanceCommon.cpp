@@ -114,31 +114,4 @@ void SelectOnFocus(QLineEdit* box)
     box->installEventFilter(new SelectAllFilter(box));
 }
 
-bool Hourglass::enter()
-{
-    if (busy_)
-        return false;
-    busy_ = true;
-    if (qApp)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    return true;
-}
-
-void Hourglass::leave()
-{
-    if (!busy_)
-        return;
-    busy_ = false;
-    if (qApp)
-        QApplication::restoreOverrideCursor();
-}
-
-HourglassScope::HourglassScope(Hourglass& h) : h_(h), entered_(h.enter()) {}
-
-HourglassScope::~HourglassScope()
-{
-    if (entered_)
-        h_.leave();
-}
-
 } // namespace kiostra::items

@@ -1,9 +1,10 @@
 #pragma once
 // What the item and stock maintenance windows share: the database-error box, the store
-// connection, the date boxes and the hourglass guard.
+// connection and the date boxes.
 #include "items/ItemsForm.h"   // kCatalogueDate
 #include "platform/Database.h"
 #include "platform/Messages.h"
+#include "widgets/BusyGuard.h"   // Hourglass, HourglassScope
 #include "common/Outcome.h"
 
 #include <QDate>
@@ -40,26 +41,5 @@ std::string NormaliseDateText(const std::string& text);
 void MakeDateBox(QLineEdit* box, char32_t extraAllowed = 127);
 // Selects the whole text whenever the box gets the focus.
 void SelectOnFocus(QLineEdit* box);
-
-// The hourglass guard of a window: a second click while an action runs is dropped.
-class Hourglass {
-public:
-    // False when an action is running already.
-    bool enter();
-    void leave();
-    bool busy() const { return busy_; }
-private:
-    bool busy_ = false;
-};
-
-class HourglassScope {
-public:
-    explicit HourglassScope(Hourglass& h);
-    ~HourglassScope();
-    bool entered() const { return entered_; }
-private:
-    Hourglass& h_;
-    bool entered_;
-};
 
 } // namespace kiostra::items
