@@ -331,7 +331,7 @@ TEST_P(WindowFit, ShowsWhatItsUseNeeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowFit, ::testing::ValuesIn(windowCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace kiostra::test
