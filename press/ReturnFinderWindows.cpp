@@ -5,6 +5,8 @@
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/Text.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,8 +25,6 @@ namespace kiostra::press {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 constexpr const char* kEscHint = "Πάτα το πλήκτρο ESC για επιστροφή πίσω";
@@ -181,7 +181,7 @@ IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* pa
     : PressFinderBase(db, messages, parent)
 {
     setObjectName("Entypo1");
-    setWindowTitle(q(iniCaption("KvdikosEntypvn", "Caption", "Κωδικός εντύπων")));
+    setWindowTitle(qs(iniCaption("KvdikosEntypvn", "Caption", "Κωδικός εντύπων")));
     title_ = addBox("Text1_0", 0);
     code_ = addBox("Text1_3", 4);
     date_ = addBox("Text1_1", 8);
@@ -265,9 +265,9 @@ void IssueCodeBuilder::activate()
 void IssueCodeBuilder::search()
 {
     entries_.clear();
-    fill(PublicationSearch(s(title_->text())), [this](const Statement& st) {
+    fill(PublicationSearch(str(title_->text())), [this](const Statement& st) {
         entries_.push_back(ReadPublication(st));
-        return q(entries_.back().text);
+        return qs(entries_.back().text);
     });
 }
 
@@ -276,7 +276,7 @@ void IssueCodeBuilder::clickRow(int row)
     if (row < 0 || row >= int(entries_.size()))
         return;
     selectRow(row);
-    code_->setText(q(entries_[size_t(row)].code));
+    code_->setText(qs(entries_[size_t(row)].code));
 }
 
 void IssueCodeBuilder::listEnter()
@@ -284,7 +284,7 @@ void IssueCodeBuilder::listEnter()
     const int row = selectedRow();
     if (row < 0 || row >= int(entries_.size()))
         return;
-    code_->setText(q(entries_[size_t(row)].code));
+    code_->setText(qs(entries_[size_t(row)].code));
     date_->setFocus();
 }
 
@@ -294,9 +294,9 @@ void IssueCodeBuilder::buildCode()
 {
     if (date_->text().isEmpty() || code_->text().trimmed().isEmpty())
         return;
-    std::string code = s(code_->text()) + "-" + s(date_->text());
+    std::string code = str(code_->text()) + "-" + str(date_->text());
     if (!final_->text().isEmpty())
-        code += "-" + s(final_->text());
+        code += "-" + str(final_->text());
     if (onBuilt)
         onBuilt(code);
     hide();
@@ -320,7 +320,7 @@ ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Mes
     switch (kind_) {
     case IssueFinderKind::ByDescription: {
         setObjectName("Entypo1_1");
-        setWindowTitle(q(iniCaption("Entypa", "Caption", "Εντυπα")));
+        setWindowTitle(qs(iniCaption("Entypa", "Caption", "Εντυπα")));
         setStyleSheet("QDialog#Entypo1_1 { background-color: #c0c0c0; }");
         auto* frame = new QGroupBox(this);
         frame->setObjectName("Frame1_0");
@@ -340,7 +340,7 @@ ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Mes
     case IssueFinderKind::ByTitle: {
         const bool byCode = kind_ == IssueFinderKind::ByIssueCode;
         setObjectName(byCode ? "Entypo1_2" : "Entypo1_3");
-        setWindowTitle(q(iniCaption(byCode ? "KvdikosEntypvn_1" : "KvdikosEntypvn_2", "Caption", "Κωδικός εντύπων")));
+        setWindowTitle(qs(iniCaption(byCode ? "KvdikosEntypvn_1" : "KvdikosEntypvn_2", "Caption", "Κωδικός εντύπων")));
         boxes_ = {addBox("Text1_0", 0)};
         auto* row = new QHBoxLayout;
         row->addWidget(buddyLabel(byCode ? "&1.Κωδικός έκδοσης" : "&1.Τίτλος εντύπου", boxes_[0], this));
@@ -370,11 +370,11 @@ void ReceivedIssueFinder::search()
     if (kind_ == IssueFinderKind::ByDescription && !EventsLive)
         return;
     entries_.clear();
-    const std::string first = s(boxes_[0]->text());
-    const std::string second = boxes_.size() > 1 ? s(boxes_[1]->text()) : std::string();
+    const std::string first = str(boxes_[0]->text());
+    const std::string second = boxes_.size() > 1 ? str(boxes_[1]->text()) : std::string();
     fill(IssueSearch(kind_, first, second), [this](const Statement& st) {
         entries_.push_back(ReadIssue(kind_, st));
-        return q(entries_.back().text);
+        return qs(entries_.back().text);
     });
 }
 
@@ -445,7 +445,7 @@ ReturnableItemFinder::ReturnableItemFinder(Database& db, Messages& messages, QWi
     : PressFinderBase(db, messages, parent)
 {
     setObjectName("EyrethrioApostolhs");
-    setWindowTitle(q(iniCaption("EyrethrioPeriodikvnEpistrofh", "Caption", "Ευρετηριο περιοδικών για επιστροφή")));
+    setWindowTitle(qs(iniCaption("EyrethrioPeriodikvnEpistrofh", "Caption", "Ευρετηριο περιοδικών για επιστροφή")));
     auto* frame = new QGroupBox(QString::fromUtf8("Αναζήτηση με"), this);
     frame->setObjectName("Frame1_1");
     auto* fl = new QGridLayout(frame);
@@ -493,10 +493,10 @@ void ReturnableItemFinder::search()
         return;
     setBusy(true);
     entries_.clear();
-    fill(ReturnableSearch(s(boxes_[0]->text()), s(boxes_[1]->text()), s(boxes_[2]->text()), check_->isChecked()),
+    fill(ReturnableSearch(str(boxes_[0]->text()), str(boxes_[1]->text()), str(boxes_[2]->text()), check_->isChecked()),
          [this](const Statement& st) {
              entries_.push_back(ReadReturnable(st));
-             return q(entries_.back().text);
+             return qs(entries_.back().text);
          });
     setBusy(false);
 }

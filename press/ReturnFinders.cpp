@@ -1,15 +1,10 @@
 #include "press/ReturnFinders.h"
 
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 
 namespace kiostra::press {
 
 namespace {
-
-using masters::leftChars;
-using masters::padLeft;
-using masters::padRight;
-using masters::trimmed;
 
 constexpr const char* kLiveNotReturned = "einaiDiagrameno = 0 AND Exei_epistraffei = 0";
 

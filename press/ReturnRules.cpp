@@ -1,6 +1,6 @@
 #include "press/ReturnRules.h"
 
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 
@@ -8,8 +8,7 @@ namespace kiostra::press {
 
 bool ValidateReturnLine(ReturnEntry& e, Messages& messages)
 {
-    using masters::isBlank;
-    struct Check {
+        struct Check {
         bool fails;
         const char* text;
         const char* title;

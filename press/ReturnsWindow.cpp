@@ -4,13 +4,14 @@
 #include "common/Procs.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
-#include "masters/TextUtil.h"
+#include "platform/Text.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "press/ReturnNotePrint.h"
 #include "press/ReturnRules.h"
 #include "reports/PreviewControl.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,8 +34,6 @@ namespace kiostra::press {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 constexpr const char* kMoney = "###,###,###,##0.00";
@@ -61,7 +60,7 @@ std::string plainNumber(double v)
 int64_t wholeOrZero(const std::string& text)
 {
     try {
-        return masters::isBlank(text) ? 0 : regional::cLng(text);
+        return isBlank(text) ? 0 : regional::cLng(text);
     } catch (const regional::VbError&) {
         return 0;
     }
@@ -85,7 +84,7 @@ ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
 {
     setObjectName("Apostolh");
     runModal = [](QDialog& d) { d.exec(); };
-    setWindowTitle(q(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
+    setWindowTitle(qs(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
     db_ = Database::open(currentStorePath());
     store_ = std::make_unique<ReturnsStore>(*db_);
     build();
@@ -105,7 +104,7 @@ ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
         return;
     }
     for (const Publisher& p : publishers)
-        combo_->addItem(q(p.description), QVariant::fromValue<qlonglong>(p.aa));
+        combo_->addItem(qs(p.description), QVariant::fromValue<qlonglong>(p.aa));
     combo_->setCurrentIndex(-1);
     SetDigitsOnly(text1_[box::Number]);
     proposeNote();
@@ -288,7 +287,7 @@ void ReturnsWindow::initReturnsWindow()
         b->clear();
         SetUpperCase(b);
     }
-    text1_[box::Date]->setText(q(regional::formatDate(MinuteClockNow().date())));
+    text1_[box::Date]->setText(qs(regional::formatDate(MinuteClockNow().date())));
     for (int i : {box::Price, box::Stock}) {
         text1_[size_t(i)]->setText("0");
         SetDigitsOnly(text1_[size_t(i)]);
@@ -300,8 +299,8 @@ void ReturnsWindow::initReturnsWindow()
 
 void ReturnsWindow::proposeNote()
 {
-    text1_[box::Number]->setText(q(std::to_string(storesettings::readNextReturnNoteNumber())));
-    text1_[box::Date]->setText(q(regional::formatDate(MinuteClockNow().date().addDays(1))));
+    text1_[box::Number]->setText(qs(std::to_string(storesettings::readNextReturnNoteNumber())));
+    text1_[box::Date]->setText(qs(regional::formatDate(MinuteClockNow().date().addDays(1))));
 }
 
 // ---- Grid ----------------------------------------------------------------------------------
@@ -311,12 +310,12 @@ int ReturnsWindow::gridRows() const { return grid_->rowCount() + 1; }
 std::string ReturnsWindow::cell(int row, int column) const
 {
     const QTableWidgetItem* item = grid_->item(row - 1, column);
-    return item ? s(item->text()) : std::string();
+    return item ? str(item->text()) : std::string();
 }
 
 void ReturnsWindow::setCell(int row, int column, const std::string& text)
 {
-    auto* item = new QTableWidgetItem(q(text));
+    auto* item = new QTableWidgetItem(qs(text));
     if (column <= col::IssueNumber)
         item->setTextAlignment(Qt::AlignCenter);
     grid_->setItem(row - 1, column, item);
@@ -413,8 +412,8 @@ void ReturnsWindow::refreshTotals()
         pieces += wholeOrZero(cell(row, col::Stock));
         returned += wholeOrZero(cell(row, col::Returned));
     }
-    text1_[box::TotalPieces]->setText(q(regional::format(double(pieces), "###,###,##0")));
-    text1_[box::TotalReturned]->setText(q(regional::format(double(returned), "###,###,##0")));
+    text1_[box::TotalPieces]->setText(qs(regional::format(double(pieces), "###,###,##0")));
+    text1_[box::TotalReturned]->setText(qs(regional::format(double(returned), "###,###,##0")));
 }
 
 // ---- Actions -------------------------------------------------------------------------------
@@ -454,7 +453,7 @@ void ReturnsWindow::showModal(QDialog& dialog)
 
 void ReturnsWindow::startNote()
 {
-    const auto date = regional::parseDate(s(text1_[box::Date]->text()));
+    const auto date = regional::parseDate(str(text1_[box::Date]->text()));
     if (!date) {
         messages_.show("Η ημερομηνία είναι λάθος", "Προσοχή στην ημερομηνία", MsgIcon::Critical);
         grid_->setEnabled(false);
@@ -463,7 +462,7 @@ void ReturnsWindow::startNote()
         command_[button::Add]->setEnabled(false);
         return;
     }
-    text1_[box::Date]->setText(q(regional::formatDate(*date)));
+    text1_[box::Date]->setText(qs(regional::formatDate(*date)));
     setupReturnGrid();
     note_ = {};
     pickedLine_ = 0;
@@ -484,21 +483,21 @@ bool ReturnsWindow::findOrCreateReturnNote()
         messages_.show("Δεν έχετε επιλέξει τον εκδότη", "Προσοχή", MsgIcon::Information);
         return false;
     }
-    const std::string numberText = s(text1_[box::Number]->text());
-    if (masters::isBlank(numberText)) {
+    const std::string numberText = str(text1_[box::Number]->text());
+    if (isBlank(numberText)) {
         messages_.show("Δεν έχετε δώσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Information);
         return false;
     }
     try {
-        const QDate date = *regional::parseDate(s(text1_[box::Date]->text()));
+        const QDate date = *regional::parseDate(str(text1_[box::Date]->text()));
         const int64_t publisher = combo_->currentData().toLongLong();
-        const int32_t number = regional::cLng(masters::trimmed(numberText));
+        const int32_t number = regional::cLng(trimmed(numberText));
         if (auto found = store_->findNote(date, publisher, number)) {
             note_ = *found;
             return true;
         }
-        note_ = store_->createNote(date, publisher, s(combo_->currentText()), number, numberText);
-        storesettings::writeLastReturnNote(masters::trimmed(numberText));
+        note_ = store_->createNote(date, publisher, str(combo_->currentText()), number, numberText);
+        storesettings::writeLastReturnNote(trimmed(numberText));
         return true;
     } catch (const std::exception& e) {
         messages_.show(std::string("Συνέβει λάθος κατα τη καταχώρηση του παραστατικού αποστολής \r") +
@@ -512,40 +511,40 @@ bool ReturnsWindow::findOrCreateReturnNote()
 void ReturnsWindow::addLine()
 {
     ReturnEntry entry{itemTag_,
-                      s(text1_[box::Code]->text()),
-                      s(text1_[box::Title]->text()),
-                      s(text1_[box::IssueCode]->text()),
-                      s(text1_[box::Description]->text()),
-                      s(text1_[box::Price]->text()),
-                      s(text1_[box::Stock]->text()),
-                      s(text1_[box::Copies]->text())};
+                      str(text1_[box::Code]->text()),
+                      str(text1_[box::Title]->text()),
+                      str(text1_[box::IssueCode]->text()),
+                      str(text1_[box::Description]->text()),
+                      str(text1_[box::Price]->text()),
+                      str(text1_[box::Stock]->text()),
+                      str(text1_[box::Copies]->text())};
     try {
         const bool emptyStock = entry.stock.empty();
         const bool valid = ValidateReturnLine(entry, messages_);
         if (emptyStock)
-            text1_[box::Stock]->setText(q(entry.stock));
+            text1_[box::Stock]->setText(qs(entry.stock));
         if (!valid)
             return;
         setBusy(true);
         NewReturnLine line;
         line.note = note_.note;
         line.itemId = std::stoll(itemTag_);
-        line.stock = regional::cLng(masters::trimmed(entry.stock));
+        line.stock = regional::cLng(trimmed(entry.stock));
         line.quantity = regional::cLng(entry.quantity);
-        line.date = *regional::parseDate(s(text1_[box::Date]->text()));
+        line.date = *regional::parseDate(str(text1_[box::Date]->text()));
         const std::optional<ReturnItem> item = store_->itemById(line.itemId);
         const int64_t lineId = store_->addLine(line);
 
         const int row = nextRow_;
         setCell(row, col::Number, std::to_string(row));
         for (int c = col::Code; c <= col::IssueNumber; ++c)
-            setCell(row, c, s(text1_[size_t(box::Code + c - col::Code)]->text()));
+            setCell(row, c, str(text1_[size_t(box::Code + c - col::Code)]->text()));
         setCell(row, col::ItemId, itemTag_);
         setCell(row, col::NoteId, std::to_string(note_.note));
         setCell(row, col::LineId, std::to_string(lineId));
         setCell(row, col::Commission, item ? plainNumber(item->commission) : std::string());
         setCell(row, col::Received, item ? std::to_string(item->received) : std::string());
-        setCell(row, col::Returned, s(text1_[box::Copies]->text()));
+        setCell(row, col::Returned, str(text1_[box::Copies]->text()));
         ++nextRow_;
         if (nextRow_ == gridRows())
             ensureRows(gridRows() + 1);
@@ -599,15 +598,15 @@ void ReturnsWindow::pickRow(int row)
         command_[button::Delete]->setEnabled(true);
         EventsLive = false;
         for (int c = col::Code; c <= col::IssueNumber; ++c)
-            text1_[size_t(box::Code + c - col::Code)]->setText(q(cell(row, c)));
-        text1_[box::Copies]->setText(q(cell(row, col::Returned)));
+            text1_[size_t(box::Code + c - col::Code)]->setText(qs(cell(row, c)));
+        text1_[box::Copies]->setText(qs(cell(row, col::Returned)));
         EventsLive = true;
         pickedLine_ = lineId;
         itemTag_ = std::to_string(picked->itemId);
         for (int i = box::Code; i <= box::Price; ++i)
             text1_[size_t(i)]->setEnabled(false);
-        priceTag_ = s(text1_[box::Price]->text());
-        qtyTag_ = s(text1_[box::Copies]->text());
+        priceTag_ = str(text1_[box::Price]->text());
+        qtyTag_ = str(text1_[box::Copies]->text());
     } catch (const std::exception& e) {
         EventsLive = true;
         messages_.show(std::string("Η γραμμή δεν διαβάστηκε.\r") + kErrorDescription + e.what(), "Προσοχή",
@@ -626,10 +625,10 @@ void ReturnsWindow::changeQuantity()
         QuantityChange change;
         change.line = pickedLine_;
         change.movement = note_.movement;
-        const std::string quantity = s(text1_[box::Copies]->text());
+        const std::string quantity = str(text1_[box::Copies]->text());
         change.newQuantity = regional::cLng(quantity);
         change.newQuantityValue = float(regional::cDbl(quantity));
-        change.newPrice = float(regional::cDbl(s(text1_[box::Price]->text())));
+        change.newPrice = float(regional::cDbl(str(text1_[box::Price]->text())));
         change.pickedQuantity = float(regional::cDbl(qtyTag_));
         change.pickedPrice = float(regional::cDbl(priceTag_));
         store_->changeQuantity(change);
@@ -671,7 +670,7 @@ void ReturnsWindow::printNote()
     if (messages_.show("Να εκτυπωθεί το δελτίο;", "Εκτύπωση δελτίου", MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
         return;
-    ReturnNoteRequest request{s(combo_->currentText()), s(text1_[box::Number]->text()), s(text1_[box::Date]->text()),
+    ReturnNoteRequest request{str(combo_->currentText()), str(text1_[box::Number]->text()), str(text1_[box::Date]->text()),
                               note_.note};
     auto window = CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, &messages_, this);
     showModal(*window);
@@ -707,7 +706,7 @@ IssueCodeBuilder& ReturnsWindow::builder()
     if (!builder_) {
         builder_ = std::make_unique<IssueCodeBuilder>(*db_, messages_, this);
         builder_->onActivate = [this] { emptyEntryBoxes(); };
-        builder_->onBuilt = [this](const std::string& code) { text1_[box::IssueCode]->setText(q(code)); };
+        builder_->onBuilt = [this](const std::string& code) { text1_[box::IssueCode]->setText(qs(code)); };
     }
     return *builder_;
 }
@@ -719,11 +718,11 @@ ReceivedIssueFinder& ReturnsWindow::issueFinder(IssueFinderKind kind)
         f = std::make_unique<ReceivedIssueFinder>(kind, *db_, messages_, this);
         f->onActivate = [this] { emptyEntryBoxes(); };
         f->onChosen = [this, kind](const IssueEntry& e) {
-            text1_[box::Title]->setText(q(e.title));
+            text1_[box::Title]->setText(qs(e.title));
             if (kind == IssueFinderKind::ByTitle)
                 return;
-            text1_[box::IssueCode]->setText(q(e.issueCode));
-            text1_[box::Description]->setText(q(e.issueDescription));
+            text1_[box::IssueCode]->setText(qs(e.issueCode));
+            text1_[box::Description]->setText(qs(e.issueDescription));
         };
     }
     return *f;
@@ -734,9 +733,9 @@ ReturnableItemFinder& ReturnsWindow::returnableFinder()
     if (!returnable_) {
         returnable_ = std::make_unique<ReturnableItemFinder>(*db_, messages_, this);
         returnable_->onChosen = [this](const ReturnableEntry& e) {
-            text1_[box::Code]->setText(q(e.code));
+            text1_[box::Code]->setText(qs(e.code));
             itemTag_ = std::to_string(e.aa);
-            text1_[box::Stock]->setText(q(regional::format(double(e.stock), kMoney)));
+            text1_[box::Stock]->setText(qs(regional::format(double(e.stock), kMoney)));
         };
         returnable_->onEscape = [this] {
             EventsLive = false;
@@ -757,11 +756,11 @@ void ReturnsWindow::titleEnter()
         text1_[box::Copies]->setFocus();
         return;
     }
-    const std::string title = s(text1_[box::Title]->text());
-    if (masters::isBlank(title))
+    const std::string title = str(text1_[box::Title]->text());
+    if (isBlank(title))
         return;
     ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByTitle);
-    f.box(0)->setText(q(title));
+    f.box(0)->setText(qs(title));
     f.activate();
     showModal(f);
     if (!text1_[box::Title]->text().isEmpty())
@@ -799,15 +798,15 @@ void ReturnsWindow::leaveBox(int index)
         case box::Price:
         case box::Copies: {
             QLineEdit* b = text1_[size_t(index)];
-            if (auto v = regional::parseNumber(s(b->text())))
-                b->setText(q(regional::format(*v, index == box::Price ? kMoney : "###,###,##0")));
+            if (auto v = regional::parseNumber(str(b->text())))
+                b->setText(qs(regional::format(*v, index == box::Price ? kMoney : "###,###,##0")));
             refresh = false;
             break;
         }
         case box::Date: {
-            const std::string text = s(text1_[box::Date]->text());
+            const std::string text = str(text1_[box::Date]->text());
             if (auto d = regional::parseDate(text))
-                text1_[box::Date]->setText(q(regional::formatDate(*d)));
+                text1_[box::Date]->setText(qs(regional::formatDate(*d)));
             else
                 messages_.show("Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Information);
             break;
@@ -851,10 +850,10 @@ bool ReturnsWindow::runIssueLookup()
         return false;
     }
     auto identify = [this] {
-        const auto item = store_->itemByIssueCode(s(text1_[box::IssueCode]->text()));
+        const auto item = store_->itemByIssueCode(str(text1_[box::IssueCode]->text()));
         if (item && item->live) {
             itemTag_ = std::to_string(item->aa);
-            text1_[box::Code]->setText(q(item->code));
+            text1_[box::Code]->setText(qs(item->code));
             return true;
         }
         return false;
@@ -878,7 +877,7 @@ bool ReturnsWindow::runIssueLookup()
 
 void ReturnsWindow::lookupReturnItem(int mode)
 {
-    if (masters::isBlank(s(text1_[box::Code]->text())))
+    if (isBlank(str(text1_[box::Code]->text())))
         return;
     if (mode == 2) {
         itemTag_.clear();
@@ -893,14 +892,14 @@ void ReturnsWindow::lookupReturnItem(int mode)
     }
     auto fill = [this](const ReturnItem& item, bool formattedPrice) {
         EventsLive = false;
-        text1_[box::Title]->setText(q(item.title));
-        text1_[box::IssueCode]->setText(q(item.issueCode));
-        text1_[box::Description]->setText(q(item.issueDescription));
-        text1_[box::Price]->setText(q(formattedPrice ? regional::format(item.price, kMoney) : plainNumber(item.price)));
-        text1_[box::IssueNumber]->setText(q(item.issueNumber));
+        text1_[box::Title]->setText(qs(item.title));
+        text1_[box::IssueCode]->setText(qs(item.issueCode));
+        text1_[box::Description]->setText(qs(item.issueDescription));
+        text1_[box::Price]->setText(qs(formattedPrice ? regional::format(item.price, kMoney) : plainNumber(item.price)));
+        text1_[box::IssueNumber]->setText(qs(item.issueNumber));
     };
     if (itemTag_.empty()) {
-        const auto item = store_->itemByCode(s(text1_[box::Code]->text()));
+        const auto item = store_->itemByCode(str(text1_[box::Code]->text()));
         if (item && item->live) {
             itemTag_ = std::to_string(item->aa);
             fill(*item, false);
@@ -920,9 +919,9 @@ void ReturnsWindow::refreshStock()
         return;
     }
     // An issue without a stock row shows no stock, never the previous issue's.
-    const auto stock = store_->stockOf(s(text1_[box::Code]->text()));
-    text1_[box::Stock]->setText(stock ? q(std::to_string(*stock)) : QString());
-    stockTag_ = s(text1_[box::Stock]->text());
+    const auto stock = store_->stockOf(str(text1_[box::Code]->text()));
+    text1_[box::Stock]->setText(stock ? qs(std::to_string(*stock)) : QString());
+    stockTag_ = str(text1_[box::Stock]->text());
 }
 
 // ---- Header events -------------------------------------------------------------------------
