@@ -1,6 +1,8 @@
 #include "newcompany/NewCompanyWindow.h"
 
 #include "common/Procs.h"
+#include "platform/Text.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,23 +30,13 @@ namespace kiostra::newcompany {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
-
 QString progressText(const Progress& p)
 {
-    QString text = q(stageText(p.stage));
+    QString text = qs(stageText(p.stage));
     if (p.stage == Stage::Copy && p.total > 0)
         text += QString::fromUtf8(": %1 από %2 σελίδες").arg(p.done).arg(p.total);
     else if (!p.detail.empty())
-        text += QString::fromUtf8("\n%1: %2 εγγραφές").arg(q(p.detail)).arg(p.done);
+        text += QString::fromUtf8("\n%1: %2 εγγραφές").arg(qs(p.detail)).arg(p.done);
     return text;
 }
 
@@ -201,7 +193,7 @@ void NewCompanyWindow::fillCompanies()
     list_->clear();
     entries_ = listCompanies(folder_);
     for (size_t i = 0; i < entries_.size(); ++i) {
-        auto* item = new QListWidgetItem(q(entries_[i].display()), list_);
+        auto* item = new QListWidgetItem(qs(entries_[i].display()), list_);
         item->setData(Qt::UserRole, int(i));
     }
     filling_ = false;
@@ -237,8 +229,8 @@ void NewCompanyWindow::runAction(void (NewCompanyWindow::*action)())
 void NewCompanyWindow::createCompany()
 {
     const CompanyEntry* entry = chosenEntry();
-    const std::string number = s(number_->text());
-    const std::string name = s(name_->text());
+    const std::string number = str(number_->text());
+    const std::string name = str(name_->text());
     if (auto refusal = checkNewCompany(entry != nullptr, number, name, folder_)) {
         messages_.show(refusal->text, kDefaultTitle, refusal->icon);
         return;
@@ -270,7 +262,7 @@ void NewCompanyWindow::createCompany()
     box.setCancelButton(nullptr);
     box.setRange(0, 0);
     box.setMinimumDuration(300);
-    box.setLabelText(q(stageText(Stage::Copy)));
+    box.setLabelText(qs(stageText(Stage::Copy)));
     QTimer tick;
     connect(&tick, &QTimer::timeout, this, [&] {
         std::optional<Progress> p;

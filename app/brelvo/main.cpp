@@ -1,7 +1,7 @@
 // Brelvo: opens a new period by making a new store from an existing one.
 #include "newcompany/NewCompanyWindow.h"
 #include "platform/Environment.h"
-#include "platform/Messages.h"
+#include "widgets/QtMessages.h"
 
 #include <QApplication>
 
