@@ -13,6 +13,7 @@
 #include "items/StockRebuildWindow.h"
 #include "items/SupplierDocumentChangeWindow.h"
 #include "masters/MasterWindows.h"
+#include "newcompany/NewCompanyWindow.h"
 #include "masters/PrinterList.h"
 #include "masters/StoreDetailsWindow.h"
 #include "press/ReturnFinderWindows.h"
@@ -139,6 +140,7 @@ std::vector<WindowCase> windowCases()
         {"IssueFinderByTitle", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByTitle, s.db(), s.messages); }},
         {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
         {"ReturnNote", [](WindowShop& s) -> std::unique_ptr<QWidget> { return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, &s.messages, nullptr); }},
+        {"NewCompany", [](WindowShop& s) { return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir()); }},
     };
 }
 
