@@ -1,5 +1,8 @@
 #include "database/SchemaUpgrade.h"
 
+#include <QDebug>
+#include <QString>
+
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -233,6 +236,13 @@ UpgradeResult UpgradeSchema(Database& db, Messages& messages, const UpgradeStepH
         version = readVersion(db);
     }
     result.version = version ? version->toInt() : 0;
+    // Indexes that the code added after a store was made; a failure here (another till holding
+    // the file, say) costs speed only, and the next opening tries again.
+    try {
+        EnsureStoreIndexes(db);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "store indexes not ensured:" << QString::fromUtf8(e.what());
+    }
     return result;
 }
 

@@ -1,5 +1,8 @@
 #include "database/StoreSchema.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <QString>
 
 #include <system_error>
@@ -265,6 +268,34 @@ void CreateStoreTable(Database& db, const TableDef& table)
     createTable(db, bare);
     for (const auto& index : table.indexes)
         createIndex(db, table.name, index);
+}
+
+int EnsureStoreIndexes(Database& db)
+{
+    std::vector<std::string> present;
+    {
+        Statement st = db.prepare("SELECT lower(name) FROM sqlite_schema WHERE type IN ('index', 'table')");
+        while (st.step())
+            present.push_back(st.column(0).toText());
+    }
+    auto has = [&](std::string name) {
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return std::find(present.begin(), present.end(), name) != present.end();
+    };
+    std::vector<std::pair<const TableDef*, const IndexDef*>> missing;
+    for (const TableDef& t : StoreTables())
+        if (has(t.name))
+            for (const IndexDef& index : t.indexes)
+                if (!index.unique && !has(engineIndexName(t.name, index.name)))
+                    missing.emplace_back(&t, &index);
+    if (missing.empty())
+        return 0;   // the usual case: no write lock taken
+    Transaction tx(db);
+    for (const auto& [table, index] : missing)
+        createIndex(db, table->name, *index);
+    tx.commit();
+    return int(missing.size());
 }
 
 void CreateStoreSchema(Database& db)

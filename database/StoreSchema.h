@@ -34,6 +34,11 @@ void CreateStoreSchema(Database& db);
 // Creates one table and its indexes.
 void CreateStoreTable(Database& db, const TableDef& table);
 
+// Creates the non-unique indexes of the current layout that the file lacks (a store made from
+// an older template, or by an older ladder), so an old store is searched as fast as a new one.
+// Returns how many were made.
+int EnsureStoreIndexes(Database& db);
+
 // Writes a fresh template file at `file`, replacing an earlier build of it. Written beside the
 // target first and moved into place, so a reader never sees half a template.
 void WriteStoreTemplate(const std::filesystem::path& file);

@@ -5,6 +5,7 @@
 #include "platform/Utf8.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
+#include "platform/Schema.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -74,58 +75,6 @@ void fillVat(const RowReader& row, PurchaseForm& f)
 
 namespace {
 
-// Blanks to n characters (UTF-8 aware, cut when longer), without a round trip through QString:
-// the search builds one text per listed item.
-size_t utf8Length(std::string_view s)
-{
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::string_view utf8Left(std::string_view s, size_t n)
-{
-    size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == n) return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
-}
-
-void appendLeft(std::string& out, std::string_view text, size_t n)
-{
-    text = utf8Left(text, n);
-    out.append(n - utf8Length(text), ' ');
-    out.append(text);
-}
-
-void appendRight(std::string& out, std::string_view text, size_t n)
-{
-    text = utf8Left(text, n);
-    out.append(text);
-    out.append(n - utf8Length(text), ' ');
-}
-
-// The collation's first level as a byte string (base letters, lower case, accents off): most
-// pairs differ there, so sorting compares these keys and decodes the texts only on a tie.
-void appendBaseKey(std::string& key, std::string_view text)
-{
-    key.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            key.push_back(char(c >= 'A' && c <= 'Z' ? c + 32 : c));
-            ++i;
-            continue;
-        }
-        utf8::append(key, greek::letterOf(utf8::next(text, i, utf8::kRawByte)).base);
-    }
-}
-
 // A LIKE prefix search that an index can narrow: column >= text AND column < text + the last
 // code point, under the column's collation, with the LIKE deciding.
 std::string prefixCondition(const char* column)
@@ -148,64 +97,128 @@ void PrepareItemsConnection(Database& db)
     db.execute("PRAGMA mmap_size = 268435456");
 }
 
-std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText)
+namespace {
+
+// A prefix condition that matches more rows than this walks the display-order index and stops
+// after a page; one that matches fewer reads its own index and sorts what it found.
+constexpr int kDenseMatches = 1000;
+
+// Code right-aligned in 15, barcode right-aligned in 15, description in 25, issue description:
+// the list's text, built where the order is decided.
+const char* const kShownColumns =
+    "SELECT substr('               ', 1, max(0, 15 - length(coalesce(e.Kvdikos, ''))))"
+    " || substr(coalesce(e.Kvdikos, ''), 1, 15) || ' '"
+    " || substr('               ', 1, max(0, 15 - length(coalesce(e.barcode, ''))))"
+    " || substr(coalesce(e.barcode, ''), 1, 15) || ' '"
+    " || substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25) || ' '"
+    " || coalesce(e.Perigrafh_teyxoys, '') AS shown,"
+    " e.Kvdikos AS code, p.AA AS supplier, min(length(e.Kvdikos), 15) AS k1, e.Kvdikos AS k2";
+
+// Catalogue rows of goods with a stock row and a supplier. The date term is kept off its index
+// (+): the arms choose theirs.
+const char* const kCatalogueRows =
+    " JOIN Promhueytes p ON p.AA = e.aa_promhueyth"
+    " WHERE +e.Hmeromhnia_Deltioy = ? AND e.einaiDiagrameno = 0 AND e.EinaiTyposOrZentara = 0"
+    " AND EXISTS (SELECT 1 FROM Posothta_eidvn s WHERE s.Kvdikos_eidoys = e.Kvdikos)";
+
+
+// Whether the prefix of `column` matches many rows, counted along the column's own index.
+bool dense(Database& db, const char* column, const std::string& text)
+{
+    Params params;
+    prefixParams(params, text);
+    const std::string index = engineIndexName("Eidos", column);
+    const std::string sql = "SELECT count(*) FROM (SELECT 1 FROM Eidos e INDEXED BY " + quoteIdentifier(index) +
+                            " WHERE " + prefixCondition((std::string("e.") + column).c_str()) + " LIMIT " +
+                            std::to_string(kDenseMatches) + ")";
+    const auto n = db.scalar(sql, params);
+    return n && n->toInt64() >= kDenseMatches;
+}
+
+} // namespace
+
+CatalogueQuery CatalogueSearchQuery(Database& db, std::string_view codeText, std::string_view descriptionText)
 {
     const std::string code = trimmed(codeText);
     const std::string description = trimmed(descriptionText);
-    // A code with several stock rows is listed once: the stock row is only required to exist.
-    std::string sql =
-        "SELECT e.Kvdikos, e.barcode, e.Perigrafh, e.Perigrafh_teyxoys, p.AA FROM Eidos e"
-        " JOIN Promhueytes p ON p.AA = e.aa_promhueyth"
-        " WHERE e.Hmeromhnia_Deltioy = ? AND e.einaiDiagrameno = 0 AND e.EinaiTyposOrZentara = 0"
-        " AND EXISTS (SELECT 1 FROM Posothta_eidvn s WHERE s.Kvdikos_eidoys = e.Kvdikos)";
-    Params params{kCatalogueDate};
+    const std::string displayOrder = quoteIdentifier(engineIndexName("Eidos", "Kvdikos_seira"));
+    CatalogueQuery q;
+
+    // One arm: the rows of an index, with the common conditions and the description's.
+    auto arm = [&](const std::string& index, const std::string& condition, const Params& conditionParams) {
+        std::string sql = std::string(kShownColumns) + " FROM Eidos e INDEXED BY " + index + kCatalogueRows;
+        q.params.push_back(kCatalogueDate);
+        if (!condition.empty()) {
+            sql += " AND " + condition;
+            q.params.insert(q.params.end(), conditionParams.begin(), conditionParams.end());
+        }
+        if (!description.empty()) {
+            sql += " AND " + prefixCondition("e.Perigrafh");
+            prefixParams(q.params, description);
+        }
+        return sql;
+    };
+    // The prefix condition of a column: along the display order when it matches many rows, else
+    // along the column's own index.
+    auto prefixArm = [&](const char* column, const std::string& text) {
+        Params p;
+        prefixParams(p, text);
+        const bool walk = dense(db, column, text);
+        return arm(walk ? displayOrder : quoteIdentifier(engineIndexName("Eidos", column)),
+                   prefixCondition((std::string("e.") + column).c_str()), p);
+    };
+
+    std::string sql;
     if (!code.empty()) {
-        sql += " AND (" + prefixCondition("e.barcode") + " OR " + prefixCondition("e.Kvdikos") + ")";
-        prefixParams(params, code);
-        prefixParams(params, code);
+        // Codes that begin with the text lie, for each code length from the text's up, in one
+        // range of the display-order index; the barcode arm adds the rows found by barcode.
+        const size_t length = size_t(charCount(code));
+        std::string lengths;
+        Params p;
+        for (size_t n = length; n <= 15; ++n) {
+            lengths += lengths.empty() ? "?" : ", ?";
+            p.push_back(int64_t(n));
+        }
+        prefixParams(p, code);
+        if (!lengths.empty())
+            sql = arm(displayOrder, "min(length(e.Kvdikos), 15) IN (" + lengths + ") AND " +
+                                        prefixCondition("e.Kvdikos"), p) + " UNION ";
+        sql += prefixArm("barcode", code);
+    } else if (!description.empty()) {
+        // The description condition is added by arm() itself.
+        const bool walk = dense(db, "perigrafh", description);
+        sql = arm(walk ? displayOrder : quoteIdentifier(engineIndexName("Eidos", "perigrafh")), {}, {});
+    } else {
+        sql = arm(displayOrder, {}, {});
     }
-    if (!description.empty()) {
-        sql += " AND " + prefixCondition("e.Perigrafh");
-        prefixParams(params, description);
-    }
-    std::vector<CatalogueEntry> rows;
-    std::vector<std::string> keys;
-    rows.reserve(1024);
-    keys.reserve(1024);
-    Statement& st = db.cached(sql);
-    st.bindAll(params);
-    while (st.step()) {
-        CatalogueEntry e;
-        e.code = st.column(0).toText();
-        e.supplier = st.column(4).toInt64();
-        e.text.reserve(96);
-        appendLeft(e.text, e.code, 15);
-        e.text += ' ';
-        appendLeft(e.text, st.column(1).toText(), 15);
-        e.text += ' ';
-        appendRight(e.text, st.column(2).toText(), 25);
-        e.text += ' ';
-        e.text += st.column(3).toText();
-        keys.emplace_back();
-        appendBaseKey(keys.back(), e.text);
-        rows.push_back(std::move(e));
-    }
-    st.reset();
-    std::vector<uint32_t> order(rows.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : greek::compare(rows[a].text, rows[b].text) < 0;
-    });
+    q.sql = sql + " ORDER BY k1, k2, shown COLLATE " + kGreekCollation + ", code, supplier";
+    return q;
+}
+
+std::optional<CatalogueEntry> ReadCatalogueRow(Statement& st, std::optional<CatalogueEntry>& previous)
+{
+    CatalogueEntry e;
+    e.text = st.column(0).toText();
+    e.code = textOr(st.column(1));
+    e.supplier = st.column(2).toInt64();
+    // Identical catalogue rows show once; the order puts them side by side.
+    if (previous && previous->text == e.text && previous->code == e.code && previous->supplier == e.supplier)
+        return std::nullopt;
+    previous = e;
+    return e;
+}
+
+std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText)
+{
+    const CatalogueQuery q = CatalogueSearchQuery(db, codeText, descriptionText);
     std::vector<CatalogueEntry> out;
-    out.reserve(rows.size());
-    for (uint32_t i : order) {
-        CatalogueEntry& e = rows[i];
-        // Identical catalogue rows show once.
-        if (!out.empty() && out.back().text == e.text && out.back().code == e.code && out.back().supplier == e.supplier)
-            continue;
-        out.push_back(std::move(e));
-    }
+    std::optional<CatalogueEntry> previous;
+    Statement& st = db.cached(q.sql);
+    st.bindAll(q.params);
+    while (st.step())
+        if (auto e = ReadCatalogueRow(st, previous))
+            out.push_back(std::move(*e));
+    st.reset();
     return out;
 }
 

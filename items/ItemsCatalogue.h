@@ -23,7 +23,19 @@ struct CatalogueEntry {
 
 // Live catalogue rows of non-press goods that have a stock row and a supplier, whose code or
 // barcode begins with `codeText` and whose description begins with `descriptionText` (each
-// trimmed; empty = no condition). The texts match literally, without case.
+// trimmed; empty = no condition). The texts match literally, without case. Rows come in the
+// list's order (the display text under the Greek collation) with identical rows once.
+struct CatalogueQuery {
+    std::string sql;
+    Params params;
+};
+CatalogueQuery CatalogueSearchQuery(Database& db, std::string_view codeText, std::string_view descriptionText);
+
+// Reads one row of the query; nullopt for a repeat of the row before (`previous`, which the
+// reader keeps up to date across pages).
+std::optional<CatalogueEntry> ReadCatalogueRow(Statement& st, std::optional<CatalogueEntry>& previous);
+
+// The whole result of the search at once.
 std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText);
 
 struct PurchaseListEntry {

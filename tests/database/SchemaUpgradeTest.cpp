@@ -72,6 +72,25 @@ TEST_F(UpgradeTest, EveryOlderVersionEndsInTheCurrentLayout)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(UpgradeTest, IndexesAddedSinceAStoreWasMadeAppearWhenItIsOpened)
+{
+    // A version 1 store and a current one, both made before the code added its search indexes.
+    for (const int from : {1, 9}) {
+        SCOPED_TRACE(from);
+        auto db = storeAt(from, "old" + std::to_string(from) + ".mdb");
+        db->execute("DROP INDEX Eidos_Kvdikos_seira; DROP INDEX Eidos_barcode");
+        ASSERT_TRUE(UpgradeSchema(*db, messages).ok());
+        EXPECT_EQ(layout(*db), currentLayout());
+        EXPECT_EQ(EnsureStoreIndexes(*db), 0) << "nothing left to make";
+        Statement plan = db->prepare("EXPLAIN QUERY PLAN SELECT Kvdikos FROM Eidos"
+                                     " ORDER BY min(length(Kvdikos), 15), Kvdikos");
+        ASSERT_TRUE(plan.step());
+        EXPECT_NE(plan.column(3).toText().find("USING COVERING INDEX Eidos_Kvdikos_seira"), std::string::npos)
+            << plan.column(3).toText();
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(UpgradeTest, VersionOneStoreKeepsItsRowsAndGainsTheComputedValues)
 {
     auto db = storeAt(1);
