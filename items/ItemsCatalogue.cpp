@@ -111,7 +111,7 @@ const char* const kShownColumns =
     " || substr('               ', 1, max(0, 15 - length(coalesce(e.barcode, ''))))"
     " || substr(coalesce(e.barcode, ''), 1, 15) || ' '"
     " || substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25) || ' '"
-    " || coalesce(e.Perigrafh_teyxoys, '') AS shown,"
+    " || coalesce(e.Perigrafh_teyxoys, '') COLLATE GREEK_NOCASE AS shown,"
     " e.Kvdikos AS code, p.AA AS supplier, min(length(e.Kvdikos), 15) AS k1, e.Kvdikos AS k2";
 
 // Catalogue rows of goods with a stock row and a supplier. The date term is kept off its index
@@ -191,7 +191,8 @@ CatalogueQuery CatalogueSearchQuery(Database& db, std::string_view codeText, std
     } else {
         sql = arm(displayOrder, {}, {});
     }
-    q.sql = sql + " ORDER BY k1, k2, shown COLLATE " + kGreekCollation + ", code, supplier";
+    // The text carries its collation, so the two arms merge in this order without a sort.
+    q.sql = sql + " ORDER BY k1, k2, shown, code, supplier";
     return q;
 }
 

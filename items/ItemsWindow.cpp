@@ -1,5 +1,7 @@
 #include "items/ItemsWindow.h"
 
+#include "common/PagedListModel.h"
+
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
@@ -25,6 +27,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDebug>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -67,7 +71,7 @@ ItemsWindow::ItemsWindow(QWidget* parent) : QDialog(parent)
     command_[8]->setVisible(MaySeeHiddenKeys);
     command_[6]->setEnabled(false);
     command_[6]->setVisible(true);
-    list_[0]->clear();
+    catalogueModel_->clear();
     initItemsWindow();
     combo1_[0]->clear();
     for (const auto& c : kVatChoices) combo1_[0]->addItem(c.text, c.code);
@@ -120,7 +124,17 @@ void ItemsWindow::build()
     auto* left = new QVBoxLayout;
     left->addWidget(search);
     left->addWidget(label("Label2_16", "Αρχείο ειδών"));
-    for (int i = 0; i < 3; ++i) {
+    // The catalogue reads its rows a page at a time as it scrolls: a broad search costs a page.
+    catalogue_ = new QListView(this);
+    catalogue_->setObjectName("DBList1_0");
+    catalogue_->setFont(fixedFont());
+    catalogue_->setUniformItemSizes(true);
+    catalogue_->installEventFilter(this);
+    catalogueModel_ = new PagedListModel(catalogue_);
+    catalogueModel_->setErrorHandler([this](const std::exception& e) { catalogueFailed(e); });
+    catalogue_->setModel(catalogueModel_);
+    connect(catalogue_, &QListView::clicked, this, [this](const QModelIndex& index) { pickFromList(0, index.row()); });
+    for (int i = 1; i < 3; ++i) {
         list_[size_t(i)] = new QListWidget(this);
         list_[size_t(i)]->setObjectName(QString("DBList1_%1").arg(i));
         list_[size_t(i)]->setFont(fixedFont());
@@ -128,7 +142,7 @@ void ItemsWindow::build()
         connect(list_[size_t(i)], &QListWidget::itemClicked, this,
                 [this, i](QListWidgetItem* item) { pickFromList(i, list_[size_t(i)]->row(item)); });
     }
-    left->addWidget(list_[0], 1);
+    left->addWidget(catalogue_, 1);
     left->addWidget(check(4, "Είδη που δεν έχουν επιστραφεί"));
     check1_[4]->hide();
     root->addLayout(left, 0, 0, 3, 1);
@@ -720,8 +734,8 @@ void ItemsWindow::pickFromList(int index, int row)
         }
         command_[6]->setEnabled(false);
         loaded_.reset();
-        if (row >= 0 && row < list_[0]->count()) {
-            const std::string code = str(list_[0]->item(row)->data(kDataRole).toString());
+        if (row >= 0 && row < catalogueModel_->rowCount()) {
+            const std::string code = str(catalogueModel_->id(row).toString());
             text1_[2]->setEnabled(false);
             text1_[16]->setEnabled(false);
             command_[1]->setEnabled(false);
@@ -785,11 +799,25 @@ void ItemsWindow::requeryCatalogue()
 {
     // The list starts empty; it follows the search boxes once a search has run.
     if (!searched_) return;
-    list_[0]->clear();
-    for (const auto& e : SearchCatalogue(*db_, str(text1_[0]->text()), str(text1_[1]->text()))) {
-        auto* item = new QListWidgetItem(qs(e.text), list_[0]);
-        item->setData(kDataRole, qs(e.code));
+    try {
+        const CatalogueQuery q = CatalogueSearchQuery(*db_, str(text1_[0]->text()), str(text1_[1]->text()));
+        lastCatalogueRow_.reset();
+        catalogueModel_->setQuery(*db_, q.sql, q.params, [this](Statement& st) -> std::optional<PagedListModel::Row> {
+            auto e = ReadCatalogueRow(st, lastCatalogueRow_);
+            if (!e) return std::nullopt;
+            return PagedListModel::Row{qs(e->text), qs(e->code)};
+        });
+    } catch (const std::exception& e) {
+        catalogueModel_->clear();
+        catalogueFailed(e);
     }
+}
+
+void ItemsWindow::catalogueFailed(const std::exception& e)
+{
+    qWarning().noquote() << "catalogue search failed:" << QString::fromUtf8(e.what());
+    Messages::instance().show("Η αναζήτηση στο αρχείο ειδών δεν ολοκληρώθηκε. Δοκιμάστε ξανά.", kDefaultTitle,
+                              MsgIcon::Exclamation);
 }
 
 void ItemsWindow::leaveBox(int index)

@@ -4,6 +4,7 @@
 // functions of ItemsArithmetic, PurchaseChecks, PurchaseOperations, SupplierDocument and
 // ItemsCatalogue; the window copies its controls into a PurchaseForm and back.
 #include "items/ItemsArithmetic.h"
+#include "items/ItemsCatalogue.h"
 #include "items/ItemsForm.h"
 
 #include <QDialog>
@@ -17,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPushButton;
 class QTimer;
@@ -24,6 +26,7 @@ class QTimer;
 namespace kiostra {
 class Database;
 class Messages;
+class PagedListModel;
 }
 
 namespace kiostra::items {
@@ -38,7 +41,10 @@ public:
     Database* database() const { return db_.get(); }
     QLineEdit* text1(int index) const { return text1_[size_t(index)]; }
     QPushButton* command(int index) const { return command_[size_t(index)]; }
+    // DBList1(1) and DBList1(2); DBList1(0), the catalogue, is catalogue().
     QListWidget* list(int index) const { return list_[size_t(index)]; }
+    QListView* catalogue() const { return catalogue_; }
+    PagedListModel* catalogueModel() const { return catalogueModel_; }
     const std::optional<LoadedPurchase>& loaded() const { return loaded_; }
 
     // The entry as plain values, and back.
@@ -72,6 +78,7 @@ private:
     void initItemsWindow();
     void searchChanged(int box);
     void searchTick();
+    void catalogueFailed(const std::exception& e);
     void requeryCatalogue();
     void leaveBox(int index);
     void setBusy(bool busy);
@@ -87,7 +94,10 @@ private:
     std::array<QComboBox*, 3> combo1_{};
     QComboBox* combo2_ = nullptr;
     std::array<QCheckBox*, 6> check1_{};
-    std::array<QListWidget*, 3> list_{};
+    std::array<QListWidget*, 3> list_{};   // [0] unused: the catalogue is a paged view
+    QListView* catalogue_ = nullptr;       // DBList1(0)
+    PagedListModel* catalogueModel_ = nullptr;
+    std::optional<CatalogueEntry> lastCatalogueRow_;   // the reader's memory of the row before
     std::array<QPushButton*, 9> command_{};
     QLabel* vatLabel_ = nullptr;       // Label2(38)
     QLabel* totalPieces_ = nullptr;    // Label1(24)

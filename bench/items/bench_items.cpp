@@ -4,6 +4,8 @@
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
+#include "common/PagedListModel.h"
+#include "database/SchemaUpgrade.h"
 #include "items/ItemsCatalogue.h"
 #include "items/PurchaseOperations.h"
 #include "platform/Messages.h"
@@ -108,6 +110,62 @@ double medianMs(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+
+// The list as the items window shows it after a search: the query and its first page of texts.
+int firstPage(Database& db, const std::string& code, const std::string& description)
+{
+    PagedListModel model(nullptr);
+    std::optional<items::CatalogueEntry> previous;
+    const items::CatalogueQuery q = items::CatalogueSearchQuery(db, code, description);
+    model.setQuery(db, q.sql, q.params, [&previous](Statement& st) -> std::optional<PagedListModel::Row> {
+        auto e = items::ReadCatalogueRow(st, previous);
+        if (!e) return std::nullopt;
+        return PagedListModel::Row{QString::fromStdString(e->text), QString::fromStdString(e->code)};
+    });
+    return model.rowCount();
+}
+
+// The same first page read by the bare statement, without the list.
+int barePage(Database& db, const std::string& code, const std::string& description)
+{
+    const items::CatalogueQuery q = items::CatalogueSearchQuery(db, code, description);
+    Statement st = db.prepare(q.sql);
+    st.bindAll(q.params);
+    int n = 0;
+    while (n < PagedListModel::kDefaultPage && st.step()) {
+        st.column(0);
+        ++n;
+    }
+    return n;
+}
+
+void searchBench(Database& db, const char* what)
+{
+    struct Prefix {
+        const char* code;
+        const char* description;
+        const char* label;
+    };
+    std::printf("catalogue search, first page shown (%s):\n", what);
+    for (const Prefix& p : {Prefix{"E0", "", "code \"E0\" (all 50,000)"}, Prefix{"E004", "", "code \"E004\" (10,000)"},
+                            Prefix{"E0041", "", "code \"E0041\" (1,000)"}, Prefix{"", "ΕΙ", "description \"ΕΙ\" (all)"},
+                            Prefix{"520000000", "", "barcode \"520000000\" (10,000)"}, Prefix{"52000000012", "", "barcode \"52000000012\" (10)"}}) {
+        std::vector<double> shown, bare;
+        int rows = 0;
+        for (int k = 0; k < 15; ++k) {
+            auto a = Clock::now();
+            rows = firstPage(db, p.code, p.description);
+            auto b = Clock::now();
+            barePage(db, p.code, p.description);
+            shown.push_back(ms(b - a));
+            bare.push_back(ms(Clock::now() - b));
+        }
+        const double s1 = medianMs(shown), b1 = medianMs(bare);
+        std::printf("  %-28s %3d rows: %.2f ms, bare first page %.2f ms, ratio %.2fx (targets <= 50 ms, <= 3x)\n",
+                    p.label, rows, s1, b1, s1 / b1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,38 +219,42 @@ int main(int argc, char** argv)
                 " (target <= 2x)\n",
                 kInserts, l, r, l / r);
 
-    struct Prefix {
-        const char* code;
-        const char* description;
-        const char* what;
-    };
-    for (const Prefix& p : {Prefix{"E0", "", "code prefix \"E0\" (every item)"},
-                            Prefix{"", "ΕΙ", "description prefix \"ΕΙ\" (every item)"},
-                            Prefix{"E004", "", "code prefix \"E004\""}}) {
-        std::vector<double> times;
-        size_t found = 0;
-        for (int k = 0; k < 15; ++k) {
-            auto a = Clock::now();
-            found = items::SearchCatalogue(*db, p.code, p.description).size();
-            times.push_back(ms(Clock::now() - a));
+    searchBench(*db, "template store");
+
+    // A store made before the search indexes existed (version 1 layout, upgraded when opened).
+    {
+        const fs::path old = dir / "0002.mdb";
+        {
+            auto odb = Database::open(old, Database::OpenMode::Create);
+            test::CreateStoreAtVersion(*odb, StoreTables(), StoreViews(), 1);
+            test::GenerateStore(*odb, test::DesignSizes(), 7);
+            odb->execute("UPDATE Eidos SET aa_promhueyth = 1 + AA % 60 WHERE Hmeromhnia_Deltioy = '1800-01-01 00:00:00'");
+            odb->execute("DROP INDEX Eidos_Kvdikos_seira");
         }
-        std::printf("catalogue search, %s: %zu rows, median %.1f ms (target <= 50 ms)\n", p.what, found,
-                    medianMs(times));
-        // The query alone, for where the time goes.
-        std::vector<double> query;
-        for (int k = 0; k < 5; ++k) {
-            auto a = Clock::now();
-            auto st = db->prepare(
-                "SELECT e.Kvdikos, e.barcode, e.Perigrafh FROM Eidos e JOIN Promhueytes p ON p.AA = e.aa_promhueyth"
-                " WHERE e.Hmeromhnia_Deltioy = '1800-01-01 00:00:00' AND e.einaiDiagrameno = 0"
-                " AND e.EinaiTyposOrZentara = 0 AND EXISTS (SELECT 1 FROM Posothta_eidvn s"
-                " WHERE s.Kvdikos_eidoys = e.Kvdikos) AND (e.barcode LIKE ? ESCAPE '\\' OR e.Kvdikos LIKE ?"
-                " ESCAPE '\\') AND e.Perigrafh LIKE ? ESCAPE '\\'");
-            st.bindAll({std::string(p.code) + "%", std::string(p.code) + "%", std::string(p.description) + "%"});
-            while (st.step()) {}
-            query.push_back(ms(Clock::now() - a));
+        auto odb = Database::open(old);
+        if (!UpgradeSchema(*odb, messages).ok()) {
+            std::printf("upgrade failed\n");
+            return 1;
         }
-        std::printf("  of which the query alone: %.1f ms\n", medianMs(query));
+        items::PrepareItemsConnection(*odb);
+        searchBench(*odb, "store upgraded from version 1");
+    }
+
+    // The refresh after saving a purchase line: the first page of a broad search again.
+    {
+        std::vector<double> saves, refreshes;
+        for (int i = 0; i < 20; ++i) {
+            auto f = entry(1000 + i);
+            auto a = Clock::now();
+            items::InsertPurchase(*db, f, work, messages);
+            auto b = Clock::now();
+            firstPage(*db, "E0", "");
+            refreshes.push_back(ms(Clock::now() - b));
+            saves.push_back(ms(b - a));
+        }
+        std::printf("refresh after saving a purchase line (\"E0\", first page): median %.1f ms (target <= 50 ms);"
+                    " the save itself %.2f ms\n",
+                    medianMs(refreshes), medianMs(saves));
     }
     Messages::setInstance(nullptr);
     db.reset();

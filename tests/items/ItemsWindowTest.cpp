@@ -2,6 +2,7 @@
 
 #include "common/SharedState.h"
 #include "items/ItemsLineDialogs.h"
+#include "common/PagedListModel.h"
 #include "items/ItemsWindow.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -132,13 +134,13 @@ TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
 {
     enterLine();
     window_->insertPurchase();
-    auto* list = child<QListWidget>("DBList1_0");
+    auto* list = child<QListView>("DBList1_0");
     box(0)->setText("A");
     box(0)->setText("A1");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     QTest::qWait(250);
-    EXPECT_EQ(list->count(), 0);   // one tick only
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 2000);
+    EXPECT_EQ(list->model()->rowCount(), 0);   // one tick only
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 2000);
 
     // A catalogue pick prepares a new purchase of the item.
     window_->pickFromList(0, 0);
@@ -168,6 +170,34 @@ TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
     EXPECT_EQ(value("SELECT Posothta FROM Ajies_timologioy").toInt(), 8);
     EXPECT_EQ(combo("Combo1_2")->currentIndex(), -1);
     EXPECT_FALSE(child<QPushButton>("Command1_1")->isEnabled());
+}
+
+TEST_F(ItemsWindowTest, BroadSearchShowsAPageAndReadsMoreAsTheListScrolls)
+{
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 700; ++i) {
+            const std::string code = "P" + std::to_string(1000 + i);
+            db().execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, aa_promhueyth)"
+                         " VALUES (?, ?, 'ΠΡΟΪΟΝ', '1800-01-01 00:00:00', 1)", {5000 + i, code});
+            db().execute("INSERT INTO Posothta_eidvn (AA, Kvdikos_eidoys) VALUES (?, ?)", {5000 + i, code});
+        }
+        tx.commit();
+    }
+    auto* list = child<QListView>("DBList1_0");
+    window_->show();
+    box(0)->setText("P");
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > 0, 2000);
+    EXPECT_EQ(list->model()->rowCount(), PagedListModel::kDefaultPage);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString().trimmed().left(5), "P1000");
+    list->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() > PagedListModel::kDefaultPage, 2000);
+    while (list->model()->canFetchMore({}))
+        list->model()->fetchMore({});
+    EXPECT_EQ(list->model()->rowCount(), 700);
+    // A pick from a later page prepares that item.
+    window_->pickFromList(0, 650);
+    EXPECT_EQ(box(2)->text(), "P1650");
 }
 
 TEST_F(ItemsWindowTest, OpeningWithoutStoreReportsInsteadOfFailing)
