@@ -1,0 +1,71 @@
+#pragma once
+// A store of its own for each press test: program and settings folders, a store file
+// 0001.mdb made from the schema with two publishers and three publications, the store set as
+// current, the press department and commission settings, scripted message boxes.
+#include "common/Counters.h"
+#include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <memory>
+#include <string>
+
+namespace kiostra::test {
+
+// 14/12/2026 10:30 on the minute clock.
+inline const QDateTime kNow{QDate(2026, 12, 14), QTime(10, 30)};
+
+class PressTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_ = std::make_unique<TempInstall>();
+        resetSharedState();
+        SetMinuteClock([] { return kNow; });
+        WriteStoreTemplate(install_->programDir() / "0001.mdb");
+        StoreDatabaseFile = "\\0001.mdb";
+        CurrentStoreCode = 1;
+        CurrentMinuteStamp = ComputeMinuteStamp(kNow);
+        db_ = Database::open(install_->programDir() / "0001.mdb");
+        db_->execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΑΡΓΟΣ'), (2, '2', 'ΕΥΡΩΠΗ')");
+        db_->execute(
+            "INSERT INTO Entypa (AA, PerigrafhEidoys, KvdikosSthnArgos, timh, Na_exei_elaxisth_posothta,"
+            " Elaxisth_posothta, promhueia, barcode, BarcodeSthnArgos) VALUES"
+            " (1, 'ΚΑΘΗΜΕΡΙΝΗ', '1234', 1.5, -1, 3, 12.5, '520123456', 'N1234'),"
+            " (2, 'ΒΗΜΑ', '0815', 2.2, 0, 0, 10, '   ', 'N0815'),"
+            " (3, 'ΤΑ ΝΕΑ', 'ΤΑ12', 1.2, 0, 0, 10, '52077', NULL)");
+        db_->execute("UPDATE aa_auto SET Ekdotes = 2, entypa = 3, eidos = 100, posothta_eidvn = 50,"
+                     " Eidh_parastatikoy = 200, Parastatiko_paralabhs = 10, AA_sbhmeno = 56");
+        settings::save("Zentara", "Stoixeia", "kathgoria", "7");
+        Messages::setInstance(&messages_);
+    }
+    void TearDown() override
+    {
+        Messages::setInstance(nullptr);
+        db_.reset();
+        SetMinuteClock({});
+        resetSharedState();
+        install_.reset();
+    }
+
+    Database& db() { return *db_; }
+    Value value(const std::string& sql, const Params& params = {})
+    {
+        auto v = db_->scalar(sql, params);
+        return v ? *v : Value();
+    }
+    int64_t count(const std::string& sql, const Params& params = {}) { return value(sql, params).toInt64(); }
+
+    std::unique_ptr<TempInstall> install_;
+    std::unique_ptr<Database> db_;
+    ScriptedMessages messages_;
+};
+
+} // namespace kiostra::test
