@@ -310,7 +310,7 @@ std::optional<LineRows> PressStore::lineRows(int64_t lineAa)
     return r;
 }
 
-int64_t PressStore::changeLine(const LineChange& c)
+std::optional<int64_t> PressStore::changeLine(const LineChange& c, const std::function<bool(const LineRows&)>& allowed)
 {
     Transaction tx(db_);
     const std::optional<LineRows> rows = lineRows(c.lineAa);
@@ -318,6 +318,8 @@ int64_t PressStore::changeLine(const LineChange& c)
         throw DbError(dberr::NoCurrentRecord, "Η γραμμή του δελτίου δεν βρέθηκε");
     if (!rows->stock)
         throw DbError(dberr::NoCurrentRecord, "Δεν βρέθηκε η εγγραφή αποθήκης του είδους " + rows->itemCode);
+    if (allowed && !allowed(*rows))
+        return std::nullopt;
 
     const std::string quantitySet = c.increaseOnly ? "posothta + ?" : "?";
     db_.execute("UPDATE Eidos SET AA_katasthmatos = ?, Perigrafh = ?, promhueia = ?, timh_pvlhshs = ?, posothta = "

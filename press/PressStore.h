@@ -165,8 +165,9 @@ public:
     // Item, stock and line in one transaction; throws DbError on a failure (nothing stays).
     StoredLine addLine(const NewReceiptLine& line);
     std::optional<LineRows> lineRows(int64_t lineAa);
-    // Item, stock and line in one transaction; returns the line's DF as stored.
-    int64_t changeLine(const LineChange& change);
+    // Item, stock and line in one transaction; returns the line's DF as stored, or nullopt
+    // (nothing written) when `allowed` refuses the rows as they stand.
+    std::optional<int64_t> changeLine(const LineChange& change, const std::function<bool(const LineRows&)>& allowed);
     // Whether a sale line of any document names the code.
     bool codeOnSaleLines(const std::string& itemCode);
     // Soft-deletes the item (code and issue code ";"+serial), takes its line's quantity and

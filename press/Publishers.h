@@ -1,0 +1,18 @@
+#pragma once
+// The publishers window below the screen: insert, rename and (privileged user only) soft
+// delete of a publisher no note names.
+#include "masters/MasterLogic.h"
+#include "press/PressStore.h"
+
+namespace kiostra::press {
+
+using masters::Outcome;
+
+std::vector<masters::ListEntry> PublisherList(Database& db);
+Outcome InsertPublisher(Database& db, const std::string& description, Messages& messages);
+// After its question.
+Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description, Messages& messages);
+// The right, the usage check, the question, then the delete (usage checked again inside it).
+Outcome DeletePublisher(Database& db, int64_t aa, Messages& messages);
+
+} // namespace kiostra::press
