@@ -3,6 +3,9 @@
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "platform/Regional.h"
+#include "press/JetPattern.h"
+
+#include <QString>
 
 namespace kiostra::press {
 
@@ -58,6 +61,50 @@ std::optional<Publication> onePublication(Database& db, const std::string& where
 }
 
 } // namespace
+
+SearchQuery TitleFinderQuery(const std::string& typed)
+{
+    const JetLike like = PrefixLike(typed);
+    SearchQuery q;
+    q.sql = "SELECT KvdikosSthnArgos || '  ' || PerigrafhEidoys, KvdikosSthnArgos, PerigrafhEidoys FROM Entypa"
+            " WHERE PerigrafhEidoys LIKE ? ESCAPE '\\' ORDER BY PerigrafhEidoys, AA";
+    q.params = {like.sql};
+    if (!like.exact)
+        q.rechecks.emplace_back(2, typed + "*");
+    return q;
+}
+
+SearchQuery ReceiptItemQuery(const std::string& code, const std::string& description, bool onlyInStock)
+{
+    SearchQuery q;
+    q.sql = "SELECT e.Kvdikos, e.Perigrafh, p.synolo_posothtas FROM Eidos e"
+            " JOIN Posothta_eidvn p ON p.Kvdikos_eidoys = e.Kvdikos"
+            " WHERE e.EinaiTyposOrZentara <> 0 AND e.einaiDiagrameno = 0";
+    auto restrict = [&q](const std::string& typed, const char* column, int index) {
+        const std::string t = QString::fromStdString(typed).trimmed().toStdString();
+        if (t.empty())
+            return;
+        const JetLike like = PrefixLike(t);
+        q.sql += std::string(" AND ") + column + " LIKE ? ESCAPE '\\'";
+        q.params.push_back(like.sql);
+        if (!like.exact)
+            q.rechecks.emplace_back(index, t + "*");
+    };
+    restrict(code, "e.Kvdikos", 0);
+    restrict(description, "e.Perigrafh", 1);
+    if (onlyInStock)
+        q.sql += " AND p.synolo_posothtas > 0";
+    q.sql += " ORDER BY e.Perigrafh, e.Kvdikos";
+    return q;
+}
+
+bool PassesRechecks(const SearchQuery& query, const Statement& st)
+{
+    for (const auto& [column, pattern] : query.rechecks)
+        if (!JetMatch(pattern, st.column(column).toText()))
+            return false;
+    return true;
+}
 
 // ---- Publishers ---------------------------------------------------------------------------
 

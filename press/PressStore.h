@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kiostra::press {
@@ -128,6 +129,23 @@ struct RepairLine {
     std::string itemCode;
     int64_t quantity = 0;
 };
+
+// A search of a finder list, read a page at a time. Where the pattern says more than LIKE can
+// (see JetPattern.h), each row's column `recheckColumn` must also match `recheckPattern`.
+struct SearchQuery {
+    std::string sql;
+    Params params;
+    std::vector<std::pair<int, std::string>> rechecks;   // (column, pattern) pairs
+};
+// Publication title finder: every publication, deleted ones too, whose title begins with the
+// text; columns: code + "  " + title, code, title.
+SearchQuery TitleFinderQuery(const std::string& typed);
+// Receipt item finder: live press items with a stock row whose code and description begin
+// with the texts given (blank texts do not restrict), with stock above 0 when `onlyInStock`;
+// by description. Columns: code, description, stock.
+SearchQuery ReceiptItemQuery(const std::string& code, const std::string& description, bool onlyInStock);
+// Whether the statement's current row passes the rechecks.
+bool PassesRechecks(const SearchQuery& query, const Statement& st);
 
 class PressStore {
 public:

@@ -5,6 +5,8 @@
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
+#include "press/PublicationsWindow.h"
+#include "press/ReceiptWindow.h"
 #include "press/ReturnsWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
@@ -52,6 +54,12 @@ void registerWindows()
         if (auto* main = shell::MainWindow::instance())
             main->setMenuGroupEnabled(groupName(g), on);
     });
+
+    // Receipt of press: the menu entries stay hidden and disabled in this configuration, but
+    // they would open these windows.
+    shell::registerWindow("Paralabh", [](QWidget* parent) { return press::OpenReceiptWindow(parent); });
+    registerModal("Entypo", press::ShowPublications);
+    registerModal("Ekdotes", press::ShowPublishers);
 
     shell::registerWindow("Eidh", [](QWidget* parent) -> QWidget* { return items::ShowItemsWindow(parent); });
     for (auto& [name, factory] : items::MaintenanceWindowFactories())

@@ -1,0 +1,125 @@
+#pragma once
+// The receipt window `Paralabh`: the header of a delivery note, its lines in a grid, the
+// line-entry boxes, and the buttons that insert, change and delete lines, repair stock rows,
+// open the publications list and print the day's delivery notes. Modeless; F12 only hides it.
+#include "press/Receipt.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kiostra::press {
+
+class TitleFinderWindow;
+class ReceiptItemFinderWindow;
+
+// Grid columns.
+namespace col {
+inline constexpr int Number = 0, ItemCode = 1, Title = 2, IssueCode = 3, IssueDescription = 4, Price = 5,
+                     Quantity = 6, IssueNumber = 7, ItemAa = 8, NoteAa = 9, LineAa = 10, Df = 11, Count = 12;
+}
+// Boxes of the Text1 array.
+namespace box {
+inline constexpr int Pieces = 0, Number = 1, Date = 2, ItemCode = 3, Title = 4, IssueCode = 5, IssueDescription = 6,
+                     Price = 7, Quantity = 8, IssueNumber = 9, Minimum = 10, Commission = 11, Df = 12, DfTotal = 13;
+}
+// Buttons of the Command1 array.
+namespace cmd {
+inline constexpr int Insert = 0, Modify = 1, Delete = 2, Exit = 3, Start = 4, Repair = 5, Publications = 6,
+                     Clear = 7, Print = 8;
+}
+
+class ReceiptWindow : public QDialog {
+    Q_OBJECT
+public:
+    ReceiptWindow(Messages& messages, QWidget* parent = nullptr);
+    ~ReceiptWindow() override;
+
+    // False when the press department setting is empty: the window is then not to be shown.
+    bool canShow() const { return canShow_; }
+    bool isBusy() const { return busy_; }
+
+    QLineEdit* text(int index) const { return texts_.at(index); }
+    QPushButton* command(int index) const { return commands_.at(index); }
+    QComboBox* publisherList() const { return combo_; }
+    QCheckBox* minimumTick() const { return tick_; }
+    QTableWidget* grid() const { return grid_; }
+    int nextFreeRow() const { return nextFreeRow_; }
+    int64_t chosenLineId() const { return chosenLineId_; }
+    ChangeMode changeMode() const { return mode_; }
+
+    // The button actions, as a click runs them (busy guard, totals afterwards).
+    void runButton(int index);
+    // The double click on a grid row.
+    void chooseRow(int row);
+    // The receipt item finder on a box (no control of this window calls it).
+    void openReceiptItemFinder(int boxIndex);
+    TitleFinderWindow* titleFinder() const { return titleFinder_.get(); }
+    ReceiptItemFinderWindow* itemFinder() const { return itemFinder_.get(); }
+
+    // Report "3" of the delivery notes of a date; without it the print button stays disabled.
+    using NotesReport = std::function<void(QWidget* parent, const QDate& day)>;
+    static void setNotesReport(NotesReport report);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    void initWindow();
+    void setupGrid();
+    void loadLines();
+    std::string sumGrid();
+    void setLineEntryEnabled(bool on);
+    void endNoteWork();
+    void startNote();
+    void addLine();
+    void modifyLine();
+    void deleteLine();
+    void repair();
+    void clearEntry();
+    void resetEntryBoxes();
+    void showPublications();
+    void print();
+    void openTitleFinder();
+    void boxLeft(int index);
+    void boxEntered(int index);
+    bool filterKey(QLineEdit* box, int index, QKeyEvent* key);
+    void setBusy(bool on);
+    LineBoxes lineBoxes() const;
+    std::string str(int index) const;
+    void setText(int index, const std::string& value);
+
+    Messages& messages_;
+    std::unique_ptr<Database> db_;
+    bool canShow_ = true;
+    bool busy_ = false;
+    bool centred_ = false;
+    int nextFreeRow_ = 1;
+    int64_t chosenLineId_ = 0;
+    ChangeMode mode_ = ChangeMode::None;
+    LineBefore before_;
+    std::optional<OpenNote> note_;
+    std::map<int, QLineEdit*> texts_;
+    std::map<int, QPushButton*> commands_;
+    QComboBox* combo_ = nullptr;
+    QCheckBox* tick_ = nullptr;
+    QTableWidget* grid_ = nullptr;
+    std::unique_ptr<TitleFinderWindow> titleFinder_;
+    std::unique_ptr<ReceiptItemFinderWindow> itemFinder_;
+};
+
+// The window for the main window's menu: nullptr when it may not be shown.
+QWidget* OpenReceiptWindow(QWidget* parent);
+
+} // namespace kiostra::press
