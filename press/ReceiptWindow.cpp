@@ -812,6 +812,10 @@ bool ReceiptWindow::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
+        // Focus moved by an action itself (the start puts it on the issue code) is no
+        // leaving of the box by the user.
+        if (busy_)
+            break;
         if (event->type() == QEvent::FocusIn) {
             if (boxIndex >= 0)
                 boxEntered(boxIndex);

@@ -1,0 +1,257 @@
+// The receipt window driven by its controls, with its real finders.
+#include "press/PressFinders.h"
+#include "press/ReceiptWindow.h"
+#include "tests/press/PressFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace kiostra::test {
+namespace {
+
+using namespace press;
+
+class ReceiptWindowTest : public PressTest {
+protected:
+    std::unique_ptr<ReceiptWindow> open()
+    {
+        auto w = std::make_unique<ReceiptWindow>(messages_);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        return w;
+    }
+    // Starts note 55 of ΑΡΓΟΣ on the date box's day.
+    void start(ReceiptWindow& w)
+    {
+        w.publisherList()->setCurrentIndex(0);
+        w.text(box::Number)->setText("55");
+        w.runButton(cmd::Start);
+        ASSERT_TRUE(w.command(cmd::Insert)->isEnabled()) << (messages_.shown.empty() ? "" : messages_.last().text);
+    }
+    // Types into a box and leaves it for another.
+    void typeAndLeave(ReceiptWindow& w, int index, const QString& text, int next)
+    {
+        w.text(index)->setFocus();
+        w.text(index)->selectAll();
+        QTest::keyClicks(w.text(index), text);
+        w.text(next)->setFocus();
+    }
+    QString cell(ReceiptWindow& w, int row, int column)
+    {
+        auto* item = w.grid()->item(row, column);
+        return item ? item->text() : QString();
+    }
+};
+
+TEST_F(ReceiptWindowTest, LoadStartsWithNoNoteOpen)
+{
+    auto w = open();
+    EXPECT_TRUE(w->canShow());
+    EXPECT_EQ(w->publisherList()->count(), 2);
+    EXPECT_EQ(w->publisherList()->currentIndex(), -1);
+    EXPECT_EQ(w->text(box::Date)->text(), "14/12/2026");
+    EXPECT_EQ(w->text(box::Commission)->text(), "");
+    for (int i : {box::Pieces, box::Df, box::DfTotal})
+        EXPECT_EQ(w->text(i)->text(), "0") << i;
+    EXPECT_FALSE(w->command(cmd::Insert)->isEnabled());
+    EXPECT_FALSE(w->grid()->isEnabled());
+    EXPECT_EQ(w->grid()->rowCount(), 6);
+    // F10 with no note open inserts nothing, even after the clear button opened the boxes.
+    w->runButton(cmd::Clear);
+    QTest::keyClick(w->text(box::Title), Qt::Key_F10);
+    EXPECT_EQ(count("SELECT count(*) FROM Eidos"), 0);
+}
+
+TEST_F(ReceiptWindowTest, RefusesToShowWithoutPressDepartmentAndStartsNothingWithoutPublishers)
+{
+    settings::save("Zentara", "Stoixeia", "kathgoria", "");
+    {
+        ReceiptWindow w(messages_);
+        EXPECT_FALSE(w.canShow());
+        EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει σε πίο τμήμα της ταμειακής μηχανής ανηκούν τα περιοδικά");
+        EXPECT_EQ(messages_.last().title, "Σοβαρή παράληψη");
+    }
+    settings::save("Zentara", "Stoixeia", "kathgoria", "7");
+    db().execute("UPDATE Ekdotes SET einaiDiagrameno = 3");
+    ReceiptWindow w(messages_);
+    EXPECT_TRUE(w.canShow());
+    EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει εκδότες");
+    EXPECT_FALSE(w.command(cmd::Start)->isEnabled());
+}
+
+TEST_F(ReceiptWindowTest, LineKeyedThroughTheBoxesIsStoredAndShown)
+{
+    auto w = open();
+    start(*w);
+    typeAndLeave(*w, box::IssueCode, "1234-05032005-1", box::IssueDescription);
+    EXPECT_EQ(w->text(box::ItemCode)->text(), "520123456048411");
+    EXPECT_EQ(w->text(box::Title)->text(), "ΚΑΘΗΜΕΡΙΝΗ");
+    EXPECT_EQ(w->text(box::Price)->text(), "1,50");
+    EXPECT_EQ(w->text(box::Minimum)->text(), "3");
+    EXPECT_EQ(w->text(box::Commission)->text(), "12,5");
+    EXPECT_TRUE(w->minimumTick()->isChecked());
+    typeAndLeave(*w, box::IssueDescription, "fyllo", box::Df);
+    EXPECT_EQ(w->text(box::IssueDescription)->text(), "FYLLO");
+    typeAndLeave(*w, box::Df, "-1", box::Quantity);
+    QTest::keyClicks(w->text(box::Quantity), "10");
+    QTest::keyClick(w->text(box::Quantity), Qt::Key_F10);
+
+    EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '520123456048411'"), 1);
+    EXPECT_EQ(cell(*w, 0, col::Number), "1");
+    EXPECT_EQ(cell(*w, 0, col::ItemCode), "520123456048411");
+    EXPECT_EQ(cell(*w, 0, col::Quantity), "10");
+    EXPECT_EQ(cell(*w, 0, col::Df), "-1");
+    EXPECT_EQ(w->nextFreeRow(), 2);
+    EXPECT_EQ(w->text(box::Pieces)->text(), "10");
+    EXPECT_EQ(w->text(box::DfTotal)->text(), "-1");
+    // The boxes are ready for the next line.
+    EXPECT_EQ(w->text(box::IssueCode)->text(), "");
+    EXPECT_EQ(w->text(box::Quantity)->text(), "0");
+    EXPECT_EQ(w->text(box::Commission)->text(), "10");
+
+    // F10 inside the issue-code box, never left: the code typed there is the one stored.
+    w->text(box::Title)->setFocus();   // leaving the quantity box puts the focus on the insert button
+    typeAndLeave(*w, box::IssueCode, "1234-06032005-1", box::IssueDescription);
+    w->text(box::IssueDescription)->setText("ΦΥΛΛΟ");
+    w->text(box::Quantity)->setText("4");
+    w->text(box::IssueCode)->setFocus();
+    w->text(box::IssueCode)->setText("1234-07032005-1");
+    QTest::keyClick(w->text(box::IssueCode), Qt::Key_F10);
+    EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos_ekdoshs = '1234-07032005-1'"
+                    " AND Kvdikos = '520123456048431'"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '520123456048411'"), 1);
+
+    // A second start of the same note shows its lines; nothing new is stored.
+    w->runButton(cmd::Start);
+    EXPECT_EQ(w->grid()->rowCount(), 3);
+    EXPECT_EQ(cell(*w, 1, col::Number), "2");
+    EXPECT_EQ(w->nextFreeRow(), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM Parastatiko_paralabhs"), 1);
+}
+
+TEST_F(ReceiptWindowTest, WrongIssueCodeTellsWhyAndLeavesNoItemCode)
+{
+    auto w = open();
+    start(*w);
+    w->text(box::ItemCode)->setText("520123456048411");
+    typeAndLeave(*w, box::IssueCode, "9999-05032005-1", box::IssueDescription);
+    EXPECT_EQ(w->text(box::ItemCode)->text(), "");
+    EXPECT_EQ(messages_.last().text, "Το έντυπο δεν βρέθηκε στη λίστα ");
+    EXPECT_EQ(messages_.last().title, "Αγνωστο έντυπο");
+}
+
+TEST_F(ReceiptWindowTest, TitleFinderWritesTitleAndCodeIntoTheWindow)
+{
+    auto w = open();
+    start(*w);
+    w->text(box::Title)->setFocus();
+    w->text(box::Title)->setText("ΚΑ");
+    QTimer::singleShot(0, [&] {
+        TitleFinderWindow* f = w->titleFinder();
+        ASSERT_TRUE(f->isVisible());
+        EXPECT_EQ(f->searchBox()->text(), "ΚΑ");
+        ASSERT_EQ(f->rowCount(), 1);
+        EXPECT_EQ(f->rowText(0), "1234  ΚΑΘΗΜΕΡΙΝΗ");
+        f->list()->setFocus();
+        QTest::keyClick(f->list(), Qt::Key_Return);
+    });
+    QTest::keyClick(w->text(box::Title), Qt::Key_Return);
+    EXPECT_EQ(w->text(box::Title)->text(), "ΚΑΘΗΜΕΡΙΝΗ");
+    EXPECT_EQ(w->text(box::IssueCode)->text(), "1234-");
+    EXPECT_FALSE(w->titleFinder()->isVisible());
+
+    // Esc leaves the title box empty and empties the code boxes.
+    w->text(box::Title)->setFocus();
+    QTimer::singleShot(0, [&] {
+        TitleFinderWindow* f = w->titleFinder();
+        EXPECT_EQ(f->rowCount(), 1);
+        QTest::keyClick(f->searchBox(), Qt::Key_Escape);
+    });
+    QTest::keyClick(w->text(box::Title), Qt::Key_F4);
+    EXPECT_EQ(w->text(box::Title)->text(), "");
+    EXPECT_EQ(w->text(box::IssueCode)->text(), "");
+}
+
+TEST_F(ReceiptWindowTest, ReceiptItemFinderWritesTheItemCode)
+{
+    auto w = open();
+    start(*w);
+    LineBoxes b;
+    b.title = "ΚΑΘΗΜΕΡΙΝΗ";
+    b.issueCode = "1234-05032005-1";
+    b.issueDescription = "Α";
+    b.price = "1";
+    b.quantity = "3";
+    b.minimum = "0";
+    b.df = "0";
+    OpenNote note{1, "1", QDate(2026, 12, 14)};
+    ASSERT_TRUE(AddReceiptLine(db(), note, b, messages_));
+    w->text(box::IssueCode)->setText("?");
+    QTimer::singleShot(0, [&] {
+        ReceiptItemFinderWindow* f = w->itemFinder();
+        ASSERT_TRUE(f && f->isVisible());
+        ASSERT_EQ(f->rowCount(), 1);
+        EXPECT_EQ(f->rowText(0), "520123456048411 ΚΑΘΗΜΕΡΙΝΗ");
+        QTest::keyClicks(f->codeBox(), "9");
+        EXPECT_EQ(f->rowCount(), 0);
+        f->codeBox()->clear();
+        QTest::keyClick(f->list(), Qt::Key_Return);
+    });
+    w->openReceiptItemFinder(box::IssueCode);
+    EXPECT_EQ(w->text(box::ItemCode)->text(), "520123456048411");
+}
+
+TEST_F(ReceiptWindowTest, DoubleClickChangeAndDeleteThroughTheWindow)
+{
+    MaySeeHiddenKeys = true;
+    auto w = open();
+    start(*w);
+    typeAndLeave(*w, box::IssueCode, "1234-05032005-1", box::IssueDescription);
+    w->text(box::IssueDescription)->setText("Α");
+    w->text(box::Quantity)->setText("10");
+    w->runButton(cmd::Insert);
+    ASSERT_EQ(cell(*w, 0, col::Number), "1");
+
+    w->chooseRow(0);
+    EXPECT_EQ(w->changeMode(), ChangeMode::Full);
+    EXPECT_TRUE(w->command(cmd::Modify)->isEnabled());
+    EXPECT_TRUE(w->command(cmd::Delete)->isEnabled());
+    EXPECT_FALSE(w->text(box::Title)->isEnabled());
+    EXPECT_EQ(w->text(box::Quantity)->text(), "10");
+    w->text(box::Quantity)->setText("12");
+    messages_.answers = {MsgResult::Yes};
+    w->runButton(cmd::Modify);
+    EXPECT_EQ(cell(*w, 0, col::Quantity), "12");
+    EXPECT_EQ(w->text(box::Pieces)->text(), "12");
+
+    // The deletion right after the change takes off what the change stored.
+    messages_.answers = {MsgResult::Yes};
+    w->runButton(cmd::Delete);
+    EXPECT_EQ(cell(*w, 0, col::Number), "");
+    EXPECT_EQ(count("SELECT synolo_posothtas FROM Posothta_eidvn"), 0);
+    EXPECT_EQ(w->text(box::Pieces)->text(), "0");
+}
+
+TEST_F(ReceiptWindowTest, F12HidesAndKeepsTheNote)
+{
+    auto w = open();
+    start(*w);
+    QTest::keyClick(w->text(box::IssueCode), Qt::Key_F12);
+    EXPECT_FALSE(w->isVisible());
+    w->show();
+    EXPECT_TRUE(w->command(cmd::Insert)->isEnabled());
+    EXPECT_EQ(w->text(box::Number)->text(), "55");
+}
+
+} // namespace
+} // namespace kiostra::test
