@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <tuple>
+
 namespace kiostra::press {
 
 namespace {
@@ -62,15 +64,36 @@ std::optional<Publication> onePublication(Database& db, const std::string& where
 
 } // namespace
 
-SearchQuery TitleFinderQuery(const std::string& typed)
+namespace {
+
+// A prefix without pattern characters also bounds the column, so that its index is sought
+// instead of read from the start; the LIKE still decides.
+bool plainPrefix(const std::string& typed) { return typed.find_first_of("*?#[") == std::string::npos; }
+constexpr const char* kAfterEverything = "\xF4\x8F\xBF\xBF";   // U+10FFFF
+
+void restrict(SearchQuery& q, const std::string& typed, const char* column, int index)
 {
     const JetLike like = PrefixLike(typed);
+    if (plainPrefix(typed) && !typed.empty()) {
+        q.sql += std::string(" AND ") + column + " >= ? AND " + column + " < ?";
+        q.params.push_back(typed);
+        q.params.push_back(typed + kAfterEverything);
+    }
+    q.sql += std::string(" AND ") + column + " LIKE ? ESCAPE '\\'";
+    q.params.push_back(like.sql);
+    if (!like.exact)
+        q.rechecks.emplace_back(index, typed + "*");
+}
+
+} // namespace
+
+SearchQuery TitleFinderQuery(const std::string& typed)
+{
     SearchQuery q;
     q.sql = "SELECT KvdikosSthnArgos || '  ' || PerigrafhEidoys, KvdikosSthnArgos, PerigrafhEidoys FROM Entypa"
-            " WHERE PerigrafhEidoys LIKE ? ESCAPE '\\' ORDER BY PerigrafhEidoys, AA";
-    q.params = {like.sql};
-    if (!like.exact)
-        q.rechecks.emplace_back(2, typed + "*");
+            " WHERE 1 = 1";
+    restrict(q, typed, "PerigrafhEidoys", 2);
+    q.sql += " ORDER BY PerigrafhEidoys, AA";
     return q;
 }
 
@@ -80,18 +103,11 @@ SearchQuery ReceiptItemQuery(const std::string& code, const std::string& descrip
     q.sql = "SELECT e.Kvdikos, e.Perigrafh, p.synolo_posothtas FROM Eidos e"
             " JOIN Posothta_eidvn p ON p.Kvdikos_eidoys = e.Kvdikos"
             " WHERE e.EinaiTyposOrZentara <> 0 AND e.einaiDiagrameno = 0";
-    auto restrict = [&q](const std::string& typed, const char* column, int index) {
-        const std::string t = QString::fromStdString(typed).trimmed().toStdString();
-        if (t.empty())
-            return;
-        const JetLike like = PrefixLike(t);
-        q.sql += std::string(" AND ") + column + " LIKE ? ESCAPE '\\'";
-        q.params.push_back(like.sql);
-        if (!like.exact)
-            q.rechecks.emplace_back(index, t + "*");
-    };
-    restrict(code, "e.Kvdikos", 0);
-    restrict(description, "e.Perigrafh", 1);
+    for (const auto& [typed, column, index] : {std::tuple{&code, "e.Kvdikos", 0}, {&description, "e.Perigrafh", 1}}) {
+        const std::string t = QString::fromStdString(*typed).trimmed().toStdString();
+        if (!t.empty())
+            restrict(q, t, column, index);
+    }
     if (onlyInStock)
         q.sql += " AND p.synolo_posothtas > 0";
     q.sql += " ORDER BY e.Perigrafh, e.Kvdikos";
