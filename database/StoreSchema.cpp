@@ -68,7 +68,9 @@ std::vector<TableDef> buildTables()
                   idx("Hmeromhnia_Deltioy", {"Hmeromhnia_Deltioy"}),
                   // The order of the code finder's rows (the code right-aligned in 15), so the
                   // finder walks it instead of sorting every match.
-                  idx("Kvdikos_seira", {"min(length(Kvdikos), 15)", "Kvdikos"})}});
+                  idx("Kvdikos_seira", {"min(length(Kvdikos), 15)", "Kvdikos"}),
+                  // The receipt's item finder lists press items by description.
+                  idx("Typos_perigrafh", {"(EinaiTyposOrZentara <> 0)", "Perigrafh"})}});
 
     t.push_back({"Posothta_eidvn",
                  {lng("einaiDiagrameno"), lng("Deytero"), lng("Trito"), lng("AA"), lng("aa_eidoys"),

@@ -102,7 +102,7 @@ SearchQuery ReceiptItemQuery(const std::string& code, const std::string& descrip
     SearchQuery q;
     q.sql = "SELECT e.Kvdikos, e.Perigrafh, p.synolo_posothtas FROM Eidos e"
             " JOIN Posothta_eidvn p ON p.Kvdikos_eidoys = e.Kvdikos"
-            " WHERE e.EinaiTyposOrZentara <> 0 AND e.einaiDiagrameno = 0";
+            " WHERE (e.EinaiTyposOrZentara <> 0) = 1 AND e.einaiDiagrameno = 0";
     for (const auto& [typed, column, index] : {std::tuple{&code, "e.Kvdikos", 0}, {&description, "e.Perigrafh", 1}}) {
         const std::string t = QString::fromStdString(*typed).trimmed().toStdString();
         if (!t.empty())
@@ -110,7 +110,7 @@ SearchQuery ReceiptItemQuery(const std::string& code, const std::string& descrip
     }
     if (onlyInStock)
         q.sql += " AND p.synolo_posothtas > 0";
-    q.sql += " ORDER BY e.Perigrafh, e.Kvdikos";
+    q.sql += " ORDER BY e.Perigrafh";
     return q;
 }
 
