@@ -127,6 +127,7 @@ TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* 
     });
     search_->installEventFilter(this);
     list_->installEventFilter(this);
+    SetUpControls(this);
 }
 
 QString TitleFinderWindow::lineText(const std::vector<std::string>& v) const { return q(v[0]); }
@@ -249,6 +250,7 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
     setBusy(true);
     fill(ReceiptItemQuery({}, {}, true));
     setBusy(false);
+    SetUpControls(this);
 }
 
 QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) const

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace kiostra::press {
 
 namespace {
@@ -180,11 +182,11 @@ void ReceiptWindow::build()
         bool right;
         int stretch;
     };
+    // First row: what identifies the issue and what was received.
     const EntryBox row1[] = {
-        {box::Title, "&6. Τίτλος (F4=ευρετήριο)", 25, false, 4}, {box::IssueCode, "&7. Κωδικός έκδοσης", 15, false, 3},
+        {box::Title, "&6. Τίτλος (F4=ευρετήριο)", 25, false, 5}, {box::IssueCode, "&7. Κωδικός έκδοσης", 15, false, 3},
         {box::IssueDescription, "Περιγραφή", 15, false, 3},      {box::Price, "Τιμή", 10, true, 2},
         {box::Quantity, "Ποσότητα", 10, true, 2},                {box::Df, "ΔΦ", 4, true, 1},
-        {box::Pieces, "Σύν. τεμαχίων", 12, true, 2},             {box::DfTotal, "ΣΔΦ", 5, true, 1},
     };
     auto* line = new QHBoxLayout();
     for (const auto& b : row1)
@@ -204,8 +206,18 @@ void ReceiptWindow::build()
     second->addWidget(commissionLabel);
     second->addWidget(makeBox(box::Commission, 4, true, entry));
     commissionLabel->setBuddy(text(box::Commission));
-    second->addStretch();
     second->addWidget(makeButton(cmd::Clear, "Καθαρισμός ", entry));
+    second->addStretch();
+    // The note's totals at the right.
+    for (auto [index, caption, maxLength] : {std::tuple{box::Pieces, "Σύν. τεμαχίων", 32767}, {box::DfTotal, "ΣΔΦ", 5}}) {
+        auto* label = new QLabel(caption, entry);
+        QLineEdit* total = makeBox(index, maxLength, true, entry);
+        if (index == box::Pieces)
+            total->setMinimumWidth(100);
+        label->setBuddy(total);
+        second->addWidget(label);
+        second->addWidget(total);
+    }
     e->addLayout(second, 1, 0);
     outer->addWidget(entry);
 
@@ -225,6 +237,7 @@ void ReceiptWindow::build()
     connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int) { endNoteWork(); });
     if (!notesReport())
         command(cmd::Print)->setEnabled(false);
+    SetUpControls(this);
     resize(1000, 640);
 }
 

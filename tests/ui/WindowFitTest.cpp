@@ -16,6 +16,10 @@
 #include "newcompany/NewCompanyWindow.h"
 #include "masters/PrinterList.h"
 #include "masters/StoreDetailsWindow.h"
+#include "platform/Settings.h"
+#include "press/PressFinders.h"
+#include "press/PublicationsWindow.h"
+#include "press/ReceiptWindow.h"
 #include "press/ReturnFinderWindows.h"
 #include "press/ReturnNotePrint.h"
 #include "press/ReturnsWindow.h"
@@ -128,6 +132,14 @@ std::vector<WindowCase> windowCases()
         {"DocumentSearch", [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); }},
         {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); }},
         {"DescriptionFinder", [](WindowShop& s) { return std::make_unique<sales::DescriptionFinderWindow>(s.db(), s.messages); }},
+        {"Receipt", [](WindowShop& s) {
+             settings::save("Zentara", "Stoixeia", "kathgoria", "7");   // the receipt shows only with it
+             return std::make_unique<press::ReceiptWindow>(s.messages);
+         }, atLeastRows("Grid1", 6)},
+        {"Publications", [](WindowShop& s) { return press::MakePublicationsWindow(s.messages); }},
+        {"Publishers", [](WindowShop& s) { return press::MakePublishersWindow(s.messages); }},
+        {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }},
+        {"ReceiptItemFinder", [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }},
         {"StockReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, &s.messages); }},
         {"SupplierReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, &s.messages); }},
         {"Returns", [](WindowShop& s) {
