@@ -35,7 +35,7 @@ bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key()
 
 } // namespace
 
-PressFinderBase::PressFinderBase(Database& db, Messages& messages, QWidget* parent)
+ReceiptFinderBase::ReceiptFinderBase(Database& db, Messages& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , db_(db)
     , messages_(messages)
@@ -43,13 +43,13 @@ PressFinderBase::PressFinderBase(Database& db, Messages& messages, QWidget* pare
     setModal(true);
 }
 
-PressFinderBase::~PressFinderBase()
+ReceiptFinderBase::~ReceiptFinderBase()
 {
     if (busy_)
         QApplication::restoreOverrideCursor();
 }
 
-QListView* PressFinderBase::buildList()
+QListView* ReceiptFinderBase::buildList()
 {
     list_ = new QListView(this);
     list_->setObjectName("DBList1_0");
@@ -65,10 +65,10 @@ QListView* PressFinderBase::buildList()
     return list_;
 }
 
-int PressFinderBase::rowCount() const { return model_->rowCount(); }
-QString PressFinderBase::rowText(int row) const { return model_->text(row); }
+int ReceiptFinderBase::rowCount() const { return model_->rowCount(); }
+QString ReceiptFinderBase::rowText(int row) const { return model_->text(row); }
 
-void PressFinderBase::setBusy(bool on)
+void ReceiptFinderBase::setBusy(bool on)
 {
     if (on == busy_)
         return;
@@ -79,7 +79,7 @@ void PressFinderBase::setBusy(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void PressFinderBase::fill(const SearchQuery& query)
+void ReceiptFinderBase::fill(const SearchQuery& query)
 {
     model_->clear();
     values_.clear();
@@ -102,7 +102,7 @@ void PressFinderBase::fill(const SearchQuery& query)
 // ---- Title finder ------------------------------------------------------------------------
 
 TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* parent)
-    : PressFinderBase(db, messages, parent)
+    : ReceiptFinderBase(db, messages, parent)
 {
     setObjectName("Entypa2");
     setWindowTitle(q(storesettings::windowCaption("KvdikosEntypvn", "Caption", "Κωδικός εντύπων")));
@@ -207,7 +207,7 @@ bool TitleFinderWindow::eventFilter(QObject* watched, QEvent* event)
 // ---- Receipt item finder -----------------------------------------------------------------
 
 ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& messages, QWidget* parent)
-    : PressFinderBase(db, messages, parent)
+    : ReceiptFinderBase(db, messages, parent)
 {
     setObjectName("EyrethrioParalabhs");
     setWindowTitle(q(storesettings::windowCaption("EyrehtrioEidvnParalabhs", "Caption", "Ευρετήριο ειδών")));

@@ -24,11 +24,11 @@ class PagedListModel;
 namespace kiostra::press {
 
 // What both finders share: the list, the busy guard, the keys.
-class PressFinderBase : public QDialog {
+class ReceiptFinderBase : public QDialog {
     Q_OBJECT
 public:
-    PressFinderBase(Database& db, Messages& messages, QWidget* parent);
-    ~PressFinderBase() override;
+    ReceiptFinderBase(Database& db, Messages& messages, QWidget* parent);
+    ~ReceiptFinderBase() override;
     QListView* list() const { return list_; }
     // Rows read so far.
     int rowCount() const;
@@ -52,7 +52,7 @@ protected:
     bool busy_ = false;
 };
 
-class TitleFinderWindow : public PressFinderBase {
+class TitleFinderWindow : public ReceiptFinderBase {
     Q_OBJECT
 public:
     TitleFinderWindow(Database& db, Messages& messages, QWidget* parent = nullptr);
@@ -75,7 +75,7 @@ private:
     QLineEdit* codeTarget_ = nullptr;
 };
 
-class ReceiptItemFinderWindow : public PressFinderBase {
+class ReceiptItemFinderWindow : public ReceiptFinderBase {
     Q_OBJECT
 public:
     ReceiptItemFinderWindow(Database& db, Messages& messages, QWidget* parent = nullptr);

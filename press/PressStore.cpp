@@ -124,9 +124,9 @@ bool PassesRechecks(const SearchQuery& query, const Statement& st)
 
 // ---- Publishers ---------------------------------------------------------------------------
 
-std::vector<Publisher> PressStore::livePublishers()
+std::vector<PublisherEntry> PressStore::livePublishers()
 {
-    std::vector<Publisher> out;
+    std::vector<PublisherEntry> out;
     Statement& st = db_.cached("SELECT AA, kvdikos, Perigrafh FROM Ekdotes WHERE einaiDiagrameno = 0"
                                " ORDER BY Perigrafh, AA");
     while (st.step())
@@ -135,13 +135,13 @@ std::vector<Publisher> PressStore::livePublishers()
     return out;
 }
 
-std::optional<Publisher> PressStore::publisher(int64_t aa)
+std::optional<PublisherEntry> PressStore::publisher(int64_t aa)
 {
     Statement& st = db_.cached("SELECT AA, kvdikos, Perigrafh FROM Ekdotes WHERE AA = ? ORDER BY rowid LIMIT 1");
     st.bind(1, aa);
-    std::optional<Publisher> p;
+    std::optional<PublisherEntry> p;
     if (st.step())
-        p = Publisher{st.column(0).toInt64(), st.column(1).toText(), st.column(2).toText()};
+        p = PublisherEntry{st.column(0).toInt64(), st.column(1).toText(), st.column(2).toText()};
     st.reset();
     return p;
 }

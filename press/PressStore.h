@@ -27,7 +27,7 @@ inline const QDate kDeliveryLineDate{1980, 1, 1};
 inline constexpr int kPressVatCode = 5;
 inline constexpr const char* kPressCategory = "ΤΥΠΟΣ";
 
-struct Publisher {
+struct PublisherEntry {
     int64_t aa = 0;
     std::string code;          // kvdikos
     std::string description;   // Perigrafh
@@ -153,8 +153,8 @@ public:
     Database& db() { return db_; }
 
     // Publishers.
-    std::vector<Publisher> livePublishers();                       // by description
-    std::optional<Publisher> publisher(int64_t aa);
+    std::vector<PublisherEntry> livePublishers();                       // by description
+    std::optional<PublisherEntry> publisher(int64_t aa);
     int64_t insertPublisher(const std::string& description, int32_t stamp);
     void renamePublisher(int64_t aa, const std::string& description, int32_t stamp);
     // Whether any note, delivery or return, live or deleted, names the publisher.

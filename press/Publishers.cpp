@@ -35,7 +35,7 @@ masters::ActionErrors storeErrors()
 std::vector<masters::ListEntry> PublisherList(Database& db)
 {
     std::vector<masters::ListEntry> out;
-    for (const Publisher& p : PressStore(db).livePublishers())
+    for (const PublisherEntry& p : PressStore(db).livePublishers())
         out.push_back({p.description, p.aa});
     return out;
 }

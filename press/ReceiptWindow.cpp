@@ -27,6 +27,8 @@
 
 namespace kiostra::press {
 
+using namespace receipt;
+
 namespace {
 
 ReceiptWindow::NotesReport& notesReport()
@@ -79,7 +81,7 @@ ReceiptWindow::ReceiptWindow(Messages& messages, QWidget* parent)
     }
     setupGrid();
     initWindow();
-    std::vector<Publisher> publishers;
+    std::vector<PublisherEntry> publishers;
     try {
         publishers = PressStore(*db_).livePublishers();
     } catch (const std::exception& e) {
@@ -89,7 +91,7 @@ ReceiptWindow::ReceiptWindow(Messages& messages, QWidget* parent)
         messages_.show("Δεν έχετε ορίσει εκδότες", "Προσοχή", MsgIcon::Critical);
         command(cmd::Start)->setEnabled(false);
     } else {
-        for (const Publisher& p : publishers)
+        for (const PublisherEntry& p : publishers)
             combo_->addItem(q(p.description), qlonglong(p.aa));
         combo_->setCurrentIndex(-1);
     }

@@ -21,6 +21,8 @@ namespace kiostra::press {
 class TitleFinderWindow;
 class ReceiptItemFinderWindow;
 
+// Control indexes of the receipt window.
+namespace receipt {
 // Grid columns.
 namespace col {
 inline constexpr int Number = 0, ItemCode = 1, Title = 2, IssueCode = 3, IssueDescription = 4, Price = 5,
@@ -36,6 +38,7 @@ namespace cmd {
 inline constexpr int Insert = 0, Modify = 1, Delete = 2, Exit = 3, Start = 4, Repair = 5, Publications = 6,
                      Clear = 7, Print = 8;
 }
+} // namespace receipt
 
 class ReceiptWindow : public QDialog {
     Q_OBJECT

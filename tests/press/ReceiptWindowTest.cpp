@@ -19,6 +19,7 @@ namespace kiostra::test {
 namespace {
 
 using namespace press;
+using namespace press::receipt;
 
 class ReceiptWindowTest : public PressTest {
 protected:
