@@ -55,10 +55,10 @@ std::string PublicationListLine(const Publication& p)
     return AlignRight(code, 5) + " " + AlignLeft(title, 25) + " " + (price.size() >= 6 ? price : AlignRight(price, 6));
 }
 
-std::vector<masters::ListEntry> PublicationList(Database& db, const std::string& search)
+std::vector<ListEntry> PublicationList(Database& db, const std::string& search)
 {
     const JetLike like = PrefixLike(search);
-    std::vector<masters::ListEntry> out;
+    std::vector<ListEntry> out;
     Statement& st = db.cached("SELECT AA, KvdikosSthnArgos, PerigrafhEidoys, timh FROM Entypa"
                               " WHERE einaiDiagrameno = 0 AND PerigrafhEidoys LIKE ? ESCAPE '\\'"
                               " ORDER BY PerigrafhEidoys, AA");
@@ -112,7 +112,7 @@ Outcome ModifyPublication(Database& db, int64_t aa, const PublicationBoxes& b, M
     }
     if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel)
         != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     return write(m, b,
                  [&](const PublicationFields& f) { PressStore(db).updatePublication(aa, f, CurrentMinuteStamp); });
 }

@@ -7,7 +7,7 @@
 
 namespace kiostra::press {
 
-using masters::Outcome;
+using kiostra::Outcome;
 
 // The boxes of the window as typed.
 struct PublicationBoxes {
@@ -17,7 +17,7 @@ struct PublicationBoxes {
 
 // Live publications whose titles match the search text followed by "*", by title: the code
 // right-aligned in 5, the title in 25 and the price "###,###,##0.00" in 6.
-std::vector<masters::ListEntry> PublicationList(Database& db, const std::string& search);
+std::vector<ListEntry> PublicationList(Database& db, const std::string& search);
 std::string PublicationListLine(const Publication& p);
 
 std::optional<Notice> CheckPublication(const PublicationBoxes& boxes);

@@ -1,6 +1,7 @@
 #include "press/PublicationsWindow.h"
 
 #include "common/Procs.h"
+#include "widgets/WindowHelpers.h"
 #include "common/SharedState.h"
 #include "platform/Regional.h"
 #include "press/Publications.h"
@@ -113,7 +114,7 @@ private:
         focusBox(0);
     }
 
-    std::vector<masters::ListEntry> listEntries(Database& db) override
+    std::vector<ListEntry> listEntries(Database& db) override
     {
         return PublicationList(db, s(text(6)));
     }
@@ -288,7 +289,7 @@ private:
         refillList();
         focusBox(1);
     }
-    std::vector<masters::ListEntry> listEntries(Database& db) override { return PublisherList(db); }
+    std::vector<ListEntry> listEntries(Database& db) override { return PublisherList(db); }
     void loadRow(Database& db, int64_t id, bool) override
     {
         if (auto p = PressStore(db).publisher(id)) {

@@ -32,9 +32,9 @@ masters::ActionErrors storeErrors()
 
 } // namespace
 
-std::vector<masters::ListEntry> PublisherList(Database& db)
+std::vector<ListEntry> PublisherList(Database& db)
 {
-    std::vector<masters::ListEntry> out;
+    std::vector<ListEntry> out;
     for (const PublisherEntry& p : PressStore(db).livePublishers())
         out.push_back({p.description, p.aa});
     return out;
@@ -58,7 +58,7 @@ Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description
 {
     if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel)
         != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     if (trim(description).empty()) {
         m.show(noDescription());
         return Outcome::Refused;
@@ -87,7 +87,7 @@ Outcome DeletePublisher(Database& db, int64_t aa, Messages& m)
     }
     if (m.show("Να γίνει η διαγραφή του Εκδότη;", "Διαγραφή Εκδότη", MsgIcon::Question, MsgButtons::OkCancel)
         != MsgResult::Ok)
-        return Outcome::Cancelled;
+        return Outcome::Declined;
     bool deleted = false;
     o = masters::runGuarded(m, errors, [&] { deleted = PressStore(db).deletePublisher(aa); });
     if (o == Outcome::Done && !deleted) {

@@ -6,9 +6,9 @@
 
 namespace kiostra::press {
 
-using masters::Outcome;
+using kiostra::Outcome;
 
-std::vector<masters::ListEntry> PublisherList(Database& db);
+std::vector<ListEntry> PublisherList(Database& db);
 Outcome InsertPublisher(Database& db, const std::string& description, Messages& messages);
 // After its question.
 Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description, Messages& messages);

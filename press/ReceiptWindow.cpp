@@ -2,6 +2,7 @@
 
 #include "common/Counters.h"
 #include "common/Procs.h"
+#include "widgets/WindowHelpers.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
