@@ -8,6 +8,7 @@
 #include "platform/Recordset.h"
 #include "reports/PreviewControl.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ public:
     int32_t ShadeGrey = kShadeGrey;
     int32_t ShadeGreen = kShadeGreen;
     std::string ShadePeach = kShadePeach;
+    // Shows or hides the window's "print on the dot-matrix printer" item (stock window only).
+    std::function<void(bool)> showDotMatrixItem;
 
     // Portrait A4, margins 350 / 850 / 450 twips, "Arial greek" 11, header font "arial greek"
     // 13; the supplier windows also set the bottom margin to 850.

@@ -176,10 +176,16 @@ void ReportPreviewWindow::InitPreviewWindow()
     context_->ShadeGrey = kShadeGrey;
     context_->ShadeGreen = kShadeGreen;
     context_->ShadePeach = kShadePeach;
-    if (spec_.openDatabase)
+    if (spec_.openDatabase) {
         context_->ReportDb = Database::open(currentStorePath());
+        // Reports only read: the connection refuses any write.
+        context_->ReportDb->execute("PRAGMA query_only = ON");
+    }
     if (spec_.hideDotMatrixItem)
         if (QAction* a = printItem(6)) a->setVisible(false);
+    context_->showDotMatrixItem = [this](bool on) {
+        if (QAction* a = printItem(6)) a->setVisible(on);
+    };
 }
 
 void ReportPreviewWindow::DispatchReport()

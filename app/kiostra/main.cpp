@@ -8,6 +8,9 @@
 #include "press/PublicationsWindow.h"
 #include "press/ReceiptWindow.h"
 #include "press/ReturnsWindow.h"
+#include "reports/StockCriteriaWindow.h"
+#include "reports/StockReports.h"
+#include "reports/SupplierCriteriaWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
@@ -72,6 +75,11 @@ void registerWindows()
 
     // Behind the hidden "Επιστροφή εντύπων" entry, which stays hidden and disabled.
     shell::registerWindow("Apostolh", [](QWidget* parent) { return press::OpenReturnsWindow(parent); });
+
+    // The report criteria windows; the minimum-quantities window prints report 6.
+    shell::registerWindow("FEktypvseis", CreateStockCriteriaWindow);
+    shell::registerWindow("PEktypvseis", CreateSupplierCriteriaWindow);
+    items::SetShortageReportOpener([](QWidget* parent) { ShowShortageReport(Messages::instance(), parent); });
 
     sales::setMainTimerPause([](bool enabled) {
         if (auto* main = shell::MainWindow::instance())

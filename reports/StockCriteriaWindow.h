@@ -1,0 +1,76 @@
+#pragma once
+// The criteria window of reports 1 to 13: the report catalogue, the lists to tick, the item
+// search after its delay, the two ticks that steer it, the period, and the print action.
+#include "platform/Messages.h"
+#include "reports/StockReports.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kiostra {
+
+class CriteriaList;
+
+// The 82-character entry of the item list: code right-aligned in 15, description and issue
+// cut to 15, 20 blanks, the code again right-aligned in 15.
+std::string ItemListEntry(const std::string& code, const std::string& description, const std::string& issue);
+
+namespace box {
+constexpr int Code = 0, Description = 1, From = 2, To = 3;
+}
+namespace list {
+constexpr int Reports = 0, DocumentTypes = 1, Customers = 2, Items = 3, Publishers = 4, Suppliers = 5;
+}
+
+class StockCriteriaWindow : public QDialog {
+public:
+    explicit StockCriteriaWindow(Messages& messages, QWidget* parent = nullptr);
+    ~StockCriteriaWindow() override;
+
+    // What the builders read.
+    StockCriteria criteria() const;
+
+    // The actions.
+    void RunStockReport();
+    void SearchCriteriaItems(int box);
+    bool busy() const { return busy_; }
+
+    CriteriaList* list(int index) const { return lists_[size_t(index)]; }
+    QLineEdit* text(int index) const { return text_[size_t(index)]; }
+    QCheckBox* check(int index) const { return check_[size_t(index)]; }
+    QTimer& searchTimer() { return timer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void load();
+    void restartDelay(int box);
+    void tick();
+    void pressKey(int key);
+    void setBusy(bool on);
+
+    Messages& messages_;
+    std::array<CriteriaList*, 6> lists_{};
+    std::array<QLineEdit*, 4> text_{};
+    std::array<QCheckBox*, 2> check_{};
+    std::array<QPushButton*, 2> command_{};
+    QTimer timer_;
+    int countdown_ = 0;
+    int pendingBox_ = 0;
+    bool busy_ = false;
+    bool centred_ = false;
+};
+
+// The main menu's factory: a fresh window, modeless.
+QWidget* CreateStockCriteriaWindow(QWidget* parent);
+
+} // namespace kiostra

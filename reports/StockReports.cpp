@@ -1,0 +1,865 @@
+#include "reports/StockReports.h"
+
+#include "common/Counters.h"
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "platform/Regional.h"
+#include "reports/ReportQueries.h"
+
+#include <QApplication>
+
+#include <array>
+#include <cmath>
+
+namespace kiostra {
+
+using reportdata::RowSink;
+
+namespace {
+
+std::function<StockCriteria()>& criteriaSource()
+{
+    static std::function<StockCriteria()> source;
+    return source;
+}
+
+std::function<SupplierChoice()>& supplierSource()
+{
+    static std::function<SupplierChoice()> source;
+    return source;
+}
+
+ReportWindowRunner& runner()
+{
+    static ReportWindowRunner r;
+    return r;
+}
+
+// --- Cell texts ------------------------------------------------------------------------------
+
+constexpr const char* kMoney = "###,###,###,##0.00";
+constexpr const char* kMoneyShort = "###,###,##0.00";
+constexpr const char* kWhole = "###,###,##0";
+
+// A stored value as plain text: numbers with the decimal comma, a null as nothing.
+std::string plain(const Value& v)
+{
+    if (v.isReal()) {
+        std::string s = v.toText();
+        for (char& ch : s)
+            if (ch == '.') ch = ',';
+        return s;
+    }
+    return v.toText();
+}
+
+std::string money(double v, const char* pattern = kMoney) { return regional::format(v, pattern); }
+// A formatted field that is empty gives an empty cell.
+std::string money(const Value& v, const char* pattern = kMoney) { return v.isNull() ? "" : money(v.toDouble(), pattern); }
+
+std::string dateText(const QDate& d) { return d.isValid() ? regional::formatDate(d) : std::string(); }
+std::string dateText(const Value& v)
+{
+    auto d = reportdata::StoredDate(v);
+    return d ? dateText(*d) : std::string();
+}
+
+std::string leftChars(const std::string& s, int n) { return QString::fromStdString(s).left(n).toStdString(); }
+std::string alignLeft(std::string s, int n) { return AlignLeft(s, n); }
+std::string alignRight(std::string s, int n) { return AlignRight(s, n); }
+
+// Money summed as shown: each amount to the cent first, so a total equals its printed cells.
+double cents(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::string cells(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    bool first = true;
+    for (const std::string& p : parts) {
+        if (!first) out += '|';
+        out += p;
+        first = false;
+    }
+    return out;
+}
+
+std::string row(ReportContext& r, std::initializer_list<std::string> rest)
+{
+    std::string out = std::to_string(r.RowNumber);
+    for (const std::string& p : rest)
+        out += "|" + p;
+    return out;
+}
+
+void boldTitle(ReportContext& r, double size, const std::string& text)
+{
+    r.Tg.Font().Bold = true;
+    r.Tg.Font().Size = size;
+    r.Tg.WriteParagraph(text);
+}
+
+void plainFont(ReportContext& r)
+{
+    r.Tg.Font().Bold = false;
+    r.Tg.Font().Size = 11;
+}
+
+} // namespace
+
+StockCriteria InitialStockCriteria()
+{
+    StockCriteria c;
+    const std::string today = regional::formatDate(QDate::currentDate());
+    c.dateFromText = c.dateToText = today;
+    return c;
+}
+
+void SetStockCriteriaSource(std::function<StockCriteria()> source) { criteriaSource() = std::move(source); }
+
+StockCriteria CurrentStockCriteria() { return criteriaSource() ? criteriaSource()() : InitialStockCriteria(); }
+
+void SetSupplierChoiceSource(std::function<SupplierChoice()> source) { supplierSource() = std::move(source); }
+
+SupplierChoice CurrentSupplierChoice() { return supplierSource() ? supplierSource()() : SupplierChoice{}; }
+
+// --- Report 1 --------------------------------------------------------------------------------
+
+void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    // Value at cost per VAT rate: 0, 4, 8, 18 and 36 %.
+    std::array<double, 5> sums{};
+    r.SetupReportPage();
+    tg.MarginLeft(740);
+    tg.MarginRight(740);
+    tg.StartDocument();
+
+    auto valueLines = [&] {
+        tg.TableBorderStyle(3);
+        tg.WriteText(r.LineBreak);
+        const char* labels[5] = {"Αξια σε ΦΠΑ  0%     = ", "Αξια σε ΦΠΑ  4%     = ", "Αξια σε ΦΠΑ  8%     = ",
+                                 "Αξια σε ΦΠΑ 18%    = ", "Αξια σε ΦΠΑ 36%    = "};
+        for (int i = 0; i < 5; ++i)
+            tg.WriteText(labels[i] + money(sums[size_t(i)]));
+    };
+
+    if (!c.onlyPress) {
+        tg.TableBorderStyle(4);
+        boldTitle(r, 12, std::string("Υπόλοιπα ειδών (Εκτός τύπος και περιοδικά)") + r.LineBreak);
+        tg.TableBorderStyle(3);
+        plainFont(r);
+        tg.TableBorderStyle(4);
+        bool any = false;
+        reportdata::StockOfGoods(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
+            if (!any) {
+                r.startTable(">800|2200|4000|>900|>1200|>1200|>800", "AA|Κωδικός|Τίτλος|Τεμ.|Αξια Αγ.  |Σύνολο|ΦΠΑ   ",
+                             "||||||", r.ShadePeach);
+                any = true;
+            }
+            const double stock = st.column(2).toDouble();
+            double unit = st.column(3).toDouble();
+            if (unit == 0)
+                unit = st.column(4).toDouble();
+            const int64_t code = st.column(6).toInt64();
+            // VAT codes 1 to 5 stand for 4, 8, 18, 36 and 0 %; other codes add to no line.
+            static const char* const vat[] = {"", "4", "8", "18", "36", "0"};
+            static const int slot[] = {-1, 1, 2, 3, 4, 0};
+            const bool known = code >= 1 && code <= 5;
+            r.appendRow(row(r, {st.column(0).toText(), st.column(1).toText(), plain(st.column(2)), money(unit),
+                                money(unit * stock), known ? vat[code] : ""}),
+                        r.ShadeGrey, false);
+            ++r.RowNumber;
+            if (known)
+                sums[size_t(slot[code])] += unit * stock;
+        });
+        if (any) {
+            valueLines();
+            tg.EndDocument();
+            return;
+        }
+        tg.WriteParagraph("Δεν  υπάρχουν υπόλοιπα για είδη, που δεν αποτελούν τύπο ή περιοδικά");
+    }
+
+    tg.WriteParagraph(r.LineBreak);
+    tg.WriteParagraph(r.LineBreak);
+    tg.TableBorderStyle(4);
+    boldTitle(r, 12, std::string("Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)") + r.LineBreak);
+    plainFont(r);
+    bool any = false;
+    reportdata::StockOfPress(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
+        if (!any) {
+            r.RowNumber = 1;
+            r.startTable(">600|2100|2800|2100|2400|>900", "AA|Κωδικός|Τίτλος|Κωδικός έκδoσης|Περιγραφή Τεύχους|Τεμ.",
+                         row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText(),
+                                 st.column(3).toText(), plain(st.column(4))}),
+                         r.ShadePeach);
+            any = true;
+        } else {
+            r.appendRow(row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText(),
+                                st.column(3).toText(), plain(st.column(4))}),
+                        r.ShadeGrey, false);
+        }
+        ++r.RowNumber;
+    });
+    if (!any) {
+        tg.WriteParagraph("Δεν  υπάρχουν υπόλοιπα περιοδικών ή τύπου ");
+        tg.EndDocument();
+        return;
+    }
+    valueLines();
+    tg.EndDocument();
+}
+
+// --- Report 6 --------------------------------------------------------------------------------
+
+void BuildShortageReport(ReportContext& r)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    tg.MarginLeft("1.5cm");
+    tg.StartDocument();
+    tg.TableBorderStyle(4);
+    tg.Font().Size = 14;
+    tg.Font().Bold = true;
+    const QDateTime now = MinuteClockNow();
+    tg.PageHeaderText("|Είδη με ποσότητα μικρότερη από την ορισμένη ώς ελάχιστη " + regional::formatDate(now.date()) +
+                      " - " + now.time().toString("HH:mm").toStdString());
+    plainFont(r);
+    tg.TableBorderStyle(3);
+    bool any = false;
+    reportdata::ShortItems(*r.ReportDb, [&](const Statement& st) {
+        if (!any)
+            r.RowNumber = 1;
+        const std::string body = row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText(),
+                                         plain(st.column(3)), plain(st.column(4))});
+        if (!any) {
+            r.startTable(">600|3500|2000|2000|>1000|>1200",
+                         "A/A|Περιγραφή|Περ. έκδοσης|Κωδικός έκδοσης|Τεμάχια   |Ελάχιστo", body, r.ShadePeach);
+            any = true;
+        } else {
+            r.appendRow(body, r.ShadeGrey, true);
+        }
+        ++r.RowNumber;
+    });
+    if (!any)
+        tg.WriteParagraph(std::string("Δεν υπάρχουν είδη κάτω από την ελάχιστη ποσότητα") + r.LineBreak);
+    tg.EndDocument();
+    if (r.showDotMatrixItem)
+        r.showDotMatrixItem(any);
+}
+
+// --- Report 7 --------------------------------------------------------------------------------
+
+void BuildWastageReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    if (auto d = regional::parseDate(c.dateFromText)) DateFrom = *d;
+    if (auto d = regional::parseDate(c.dateToText)) DateTo = *d;
+    tg.PageOrientation(1);
+    tg.MarginLeft(250);
+    tg.MarginRight(250);
+    tg.StartDocument();
+    r.writeStoreHeading();
+    tg.TableBorderStyle(4);
+    tg.WriteParagraph("Εκτύπωση σε φθορές εντύπων από " + dateText(DateFrom) + " έως " + dateText(DateTo) + r.LineBreak +
+                      r.LineBreak);
+    int64_t returned = 0, difference = 0;
+    double value = 0;
+    bool any = false;
+    reportdata::Wastage(*r.ReportDb, DateFrom, DateTo, [&](const Statement& st) {
+        if (!any) {
+            tg.Font().Name = "arial greek";
+            tg.Font().Size = 10;
+            tg.TableStartOption(0);
+            r.startTable(">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600",
+                         "A/A|Ημερομηνία|Τίτλος|Κωδικός έκδοσης|Περιγραφή|Ποσότητα στην     αποθήκη|Τιμή   τεμαχίου|"
+                         "Ποσότητα που      επιστράφει|Διαφορά  |Αξία Διαφοράς  ",
+                         "|||||||||", vbRGB(187, 250, 143));
+            any = true;
+        }
+        r.appendRow(row(r, {dateText(st.column(0)), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
+                            plain(st.column(4)), money(st.column(5)), plain(st.column(6)), plain(st.column(7)),
+                            money(st.column(8))}),
+                    r.ShadeGrey, true);
+        returned += st.column(6).toInt64();
+        difference += st.column(7).toInt64();
+        value += cents(st.column(8).toDouble());
+        ++r.RowNumber;
+    });
+    if (!any) {
+        tg.WriteParagraph("Δεν υπάρχουν φθορές για το παραπάνω διάστημα");
+        tg.EndDocument();
+        return;
+    }
+    tg.Font().Bold = true;
+    tg.AddTable(r.TableFormat, r.TableHeader,
+                "|||||||" + regional::format(double(returned), kWhole) + "|" +
+                    regional::format(double(difference), kWhole) + "|" + money(value),
+                Shade(), Shade(), true);
+    tg.EndDocument();
+}
+
+// --- Reports 2 and 3 -------------------------------------------------------------------------
+
+void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
+{
+    auto& tg = r.Tg;
+    const int kind = number == 2 ? 1 : 0;
+    if (r.refuseChoice(int(c.publishers.size()), "Εχετε επιλέξει πολλούς εκδότες"))
+        return;
+    const int64_t notes = reportdata::CountNotes(*r.ReportDb, kind, DateFrom, DateTo, c.publishers);
+    r.SetupReportPage();
+    tg.MarginLeft(740);
+    tg.MarginRight(740);
+    tg.StartDocument();
+    tg.TableBorderStyle(7);
+    boldTitle(r, 14, std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " + dateText(DateFrom) +
+                         " έως " + dateText(DateTo));
+    tg.WriteParagraph(r.LineBreak);
+    tg.WriteParagraph(r.LineBreak);
+    plainFont(r);
+    tg.TableBorderStyle(3);
+    if (notes == 0) {
+        tg.WriteParagraph(std::string("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά") + r.LineBreak);
+        tg.EndDocument();
+        return;
+    }
+    r.TableFormat = ">600|2800|2300|2500|>1000|>900";
+    r.TableHeader = "A/A|Τίτλος|Κωδικός τεύχους|Περιγραφή έκδοσης|Τιμή  |Τεμ.  ";
+    bool started = false;
+    int64_t note = 0;
+    reportdata::NoteLines(*r.ReportDb, kind, DateFrom, DateTo, c.publishers, [&](const Statement& st) {
+        auto body = [&] {
+            return row(r, {st.column(4).toText(), st.column(5).toText(), st.column(6).toText(), money(st.column(7)),
+                           money(st.column(8))});
+        };
+        if (!started || st.column(0).toInt64() != note) {
+            started = true;
+            note = st.column(0).toInt64();
+            tg.Font().Bold = true;
+            tg.WriteParagraph(r.LineBreak);
+            tg.WriteParagraph(alignLeft(leftChars(st.column(1).toText(), 25), 25) + " της " + dateText(st.column(2)) +
+                              " με αριθμό " + alignRight(st.column(3).toText(), 6));
+            tg.WriteParagraph(r.LineBreak);
+            tg.Font().Bold = false;
+            r.RowNumber = 1;
+            r.startTable(r.TableFormat, r.TableHeader, body(), r.ShadePeach);
+        } else {
+            ++r.RowNumber;
+            r.appendRow(body(), r.ShadeGrey, false);
+        }
+    });
+    tg.EndDocument();
+}
+
+// --- Report 8 --------------------------------------------------------------------------------
+
+void BuildItemNoteHistoryReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    const char* format = ">800|1400|>1500|>1500|2100|3200";
+    const char* header = "Α/Α  |Πρακτορείο|Ημερομηνία |Αρ. δελτίου  |Κωδικός |Περιγραφή";
+    r.SetupReportPage();
+    tg.StartDocument();
+    for (int kind = 0; kind < 2; ++kind) {
+        tg.TableBorderStyle(7);
+        tg.Font().Size = 12;
+        tg.Font().Bold = true;
+        if (kind == 0) {
+            tg.WriteParagraph(std::string("Παραλαβή εντύπων") + r.LineBreak);
+        } else {
+            tg.WriteParagraph(r.LineBreak + r.LineBreak);
+            tg.WriteParagraph(std::string("Αποστολή  εντύπων") + r.LineBreak);
+        }
+        plainFont(r);
+        bool any = false;
+        reportdata::ItemNoteHistory(*r.ReportDb, kind, c.itemCodes, [&](const Statement& st) {
+            if (!any) {
+                r.RowShadeToggle = false;
+                r.startTable(format, header, "|||||", r.ShadePeach);
+                any = true;
+            }
+            r.appendRow(row(r, {st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(),
+                                st.column(3).toText(), st.column(4).toText()}),
+                        r.ShadeGrey, false);
+            ++r.RowNumber;
+        });
+        if (!any)
+            tg.WriteParagraph("Δεν βρέθηκαν έντυπα με τα στοιχεία αυτά");
+    }
+    tg.EndDocument();
+}
+
+// --- Reports 4 and 5 -------------------------------------------------------------------------
+
+void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    if (r.refuseChoice(int(c.customers.size()), "Εχετε επιλέξει πολλόυς πελάτες Μέγιστο 20 "))
+        return;
+    const reportdata::DocumentFilter f{DateFrom, DateTo, c.documentTypes, c.customers};
+    const bool any = reportdata::AnyDocument(*r.ReportDb, f);
+    r.SetupReportPage();
+    tg.MarginLeft(740);
+    tg.MarginRight(740);
+    tg.StartDocument();
+    tg.TableBorderStyle(7);
+    boldTitle(r, 14, "Παραστατικά  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
+    tg.WriteParagraph(r.LineBreak);
+    tg.WriteParagraph(r.LineBreak);
+    plainFont(r);
+    tg.TableBorderStyle(3);
+    if (!any) {
+        tg.WriteParagraph(std::string("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά") + r.LineBreak);
+        tg.EndDocument();
+        return;
+    }
+    r.TableFormat = ">600|3500|>900|>1900|>1900";
+    r.TableHeader = "A/A|Είδος|Τεμ.  |Τιμή   |ΦΠΑ    ";
+    tg.TableBorderStyle(3);
+    tg.MarginLeft("2cm");
+    r.RowShadeToggle = false;
+
+    // The document whose lines are being printed, for its totals line.
+    struct Open {
+        bool open = false;
+        int64_t aa = 0;
+        double net = 0, vat = 0, total = 0;
+    } doc;
+    auto closeDocument = [&] {
+        if (!doc.open)
+            return;
+        tg.WriteText("Αξία πρό ΦΠΑ=" + money(doc.net));
+        tg.WriteText("Αξία ΦΠΑ συνολικά= " + money(doc.vat));
+        tg.TextColor(255);
+        tg.WriteText("Σύνολο = " + money(doc.total) + "\r");
+        tg.TextColor(0);
+        QApplication::processEvents();
+    };
+    reportdata::DocumentLines(*r.ReportDb, f, [&](const Statement& st) {
+        auto line = [&] {
+            return row(r, {st.column(17).toText(), money(st.column(18)), money(st.column(19)), money(st.column(20))});
+        };
+        if (!doc.open || st.column(0).toInt64() != doc.aa) {
+            closeDocument();
+            doc.open = true;
+            doc.aa = st.column(0).toInt64();
+            doc.net = doc.vat = 0;
+            for (int i = 7; i <= 11; ++i) doc.net += st.column(i).toDouble();
+            for (int i = 12; i <= 16; ++i) doc.vat += st.column(i).toDouble();
+            doc.total = st.column(5).toDouble();
+            tg.Font().Bold = true;
+            tg.WriteText(st.column(6).toText());
+            tg.WriteText(leftChars(st.column(1).toText(), 20) + " της " + dateText(st.column(2)) + " με σειρά " +
+                         st.column(3).toText() + " και αριθμό " + st.column(4).toText() + ".   Αξίας " +
+                         plain(st.column(5)));
+            tg.Font().Bold = false;
+            r.RowNumber = 1;
+            r.TableFormat = ">600|3500|>900|>1900|>1900";
+            tg.AddTable(r.TableFormat, r.TableHeader, line());
+        } else {
+            ++r.RowNumber;
+            r.appendRow(line(), r.ShadeGrey, false);
+        }
+    });
+    closeDocument();
+    tg.EndDocument();
+}
+
+void BuildDocumentVatReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    const reportdata::DocumentFilter f{DateFrom, DateTo, c.documentTypes, {}};
+    r.SetupReportPage();
+    tg.MarginLeft(340);
+    tg.MarginRight(340);
+    tg.PageOrientation(1);
+    tg.StartDocument();
+    tg.TableBorderStyle(7);
+    boldTitle(r, 14, "ΦΠΑ Παραστατικών  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
+    tg.WriteParagraph(r.LineBreak);
+    tg.WriteParagraph(r.LineBreak);
+    plainFont(r);
+    tg.TableBorderStyle(3);
+    std::array<double, 10> totals{};
+    bool any = false;
+    reportdata::VatByDocumentType(*r.ReportDb, f, [&](const Statement& st) {
+        std::string body;
+        if (any)
+            ++r.RowNumber;
+        else
+            r.RowNumber = 1;
+        body = std::to_string(r.RowNumber) + "|" + st.column(0).toText();
+        for (int i = 1; i <= 10; ++i) {
+            const double v = cents(st.column(i).toDouble());
+            totals[size_t(i - 1)] += v;
+            body += "|" + money(v);
+        }
+        if (!any) {
+            r.startTable(">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
+                         "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 4|ΦΠΑ 4%|Αξια σε 8|ΦΠΑ 8%|Αξια σε 18|ΦΠΑ 18%|"
+                         "Αξια σε 36|ΦΠΑ 36%",
+                         body, r.ShadePeach);
+            any = true;
+        } else {
+            r.appendRow(body, r.ShadeGrey, false);
+        }
+    });
+    if (!any) {
+        tg.WriteParagraph(std::string("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά") + r.LineBreak);
+        tg.EndDocument();
+        return;
+    }
+    std::string totalsRow = "|";
+    for (double t : totals)
+        totalsRow += "|" + money(t);
+    tg.Font().Bold = true;
+    tg.AddTable(r.TableFormat, r.TableHeader, totalsRow, Shade(), r.rowShade(r.ShadeGrey, false), true);
+    tg.Font().Bold = false;
+    tg.EndDocument();
+}
+
+// --- Reports 10 and 11 -----------------------------------------------------------------------
+
+namespace {
+
+void buildReturns(ReportContext& r, const StockCriteria& c, bool toSupplier)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    tg.StartDocument();
+    tg.TableBorderStyle(7);
+    tg.Font().Bold = true;
+    const std::string title =
+        toSupplier ? "Δελτία επιστροφής πρός προμηθευτές από " : "Δελτία επιστροφής ειδών από ";
+    tg.WriteParagraph(title + dateText(DateFrom) + " έως " + dateText(DateTo) + r.LineBreak + r.LineBreak);
+    tg.Font().Bold = false;
+    bool any = false;
+    const reportdata::DocumentFilter f{DateFrom, DateTo, {}, c.customers};
+    reportdata::ReturnLines(*r.ReportDb, toSupplier, f, [&](const Statement& st) {
+        if (!any) {
+            r.RowShadeToggle = false;
+            r.startTable(toSupplier ? ">700|2400|1200|2000|3500|>800" : ">700|2400|1200|2000|3200|>800",
+                         toSupplier ? "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  "
+                                    : "AA  |Πελάτης|Ημερ/νία|Κωδικός|Είδος|Τεμ  ",
+                         "||||", r.ShadeGreen);
+            any = true;
+        }
+        r.appendRow(row(r, {st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(), st.column(3).toText(),
+                            plain(st.column(4))}),
+                    r.ShadePeach, false);
+        ++r.RowNumber;
+    });
+    if (!any)
+        tg.WriteParagraph(std::string(toSupplier ? " Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το "
+                                                   "παραπάνω διάστημα"
+                                                 : " Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα") +
+                          r.LineBreak);
+    tg.EndDocument();
+}
+
+} // namespace
+
+void BuildSupplierReturnsReport(ReportContext& r, const StockCriteria& c) { buildReturns(r, c, true); }
+void BuildCustomerReturnsReport(ReportContext& r, const StockCriteria& c) { buildReturns(r, c, false); }
+
+// --- Report 9 --------------------------------------------------------------------------------
+
+void BuildSupplierPurchaseReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    tg.MarginBottom("1cm");
+    tg.MarginTop("1.5cm");
+    tg.StartDocument();
+    tg.Font().Name = "Arial greek";
+    tg.TableBorderStyle(4);
+    tg.Font().Bold = true;
+    tg.Font().Size = 13;
+    tg.WriteText(" Εκτύπωση παραστατικών προμηθευτών από " + dateText(DateFrom) + " έως " + dateText(DateTo));
+    r.TableFormat = ">800|>2000|5300|>1000|>1600";
+    r.TableHeader = "AA|Κωδικός|Περιγραφή|Τεμ  |Αξία    ";
+    r.RowShadeToggle = false;
+
+    std::string supplierName;
+    int64_t supplierId = 0;
+    QDate docDate(1980, 1, 1);
+    int64_t docNumber = 0;
+    double lineSum = 0;
+    bool any = false;
+
+    auto documentTotals = [&] {
+        const auto totals = reportdata::PurchaseDocumentTotals(*r.ReportDb, docDate, docNumber, supplierId);
+        if (!totals) {
+            tg.AddTable(r.TableFormat, r.TableHeader, "||||" + money(lineSum), Shade(), r.rowShade(r.ShadeGrey, false),
+                        true);
+            r.RowShadeToggle = !r.RowShadeToggle;
+            lineSum = 0;
+            tg.TextColor(0);
+            return;
+        }
+        tg.Font().Name = "courier new greek";
+        tg.WriteText("Σύνολο  = " + alignRight(money(totals->value), 11));
+        tg.WriteText("ΦΠΑ     = " + alignRight(money(totals->vat), 11));
+        tg.WriteText("Τεμάχια = " + alignRight(regional::format(totals->pieces, "###,##0"), 11));
+        tg.TextColor(0);
+        tg.Font().Name = "arial greek";
+        r.RowShadeToggle = false;
+        lineSum = 0;
+    };
+    auto heading = [&](const Statement& st) {
+        return "Hμερομηνία: " + dateText(st.column(1)) + "  αρ. δελτίου: " + st.column(2).toText();
+    };
+
+    reportdata::SupplierPurchases(*r.ReportDb, DateFrom, DateTo, c.suppliers, [&](const Statement& st) {
+        any = true;
+        const std::string name = st.column(0).toText();
+        const QDate date = reportdata::StoredDate(st.column(1)).value_or(QDate());
+        const int64_t number = st.column(2).toInt64();
+        if (supplierId == 0 || name != supplierName) {
+            if (supplierId != 0)
+                documentTotals();
+            tg.TableBorderStyle(3);
+            tg.Font().Bold = true;
+            tg.Font().Size = 13;
+            tg.WriteText("\r" + name);
+            plainFont(r);
+            tg.TextColor(0);
+            tg.WriteText(heading(st));
+            supplierId = st.column(7).toInt64();
+            docNumber = number;
+            docDate = date;
+            r.RowShadeToggle = false;
+            tg.AddTable(r.TableFormat, r.TableHeader, "||||");
+            supplierName = name;
+            lineSum = 0;
+            r.RowNumber = 1;
+        } else if (date != docDate || number != docNumber) {
+            documentTotals();
+            tg.WriteText("");
+            tg.WriteText(heading(st));
+            docDate = date;
+            docNumber = number;
+            r.RowNumber = 1;
+            r.RowShadeToggle = false;
+        }
+        r.appendRow(row(r, {st.column(3).toText(), st.column(4).toText(), money(st.column(5), "###,##0"),
+                            money(st.column(6), kMoneyShort)}),
+                    r.ShadeGrey, false);
+        lineSum += st.column(6).toDouble();
+        ++r.RowNumber;
+    });
+    if (!any) {
+        tg.Font().Bold = false;
+        tg.WriteText("Δεν υπάρχουν στοιχεία προς εκτύπωση");
+        tg.EndDocument();
+        return;
+    }
+    documentTotals();
+    tg.EndDocument();
+}
+
+// --- Reports 12 and 13 -----------------------------------------------------------------------
+
+void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    r.RowNumber = 1;
+    tg.MarginLeft("2cm");
+    tg.StartDocument();
+    tg.PageHeaderText("|Ποια είδη αγοράζω από τον προμηθευτή");
+    bool any = false;
+    std::string previous;
+    reportdata::SupplierItems(*r.ReportDb, c.suppliers, [&](const Statement& st) {
+        if (!any) {
+            r.startTable(">800|2500|4500", "AA|Προμηθευτής|Είδος", "|||", r.ShadeGreen);
+            r.RowShadeToggle = true;
+            any = true;
+        }
+        const std::string name = st.column(0).toText();
+        std::string body;
+        if (name != previous) {
+            r.RowNumber = 1;
+            body = cells({"1", name, st.column(1).toText()});
+            previous = name;
+        } else {
+            body = std::to_string(r.RowNumber) + "||" + st.column(1).toText();
+        }
+        r.appendRow(body, r.ShadePeach, true);
+        ++r.RowNumber;
+    });
+    if (!any)
+        tg.WriteText("Δεν βρέθηκαν είδη για το προμηθευτή");
+    tg.EndDocument();
+}
+
+void BuildItemSuppliersReport(ReportContext& r, const StockCriteria& c)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    r.RowNumber = 1;
+    tg.MarginLeft("1cm");
+    tg.StartDocument();
+    tg.PageHeaderText("|Από πιο προμηθευτή αγοράζω το είδος");
+    bool any = false;
+    reportdata::ItemSuppliers(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
+        if (!any) {
+            r.startTable(">800|2000|4200|3500", "AA|Κωδικός|Είδος|Προμηθευτής", "||||", r.ShadeGreen);
+            r.RowShadeToggle = true;
+            any = true;
+        }
+        r.appendRow(row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText()}), r.ShadePeach, true);
+        ++r.RowNumber;
+    });
+    if (!any)
+        tg.WriteText("Δεν βρέθηκαν προμηθευτές");
+    tg.EndDocument();
+}
+
+// --- Supplier reports ------------------------------------------------------------------------
+
+void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    tg.PageOrientation(1);
+    tg.MarginLeft(450);
+    tg.MarginRight(450);
+    tg.StartDocument();
+    tg.TableBorderStyle(7);
+    tg.Font().Size = 12;
+    tg.WriteParagraph("Καρτέλα προμηθευτή " + s.name + r.LineBreak);
+    tg.WriteParagraph(std::string(kind == 1 ? "Με ανάλυση" : "Συνοπτική") + " από " + dateText(DateFrom) + " έως " +
+                      dateText(DateTo) + r.LineBreak + r.LineBreak);
+    r.TableFormat = ">800|1600|7500|_>2000|_>2000";
+    r.TableHeader = "Α/Α|Ημερομηνία|Σχόλια|Χρέωση    |Πίστωση   ";
+    if (kind == 1) {
+        bool any = false;
+        reportdata::SupplierMovements(*r.ReportDb, s.id, DateFrom, DateTo, [&](const Statement& st) {
+            if (!any) {
+                r.startTable(r.TableFormat, r.TableHeader, "|||||", r.ShadePeach);
+                any = true;
+            }
+            r.appendRow(row(r, {dateText(st.column(0)), st.column(1).toText(), money(st.column(2), kMoneyShort),
+                                money(st.column(3), kMoneyShort)}),
+                        r.ShadeGrey, true);
+            ++r.RowNumber;
+        });
+        if (!any) {
+            tg.WriteParagraph(std::string("Δεν υπάρχουν στοιχεία γι' αυτό το χρονικό διάστημα") + r.LineBreak);
+            tg.EndDocument();
+            return;
+        }
+    }
+    const reportdata::AccountSums sums = reportdata::SupplierSums(*r.ReportDb, s.id, DateFrom, DateTo);
+    tg.WriteParagraph(r.LineBreak);
+    tg.Font().Name = "courier new greek";
+    const double debit = sums.debit.value_or(0), credit = sums.credit.value_or(0);
+    tg.WriteParagraph(alignLeft(" Ποσό χρέωσης   ", 15) + alignRight(money(debit, kMoneyShort), 14) + r.LineBreak);
+    tg.WriteParagraph(alignLeft(" Ποσό πίστωσης    ", 15) + alignRight(money(credit, kMoneyShort), 14) + r.LineBreak);
+    tg.Font().Bold = true;
+    tg.WriteParagraph(alignLeft(" Υπόλοιπο        ", 15) + alignRight(money(debit - credit, kMoneyShort), 14));
+    tg.EndDocument();
+}
+
+void BuildSupplierBalancesReport(ReportContext& r)
+{
+    auto& tg = r.Tg;
+    r.SetupReportPage();
+    tg.MarginLeft(450);
+    tg.MarginRight(450);
+    tg.PageOrientation(1);
+    tg.TableBorderStyle(4);
+    tg.Font().Size = 11;
+    tg.StartDocument();
+    tg.WriteParagraph(std::string("Υπόλοιπα όλων των προμηθευτών ") + r.LineBreak + r.LineBreak);
+    bool any = false;
+    reportdata::SupplierBalances(*r.ReportDb, [&](const reportdata::SupplierBalance& b) {
+        if (!any) {
+            r.startTable(">800|5500|_>2000|_>2000|>1900|1600",
+                         "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|", "|||||", r.ShadePeach);
+            any = true;
+        }
+        auto sumText = [](const std::optional<double>& v) { return v ? money(*v, kMoneyShort) : std::string("0"); };
+        const double balance = b.sums.debit.value_or(0) - b.sums.credit.value_or(0);
+        r.appendRow(row(r, {b.supplier.name, sumText(b.sums.debit), sumText(b.sums.credit), money(balance, kMoneyShort),
+                            b.supplier.zeroingDate ? dateText(*b.supplier.zeroingDate) : std::string()}),
+                    r.ShadeGrey, true);
+        ++r.RowNumber;
+    });
+    if (!any)
+        tg.WriteParagraph(std::string("Δεν υπάρχουν στοιχεία για το παραπάνω χρονικό διάστημα") + r.LineBreak);
+    tg.EndDocument();
+}
+
+// --- Report tables and requests --------------------------------------------------------------
+
+std::vector<ReportEntry> StockReportEntries()
+{
+    auto with = [](void (*build)(ReportContext&, const StockCriteria&)) {
+        return [build](ReportContext& r) { build(r, CurrentStockCriteria()); };
+    };
+    return {
+        {{"1"}, with(BuildStockBalanceReport)},
+        {{"2", "3"}, [](ReportContext& r) { BuildPressNoteReport(r, CurrentStockCriteria(), std::stoi(r.reportNumber)); }},
+        {{"4"}, with(BuildSalesDocumentsReport)},
+        {{"5"}, with(BuildDocumentVatReport)},
+        {{"6"}, [](ReportContext& r) { BuildShortageReport(r); }},
+        {{"7"}, with(BuildWastageReport)},
+        {{"8"}, with(BuildItemNoteHistoryReport)},
+        {{"9"}, with(BuildSupplierPurchaseReport)},
+        {{"10"}, with(BuildSupplierReturnsReport)},
+        {{"11"}, with(BuildCustomerReturnsReport)},
+        {{"12"}, with(BuildSupplierItemsReport)},
+        {{"13"}, with(BuildItemSuppliersReport)},
+    };
+}
+
+std::vector<ReportEntry> SupplierReportEntries()
+{
+    return {
+        {{"1", "2"}, [](ReportContext& r) { BuildSupplierCardReport(r, CurrentSupplierChoice(), std::stoi(r.reportNumber)); }},
+        {{"3"}, [](ReportContext& r) { BuildSupplierBalancesReport(r); }},
+    };
+}
+
+void SetReportWindowRunner(ReportWindowRunner r) { runner() = std::move(r); }
+
+namespace {
+void runReportWindow(PreviewWindowSpec spec, const std::string& number, Messages& messages, QWidget* parent)
+{
+    ReportNumber = number;
+    {
+        ReportPreviewWindow window(std::move(spec), nullptr, &messages, parent);
+        if (runner())
+            runner()(window);
+        else
+            window.exec();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+} // namespace
+
+void ShowStockReport(const std::string& number, Messages& messages, QWidget* parent)
+{
+    runReportWindow(stockReportWindowSpec(StockReportEntries()), number, messages, parent);
+}
+
+void ShowSupplierReport(const std::string& number, Messages& messages, QWidget* parent)
+{
+    runReportWindow(supplierReportWindowSpec(SupplierReportEntries()), number, messages, parent);
+}
+
+void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWidget* parent)
+{
+    if (noteDate.isValid())
+        DateFrom = DateTo = noteDate;
+    ShowStockReport("3", messages, parent);
+}
+
+void ShowShortageReport(Messages& messages, QWidget* parent) { ShowStockReport("6", messages, parent); }
+
+} // namespace kiostra

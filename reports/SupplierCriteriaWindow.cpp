@@ -1,0 +1,256 @@
+#include "reports/SupplierCriteriaWindow.h"
+
+#include "common/SharedState.h"
+#include "items/MaintenanceCommon.h"
+#include "platform/IniFile.h"
+#include "platform/Regional.h"
+#include "reports/CriteriaList.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kiostra {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QGroupBox* framed(const QString& title, QLayout* inner, QWidget* parent, const char* name)
+{
+    auto* g = new QGroupBox(title, parent);
+    g->setObjectName(name);
+    inner->setContentsMargins(6, 4, 6, 6);
+    g->setLayout(inner);
+    return g;
+}
+
+} // namespace
+
+QDate ProposedSupplierTo(const QDate& zeroing) { return zeroing.addYears(1); }
+
+SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      messages_(messages)
+{
+    setObjectName("PEktypvseis");
+    setModal(false);
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSize(9);
+    for (int i = 0; i < 2; ++i) {
+        lists_[size_t(i)] = new CriteriaList(this, i == 1);
+        lists_[size_t(i)]->setObjectName(QStringLiteral("List1_%1").arg(i));
+        text_[size_t(i)] = new QLineEdit(this);
+        text_[size_t(i)]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        items::MakeDateBox(text_[size_t(i)], 128);
+    }
+    text_[0]->setMaxLength(15);
+    text_[1]->setMaxLength(25);
+    lists_[1]->setFont(fixed);
+    command_[0] = new QPushButton(QString::fromUtf8("F10 Εκτύπωση "), this);
+    command_[1] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
+    for (int i = 0; i < 2; ++i) {
+        command_[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        command_[size_t(i)]->setAutoDefault(false);
+    }
+    lists_[0]->addEntry("001 Καρτέλα προμηθευτή", 1);
+    lists_[0]->addEntry("002 Υπόλοιπο προμηθευτή", 2);
+    lists_[0]->addEntry("003 Υπόλοιπα όλων των προμηθευτών", 3);
+    lists_[0]->setMaximumHeight(70);
+
+    auto* reportsBox = new QVBoxLayout;
+    reportsBox->addWidget(lists_[0]);
+    auto* suppliersBox = new QVBoxLayout;
+    suppliersBox->addWidget(lists_[1]);
+    auto* datesBox = new QHBoxLayout;
+    datesBox->addWidget(text_[0]);
+    datesBox->addWidget(text_[1]);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(framed(QString::fromUtf8("&1. Διαθέσιμες εκτυπώσεις"), reportsBox, this, "Frame1_0"));
+    outer->addWidget(framed(QString::fromUtf8("&2. Προμηθευτές"), suppliersBox, this, "Frame1_1"), 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(framed(QString::fromUtf8("&3. Ημερομηνία "), datesBox, this, "Frame1_2"));
+    bottom->addStretch(1);
+    bottom->addWidget(command_[0]);
+    bottom->addWidget(command_[1]);
+    outer->addLayout(bottom);
+
+    connect(command_[0], &QPushButton::clicked, this, [this] { RunSupplierReport(); });
+    connect(command_[1], &QPushButton::clicked, this, [this] {
+        hide();
+        deleteLater();
+    });
+    connect(lists_[1], &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { PickSupplier(lists_[1]->row(item)); });
+    // A tick set from the keyboard picks the supplier as a click does.
+    connect(lists_[1], &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (!busy_)
+            PickSupplier(lists_[1]->row(item));
+    });
+
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+
+    setWindowTitle(q(iniCaption("EktypvshPromhueytes", "Caption", "Εκτυπωσεις προμηθευτών")));
+    load();
+    resize(560, 600);
+    setFixedSize(size());
+    SetSupplierChoiceSource([this] { return choice(); });
+}
+
+SupplierCriteriaWindow::~SupplierCriteriaWindow()
+{
+    SetSupplierChoiceSource({});
+}
+
+void SupplierCriteriaWindow::load()
+{
+    setBusy(true);
+    try {
+        auto db = Database::open(currentStorePath());
+        db->execute("PRAGMA query_only = ON");
+        suppliers_ = reportdata::SupplierAccounts(*db);
+    } catch (const std::exception& e) {
+        messages_.show(std::string("Η λίστα των προμηθευτών δεν διαβάστηκε.\r") + e.what(), kDefaultTitle,
+                       MsgIcon::Critical);
+    }
+    std::vector<CriteriaList::Entry> entries;
+    for (const auto& s : suppliers_)
+        entries.push_back({s.name, QVariant(qlonglong(s.id))});
+    lists_[1]->fill(entries);
+    text_[0]->clear();
+    text_[1]->clear();
+    setBusy(false);
+}
+
+void SupplierCriteriaWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!placed_) {
+        // Its designed place, 2910 x 570 twips from the top left.
+        placed_ = true;
+        move(2910 / 15, 570 / 15);
+    }
+}
+
+void SupplierCriteriaWindow::setBusy(bool on)
+{
+    busy_ = on;
+    if (on)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void SupplierCriteriaWindow::PickSupplier(int row)
+{
+    if (busy_ || row < 0 || row >= lists_[1]->count())
+        return;
+    setBusy(true);
+    lists_[1]->setEnabled(false);
+    lists_[1]->untickAll();
+    lists_[1]->setCurrentRow(row);
+    lists_[1]->setTicked(row, true);
+    lists_[1]->setEnabled(true);
+    picked_ = row;
+    const auto& s = suppliers_[size_t(row)];
+    if (s.zeroingDate && s.zeroingDate->isValid()) {
+        text_[0]->setText(q(regional::formatDate(*s.zeroingDate)));
+        text_[1]->setText(q(regional::formatDate(ProposedSupplierTo(*s.zeroingDate))));
+    } else {
+        // No zeroing date: nothing to propose, the user types the period.
+        text_[0]->clear();
+        text_[1]->clear();
+    }
+    setBusy(false);
+}
+
+SupplierChoice SupplierCriteriaWindow::choice() const
+{
+    SupplierChoice c;
+    if (picked_ >= 0 && picked_ < int(suppliers_.size())) {
+        c.id = suppliers_[size_t(picked_)].id;
+        c.name = lists_[1]->item(picked_)->text().toStdString();
+    }
+    return c;
+}
+
+void SupplierCriteriaWindow::RunSupplierReport()
+{
+    if (busy_)
+        return;
+    setBusy(true);
+    try {
+        const int current = lists_[0]->currentRow();
+        const auto from = regional::parseDate(text_[0]->text().toStdString());
+        const auto to = regional::parseDate(text_[1]->text().toStdString());
+        if (current < 0) {
+            messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information, MsgButtons::Ok);
+        } else {
+            const int number = lists_[0]->key(current).toInt();
+            const int ticked = lists_[1]->tickedCount();
+            bool go = true;
+            if (number != 3) {
+                if (ticked == 0) {
+                    messages_.show("Δεν έχει επιλεγεί προμηθευτής", kDefaultTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+                    go = false;
+                } else if (ticked > 50) {
+                    messages_.show("Έχουν επιλεγεί πολλοί προμηθευτές (πάνω από 50) ", kDefaultTitle,
+                                   MsgIcon::Exclamation, MsgButtons::Ok);
+                    go = false;
+                } else if (!from || !to) {
+                    messages_.show("Η ημερομηνία δεν είναι σωστή", kDefaultTitle, MsgIcon::Information, MsgButtons::Ok);
+                    go = false;
+                }
+            }
+            if (go) {
+                if (from) DateFrom = *from;
+                if (to) DateTo = *to;
+                ShowSupplierReport(std::to_string(number), messages_, this);
+            }
+        }
+    } catch (const std::exception& e) {
+        messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
+    }
+    setBusy(false);
+}
+
+bool SupplierCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_F10:
+            RunSupplierReport();
+            return true;
+        case Qt::Key_F12:
+            hide();
+            deleteLater();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                button->click();
+                return true;
+            }
+            focusNextChild();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* CreateSupplierCriteriaWindow(QWidget* parent)
+{
+    auto* w = new SupplierCriteriaWindow(Messages::instance(), parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+}
+
+} // namespace kiostra

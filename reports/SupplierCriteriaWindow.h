@@ -1,0 +1,56 @@
+#pragma once
+// The criteria window of the supplier reports: the card or the balance of one ticked supplier
+// over a period proposed from its zeroing date, or the balances of all suppliers.
+#include "platform/Messages.h"
+#include "reports/ReportQueries.h"
+#include "reports/StockReports.h"
+
+#include <QDialog>
+
+#include <array>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+
+namespace kiostra {
+
+class CriteriaList;
+
+// The to-date proposed for a zeroing date: the same day a year later (29/02 gives 28/02).
+QDate ProposedSupplierTo(const QDate& zeroing);
+
+class SupplierCriteriaWindow : public QDialog {
+public:
+    explicit SupplierCriteriaWindow(Messages& messages, QWidget* parent = nullptr);
+    ~SupplierCriteriaWindow() override;
+
+    void PickSupplier(int row);
+    void RunSupplierReport();
+    SupplierChoice choice() const;
+    bool busy() const { return busy_; }
+
+    CriteriaList* list(int index) const { return lists_[size_t(index)]; }
+    QLineEdit* text(int index) const { return text_[size_t(index)]; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void load();
+    void setBusy(bool on);
+
+    Messages& messages_;
+    std::array<CriteriaList*, 2> lists_{};
+    std::array<QLineEdit*, 2> text_{};
+    std::array<QPushButton*, 2> command_{};
+    std::vector<reportdata::SupplierEntry> suppliers_;
+    int picked_ = -1;
+    bool busy_ = false;
+    bool placed_ = false;
+};
+
+QWidget* CreateSupplierCriteriaWindow(QWidget* parent);
+
+} // namespace kiostra

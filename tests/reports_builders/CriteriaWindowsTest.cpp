@@ -1,0 +1,230 @@
+// The two report criteria windows driven by their controls on a small store.
+#include "tests/reports_builders/ReportFixture.h"
+
+#include "common/SharedState.h"
+#include "platform/Regional.h"
+#include "reports/CriteriaList.h"
+#include "reports/StockCriteriaWindow.h"
+#include "reports/SupplierCriteriaWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace kiostra::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines texts(const CriteriaList* l)
+{
+    Lines out;
+    for (int i = 0; i < l->count(); ++i)
+        out.push_back(l->item(i)->text().toStdString());
+    return out;
+}
+
+class CriteriaWindowTest : public ReportTest {
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        // The windows answer for the criteria themselves.
+        SetStockCriteriaSource({});
+        SetSupplierChoiceSource({});
+        SetReportWindowRunner([this](ReportPreviewWindow& w) {
+            asked.push_back(ReportNumber);
+            pages = w.Tg().PageCount();
+        });
+    }
+    void press(int64_t aa, const std::string& code, const std::string& title, const std::string& barcode,
+               bool returned = false)
+    {
+        item(aa, code, title, "2026-12-01", true);
+        exec("UPDATE Eidos SET barcode = ?, Perigrafh_teyxoys = ?, Exei_epistraffei = ? WHERE AA = ?",
+             {barcode, "ΦΥΛΛΟ " + code, Value(returned), aa});
+        stock(code, 1);
+    }
+    static void leave(QLineEdit* box)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(box, &out);
+    }
+    Lines asked;
+    int pages = 0;
+};
+
+TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
+{
+    documentType(2, "ΤΙΜΟΛΟΓΙΟ");
+    documentType(1, "ΑΠΟΔΕΙΞΗ");
+    documentType(3, "ΠΑΛΙΟ", 0, true);
+    customer(7, "ΠΕΛΑΤΗΣ");
+    exec("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (4, '4', 'ΑΡΓΟΣ')");
+    supplier(9, "ΒΗΤΑ");
+    supplier(8, "ΑΛΦΑ");
+    StockCriteriaWindow w(messages_);
+    ASSERT_EQ(w.list(list::Reports)->count(), 13);
+    EXPECT_EQ(w.list(list::Reports)->item(8)->text().toStdString(), "009 Παραστατικά αγορών προμηθευτών ");
+    EXPECT_EQ(w.list(list::Reports)->key(12).toInt(), 13);
+    EXPECT_EQ(texts(w.list(list::DocumentTypes)), (Lines{"ΑΠΟΔΕΙΞΗ", "ΤΙΜΟΛΟΓΙΟ"}));
+    EXPECT_EQ(w.list(list::DocumentTypes)->key(1).toInt(), 2);
+    EXPECT_EQ(w.list(list::Publishers)->key(0).toInt(), 4);
+    EXPECT_EQ(texts(w.list(list::Suppliers)), (Lines{"ΑΛΦΑ", "ΒΗΤΑ"}));
+    const std::string today = regional::formatDate(QDate::currentDate());
+    EXPECT_EQ(w.text(box::From)->text().toStdString(), today);
+    EXPECT_EQ(w.text(box::To)->text().toStdString(), today);
+    EXPECT_TRUE(w.check(0)->isChecked());
+    EXPECT_TRUE(w.check(1)->isEnabled());
+    EXPECT_FALSE(w.check(1)->isChecked());
+    EXPECT_EQ(w.list(list::Items)->count(), 0);
+    EXPECT_EQ(w.windowTitle().toStdString(), "Εκτυπώσεις");
+
+    // The builders read the ticks by their ids.
+    w.list(list::Customers)->setTicked(0, true);
+    w.list(list::Suppliers)->setTicked(1, true);
+    const StockCriteria c = CurrentStockCriteria();
+    EXPECT_EQ(c.customers, (std::vector<int64_t>{7}));
+    EXPECT_EQ(c.suppliers, (std::vector<int64_t>{9}));
+}
+
+TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
+{
+    press(1, "1201", "ΚΑΘΗΜΕΡΙΝΗ", "");
+    press(2, "3300", "ΑΥΓΗ", "1299");
+    press(3, "1207", "Ο'ΚΑΛΟΣ", "", true);
+    press(4, "4400", "ΒΗΜΑ", "");
+    item(5, "1250", "ΜΟΛΥΒΙ");
+    stock("1250", 3);
+    StockCriteriaWindow w(messages_);
+    QTest::keyClicks(w.text(box::Code), "12");
+    EXPECT_EQ(w.list(list::Items)->count(), 0);   // not before the delay
+    QTRY_COMPARE(w.list(list::Items)->count(), 2);
+    const std::string entry = w.list(list::Items)->item(0)->text().toStdString();
+    EXPECT_EQ(QString::fromStdString(entry).size(), 82);
+    Lines codes;
+    for (int i = 0; i < 2; ++i)
+        codes.push_back(w.list(list::Items)->key(i).toString().toStdString());
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (Lines{"1201", "3300"}));
+    EXPECT_EQ(ItemListEntry("1201", "ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ", "ΦΥΛΛΟ 1201"),
+              std::string(11, ' ') + "1201 ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ  ΦΥΛΛΟ 1201     " + std::string(31, ' ') + "1201");
+
+    // A description narrows the search; an apostrophe is just a character.
+    w.check(1)->click();
+    w.text(box::Description)->setText("Ο'");
+    QTRY_COMPARE(w.list(list::Items)->count(), 1);
+    EXPECT_EQ(w.list(list::Items)->key(0).toString(), QString("1207"));
+    w.list(list::Items)->setTicked(0, true);
+    EXPECT_EQ(CurrentStockCriteria().itemCodes, (Lines{"1207"}));
+
+    // Goods instead of press: "Να έχει επιστραφεί" is disabled and unticked, the ticks are lost.
+    w.text(box::Description)->clear();
+    w.check(0)->click();
+    EXPECT_FALSE(w.check(1)->isEnabled());
+    EXPECT_FALSE(w.check(1)->isChecked());
+    QTRY_COMPARE(w.list(list::Items)->key(0).toString(), QString("1250"));
+    EXPECT_EQ(w.list(list::Items)->count(), 1);
+    EXPECT_TRUE(CurrentStockCriteria().itemCodes.empty());
+    EXPECT_FALSE(CurrentStockCriteria().onlyPress);
+}
+
+TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
+{
+    StockCriteriaWindow w(messages_);
+    w.text(box::From)->setText("xx");
+    QTest::keyClick(&w, Qt::Key_F10);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.last().text, "Δεν έχετε επιλέξει την εκτύπωση");
+    EXPECT_EQ(messages_.last().title, "Επιλογή εκτύπωσης");
+
+    w.list(list::Reports)->setCurrentRow(4);
+    w.text(box::From)->setText("31-02-2024");
+    w.RunStockReport();
+    EXPECT_EQ(messages_.last().text, "Η ημερομηνία δεν είναι σωστή");
+    EXPECT_TRUE(asked.empty());
+
+    // Date boxes: letters become "-", a date is rewritten on leaving.
+    w.text(box::From)->clear();
+    QTest::keyClicks(w.text(box::From), "5a3a24");
+    EXPECT_EQ(w.text(box::From)->text(), QString("5-3-24"));
+    leave(w.text(box::From));
+    EXPECT_EQ(w.text(box::From)->text(), QString("05/03/2024"));
+    w.text(box::To)->setText("01/03/2024");   // before the from-date: handed on
+    w.findChild<QPushButton*>("Command1_0")->click();
+    EXPECT_EQ(asked, (Lines{"5"}));
+    EXPECT_EQ(DateFrom, d(2024, 3, 5));
+    EXPECT_EQ(DateTo, d(2024, 3, 1));
+    EXPECT_GE(pages, 1);
+    EXPECT_FALSE(w.busy());
+}
+
+TEST_F(CriteriaWindowTest, TooManyTickedCustomersStopReportFourInTheWindow)
+{
+    for (int i = 1; i <= 21; ++i)
+        customer(i, "ΠΕΛΑΤΗΣ " + std::to_string(100 + i));
+    StockCriteriaWindow w(messages_);
+    for (int i = 0; i < 21; ++i)
+        w.list(list::Customers)->setTicked(i, true);
+    w.list(list::Reports)->setCurrentRow(3);
+    w.RunStockReport();
+    EXPECT_EQ(asked, (Lines{"4"}));
+    EXPECT_EQ(pages, 0);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.last().text, "Εχετε επιλέξει πολλόυς πελάτες Μέγιστο 20 ");
+    EXPECT_EQ(messages_.last().title, "Παρα πολλές επιλογές");
+}
+
+TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
+{
+    supplier(5, "ΩΜΕΓΑ", "2024-02-29");
+    supplier(2, "ΑΛΦΑ", "2025-07-01");
+    supplier(3, "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ");
+    supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2025-01-01", true);
+    SupplierCriteriaWindow w(messages_);
+    EXPECT_EQ(texts(w.list(1)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"}));   // the file's order
+    EXPECT_EQ(ProposedSupplierTo(d(2024, 2, 29)), d(2025, 2, 28));
+
+    // Reports 1 and 2 want a supplier before they look at the dates.
+    w.list(0)->setCurrentRow(0);
+    w.RunSupplierReport();
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.last().text, "Δεν έχει επιλεγεί προμηθευτής");
+    EXPECT_EQ(messages_.last().icon, MsgIcon::Exclamation);
+
+    w.PickSupplier(0);
+    EXPECT_EQ(w.text(0)->text(), QString("29/02/2024"));
+    EXPECT_EQ(w.text(1)->text(), QString("28/02/2025"));
+    w.PickSupplier(1);
+    EXPECT_EQ(w.list(1)->tickedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(w.text(1)->text(), QString("01/07/2026"));
+    w.PickSupplier(1);   // clicking the ticked one leaves it ticked
+    EXPECT_EQ(w.list(1)->tickedRows(), (std::vector<int>{1}));
+    w.PickSupplier(2);   // no zeroing date: nothing proposed, nothing fails
+    EXPECT_TRUE(w.text(0)->text().isEmpty());
+    w.RunSupplierReport();
+    EXPECT_EQ(messages_.last().text, "Η ημερομηνία δεν είναι σωστή");
+
+    w.PickSupplier(1);
+    w.RunSupplierReport();
+    EXPECT_EQ(asked, (Lines{"1"}));
+    EXPECT_EQ(CurrentSupplierChoice().id, 2);
+    EXPECT_EQ(CurrentSupplierChoice().name, "ΑΛΦΑ");
+    EXPECT_EQ(DateFrom, d(2025, 7, 1));
+
+    // Report 3 needs neither a supplier nor dates.
+    w.list(1)->untickAll();
+    w.text(0)->clear();
+    w.text(1)->clear();
+    w.list(0)->setCurrentRow(2);
+    w.RunSupplierReport();
+    EXPECT_EQ(asked, (Lines{"1", "3"}));
+    EXPECT_EQ(w.windowTitle().toStdString(), "Εκτυπωσεις προμηθευτών");
+}
+
+} // namespace
+} // namespace kiostra::test

@@ -1,0 +1,129 @@
+#include "tests/reports_builders/ReportFixture.h"
+
+#include "common/Counters.h"
+#include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "platform/Settings.h"
+
+#include <QDateTime>
+
+namespace kiostra::test {
+
+void ReportTest::SetUp()
+{
+    install_ = std::make_unique<TempInstall>();
+    resetSharedState();
+    SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
+    WriteStoreTemplate(install_->programDir() / "0001.mdb");
+    StoreDatabaseFile = "\\0001.mdb";
+    CurrentStoreCode = 1;
+    db_ = Database::open(install_->programDir() / "0001.mdb");
+    Messages::setInstance(&messages_);
+    criteria = InitialStockCriteria();
+    SetStockCriteriaSource([this] { return criteria; });
+    SetSupplierChoiceSource([this] { return supplierChoice; });
+    // Report windows are built, not shown.
+    SetReportWindowRunner([](ReportPreviewWindow&) {});
+}
+
+void ReportTest::TearDown()
+{
+    window_.reset();
+    SetReportWindowRunner({});
+    SetStockCriteriaSource({});
+    SetSupplierChoiceSource({});
+    Messages::setInstance(nullptr);
+    db_.reset();
+    SetMinuteClock({});
+    resetSharedState();
+    install_.reset();
+}
+
+void ReportTest::item(int64_t aa, const std::string& code, const std::string& description, const std::string& date,
+                      bool press)
+{
+    exec("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, EinaiTyposOrZentara) VALUES (?, ?, ?, ?, ?)",
+         {aa, code, description, date + " 00:00:00", Value(press)});
+}
+
+void ReportTest::stock(const std::string& code, int64_t quantity, int64_t minimum, bool watched, int64_t itemAa)
+{
+    exec("INSERT INTO Posothta_eidvn (aa_eidoys, Kvdikos_eidoys, synolo_posothtas, Elaxisth_posothta,"
+         " Na_exei_elaxisth_posothta) VALUES (?, ?, ?, ?, ?)",
+         {itemAa, code, quantity, minimum, Value(watched)});
+}
+
+void ReportTest::supplier(int64_t aa, const std::string& name, const std::string& zeroing, bool deleted)
+{
+    exec("INSERT INTO Promhueytes (AA, epvnymia, AFM, TeleytaiaHmearaSymfvnias, einaiSbhmeno) VALUES (?, ?, ?, ?, ?)",
+         {aa, name, std::to_string(aa), zeroing.empty() ? Value() : Value(zeroing + " 00:00:00"), deleted ? 5 : 0});
+}
+
+void ReportTest::customer(int64_t aa, const std::string& name, bool deleted)
+{
+    exec("INSERT INTO Pelatologio (AA, Epvnymia, AFM, einaiDiagrameno) VALUES (?, ?, ?, ?)",
+         {aa, name, std::to_string(aa), deleted ? 3 : 0});
+}
+
+void ReportTest::documentType(int64_t aa, const std::string& description, int kind, bool deleted)
+{
+    exec("INSERT INTO Parastatika (AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh, DenMetexeiStoTameio, einaiDiagrameno)"
+         " VALUES (?, ?, ?, ?, ?, ?)",
+         {aa, std::to_string(aa), description, Value(kind == 1), Value(kind == 2), deleted ? 4 : 0});
+}
+
+void ReportTest::document(int64_t aa, int64_t type, int64_t customerAa, const std::string& date, const std::string& name,
+                          double total, bool deleted)
+{
+    exec("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, AA_pelath, Hmeromhnia, Epvnymia, Synolikh_ajia, Shra,"
+         " Ariumos, einaiDiagrameno) VALUES (?, ?, ?, ?, ?, ?, 'Α', ?, ?)",
+         {aa, type, customerAa, date + " 00:00:00", name, total, aa, deleted ? 9 : 0});
+}
+
+void ReportTest::documentLine(int64_t aa, int64_t documentAa, const std::string& code, const std::string& description,
+                              int64_t quantity, double value, double vat, bool deleted)
+{
+    exec("INSERT INTO Eidh_timologioy (AA, AA_timologioy, Kvdjios, Perigrafh, Posothta, Ajia_meta_thn_ekptvsh, AjiaFPA,"
+         " einaiDiagrameno) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+         {aa, documentAa, code, description, quantity, value, vat, deleted ? 2 : 0});
+}
+
+RecordingPreview& ReportTest::run(const std::string& number, bool supplierWindow)
+{
+    window_.reset();
+    ReportNumber = number;
+    auto control = std::make_unique<RecordingPreview>();
+    tg_ = control.get();
+    PreviewWindowSpec spec = supplierWindow ? supplierReportWindowSpec(SupplierReportEntries())
+                                            : stockReportWindowSpec(StockReportEntries());
+    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), &messages_);
+    return *tg_;
+}
+
+std::vector<std::string> ReportTest::writes() const
+{
+    std::vector<std::string> out;
+    for (const RecordedCall& c : tg_->writes())
+        out.push_back(c.text());
+    return out;
+}
+
+std::vector<std::string> ReportTest::rows() const
+{
+    std::vector<std::string> out;
+    for (const RecordedCall& c : tg_->writes())
+        if (c.member == "AddTable")
+            out.push_back(c.args[2] + " @" + c.args[4] + (c.args[5] == "true" ? " +" : ""));
+    return out;
+}
+
+bool ReportTest::wrote(const std::string& text) const
+{
+    for (const RecordedCall& c : tg_->writes())
+        for (const std::string& a : c.args)
+            if (a.find(text) != std::string::npos)
+                return true;
+    return false;
+}
+
+} // namespace kiostra::test
