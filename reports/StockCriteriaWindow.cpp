@@ -110,8 +110,10 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     text_[box::Description]->setMaxLength(25);
     check_[0] = new QCheckBox(QString::fromUtf8("Μόνο έντυπα"), this);
     check_[1] = new QCheckBox(QString::fromUtf8("Να έχει επιστραφεί"), this);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         check_[size_t(i)]->setObjectName(QStringLiteral("Check1_%1").arg(i));
+        check_[size_t(i)]->setMinimumWidth(check_[size_t(i)]->sizeHint().width());
+    }
     command_[0] = new QPushButton(QString::fromUtf8("F10 Εκτύπωση "), this);
     command_[1] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
     for (int i = 0; i < 2; ++i) {
