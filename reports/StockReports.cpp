@@ -435,7 +435,6 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
         tg.TextColor(255);
         tg.WriteText("Σύνολο = " + money(doc.total) + "\r");
         tg.TextColor(0);
-        QApplication::processEvents();
     };
     reportdata::DocumentLines(*r.ReportDb, f, [&](const Statement& st) {
         auto line = [&] {

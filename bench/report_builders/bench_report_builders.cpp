@@ -1,0 +1,284 @@
+// Every report of the two report windows over one year of the generated store, to its first
+// page shown, against the floor of the bare statements that read the same rows plus the layout
+// of the same document; and the same year in the three-year store.
+#include "bench/support/BenchTiming.h"
+#include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "reports/PagePreview.h"
+#include "reports/RecordingPreview.h"
+#include "reports/ReportQueries.h"
+#include "reports/StockReports.h"
+#include "tests/support/StoreGenerator.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+using namespace kiostra;
+namespace rd = kiostra::reportdata;
+
+namespace {
+
+const QDate kFrom(2025, 1, 1), kTo(2025, 12, 31);
+
+// What the shared generator leaves out: press issues with receipt and return notes, and
+// supplier account movements.
+void addPressAndAccounts(Database& db, int years)
+{
+    Transaction tx(db);
+    const int64_t base = db.scalar("SELECT max(AA) FROM Eidos")->toInt64();
+    auto& item = db.cached("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys, Hmeromhnia_Deltioy,"
+                           " EinaiTyposOrZentara, Exei_epistraffei, timh_pvlhshs) VALUES (?, ?, ?, ?, ?, ?, -1, ?, 1.5)");
+    auto& stock = db.cached("INSERT INTO Posothta_eidvn (aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?)");
+    auto& note = db.cached("INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos,"
+                           " eidos_parastatikoy) VALUES (?, ?, ?, ?, ?, ?)");
+    auto& line = db.cached("INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
+                           " HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?, ?, ?)");
+    for (int p = 1; p <= 20; ++p)
+        db.execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)", {p, std::to_string(p), "ΕΚΔΟΤΗΣ " + std::to_string(p)});
+    int64_t lineAa = 0, noteAa = 0;
+    const int days = 365 * years;
+    for (int day = 0; day < days; ++day) {
+        const QDate date = QDate(2025, 1, 1).addDays(day);
+        const std::string when = date.toString("yyyy-MM-dd").toStdString() + " 00:00:00";
+        for (int kind = 0; kind < 2; ++kind) {
+            ++noteAa;
+            const int publisher = 1 + day % 20;
+            note.bind(1, noteAa).bind(2, "ΕΚΔΟΤΗΣ " + std::to_string(publisher)).bind(3, publisher).bind(4, when)
+                .bind(5, noteAa).bind(6, kind);
+            note.execute();
+            for (int k = 0; k < 8; ++k) {
+                const int64_t aa = base + int64_t(day) * 8 + k + 1;
+                if (kind == 0) {
+                    const std::string code = "T" + std::to_string(aa);
+                    item.bind(1, aa).bind(2, code).bind(3, "ΕΝΤΥΠΟ " + std::to_string(k)).bind(4, "K" + std::to_string(aa))
+                        .bind(5, "ΤΕΥΧΟΣ " + std::to_string(day)).bind(6, when).bind(7, Value(true));
+                    item.execute();
+                    stock.bind(1, aa).bind(2, code).bind(3, int64_t(k % 4));
+                    stock.execute();
+                }
+                line.bind(1, ++lineAa).bind(2, noteAa).bind(3, aa).bind(4, int64_t(10 + k))
+                    .bind(5, kind ? Value(when) : Value()).bind(6, int64_t(kind ? k : 0));
+                line.execute();
+            }
+        }
+    }
+    auto& move = db.cached("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia)"
+                           " VALUES (?, ?, ?, ?, ?, ?)");
+    for (int i = 1; i <= 6000 * years; ++i) {
+        const QDate date = QDate(2025, 1, 1).addDays(i % days);
+        move.bind(1, i).bind(2, 1 + i % 60).bind(3, date.toString("yyyy-MM-dd").toStdString() + " 00:00:00")
+            .bind(4, double(i % 300)).bind(5, double(i % 170)).bind(6, "ΚΙΝΗΣΗ " + std::to_string(i));
+        move.execute();
+    }
+    db.execute("UPDATE Promhueytes SET TeleytaiaHmearaSymfvnias = '2025-01-01 00:00:00'");
+    tx.commit();
+}
+
+struct Store {
+    QTemporaryDir dir;
+    std::string file;
+};
+
+std::unique_ptr<Store> makeStore(const test::StoreSizes& sizes)
+{
+    auto s = std::make_unique<Store>();
+    s->file = (s->dir.path() + "/0001.mdb").toStdString();
+    auto db = Database::open(s->file, Database::OpenMode::Create);
+    CreateStoreSchema(*db);
+    test::GenerateStore(*db, sizes, 42);
+    addPressAndAccounts(*db, sizes.years);
+    db->execute("ANALYZE");
+    return s;
+}
+
+void useStore(const Store& s)
+{
+    qputenv("KIOSTRA_PROGRAM_DIR", s.dir.path().toUtf8());
+    StoreDatabaseFile = "/0001.mdb";
+    CurrentStoreCode = 1;
+}
+
+// Reads every column of every row, as the bare statement does.
+rd::RowSink readAll(int64_t& rows)
+{
+    return [&rows](const Statement& st) {
+        for (int i = 0; i < st.columnCount(); ++i)
+            (void)st.column(i);
+        ++rows;
+    };
+}
+
+// The bare statements each report reads, with the criteria the bench uses.
+double bareQueries(const std::string& number, bool supplier, Database& db)
+{
+    int64_t rows = 0;
+    const rd::DocumentFilter all{kFrom, kTo, {}, {}};
+    return bench::ms([&] {
+        if (supplier) {
+            if (number == "3")
+                rd::SupplierBalances(db, [&](const rd::SupplierBalance&) { ++rows; });
+            else {
+                if (number == "1") rd::SupplierMovements(db, 1, kFrom, kTo, readAll(rows));
+                (void)rd::SupplierSums(db, 1, kFrom, kTo);
+            }
+            return;
+        }
+        const int n = std::stoi(number);
+        switch (n) {
+        case 1: rd::StockOfGoods(db, {}, readAll(rows)); break;
+        case 2: case 3:
+            (void)rd::CountNotes(db, n == 2 ? 1 : 0, kFrom, kTo, {});
+            rd::NoteLines(db, n == 2 ? 1 : 0, kFrom, kTo, {}, readAll(rows));
+            break;
+        case 4: (void)rd::AnyDocument(db, all); rd::DocumentLines(db, all, readAll(rows)); break;
+        case 5: rd::VatByDocumentType(db, all, readAll(rows)); break;
+        case 6: rd::ShortItems(db, readAll(rows)); break;
+        case 7: rd::Wastage(db, kFrom, kTo, readAll(rows)); break;
+        case 8: rd::ItemNoteHistory(db, 0, {}, readAll(rows)); rd::ItemNoteHistory(db, 1, {}, readAll(rows)); break;
+        case 9: rd::SupplierPurchases(db, kFrom, kTo, {}, readAll(rows)); break;
+        case 10: rd::ReturnLines(db, true, all, readAll(rows)); break;
+        case 11: rd::ReturnLines(db, false, all, readAll(rows)); break;
+        case 12: rd::SupplierItems(db, {}, readAll(rows)); break;
+        case 13: rd::ItemSuppliers(db, {}, readAll(rows)); break;
+        }
+    });
+}
+
+// Lays the recorded document out again on a fresh preview: the layout's own cost.
+double replayLayout(const RecordingPreview& rec)
+{
+    PagePreview tg;
+    tg.NewPage = [&] { tg.PageFooterText("Σελίδα %d "); };
+    tg.BeforeFooter = [&] { tg.PageFooterText("Σελίδα %d"); };
+    auto shade = [](const std::string& s) { return s.empty() ? Shade() : Shade(s); };
+    return bench::ms([&] {
+        for (const RecordedCall& c : rec.calls) {
+            tg.Font() = c.font;
+            const auto& a = c.args;
+            if (c.member == "StartDocument") tg.StartDocument();
+            else if (c.member == "EndDocument") tg.EndDocument();
+            else if (c.member == "WriteParagraph") tg.WriteParagraph(a[0]);
+            else if (c.member == "WriteText") tg.WriteText(a[0]);
+            else if (c.member == "AddTable") tg.AddTable(a[0], a[1], a[2], shade(a[3]), shade(a[4]), a[5] == "true");
+            else if (c.member == "TableBorderStyle") tg.TableBorderStyle(std::stoi(a[0]));
+            else if (c.member == "TextColor") tg.TextColor(std::stoi(a[0]));
+            else if (c.member == "PageOrientation") tg.PageOrientation(std::stoi(a[0]));
+            else if (c.member == "PageHeaderText") tg.PageHeaderText(a[0]);
+            else if (c.member == "MarginLeft") tg.MarginLeft(Measure(a[0]));
+            else if (c.member == "MarginRight") tg.MarginRight(Measure(a[0]));
+            else if (c.member == "MarginTop") tg.MarginTop(Measure(a[0]));
+            else if (c.member == "MarginBottom") tg.MarginBottom(Measure(a[0]));
+        }
+    });
+}
+
+long rssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+
+struct Result {
+    double shown = 0, floor = 0;
+    int pages = 0;
+};
+
+Result measure(const std::string& number, bool supplier, Messages& messages)
+{
+    ReportNumber = number;
+    DateFrom = kFrom;
+    DateTo = kTo;
+    Result r;
+    // Full path: the report window builds the whole document and shows its first page.
+    r.shown = bench::ms([&] {
+        PreviewWindowSpec spec = supplier ? supplierReportWindowSpec(SupplierReportEntries())
+                                          : stockReportWindowSpec(StockReportEntries());
+        ReportPreviewWindow w(std::move(spec), nullptr, &messages);
+        w.show();
+        QApplication::processEvents();
+        r.pages = w.Tg().PageCount();
+    });
+    // Floor: the bare statements plus the layout of the same document.
+    auto db = Database::open(currentStorePath());
+    const double bare = bareQueries(number, supplier, *db);
+    auto rec = std::make_unique<RecordingPreview>();
+    RecordingPreview* recorded = rec.get();
+    {
+        PreviewWindowSpec spec = supplier ? supplierReportWindowSpec(SupplierReportEntries())
+                                          : stockReportWindowSpec(StockReportEntries());
+        ReportPreviewWindow w(std::move(spec), std::move(rec), &messages);
+        r.floor = bare + replayLayout(*recorded);
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    qputenv("KIOSTRA_SETTINGS_DIR", settings.path().toUtf8());
+    ScriptedMessages messages;
+    Messages::setInstance(&messages);
+    // Goods for report 1; every other list untouched (the whole store).
+    SetStockCriteriaSource([] {
+        StockCriteria c = InitialStockCriteria();
+        c.onlyPress = false;
+        return c;
+    });
+    SetSupplierChoiceSource([] { return SupplierChoice{1, "ΠΡΟΜΗΘΕΥΤΗΣ 0001"}; });
+
+    std::printf("generating the stores...\n");
+    auto oneYear = makeStore(test::DesignSizes());
+    auto threeYears = makeStore(test::ThreeYearSizes());
+
+    struct Row { std::string label, number; bool supplier; };
+    std::vector<Row> reports;
+    for (int n = 1; n <= 13; ++n)
+        reports.push_back({"stock " + std::to_string(n), std::to_string(n), false});
+    for (int n = 1; n <= 3; ++n)
+        reports.push_back({"supplier " + std::to_string(n), std::to_string(n), true});
+
+    std::printf("%-12s %9s %9s %7s %6s | %9s %7s\n", "report", "shown ms", "floor ms", "ratio", "pages", "3y ms",
+                "3y/1y");
+    int failures = 0;
+    for (const Row& row : reports) {
+        useStore(*oneYear);
+        measure(row.number, row.supplier, messages);   // warm caches
+        const Result one = measure(row.number, row.supplier, messages);
+        useStore(*threeYears);
+        measure(row.number, row.supplier, messages);
+        const Result three = measure(row.number, row.supplier, messages);
+        const double ratio = one.shown / std::max(0.001, one.floor);
+        const double growth = three.shown / std::max(0.001, one.shown);
+        const bool ok = one.shown <= 1000 && ratio <= 3.0 && (growth <= 1.5 || three.shown < 50);
+        failures += ok ? 0 : 1;
+        std::printf("%-12s %9.1f %9.1f %6.2fx %6d | %9.1f %6.2fx %s\n", row.label.c_str(), one.shown, one.floor, ratio,
+                    one.pages, three.shown, growth, ok ? "OK" : "OVER");
+    }
+    // Memory follows the pages: the largest report, one year against three.
+    useStore(*oneYear);
+    const long before = rssKb();
+    const Result big = measure("4", false, messages);
+    std::printf("report 4: %d pages, resident memory grew %ld KB while it was built\n", big.pages, rssKb() - before);
+    Messages::setInstance(nullptr);
+    return failures ? 1 : 0;
+}
