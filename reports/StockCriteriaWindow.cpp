@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -118,7 +117,6 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     command_[1] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
     for (int i = 0; i < 2; ++i) {
         command_[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        command_[size_t(i)]->setAutoDefault(false);
     }
 
     // Report catalogue and the lists to tick.
@@ -163,7 +161,6 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     datesLayout->addWidget(text_[box::To]);
     for (int i : {box::From, box::To}) {
         items::MakeDateBox(text_[size_t(i)], 128);
-        text_[size_t(i)]->setMaximumWidth(110);
     }
     for (int i : {box::Code, box::Description})
         items::SelectOnFocus(text_[size_t(i)]);
@@ -218,8 +215,10 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
 
     setWindowTitle(q(iniCaption("FEktypvseis", "Caption", "Εκτυπώσεις")));
     load();
+    SetUpControls(this);
     resize(sizeHint().expandedTo(QSize(980, 690)).boundedTo(QSize(1010, 700)));
     setFixedSize(size());
+    CentreFormWhenShown(this);
     SetStockCriteriaSource([this] { return criteria(); });
 }
 
@@ -260,14 +259,6 @@ void StockCriteriaWindow::load()
     setBusy(false);
 }
 
-void StockCriteriaWindow::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CentreForm(this);
-    }
-}
 
 void StockCriteriaWindow::setBusy(bool on)
 {
@@ -379,10 +370,9 @@ bool StockCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (auto* button = qobject_cast<QPushButton*>(watched)) {
-                button->click();
-                return true;
-            }
+            // A focused button is pressed by the shared control set-up.
+            if (qobject_cast<QPushButton*>(watched))
+                break;
             focusNextChild();
             return true;
         default:

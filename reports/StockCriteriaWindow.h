@@ -49,7 +49,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void load();
@@ -67,7 +66,6 @@ private:
     int countdown_ = 0;
     int pendingBox_ = 0;
     bool busy_ = false;
-    bool centred_ = false;
 };
 
 // The main menu's factory: a fresh window, modeless.

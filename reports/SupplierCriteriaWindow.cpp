@@ -1,5 +1,6 @@
 #include "reports/SupplierCriteriaWindow.h"
 
+#include "common/Procs.h"
 #include "common/SharedState.h"
 #include "items/MaintenanceCommon.h"
 #include "platform/IniFile.h"
@@ -55,7 +56,6 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
     command_[1] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
     for (int i = 0; i < 2; ++i) {
         command_[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        command_[size_t(i)]->setAutoDefault(false);
     }
     lists_[0]->addEntry("001 Καρτέλα προμηθευτή", 1);
     lists_[0]->addEntry("002 Υπόλοιπο προμηθευτή", 2);
@@ -97,8 +97,10 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
 
     setWindowTitle(q(iniCaption("EktypvshPromhueytes", "Caption", "Εκτυπωσεις προμηθευτών")));
     load();
-    resize(560, 600);
+    SetUpControls(this);
+    resize(sizeHint().expandedTo(QSize(560, 600)));
     setFixedSize(size());
+    PlaceFormWhenShown(this, 2910, 570);
     SetSupplierChoiceSource([this] { return choice(); });
 }
 
@@ -127,15 +129,6 @@ void SupplierCriteriaWindow::load()
     setBusy(false);
 }
 
-void SupplierCriteriaWindow::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!placed_) {
-        // Its designed place, 2910 x 570 twips from the top left.
-        placed_ = true;
-        move(2910 / 15, 570 / 15);
-    }
-}
 
 void SupplierCriteriaWindow::setBusy(bool on)
 {
@@ -233,10 +226,9 @@ bool SupplierCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (auto* button = qobject_cast<QPushButton*>(watched)) {
-                button->click();
-                return true;
-            }
+            // A focused button is pressed by the shared control set-up.
+            if (qobject_cast<QPushButton*>(watched))
+                break;
             focusNextChild();
             return true;
         default:

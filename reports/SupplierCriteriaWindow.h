@@ -35,7 +35,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void load();
@@ -48,7 +47,6 @@ private:
     std::vector<reportdata::SupplierEntry> suppliers_;
     int picked_ = -1;
     bool busy_ = false;
-    bool placed_ = false;
 };
 
 QWidget* CreateSupplierCriteriaWindow(QWidget* parent);

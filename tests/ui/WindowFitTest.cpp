@@ -24,6 +24,8 @@
 #include "press/ReturnNotePrint.h"
 #include "press/ReturnsWindow.h"
 #include "reports/ReportPreviewWindow.h"
+#include "reports/StockCriteriaWindow.h"
+#include "reports/SupplierCriteriaWindow.h"
 #include "sales/DocumentSearch.h"
 #include "sales/DrawerWindow.h"
 #include "sales/ItemFinderWindows.h"
@@ -153,6 +155,8 @@ std::vector<WindowCase> windowCases()
         {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
         {"ReturnNote", [](WindowShop& s) -> std::unique_ptr<QWidget> { return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, &s.messages, nullptr); }},
         {"NewCompany", [](WindowShop& s) { return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir()); }},
+        {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }},
+        {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); }},
     };
 }
 
