@@ -33,12 +33,12 @@ void addPressAndAccounts(Database& db, int years)
 {
     Transaction tx(db);
     const int64_t base = db.scalar("SELECT max(AA) FROM Eidos")->toInt64();
-    auto& item = db.cached("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys, Hmeromhnia_Deltioy,"
+    Statement item = db.prepare("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys, Hmeromhnia_Deltioy,"
                            " EinaiTyposOrZentara, Exei_epistraffei, timh_pvlhshs) VALUES (?, ?, ?, ?, ?, ?, -1, ?, 1.5)");
-    auto& stock = db.cached("INSERT INTO Posothta_eidvn (aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?)");
-    auto& note = db.cached("INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos,"
+    Statement stock = db.prepare("INSERT INTO Posothta_eidvn (aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?)");
+    Statement note = db.prepare("INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos,"
                            " eidos_parastatikoy) VALUES (?, ?, ?, ?, ?, ?)");
-    auto& line = db.cached("INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
+    Statement line = db.prepare("INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
                            " HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?, ?, ?)");
     for (int p = 1; p <= 20; ++p)
         db.execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)", {p, std::to_string(p), "ΕΚΔΟΤΗΣ " + std::to_string(p)});
@@ -69,7 +69,7 @@ void addPressAndAccounts(Database& db, int years)
             }
         }
     }
-    auto& move = db.cached("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia)"
+    Statement move = db.prepare("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia)"
                            " VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 1; i <= 6000 * years; ++i) {
         const QDate date = QDate(2025, 1, 1).addDays(i % days);
@@ -233,6 +233,7 @@ Result measure(const std::string& number, bool supplier, Messages& messages)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("KIOSTRA_SETTINGS_DIR", settings.path().toUtf8());
@@ -246,9 +247,11 @@ int main(int argc, char** argv)
     });
     SetSupplierChoiceSource([] { return SupplierChoice{1, "ΠΡΟΜΗΘΕΥΤΗΣ 0001"}; });
 
+    // "memory" measures only the memory of the largest report.
+    const bool memoryOnly = argc > 1 && std::string(argv[1]) == "memory";
     std::printf("generating the stores...\n");
     auto oneYear = makeStore(test::DesignSizes());
-    auto threeYears = makeStore(test::ThreeYearSizes());
+    auto threeYears = memoryOnly ? nullptr : makeStore(test::ThreeYearSizes());
 
     struct Row { std::string label, number; bool supplier; };
     std::vector<Row> reports;
@@ -261,6 +264,8 @@ int main(int argc, char** argv)
                 "3y/1y");
     int failures = 0;
     for (const Row& row : reports) {
+        if (memoryOnly)
+            break;
         useStore(*oneYear);
         measure(row.number, row.supplier, messages);   // warm caches
         const Result one = measure(row.number, row.supplier, messages);
@@ -274,11 +279,17 @@ int main(int argc, char** argv)
         std::printf("%-12s %9.1f %9.1f %6.2fx %6d | %9.1f %6.2fx %s\n", row.label.c_str(), one.shown, one.floor, ratio,
                     one.pages, three.shown, growth, ok ? "OK" : "OVER");
     }
-    // Memory follows the pages: the largest report, one year against three.
+    // Memory follows the pages: resident memory with the largest report's window open.
     useStore(*oneYear);
-    const long before = rssKb();
-    const Result big = measure("4", false, messages);
-    std::printf("report 4: %d pages, resident memory grew %ld KB while it was built\n", big.pages, rssKb() - before);
+    for (const QDate& to : {QDate(2025, 1, 31), kTo}) {
+        ReportNumber = "4";
+        DateFrom = kFrom;
+        DateTo = to;
+        const long before = rssKb();
+        ReportPreviewWindow w(stockReportWindowSpec(StockReportEntries()), nullptr, &messages);
+        std::printf("report 4 to %s: %d pages, %ld KB more resident memory\n", to.toString("dd/MM").toStdString().c_str(),
+                    w.Tg().PageCount(), rssKb() - before);
+    }
     Messages::setInstance(nullptr);
     return failures ? 1 : 0;
 }
