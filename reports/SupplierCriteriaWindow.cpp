@@ -1,6 +1,7 @@
 #include "reports/SupplierCriteriaWindow.h"
 
 #include "common/Procs.h"
+#include "widgets/WindowHelpers.h"
 #include "common/SharedState.h"
 #include "items/MaintenanceCommon.h"
 #include "platform/IniFile.h"
