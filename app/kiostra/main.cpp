@@ -15,6 +15,7 @@
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
 #include "sales/SalesWindow.h"
+#include "salesreports/SalesReportCriteriaWindow.h"
 #include "widgets/QtMessages.h"
 
 #include <QApplication>
@@ -103,6 +104,11 @@ void registerWindows()
             }
         };
         return w;
+    });
+
+    // A fresh criteria window each time; the main window deletes the earlier copy.
+    shell::registerWindow("FEktypvseis2", [](QWidget* parent) -> QWidget* {
+        return new salesreports::SalesReportCriteriaWindow(Messages::instance(), parent);
     });
 }
 

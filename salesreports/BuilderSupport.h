@@ -1,0 +1,48 @@
+#pragma once
+// What the sales-report builders share: the numbers as the reports print them, the period
+// of a request, the chosen entries as query keys and the bold title.
+#include "platform/Regional.h"
+#include "reports/ReportLayout.h"
+#include "salesreports/SalesReportData.h"
+#include "salesreports/SalesReports.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace kiostra::salesreports::detail {
+
+inline constexpr const char* kMoney = "###,###,##0.00";
+inline constexpr const char* kWideMoney = "###,###,###,##0.00";
+inline constexpr const char* kPieces = "###,###,##0";
+
+inline std::string money(double v) { return regional::format(v, kMoney); }
+inline std::string wideMoney(double v) { return regional::format(v, kWideMoney); }
+inline std::string pieces(double v) { return regional::format(v, kPieces); }
+inline std::string dayText(const QDate& d) { return regional::formatDate(d); }
+
+Period requestPeriod();   // DateFrom to DateTo of the request
+
+inline std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+inline std::vector<std::string> trimmedAll(const std::vector<std::string>& v)
+{
+    std::vector<std::string> out;
+    for (const auto& s : v) out.push_back(trimmed(s));
+    return out;
+}
+std::vector<std::string> codesFirst(const std::vector<std::string>& entries);
+std::vector<std::string> codesLast(const std::vector<std::string>& entries);
+
+// A line's unit price: its value over its pieces, 0 pieces counting as 1.
+inline double unitPrice(double value, int64_t quantity) { return value / double(quantity == 0 ? 1 : quantity); }
+// Rounded to cents as the reports compare and print them.
+inline double cents(double v) { return std::stod(regional::roundedText(v, 2)); }
+
+// "arial greek" 12 bold, the text by WriteParagraph (or WriteText), then bold off, size 11.
+void boldTitle(ReportContext& r, const std::string& text, bool paragraph = true, double size = 12);
+
+// Bold red totals row appended without shades.
+void redTotals(ReportContext& r, const std::string& row);
+
+} // namespace kiostra::salesreports::detail

@@ -1,0 +1,683 @@
+// Reports 1 to 9: takings, sales by category, item and day, purchases, quantities for ordering.
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "salesreports/BuilderSupport.h"
+
+namespace kiostra::salesreports {
+
+using namespace detail;
+
+namespace detail {
+
+Period requestPeriod() { return {DateFrom, DateTo}; }
+
+std::vector<std::string> codesFirst(const std::vector<std::string>& entries)
+{
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(entryCodeFirst(e));
+    return out;
+}
+
+std::vector<std::string> codesLast(const std::vector<std::string>& entries)
+{
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(entryCodeLast(e));
+    return out;
+}
+
+void boldTitle(ReportContext& r, const std::string& text, bool paragraph, double size)
+{
+    r.Tg.Font().Name = "arial greek";
+    r.Tg.Font().Size = size;
+    r.Tg.Font().Bold = true;
+    if (paragraph)
+        r.Tg.WriteParagraph(text);
+    else
+        r.Tg.WriteText(text);
+    r.Tg.Font().Bold = false;
+    r.Tg.Font().Size = 11;
+}
+
+void redTotals(ReportContext& r, const std::string& row) { r.appendTotalsRow(row, true); }
+
+} // namespace detail
+
+namespace {
+
+struct Section {
+    DocumentKind kind;
+    const char* title;
+    const char* none;
+};
+
+constexpr DocumentKind kKinds[3] = {DocumentKind::Sale, DocumentKind::CustomerReturn, DocumentKind::SupplierReturn};
+
+std::string periodText() { return dayText(DateFrom) + " έως " + dayText(DateTo); }
+
+// Appends a row with the sales reports' phase: shaded while the toggle is clear.
+void row(ReportContext& r, const std::string& text) { r.appendRow(text, r.ShadePeach, false); }
+
+} // namespace
+
+std::string entryCodeFirst(const std::string& entry)
+{
+    return QString::fromStdString(entry).left(15).trimmed().toStdString();
+}
+
+std::string entryCodeLast(const std::string& entry)
+{
+    return QString::fromStdString(entry).right(15).trimmed().toStdString();
+}
+
+std::string itemListEntry(const std::string& shown, const std::string& code)
+{
+    std::string c = code;
+    return shown + std::string(20, ' ') + AlignRight(c, 15);
+}
+
+std::string vatPercentText(int code)
+{
+    static const char* const texts[8] = {"4", "8", "18", "36", "0", "4,5", "9", "19"};
+    return code >= 1 && code <= 8 ? texts[code - 1] : "";
+}
+
+// --- Report 1 -------------------------------------------------------------------------------
+
+void BuildTakingsReport(ReportContext& r, const SalesCriteria& c)
+{
+    struct TakingsSection {
+        DocumentKind kind;
+        bool card;
+        const char* title;
+        const char* none;
+    };
+    static const TakingsSection sections[] = {
+        {DocumentKind::Sale, false, "Προβολή ταμείου από ", "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::CustomerReturn, false, "Επιστροφές ταμείου (πελάτες) από ",
+         "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::SupplierReturn, false, "Επιστροφές ταμείου (προμηθευτές) από ",
+         "Δεν βρέθηκαν επιστροφές  προς προμηθευτές  για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::Sale, true, "Προβολή πωλήσεων με κάρτες από ",
+         "Δεν βρέθηκαν πωλήσεις με κάρτες για παραπάνω χρονικό διάστημα"},
+    };
+    SalesReportData data(*r.ReportDb);
+    const Period period = requestPeriod();
+    r.SetupReportPage();
+    r.Tg.StartDocument();
+    for (const TakingsSection& s : sections) {
+        const auto rows = data.takings(s.kind, period, c.operators, s.card);
+        if (rows.empty()) {
+            r.Tg.WriteText(r.LineBreak + s.none + r.LineBreak);
+            continue;
+        }
+        r.Tg.TableBorderStyle(7);
+        boldTitle(r, r.LineBreak + s.title + periodText() + r.LineBreak, false);
+        double sectionTotal = 0, dayTotal = 0;
+        r.RowShadeToggle = false;
+        r.startTable(">800|<1500|>1400|1900|>1400", "AA| Ημερομηνία|Αξία    |     Χειριστής|Σύνολο    ", "||||",
+                     r.ShadeGreen);
+        QDate kept = rows.front().date;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TakingsRow& t = rows[i];
+            sectionTotal += t.amount;
+            dayTotal += t.amount;
+            row(r, std::to_string(r.RowNumber) + "|" + dayText(t.date) + "|" + wideMoney(t.amount) + "|" +
+                       t.operatorName + "|");
+            ++r.RowNumber;
+            if (i + 1 < rows.size() && rows[i + 1].date != kept) {
+                row(r, "||||" + wideMoney(dayTotal));
+                dayTotal = 0;
+                kept = rows[i + 1].date;
+            }
+        }
+        row(r, "||||" + wideMoney(dayTotal));
+        redTotals(r, "|Σύνολο|||" + wideMoney(sectionTotal));
+        r.Tg.TableBorderStyle(3);
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 2 -------------------------------------------------------------------------------
+
+void BuildCategorySummaryReport(ReportContext& r, const SalesCriteria& c)
+{
+    const std::string lb = r.LineBreak;
+    const std::string titles[3] = {
+        "Πωλήσεις ανά κατηγορία  συνοπτικά  από " + periodText() + lb,
+        lb + "Επιστροφές ανά κατηγορία  συνοπτικά " + lb + " από " + periodText() + lb,
+        lb + "Επιστροφές σε προμηθευτές ανά κατηγορία  " + lb + "συνοπτικά από " + periodText() + lb,
+    };
+    const std::string none[3] = {
+        "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα" + lb,
+        lb + "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα" + lb,
+        lb + "Δεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα" + lb,
+    };
+    SalesReportData data(*r.ReportDb);
+    const auto categories = trimmedAll(c.categories);
+    const Period period = requestPeriod();
+    r.SetupReportPage();
+    r.Tg.StartDocument();
+    r.TableFormat = ">700|5000|>1000";
+    r.TableHeader = "AA|Κατηγορία|Τεμάχια";
+    for (int s = 0; s < 3; ++s) {
+        const auto rows = data.categoryQuantities(kKinds[s], period, categories);
+        r.Tg.TableBorderStyle(7);
+        boldTitle(r, titles[s]);
+        r.RowNumber = 1;
+        if (rows.empty()) {
+            r.Tg.WriteParagraph(none[s]);
+            continue;
+        }
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
+        int64_t sectionQuantity = 0;
+        for (const CategoryQuantity& q : rows) {
+            row(r, std::to_string(r.RowNumber) + "|" + q.category + "|" + pieces(double(q.quantity)));
+            sectionQuantity += q.quantity;
+            ++r.RowNumber;
+        }
+        redTotals(r, "|Σύνολο|" + pieces(double(sectionQuantity)));
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 3 -------------------------------------------------------------------------------
+
+void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts)
+{
+    static const Section sections[] = {
+        {DocumentKind::Sale, "Πωλήσεις από ", "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::CustomerReturn, "Επιστροφές από ", "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::SupplierReturn, "Επιστροφές προς προμηθευτές από ",
+         "Δεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα"},
+    };
+    const int choice = prompts.contentChoice();
+    const Content content = choice == 1 ? Content::Press : choice == 2 ? Content::Both : Content::OtherGoods;
+    const auto codes = codesLast(c.items);
+    SalesReportData data(*r.ReportDb);
+    const Period period = requestPeriod();
+    r.TableFormat = ">700|2100|3900|>1000|>1600|>1400";
+    r.TableHeader = "AA|Κωδικός|Περιγραφή|Τεμάχια|Τιμή/Τεμ|Αξία";
+    r.SetupReportPage();
+    r.Tg.StartDocument();
+    for (const Section& s : sections) {
+        const auto lines = data.saleLines(s.kind, period, codes, content);
+        r.Tg.TableBorderStyle(7);
+        boldTitle(r, s.title + periodText() + r.LineBreak);
+        r.RowNumber = 1;
+        if (lines.empty()) {
+            r.Tg.WriteParagraph(s.none + r.LineBreak);
+            continue;
+        }
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
+        std::string keptCode, keptDescription;
+        double keptUnit = 0, rowUnit = 0, sectionValue = 0;
+        int64_t rowQuantity = 0, sectionQuantity = 0;
+        auto itemRow = [&] {
+            const double value = rowUnit * double(rowQuantity);
+            row(r, std::to_string(r.RowNumber) + "|" + keptCode + "|" + keptDescription + "|" +
+                       pieces(double(rowQuantity)) + "|" + money(rowUnit) + "|" + money(value));
+            sectionQuantity += rowQuantity;
+            sectionValue += value;
+            rowQuantity = 0;
+            rowUnit = 0;
+            ++r.RowNumber;
+        };
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const SaleLine& l = lines[i];
+            keptCode = l.code;
+            keptDescription = l.description;
+            keptUnit = unitPrice(l.value, l.quantity);
+            rowUnit = TruncateAmount(keptUnit);
+            rowQuantity += l.quantity;
+            if (i + 1 < lines.size()) {
+                const SaleLine& next = lines[i + 1];
+                if (next.code != keptCode || cents(unitPrice(next.value, next.quantity)) != cents(keptUnit))
+                    itemRow();
+            }
+        }
+        itemRow();
+        redTotals(r, "||Σύνολο|" + pieces(double(sectionQuantity)) + "||" + money(sectionValue));
+        r.Tg.WriteParagraph(r.LineBreak);
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 4 -------------------------------------------------------------------------------
+
+void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
+{
+    static const Section sections[] = {
+        {DocumentKind::Sale, "Πωλήσεις περιόδου αναλυτικά ανα ημέρα από ",
+         "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::CustomerReturn, "Επιστροφές αναλυτικά ανα ημέρα από ",
+         "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα"},
+        {DocumentKind::SupplierReturn, "Επιστροφές προς προμηθευτές αναλυτικά ανα ημέρα από ",
+         "Δεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα"},
+    };
+    const auto codes = codesLast(c.items);
+    SalesReportData data(*r.ReportDb);
+    const Period period = requestPeriod();
+    bool first = true;
+    for (const Section& s : sections) {
+        const auto rows = data.dayItems(s.kind, period, codes);
+        if (first) {
+            r.TableFormat = ">700|1300|2100|3600|>800|>1300|>1500";
+            r.TableHeader = "AA|Ημερ.|Κωδικός|Περιγραφή|Τεμ|Τιμή/Τεμ|Αξία";
+            r.SetupReportPage();
+            r.Tg.StartDocument();
+        }
+        r.Tg.TableBorderStyle(7);
+        r.Tg.Font().Name = "arial greek";
+        r.Tg.Font().Size = 12;
+        r.Tg.Font().Bold = true;
+        r.Tg.WriteParagraph(s.title + periodText() + r.LineBreak);
+        if (first)
+            r.Tg.WriteParagraph("(Επιστροφές δεν περιλμβάνονται)" + r.LineBreak);
+        r.Tg.Font().Bold = false;
+        r.Tg.Font().Size = 11;
+        first = false;
+        bool showDate = true;
+        r.RowNumber = 1;
+        if (rows.empty()) {
+            r.Tg.WriteParagraph(s.none + r.LineBreak);
+            continue;
+        }
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||", r.ShadeGreen);
+        std::string keptCode, shownCode, shownDescription;
+        double keptUnit = 0, dayValue = 0, sectionQuantity = 0, sectionValue = 0;
+        QDate keptDate;
+        int64_t rowQuantity = 0, dayQuantity = 0;
+        auto itemRow = [&] {
+            if (rowQuantity == 0)
+                return;
+            const double value = keptUnit * double(rowQuantity);
+            const std::string shownDay = showDate ? dayText(keptDate) : std::string();
+            showDate = false;
+            row(r, std::to_string(r.RowNumber) + "|" + shownDay + "|" + shownCode + "|" + shownDescription + "|" +
+                       pieces(double(rowQuantity)) + "|" + money(keptUnit) + "|" + money(value));
+            dayQuantity += rowQuantity;
+            dayValue += value;
+            rowQuantity = 0;
+            ++r.RowNumber;
+        };
+        auto daySubtotal = [&] {
+            redTotals(r, "|||Σύνολο|" + pieces(double(dayQuantity)) + "||" + money(dayValue));
+            sectionValue += dayValue;
+            sectionQuantity += double(dayQuantity);
+            dayValue = 0;
+            dayQuantity = 0;
+            row(r, "|||||");
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const DayItemRow& d = rows[i];
+            shownCode = keptCode = d.code;
+            shownDescription = d.description;
+            keptUnit = unitPrice(d.value, d.quantity);
+            keptDate = d.date;
+            rowQuantity += d.quantity;
+            if (i + 1 == rows.size())
+                break;
+            const DayItemRow& next = rows[i + 1];
+            if (next.code != keptCode || unitPrice(next.value, next.quantity) != keptUnit)
+                itemRow();
+            if (next.date != keptDate) {
+                itemRow();
+                daySubtotal();
+                showDate = true;
+            }
+        }
+        itemRow();
+        daySubtotal();
+        r.Tg.Font().Bold = true;
+        r.Tg.TextColor(kRed);
+        r.Tg.AddTable(r.TableFormat, r.TableHeader,
+                      "||Συνολικά||" + pieces(sectionQuantity) + "||" + money(sectionValue), Shade(), r.ShadeGreen,
+                      true);
+        r.Tg.TextColor(0);
+        r.Tg.Font().Bold = false;
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 5 -------------------------------------------------------------------------------
+
+namespace {
+
+// Right-aligned in 10 characters; a longer amount stays whole.
+std::string amountIn10(const std::string& text)
+{
+    const QString t = QString::fromStdString(text).trimmed();
+    return t.rightJustified(10, ' ', false).toStdString();
+}
+
+} // namespace
+
+void BuildPurchasesReport(ReportContext& r, const SalesCriteria& c)
+{
+    static const char* const labels[8] = {"Αξια σε ΦΠΑ   4%= ", "Αξια σε ΦΠΑ   8%= ", "Αξια σε ΦΠΑ  18%= ",
+                                          "Αξια σε ΦΠΑ  36%= ", "Αξια σε ΦΠΑ   0%= ", "Αξια σε ΦΠΑ 4,5%= ",
+                                          "Αξια σε ΦΠΑ   9%= ", "Αξια σε ΦΠΑ  19%= "};
+    SalesReportData data(*r.ReportDb);
+    r.SetupReportPage();
+    r.Tg.StartDocument();
+    r.Tg.PageHeaderText("|Αγορές ανα κατηγορία από " + dayText(DateFrom) + " έως " + dayText(DateTo));
+    r.Tg.WriteText("");
+    const auto rows = data.purchases(requestPeriod(), c.categories);
+    if (rows.empty()) {
+        r.Tg.WriteText(" Δεν βρέθηκαν αγορές για το παραπάνω διάστημα");
+        r.Tg.EndDocument();
+        return;
+    }
+    r.TableHeader = "AA|Κωδικός|Περιγραφή|Τεμ|Αξία Πώλησης|Αξία Αγοράς|ΦΠΑ";
+    r.TableFormat = ">800|1900|3900|>700|>1200|>1200|>700";
+    r.RowNumber = 1;
+    double purchaseSum[9] = {}, retailSum[9] = {};
+    std::string category;
+    auto categoryStart = [&](const PurchaseRow& p) {
+        r.RowShadeToggle = false;
+        category = p.category;
+        r.Tg.Font().Bold = true;
+        r.Tg.WriteText(category);
+        r.Tg.Font().Bold = false;
+        r.Tg.WriteText("");
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
+    };
+    auto categoryEnd = [&] {
+        r.RowNumber = 1;
+        r.Tg.Font().Name = "courier new greek";
+        r.Tg.WriteText(" ");
+        for (int code = 1; code <= 8; ++code)
+            r.Tg.WriteText(labels[code - 1] + amountIn10(wideMoney(purchaseSum[code])) + " / " +
+                           amountIn10(wideMoney(retailSum[code])));
+        r.Tg.WriteText("");
+        r.Tg.WriteText("");
+        r.Tg.Font().Name = "arial greek";
+        for (int code = 0; code <= 8; ++code) purchaseSum[code] = retailSum[code] = 0;
+    };
+    categoryStart(rows.front());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PurchaseRow& p = rows[i];
+        const double retail = p.retailPrice * double(p.pieces);
+        const double purchase = p.unitCost * double(p.pieces);
+        if (p.vatCode >= 1 && p.vatCode <= 8) {
+            purchaseSum[p.vatCode] += purchase;
+            retailSum[p.vatCode] += retail;
+        }
+        row(r, std::to_string(r.RowNumber) + "|" + p.code + "|" + p.description + "|" +
+                   regional::format(double(p.pieces), "#,###,##0") + "|" + wideMoney(retail) + "|" +
+                   wideMoney(purchase) + "|" + vatPercentText(p.vatCode));
+        ++r.RowNumber;
+        if (i + 1 < rows.size() && rows[i + 1].category != category) {
+            categoryEnd();
+            categoryStart(rows[i + 1]);
+        }
+    }
+    categoryEnd();
+    r.Tg.EndDocument();
+}
+
+// --- Report 6 -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kTooManyItems = "Εχετε επιλέξει πολλά είδη (μέγιστο 20) ";
+
+bool tooManyChosen(ReportContext& r, const SalesCriteria& c)
+{
+    return r.refuseChoice(int(c.categories.size() + c.items.size()), kTooManyItems, 20, kDefaultTitle);
+}
+
+} // namespace
+
+void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
+{
+    if (tooManyChosen(r, c))
+        return;
+    const std::string lb = r.LineBreak;
+    struct Titled {
+        double size;
+        std::string title, none;
+    };
+    const Titled sections[3] = {
+        {11, "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από " + periodText() + lb,
+         "Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα"},
+        {12, "Επιστροφές πελατών ανά κατηγορία με είδη   από " + periodText() + lb,
+         "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα"},
+        {12, "Επιστροφές σε προμηθευτές ανά κατηγορία με  είδη " + lb + " συνοπτικά  από " + periodText() + lb,
+         "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"},
+    };
+    const auto categories = trimmedAll(c.categories);
+    const auto codes = codesFirst(c.items);
+    SalesReportData data(*r.ReportDb);
+    const Period period = requestPeriod();
+    r.SetupReportPage();
+    r.Tg.PageOrientation(1);
+    r.Tg.StartDocument();
+    r.TableFormat = ">800|2100|3900|2100|>1300|>1400|>1400";
+    r.TableHeader = "AA|Κατηγορία|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο";
+    for (int s = 0; s < 3; ++s) {
+        const auto rows = data.lineGroups(kKinds[s], period, categories, codes, false);
+        r.Tg.TableBorderStyle(7);
+        boldTitle(r, sections[s].title, true, sections[s].size);
+        r.RowNumber = 1;
+        if (rows.empty()) {
+            r.Tg.WriteParagraph(sections[s].none + lb);
+            continue;
+        }
+        int64_t sectionQuantity = 0, categoryQuantity = 0;
+        double sectionValue = 0, categoryValue = 0;
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||", r.ShadeGreen);
+        std::string keptCode = rows.front().code, keptDescription = rows.front().description;
+        std::string keptCategory, categoryCell;
+        double rowQuantity = 0;
+        double keptUnit = unitPrice(rows.front().lineValue, rows.front().lineQuantity);
+        double rowUnit = keptUnit;
+        auto itemRowText = [&] {
+            return std::to_string(r.RowNumber) + "|" + categoryCell + "|" + keptDescription + "|" + keptCode + "|" +
+                   pieces(rowQuantity) + "|" + money(rowUnit) + "|" + money(rowQuantity * rowUnit);
+        };
+        for (const LineGroup& g : rows) {
+            const double unit = unitPrice(g.lineValue, g.lineQuantity);
+            if (g.code != keptCode || cents(unit) != cents(keptUnit)) {
+                row(r, itemRowText());
+                categoryCell.clear();
+                categoryValue += rowQuantity * rowUnit;
+                sectionValue += rowQuantity * rowUnit;
+                categoryQuantity += int64_t(rowQuantity);
+                sectionQuantity += int64_t(rowQuantity);
+                keptCode = g.code;
+                keptDescription = g.description;
+                rowUnit = unit;
+                rowQuantity = 0;
+                ++r.RowNumber;
+            }
+            rowQuantity += double(g.quantity);
+            keptUnit = unit;
+            if (g.category != keptCategory) {
+                keptCategory = categoryCell = g.category;
+                if (categoryQuantity > 0) {
+                    r.Tg.TextColor(kRed);
+                    row(r, "|Μερικό σύνολο|||" + pieces(double(categoryQuantity)) + "||" + money(categoryValue));
+                    r.Tg.TextColor(0);
+                }
+                categoryQuantity = 0;
+                categoryValue = 0;
+            }
+        }
+        row(r, itemRowText());
+        const double lastValue = rowQuantity * rowUnit;
+        r.Tg.TextColor(kRed);
+        row(r, "||||" + pieces(double(categoryQuantity) + rowQuantity) + "||" + money(categoryValue + lastValue));
+        r.Tg.TextColor(0);
+        r.Tg.TextColor(kRed);
+        r.Tg.AddTable(r.TableFormat, r.TableHeader,
+                      "| Γενικό σύνολο|||" + std::to_string(sectionQuantity + int64_t(rowQuantity)) + "||" +
+                          money(sectionValue + lastValue),
+                      Shade(), r.rowShade(r.ShadePeach, false), true);
+        r.Tg.TextColor(0);
+        r.Tg.WriteParagraph(lb);
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 7 -------------------------------------------------------------------------------
+
+void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
+{
+    if (tooManyChosen(r, c))
+        return;
+    const std::string lb = r.LineBreak;
+    const std::string titles[3] = {
+        "Πωλήσεις ανά κατηγορία ειδών  συνοπτικά  από " + periodText() + lb,
+        "Επιστροφές ανά κατηγορία  ειδών  συνοπτικά  από " + periodText() + lb,
+        "Επιστροφές σε προμηθευτές ανά κατηγορία  ειδών " + lb + " συνοπτικά  από " + periodText() + lb,
+    };
+    static const char* const none[3] = {"Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα",
+                                        "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα",
+                                        "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"};
+    const auto categories = trimmedAll(c.categories);
+    const auto codes = codesFirst(c.items);
+    SalesReportData data(*r.ReportDb);
+    const Period period = requestPeriod();
+    r.SetupReportPage();
+    r.Tg.PageOrientation(1);
+    r.Tg.StartDocument();
+    r.TableFormat = ">800|3900|>1500|>1600";
+    r.TableHeader = "AA|Κατηγορία| Τεμάχια| Σύνολο";
+    for (int s = 0; s < 3; ++s) {
+        const auto rows = data.categoryTotals(kKinds[s], period, categories, codes);
+        r.Tg.TableBorderStyle(7);
+        boldTitle(r, titles[s]);
+        r.RowNumber = 1;
+        if (rows.empty()) {
+            r.Tg.WriteParagraph(none[s] + lb);
+            continue;
+        }
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||", r.ShadeGreen);
+        std::string current;
+        int64_t categoryQuantity = 0, sectionQuantity = 0;
+        double categoryValue = 0, sectionValue = 0;
+        auto categoryRow = [&] {
+            row(r, std::to_string(r.RowNumber) + "|" + current + "|" + pieces(double(categoryQuantity)) + "|" +
+                       money(categoryValue));
+        };
+        for (const CategoryTotal& t : rows) {
+            if (t.category != current) {
+                if (categoryQuantity > 0) {
+                    categoryRow();
+                    ++r.RowNumber;
+                }
+                categoryQuantity = 0;
+                categoryValue = 0;
+                current = t.category;
+            }
+            categoryQuantity += t.quantity;
+            categoryValue += t.value;
+            sectionQuantity += t.quantity;
+            sectionValue += t.value;
+        }
+        categoryRow();
+        r.Tg.TextColor(kRed);
+        r.Tg.AddTable(r.TableFormat, r.TableHeader,
+                      "| Γενικό σύνολο|" + std::to_string(sectionQuantity) + "|" + money(sectionValue), Shade(),
+                      r.rowShade(r.ShadePeach, false), true);
+        r.Tg.TextColor(0);
+        r.Tg.WriteParagraph(lb);
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 8 -------------------------------------------------------------------------------
+
+void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
+{
+    if (tooManyChosen(r, c))
+        return;
+    const std::string lb = r.LineBreak;
+    const std::string titles[3] = {
+        "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  με ημερομηνία  από " + periodText() + lb,
+        "Επιστροφές ανά κατηγορία με ανάλυση ειδών ανα ημερομηνία   από " + periodText() + lb,
+        "Επιστροφές σε προμηθευτές ανά κατηγορία με ανάλυση ειδών  με ημερομηνία " + lb + " συνοπτικά  από " +
+            periodText() + lb,
+    };
+    static const char* const none[3] = {"Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα",
+                                        "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα",
+                                        "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"};
+    const auto categories = trimmedAll(c.categories);
+    const auto codes = codesFirst(c.items);
+    SalesReportData data(*r.ReportDb);
+    const Period period = requestPeriod();
+    r.SetupReportPage();
+    r.Tg.PageOrientation(1);
+    r.Tg.StartDocument();
+    r.TableFormat = ">800|2000|1400|3900|2200|>1400|>1400|>1400";
+    r.TableHeader = "AA|Κατηγορία|Ημερ/νια|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο";
+    for (int s = 0; s < 3; ++s) {
+        const auto rows = data.lineGroups(kKinds[s], period, categories, codes, true);
+        r.Tg.TableBorderStyle(7);
+        boldTitle(r, titles[s]);
+        r.RowNumber = 1;
+        if (rows.empty()) {
+            r.Tg.WriteParagraph(none[s] + lb);
+            continue;
+        }
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||||", r.ShadeGreen);
+        r.RowShadeToggle = false;
+        std::string previousCategory;
+        QDate previousDate(800, 1, 1);
+        double total = 0;
+        for (const LineGroup& g : rows) {
+            const double unit = cents(unitPrice(g.lineValue, g.lineQuantity));
+            const double value = unit * double(g.quantity);
+            row(r, std::to_string(r.RowNumber) + "|" + (g.category == previousCategory ? "" : g.category) + "|" +
+                       (g.date == previousDate ? "" : dayText(g.date)) + "|" + g.description + "|" + g.code + "|" +
+                       pieces(double(g.quantity)) + "|" + money(unit) + "|" + money(value));
+            previousCategory = g.category;
+            previousDate = g.date;
+            total += value;
+            ++r.RowNumber;
+        }
+        r.Tg.TextColor(kRed);
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||||" + money(total), Shade(), r.rowShade(r.ShadePeach, false),
+                      true);
+        r.Tg.TextColor(0);
+        r.Tg.WriteParagraph(lb);
+    }
+    r.Tg.EndDocument();
+}
+
+// --- Report 9 -------------------------------------------------------------------------------
+
+void BuildOrderQuantitiesReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts)
+{
+    const auto [lowest, highest] = prompts.quantityRange();
+    SalesReportData data(*r.ReportDb);
+    const auto rows = data.stockInRange(lowest, highest, trimmedAll(c.categories), codesFirst(c.items));
+    r.SetupReportPage();
+    r.Tg.StartDocument();
+    r.Tg.TableBorderStyle(4);
+    r.Tg.WriteParagraph("Είδη στην αποθήκη με ποσότητα από  " + std::to_string(lowest) + " έως " +
+                        std::to_string(highest) + r.LineBreak);
+    if (rows.empty()) {
+        r.Tg.WriteParagraph("Δεν βρέθηκαν είδη με την παραπάνω ποσότητα ");
+        r.Tg.EndDocument();
+        return;
+    }
+    r.startTable(">800|1900|4500|>1200|>1600|500", "AA|Κωδικός|Περιγραφή|Τεμάχια  |Τιμή  ", "||||", r.ShadeGreen);
+    std::string previousCategory;
+    for (const StockRangeRow& s : rows) {
+        if (s.category != previousCategory) {
+            r.Tg.TextColor(kRed);
+            row(r, "|" + s.category + "||||");
+            r.Tg.TextColor(0);
+            r.RowNumber = 1;
+            previousCategory = s.category;
+        }
+        row(r, std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) + "|" +
+                   money(s.retailPrice));
+        ++r.RowNumber;
+    }
+    r.Tg.EndDocument();
+}
+
+} // namespace kiostra::salesreports

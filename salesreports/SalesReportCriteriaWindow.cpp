@@ -1,0 +1,447 @@
+#include "salesreports/SalesReportCriteriaWindow.h"
+
+#include "common/Procs.h"
+#include "common/SharedState.h"
+#include "database/UserDatabase.h"
+#include "platform/Environment.h"
+#include "platform/IniFile.h"
+#include "platform/Regional.h"
+#include "salesreports/SalesReportData.h"
+#include "salesreports/SalesReportPrompts.h"
+#include "salesreports/WindowKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDebug>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kiostra::salesreports {
+
+namespace {
+
+const char* const kReports[15] = {
+    "001 Προβολή ταμείου περιόδου",
+    "002 Πωλήσεις ανα κατηγορία συνοπτικά",
+    "003 Πωλήσεις περιόδου ανα είδος",
+    "004 Πωλήσεις περιόδου αναλυτικά ανα ημερα",
+    "005 Αγορές ανά κατηγορία / περίοδο",
+    "006 Πωλήσεις ανα κατηγορία με ειδη",
+    "007 Πωλήσεις / κατηγορια με είδη συν",
+    "008 Πωλήσεις ανα κατηγορία ειδη-ημερομηνία",
+    "009 Ποσότητες ειδών για παραγγελεία",
+    "010 Πια είδη κινούνται ανά κατηγορία",
+    "011 Είδη που περιλαμβάνει η κατηγορία",
+    "012 Είδη που δεν κινήθηκαν",
+    "013 Είδη με αρνητικές ποσότητες / κατηγορία",
+    "014 Υπολοιπα αποθήκης ανά κατηγορία",
+    "015 Υπόλοιπα αποθήκης ανα κατηγορία ΕΩΣ ...",
+};
+
+QFont courier(double points)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+    f.setPointSizeF(points);
+    return f;
+}
+
+QListWidget* tickList(QWidget* parent, int index, double points)
+{
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QStringLiteral("List1_%1").arg(index));
+    l->setFont(courier(points));
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    return l;
+}
+
+void addTickEntry(QListWidget* list, const std::string& text)
+{
+    auto* item = new QListWidgetItem(QString::fromStdString(text), list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+std::vector<std::string> tickedEntries(const QListWidget* list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+// Busy while an action runs: the hourglass shows and clicks and typing are ignored.
+class BusyScope {
+public:
+    BusyScope(QWidget* w, bool& flag) : w_(w), flag_(flag), was_(flag)
+    {
+        flag_ = true;
+        w_->setCursor(Qt::WaitCursor);
+    }
+    ~BusyScope()
+    {
+        flag_ = was_;
+        if (!was_)
+            w_->unsetCursor();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    QWidget* w_;
+    bool& flag_;
+    bool was_;
+};
+
+} // namespace
+
+SalesReportCriteriaWindow::SalesReportCriteriaWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages)
+{
+    setObjectName(QStringLiteral("FEktypvseis2"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    ownPrompts_ = std::make_unique<DialogPrompts>(this);
+    prompts = ownPrompts_.get();
+    buildControls();
+    load();
+}
+
+SalesReportCriteriaWindow::~SalesReportCriteriaWindow() = default;
+
+void SalesReportCriteriaWindow::buildControls()
+{
+    auto* outer = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    auto* reportsFrame = new QGroupBox(QStringLiteral("&1. Διαθέσιμες εκτυπώσεις"), this);
+    reportsFrame->setObjectName(QStringLiteral("Frame_reports"));
+    auto* reportsLayout = new QVBoxLayout(reportsFrame);
+    lists_[list::Reports] = new QListWidget(reportsFrame);
+    lists_[list::Reports]->setObjectName(QStringLiteral("List1_0"));
+    lists_[list::Reports]->setFont(courier(9.75));
+    for (int i = 0; i < 15; ++i) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(kReports[i]), lists_[list::Reports]);
+        item->setData(Qt::UserRole, i + 1);
+    }
+    SetListBoxExtent(lists_[list::Reports]);
+    const QFontMetrics reportMetrics(lists_[list::Reports]->font());
+    lists_[list::Reports]->setMinimumWidth(reportMetrics.horizontalAdvance(QString(44, QLatin1Char('M'))) + 30);
+    reportsLayout->addWidget(lists_[list::Reports]);
+    top->addWidget(reportsFrame, 3);
+
+    const char* frames[2] = {"&2. Κατηγορίες ειδών", "&3. Χειριστές"};
+    for (int i = 0; i < 2; ++i) {
+        auto* frame = new QGroupBox(QString::fromUtf8(frames[i]), this);
+        frame->setObjectName(QStringLiteral("Frame_list%1").arg(i + 1));
+        auto* l = new QVBoxLayout(frame);
+        lists_[i + 1] = tickList(frame, i + 1, 11.25);
+        l->addWidget(lists_[i + 1]);
+        top->addWidget(frame, 2);
+    }
+    outer->addLayout(top, 3);
+
+    auto* itemsHeader = new QLabel(QStringLiteral("Κωδικός        Τίτλος          Περιγραφή"), this);
+    itemsHeader->setObjectName(QStringLiteral("Label_items"));
+    itemsHeader->setFont(courier(11.25));
+    outer->addWidget(itemsHeader);
+    lists_[list::Items] = tickList(this, list::Items, 11.25);
+    lists_[list::Items]->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lists_[list::Items]->setTextElideMode(Qt::ElideNone);
+    outer->addWidget(lists_[list::Items], 2);
+
+    auto* bottom = new QHBoxLayout;
+    auto* searchFrame = new QGroupBox(QStringLiteral("Αναζήτηση "), this);
+    searchFrame->setObjectName(QStringLiteral("Frame_search"));
+    auto* searchGrid = new QGridLayout(searchFrame);
+    const char* searchLabels[2] = {"&6. Κωδικό ή Barcode ", "&7 ή   περιγραφή"};
+    const int lengths[4] = {15, 25, 15, 25};
+    for (int i = 0; i < 4; ++i) {
+        boxes_[i] = new QLineEdit(this);
+        boxes_[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        boxes_[i]->setMaxLength(lengths[i]);
+    }
+    boxes_[box::Code]->setAlignment(Qt::AlignRight);
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(searchLabels[i]), searchFrame);
+        label->setObjectName(QStringLiteral("Label_search%1").arg(i));
+        label->setBuddy(boxes_[i]);
+        searchGrid->addWidget(label, i, 0);
+        boxes_[i]->setParent(searchFrame);
+        boxes_[i]->setMinimumWidth(boxes_[i]->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('W'))));
+        searchGrid->addWidget(boxes_[i], i, 1);
+    }
+    bottom->addWidget(searchFrame, 3);
+
+    auto* dateFrame = new QGroupBox(QStringLiteral("&8. Ημερομηνία "), this);
+    dateFrame->setObjectName(QStringLiteral("Frame_dates"));
+    auto* dateLayout = new QVBoxLayout(dateFrame);
+    for (int i = box::From; i <= box::To; ++i) {
+        boxes_[i]->setParent(dateFrame);
+        boxes_[i]->setMinimumWidth(boxes_[i]->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+        dateLayout->addWidget(boxes_[i]);
+    }
+    bottom->addWidget(dateFrame, 1);
+
+    auto* buttonColumn = new QVBoxLayout;
+    const char* captions[2] = {"F10 Εκτύπωση ", "F12 Εξοδος   "};
+    for (int i = 0; i < 2; ++i) {
+        buttons_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        buttons_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        buttons_[i]->setAutoDefault(false);
+        buttons_[i]->setMinimumHeight(36);
+        buttonColumn->addWidget(buttons_[i]);
+    }
+    pressOnly_ = new QCheckBox(QStringLiteral("Μόνο έντυπα"), this);
+    pressOnly_->setObjectName(QStringLiteral("Check1_0"));
+    pressOnly_->hide();
+    bottom->addLayout(buttonColumn, 1);
+    outer->addLayout(bottom);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1_0"));
+    connect(timer_, &QTimer::timeout, this, [this] { searchTick(); });
+
+    connect(buttons_[button::Print], &QPushButton::clicked, this, [this] { PrintClicked(); });
+    connect(buttons_[button::Exit], &QPushButton::clicked, this, [this] { ExitClicked(); });
+    for (int i = box::Code; i <= box::Description; ++i)
+        connect(boxes_[i], &QLineEdit::textChanged, this, [this, i] {
+            if (!busy_)
+                startSearchDelay(i);
+        });
+    connect(lists_[list::Categories], &QListWidget::itemChanged, this, [this] { categoryTicksChanged(); });
+    for (QLineEdit* b : boxes_) {
+        SetUpperCase(b);
+        b->installEventFilter(this);
+    }
+
+    auto* keys = new WindowKeys(this);
+    keys->onF10 = [this] { PrintClicked(); };
+    keys->onF12 = [this] { hide(); };
+
+    // 13935 x 10305 twips; the layout decides within a 1024 x 738 screen.
+    resize(929, 687);
+}
+
+void SalesReportCriteriaWindow::load()
+{
+    BusyScope busy(this, busy_);
+    setWindowTitle(QString::fromStdString(iniCaption("FEktypvseis2", "Caption", "Εκτυπώσεις πωλήσεων")));
+    searchCategories_.clear();
+    timer_->stop();
+    const QString today = QString::fromStdString(regional::formatDate(QDate::currentDate()));
+    boxes_[box::From]->setText(today);
+    boxes_[box::To]->setText(today);
+    boxes_[box::Code]->clear();
+    boxes_[box::Description]->clear();
+
+    lists_[list::Operators]->clear();
+    try {
+        for (const std::string& name : operatorNames(env::programDir() / kUserDatabaseFile))
+            addTickEntry(lists_[list::Operators], name);
+    } catch (const std::exception& e) {
+        // Without the user database the list stays empty; the window works on.
+        qWarning() << "operators list:" << e.what();
+    }
+    lists_[list::Categories]->blockSignals(true);
+    lists_[list::Categories]->clear();
+    try {
+        store_ = Database::open(currentStorePath());
+        for (const std::string& name : SalesReportData(*store_).categoryNames())
+            addTickEntry(lists_[list::Categories], name);
+    } catch (const std::exception& e) {
+        store_.reset();
+        qWarning() << "categories list:" << e.what();
+    }
+    lists_[list::Categories]->blockSignals(false);
+    lists_[list::Items]->clear();
+    pressOnly_->setChecked(false);
+}
+
+void SalesReportCriteriaWindow::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!centred_) {
+        centred_ = true;
+        CentreForm(this);
+    }
+}
+
+SalesCriteria SalesReportCriteriaWindow::criteria() const
+{
+    SalesCriteria c;
+    c.categories = tickedEntries(lists_[list::Categories]);
+    c.operators = tickedEntries(lists_[list::Operators]);
+    c.items = tickedEntries(lists_[list::Items]);
+    c.fromBox = boxes_[box::From]->text().toStdString();
+    c.toBox = boxes_[box::To]->text().toStdString();
+    return c;
+}
+
+void SalesReportCriteriaWindow::startSearchDelay(int boxIndex)
+{
+    PendingSearchBox = int16_t(boxIndex);
+    searchTicks_ = 2;
+    timer_->start(200);
+}
+
+void SalesReportCriteriaWindow::searchTick()
+{
+    if (--searchTicks_ >= 0)
+        return;
+    timer_->stop();
+    SearchSaleItems(PendingSearchBox);
+}
+
+void SalesReportCriteriaWindow::categoryTicksChanged()
+{
+    if (busy_)
+        return;
+    std::vector<std::string> ticked;
+    for (const std::string& c : tickedEntries(lists_[list::Categories]))
+        ticked.push_back(QString::fromStdString(c).trimmed().toStdString());
+    if (ticked == searchCategories_)
+        return;
+    searchCategories_ = std::move(ticked);
+    startSearchDelay(box::Code);
+}
+
+void SalesReportCriteriaWindow::SearchSaleItems(int boxIndex)
+{
+    if (busy_)
+        return;
+    BusyScope busy(this, busy_);
+    timer_->stop();
+    if (boxIndex != box::Code && boxIndex != box::Description)
+        return;
+    try {
+        if (!store_)
+            store_ = Database::open(currentStorePath());
+        const auto rows = SalesReportData(*store_).searchItems(boxes_[box::Code]->text().toStdString(),
+                                                               boxes_[box::Description]->text().toStdString(),
+                                                               searchCategories_);
+        QListWidget* items = lists_[list::Items];
+        items->setUpdatesEnabled(false);
+        items->setEnabled(false);
+        items->clear();
+        for (const ItemSearchRow& row : rows)
+            addTickEntry(items, itemListEntry(row.shown, row.code));
+        items->setEnabled(true);
+        items->setUpdatesEnabled(true);
+    } catch (const std::exception& e) {
+        lists_[list::Items]->setEnabled(true);
+        lists_[list::Items]->setUpdatesEnabled(true);
+        showError(e);
+    }
+}
+
+void SalesReportCriteriaWindow::PrintClicked()
+{
+    if (busy_)
+        return;
+    BusyScope busy(this, busy_);
+    QApplication::processEvents();
+    try {
+        if (!lists_[list::Reports]->currentItem() || !lists_[list::Reports]->currentItem()->isSelected()) {
+            messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information);
+            return;
+        }
+        RequestSalesReport();
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+void SalesReportCriteriaWindow::ExitClicked()
+{
+    if (busy_)
+        return;
+    hide();
+    deleteLater();
+}
+
+void SalesReportCriteriaWindow::RequestSalesReport()
+{
+    const auto to = regional::parseDate(boxes_[box::To]->text().toStdString());
+    const auto from = regional::parseDate(boxes_[box::From]->text().toStdString());
+    if (!to || !from) {
+        messages_.show("Η ημερομηνία δεν είναι σωστή", kDefaultTitle, MsgIcon::Information);
+        return;
+    }
+    QListWidgetItem* chosen = lists_[list::Reports]->currentItem();
+    if (!chosen)
+        return;
+    const int number = chosen->data(Qt::UserRole).toInt();
+    ReportNumber = std::to_string(number);
+    DateFrom = *from;
+    DateTo = *to;
+    SalesReportInput input;
+    input.criteria = [this] { return criteria(); };
+    input.prompts = prompts;
+    PreviewWindowSpec spec = number > 9 ? stockBalanceReportWindowSpec(input) : salesReportWindowSpec(input);
+    std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;
+    {
+        ReportPreviewWindow report(std::move(spec), std::move(control), &messages_, this);
+        if (showReport)
+            showReport(report);
+        else
+            report.exec();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+bool SalesReportCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* b = qobject_cast<QLineEdit*>(watched);
+    if (!b)
+        return QDialog::eventFilter(watched, event);
+    const bool dateBox = b == boxes_[box::From] || b == boxes_[box::To];
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        QTimer::singleShot(0, b, [b] { b->selectAll(); });
+        break;
+    case QEvent::FocusOut:
+        if (dateBox)
+            if (const auto d = regional::parseDate(b->text().toStdString()))
+                b->setText(QString::fromStdString(regional::formatDate(*d)));
+        break;
+    case QEvent::KeyPress: {
+        if (!busy_)
+            unsetCursor();
+        if (!dateBox)
+            break;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (typed.size() != 1 || !typed[0].isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+            break;
+        if (typed[0].isDigit() || typed[0].unicode() == 128)
+            break;
+        // Any other character stands for the date separator.
+        b->insert(QStringLiteral("-"));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SalesReportCriteriaWindow::showError(const std::exception& e)
+{
+    qWarning() << "sales reports:" << e.what();
+    messages_.show(std::string("Η ενέργεια δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
+}
+
+} // namespace kiostra::salesreports

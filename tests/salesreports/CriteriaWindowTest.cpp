@@ -1,0 +1,222 @@
+// The criteria window: its lists, the delayed item search, the dates and the report request,
+// with the real store and user database.
+#include "common/SharedState.h"
+#include "database/UserDatabase.h"
+#include "platform/Settings.h"
+#include "salesreports/SalesReportCriteriaWindow.h"
+#include "salesreports/SalesReportPrompts.h"
+#include "tests/salesreports/SalesReportsFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace kiostra::test {
+namespace {
+
+// Waits (bounded) for a value, then compares it.
+#define WAIT_EQ(actual, expected)                                                    \
+    do {                                                                             \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 3000);        \
+        EXPECT_EQ(actual, expected);                                                 \
+    } while (false)
+
+using salesreports::SalesReportCriteriaWindow;
+
+class CriteriaWindowTest : public SalesReportsTest {
+protected:
+    void SetUp() override
+    {
+        SalesReportsTest::SetUp();
+        settings::save("Kiostra", "Installation", "CredentialKey", "12345");
+        const auto users = install_->programDir() / kUserDatabaseFile;
+        createUserDatabase(users);
+        auto db = openUserDatabase(users);
+        for (const char* name : {"ΜΑΡΙΑ", "ΓΙΑΝΝΗΣ", "ΑΝΝΑ"})
+            addUser(*db, name, "1", {}, HashCost::Minimum);
+    }
+
+    std::unique_ptr<SalesReportCriteriaWindow> open()
+    {
+        auto w = std::make_unique<SalesReportCriteriaWindow>(messages_);
+        w->prompts = &prompts_;
+        w->makeControl = [this] {
+            auto c = std::make_unique<RecordingPreview>();
+            tg_ = c.get();
+            return c;
+        };
+        w->showReport = [this](ReportPreviewWindow& report) { shownReport_ = report.objectName().toStdString(); };
+        return w;
+    }
+
+    static QStringList entries(QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+
+    std::string shownReport_;
+};
+
+TEST_F(CriteriaWindowTest, LoadsTheCatalogueCategoriesOperatorsAndTodaysDates)
+{
+    auto w = open();
+    QListWidget* reports = w->List1(0);
+    ASSERT_EQ(reports->count(), 15);
+    EXPECT_EQ(reports->item(0)->text().toStdString(), "001 Προβολή ταμείου περιόδου");
+    EXPECT_EQ(reports->item(14)->text().toStdString(), "015 Υπόλοιπα αποθήκης ανα κατηγορία ΕΩΣ ...");
+    EXPECT_EQ(reports->item(11)->data(Qt::UserRole).toInt(), 12);
+    EXPECT_EQ(entries(w->List1(1)), (QStringList{"ΠΑΙΧΝΙΔΙΑ", "ΤΥΠΟΣ", "ΧΑΡΤΙΚΑ"}));
+    EXPECT_EQ(w->List1(2)->count(), 3);
+    EXPECT_TRUE(entries(w->List1(2)).contains("ΓΙΑΝΝΗΣ"));
+    EXPECT_EQ(w->List1(3)->count(), 0);
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(w->Text1(2)->text(), today);
+    EXPECT_EQ(w->Text1(3)->text(), today);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Εκτυπώσεις πωλήσεων");
+    EXPECT_FALSE(w->searchTimer()->isActive());
+}
+
+TEST_F(CriteriaWindowTest, ItemSearchRunsSixHundredMillisecondsAfterTheLastChange)
+{
+    db_->execute("UPDATE Eidos SET barcode = '5201' WHERE AA = 3");
+    db_->execute("UPDATE Eidos SET Perigrafh = 'Ο''ΜΠΑΛΑ' WHERE AA = 3");
+    auto w = open();
+    w->show();
+    QTest::keyClicks(w->Text1(0), "5");
+    QTest::qWait(400);
+    QTest::keyClicks(w->Text1(0), "2");   // the wait starts again
+    QTest::qWait(400);
+    EXPECT_EQ(w->List1(3)->count(), 0);
+    WAIT_EQ(w->List1(3)->count(), 1);
+    const std::string entry = w->List1(3)->item(0)->text().toStdString();
+    EXPECT_EQ(entry.substr(0, 16), "             C3 ");
+    EXPECT_EQ(salesreports::entryCodeLast(entry), "C3");
+    EXPECT_EQ(QString::fromStdString(entry).size(), 92);
+
+    // a quote and a wildcard are plain text
+    w->Text1(0)->clear();
+    WAIT_EQ(w->List1(3)->count(), 3);
+    w->Text1(1)->setText("Ο'Μ");
+    WAIT_EQ(w->List1(3)->count(), 1);
+    w->Text1(1)->setText("%");
+    WAIT_EQ(w->List1(3)->count(), 0);
+
+    // ticking a category searches again within it
+    w->Text1(1)->clear();
+    WAIT_EQ(w->List1(3)->count(), 3);
+    w->List1(1)->item(0)->setCheckState(Qt::Checked);   // ΠΑΙΧΝΙΔΙΑ
+    WAIT_EQ(w->List1(3)->count(), 1);
+}
+
+TEST_F(CriteriaWindowTest, PrintNeedsAReportAndValidDates)
+{
+    auto w = open();
+    w->PrintClicked();
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.last().text, "Δεν έχετε επιλέξει την εκτύπωση");
+    EXPECT_EQ(messages_.last().title, "Επιλογή εκτύπωσης");
+    w->List1(0)->setCurrentRow(0);
+    w->Text1(3)->setText("32/12/2026");
+    w->PrintClicked();
+    ASSERT_EQ(messages_.shown.size(), 2u);
+    EXPECT_EQ(messages_.last().text, "Η ημερομηνία δεν είναι σωστή");
+    EXPECT_TRUE(shownReport_.empty());
+    EXPECT_FALSE(w->busy());
+}
+
+TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
+{
+    struct Case { int row; const char* window; const char* number; };
+    const Case cases[] = {{0, "Ektypvsh2", "1"}, {8, "Ektypvsh2", "9"}, {9, "Ektypvsh3", "10"}, {11, "Ektypvsh3", "12"}};
+    auto w = open();
+    w->Text1(2)->setText("01/12/2026");
+    w->Text1(3)->setText("3-12-2026");
+    for (const Case& c : cases) {
+        shownReport_.clear();
+        w->List1(0)->setCurrentRow(c.row);
+        w->PrintClicked();
+        EXPECT_EQ(shownReport_, c.window);
+        EXPECT_EQ(ReportNumber, c.number);
+        EXPECT_EQ(DateFrom, QDate(2026, 12, 1));
+        EXPECT_EQ(DateTo, QDate(2026, 12, 3));
+    }
+    // the ticked operators reach report 1
+    w->List1(2)->item(0)->setCheckState(Qt::Checked);
+    const std::string chosen = w->List1(2)->item(0)->text().toStdString();
+    w->List1(0)->setCurrentRow(0);
+    w->PrintClicked();
+    for (const std::string& row : rows()) {
+        if (row.find("/12/2026|") != std::string::npos) {
+            EXPECT_NE(row.find(chosen), std::string::npos) << row;
+        }
+    }
+}
+
+TEST_F(CriteriaWindowTest, DateBoxesTakeDigitsAndReformatOnLeaving)
+{
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QLineEdit* from = w->Text1(2);
+    from->setFocus();
+    from->clear();
+    QTest::keyClicks(from, "1a12/2026");
+    EXPECT_EQ(from->text(), "1-12-2026");
+    w->Text1(3)->setFocus();
+    WAIT_EQ(from->text(), QString("01/12/2026"));
+}
+
+TEST_F(CriteriaWindowTest, KeysOfTheWindow)
+{
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Text1(0)->setFocus();
+    QTest::keyClick(w->Text1(0), Qt::Key_Return);
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w->Text1(1)));
+    QTest::keyClick(w->Text1(1), Qt::Key_F10);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.last().title, "Επιλογή εκτύπωσης");
+    QTest::keyClick(w->Text1(1), Qt::Key_F12);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(SalesReportPrompts, AnswersAsTheUserLeavesThem)
+{
+    salesreports::ContentChoicePrompt content;
+    EXPECT_EQ(content.choice(), 0);
+    content.option(2)->click();
+    EXPECT_EQ(content.choice(), 2);
+
+    salesreports::QuantityRangePrompt range;
+    range.show();
+    range.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&range));
+    range.box(0)->setText("12345");
+    EXPECT_EQ(range.box(0)->maxLength(), 4);
+    range.box(1)->setFocus();
+    range.box(1)->clear();
+    QTest::keyClicks(range.box(1), "7x");
+    EXPECT_EQ(range.box(1)->text(), "7");
+    range.box(1)->clear();
+    range.box(0)->setFocus();
+    WAIT_EQ(range.box(1)->text(), QString("0"));
+
+    salesreports::DaysBackPrompt days;
+    days.box()->setText("14");
+    days.reject();   // the close box
+    EXPECT_EQ(days.days(), 0);
+    days.box()->setText("14");
+    days.button()->click();
+    EXPECT_EQ(days.days(), 14);
+}
+
+} // namespace
+} // namespace kiostra::test

@@ -1,0 +1,68 @@
+#pragma once
+// A small store for the sales reports: three categories, three document kinds and a deleted
+// type, sales paid in cash and by card, customer and supplier returns, a deleted document, a
+// deleted line, a line without an item row and a press item; the reports run through the real
+// report window on a recording preview, with the criteria and answers given by each test.
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "reports/RecordingPreview.h"
+#include "salesreports/SalesReports.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiostra::test {
+
+class ScriptedPrompts : public salesreports::SalesReportPrompts {
+public:
+    int content = 0;
+    std::pair<int, int> range{0, 1};
+    int days = 0;
+    int asked = 0;
+    int contentChoice() override { ++asked; return content; }
+    std::pair<int, int> quantityRange() override { ++asked; return range; }
+    int daysBack() override { ++asked; return days; }
+};
+
+class SalesReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sale types: 1 sale, 2 customer return, 3 supplier return, 4 a deleted sale type.
+    void document(int aa, int type, const char* date, double total, const char* user, int payment = 0,
+                  int deleted = 0);
+    void line(int aa, int document, int item, const char* code, const char* description, int quantity,
+              double value, int deleted = 0);
+    // A catalogue row (dated 1/1/1800) with its stock row.
+    void catalogueItem(int aa, const char* code, const char* description, const char* category, int vat,
+                       double price, double cost, int stock);
+    void purchase(int aa, const char* code, const char* description, const char* category, const char* date,
+                  int pieces, double cost, double price, int vat, int deleted = 0, bool returned = false);
+
+    // Builds report `number` over the period through the sales report window.
+    RecordingPreview& run(const std::string& number, QDate from = QDate(2026, 12, 1), QDate to = QDate(2026, 12, 3));
+
+    // The body rows appended to tables: "text @shade", totals marked "!" when red.
+    std::vector<std::string> rows() const;
+    // Paragraphs and texts written, in order.
+    std::vector<std::string> texts() const;
+    // Every write as "WriteParagraph(...)", "WriteText(...)" or "AddTable(...)".
+    std::vector<std::string> writes() const;
+
+    std::unique_ptr<TempInstall> install_;
+    std::unique_ptr<Database> db_;
+    ScriptedMessages messages_;
+    ScriptedPrompts prompts_;
+    salesreports::SalesCriteria criteria_;
+    RecordingPreview* tg_ = nullptr;
+    std::unique_ptr<QWidget> window_;
+};
+
+} // namespace kiostra::test

@@ -1,0 +1,300 @@
+// Reports 1 to 9 through the real report window, on a recording preview.
+#include "common/SharedState.h"
+#include "salesreports/SalesReportData.h"
+#include "tests/salesreports/SalesReportsFixture.h"
+
+#include <algorithm>
+
+namespace kiostra::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+constexpr const char* P = " @13822458";  // shaded
+constexpr const char* N = " @0";          // plain
+
+std::string r(const std::string& text, const char* shade) { return text + shade; }
+
+// An item list entry as the criteria window lists it.
+std::string item(const std::string& code, const std::string& description)
+{
+    return salesreports::itemListEntry(salesreports::itemSearchShown(code, description, ""), code);
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST_F(SalesReportsTest, TakingsPerDayAndOperatorInFourSections)
+{
+    struct Case {
+        std::vector<std::string> operators;
+        Rows rows;
+        std::vector<std::string> sentences;
+    };
+    const Case cases[] = {
+        {{},
+         {r("1|01/12/2026|2,00|ΓΙΑΝΝΗΣ|", P), r("2|01/12/2026|13,00|ΜΑΡΙΑ|", N), r("||||15,00", P),
+          r("3|02/12/2026|2,00|ΓΙΑΝΝΗΣ|", N), r("4|02/12/2026|7,70|ΜΑΡΙΑ|", P), r("||||9,70", N),
+          "!|Σύνολο|||24,70 @",
+          r("1|02/12/2026|1,50|ΜΑΡΙΑ|", P), r("||||1,50", N), "!|Σύνολο|||1,50 @",
+          r("1|03/12/2026|4,00|ΓΙΑΝΝΗΣ|", P), r("||||4,00", N), "!|Σύνολο|||4,00 @",
+          r("1|01/12/2026|2,00|ΓΙΑΝΝΗΣ|", P), r("||||2,00", N), "!|Σύνολο|||2,00 @"},
+         {}},
+        {{"ΜΑΡΙΑ"},
+         {r("1|01/12/2026|13,00|ΜΑΡΙΑ|", P), r("||||13,00", N), r("2|02/12/2026|7,70|ΜΑΡΙΑ|", P), r("||||7,70", N),
+          "!|Σύνολο|||20,70 @", r("1|02/12/2026|1,50|ΜΑΡΙΑ|", P), r("||||1,50", N), "!|Σύνολο|||1,50 @"},
+         {"\rΔεν βρέθηκαν επιστροφές  προς προμηθευτές  για το παραπάνω χρονικό διάστημα\r",
+          "\rΔεν βρέθηκαν πωλήσεις με κάρτες για παραπάνω χρονικό διάστημα\r"}},
+    };
+    for (const Case& c : cases) {
+        criteria_.operators = c.operators;
+        run("1");
+        EXPECT_EQ(rows(), c.rows);
+        for (const auto& s : c.sentences) EXPECT_TRUE(has(texts(), s)) << s;
+        EXPECT_EQ(texts().front(), "\rΠροβολή ταμείου από 01/12/2026 έως 03/12/2026\r");
+        EXPECT_TRUE(tg_->ended());
+    }
+}
+
+TEST_F(SalesReportsTest, TakingsOperatorFilterMatchesTheStoredFirst25Characters)
+{
+    const std::string longName = "ΑΝΑΣΤΑΣΙΑ ΠΑΠΑΔΟΠΟΥΛΟΥ-Ο'ΝΙΛ";   // 28 characters, a quote
+    document(20, 1, "2026-12-03", 5.00, "ΑΝΑΣΤΑΣΙΑ ΠΑΠΑΔΟΠΟΥΛΟΥ-Ο'");
+    criteria_.operators = {longName};
+    run("1");
+    ASSERT_GE(rows().size(), 3u);
+    EXPECT_EQ(rows()[0], r("1|03/12/2026|5,00|ΑΝΑΣΤΑΣΙΑ ΠΑΠΑΔΟΠΟΥΛΟΥ-Ο'|", P));
+    EXPECT_EQ(rows()[2], "!|Σύνολο|||5,00 @");
+}
+
+TEST_F(SalesReportsTest, EmptyPeriodGivesEverySentence)
+{
+    struct Case { const char* number; std::vector<std::string> texts; };
+    const Case cases[] = {
+        {"1", {"\rΔεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα\r",
+               "\rΔεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα\r",
+               "\rΔεν βρέθηκαν επιστροφές  προς προμηθευτές  για το παραπάνω χρονικό διάστημα\r",
+               "\rΔεν βρέθηκαν πωλήσεις με κάρτες για παραπάνω χρονικό διάστημα\r"}},
+        {"2", {"Πωλήσεις ανά κατηγορία  συνοπτικά  από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα\r",
+               "\rΕπιστροφές ανά κατηγορία  συνοπτικά \r από 01/01/2025 έως 31/01/2025\r",
+               "\rΔεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα\r",
+               "\rΕπιστροφές σε προμηθευτές ανά κατηγορία  \rσυνοπτικά από 01/01/2025 έως 31/01/2025\r",
+               "\rΔεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα\r"}},
+        {"3", {"Πωλήσεις από 01/01/2025 έως 31/01/2025\r", "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα\r",
+               "Επιστροφές από 01/01/2025 έως 31/01/2025\r", "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα\r",
+               "Επιστροφές προς προμηθευτές από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα\r"}},
+        {"4", {"Πωλήσεις περιόδου αναλυτικά ανα ημέρα από 01/01/2025 έως 31/01/2025\r",
+               "(Επιστροφές δεν περιλμβάνονται)\r", "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα\r",
+               "Επιστροφές αναλυτικά ανα ημέρα από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα\r",
+               "Επιστροφές προς προμηθευτές αναλυτικά ανα ημέρα από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα\r"}},
+        {"5", {"", " Δεν βρέθηκαν αγορές για το παραπάνω διάστημα"}},
+        {"7", {"Πωλήσεις ανά κατηγορία ειδών  συνοπτικά  από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα\r",
+               "Επιστροφές ανά κατηγορία  ειδών  συνοπτικά  από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα\r",
+               "Επιστροφές σε προμηθευτές ανά κατηγορία  ειδών \r συνοπτικά  από 01/01/2025 έως 31/01/2025\r",
+               "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα\r"}},
+    };
+    for (const Case& c : cases) {
+        run(c.number, QDate(2025, 1, 1), QDate(2025, 1, 31));
+        EXPECT_EQ(texts(), c.texts) << c.number;
+        EXPECT_TRUE(rows().empty()) << c.number;
+        EXPECT_TRUE(tg_->ended()) << c.number;
+    }
+}
+
+TEST_F(SalesReportsTest, CategorySummaryCountsPiecesOfLiveLinesWithAnItemRow)
+{
+    struct Case { std::vector<std::string> categories; Rows rows; };
+    const Case cases[] = {
+        {{},
+         {r("1|ΠΑΙΧΝΙΔΙΑ|2", P), r("2|ΤΥΠΟΣ|1", N), r("3|ΧΑΡΤΙΚΑ|5", P), "!|Σύνολο|8 @",
+          // the shade goes on from the previous section
+          r("1|ΧΑΡΤΙΚΑ|1", N), "!|Σύνολο|1 @", r("1|ΧΑΡΤΙΚΑ|2", P), "!|Σύνολο|2 @"}},
+        {{"ΠΑΙΧΝΙΔΙΑ  "}, {r("1|ΠΑΙΧΝΙΔΙΑ|2", P), "!|Σύνολο|2 @"}},
+    };
+    for (const Case& c : cases) {
+        criteria_.categories = c.categories;
+        run("2");
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+TEST_F(SalesReportsTest, ItemSalesAskWhatToCoverAndJoinRunsAtOneUnitPrice)
+{
+    struct Case { int content; std::vector<std::string> items; Rows rows; };
+    const Case cases[] = {
+        {0, {},
+         {r("1|A1|ΜΟΛΥΒΙ|3|1,50|4,50", P), r("2|C3|ΜΠΑΛΑ|2|10,00|20,00", N), r("3|B2|ΤΕΤΡΑΔΙΟ|2|2,00|4,00", P),
+          "!||Σύνολο|7||28,50 @", r("1|A1|ΜΟΛΥΒΙ|1|1,50|1,50", N), "!||Σύνολο|1||1,50 @",
+          r("1|B2|ΤΕΤΡΑΔΙΟ|2|2,00|4,00", P), "!||Σύνολο|2||4,00 @"}},
+        {1, {}, {r("1|P1|ΕΦΗΜΕΡΙΔΑ|1|1,20|1,20", P), "!||Σύνολο|1||1,20 @"}},
+        {2, {item("B2", "ΤΕΤΡΑΔΙΟ")},
+         {r("1|B2|ΤΕΤΡΑΔΙΟ|2|2,00|4,00", P), "!||Σύνολο|2||4,00 @", r("1|B2|ΤΕΤΡΑΔΙΟ|2|2,00|4,00", N),
+          "!||Σύνολο|2||4,00 @"}},
+    };
+    for (const Case& c : cases) {
+        prompts_ = {};
+        prompts_.content = c.content;
+        criteria_.items = c.items;
+        run("3");
+        EXPECT_EQ(prompts_.asked, 1);
+        EXPECT_EQ(rows(), c.rows) << c.content;
+    }
+}
+
+TEST_F(SalesReportsTest, ItemSalesSplitRunsWhenTheRoundedUnitPriceChanges)
+{
+    // One item sold as 1 for 1.00, 1 for 1.50, 2 for 2.00 and 3 for 3.00 on 05/12.
+    document(30, 1, "2026-12-05", 7.5, "ΜΑΡΙΑ");
+    line(30, 30, 3, "C3", "ΜΠΑΛΑ", 1, 1.00);
+    line(31, 30, 3, "C3", "ΜΠΑΛΑ", 1, 1.50);
+    line(32, 30, 3, "C3", "ΜΠΑΛΑ", 2, 2.00);
+    line(33, 30, 3, "C3", "ΜΠΑΛΑ", 3, 3.00);
+    line(34, 30, 3, "C3", "ΜΠΑΛΑ", 0, 3.00);   // no pieces: its value is its unit price
+    run("3", QDate(2026, 12, 5), QDate(2026, 12, 5));
+    EXPECT_EQ(rows(), (Rows{r("1|C3|ΜΠΑΛΑ|1|1,00|1,00", P), r("2|C3|ΜΠΑΛΑ|1|1,50|1,50", N),
+                            r("3|C3|ΜΠΑΛΑ|5|1,00|5,00", P), r("4|C3|ΜΠΑΛΑ|0|3,00|0,00", N), "!||Σύνολο|7||7,50 @"}));
+}
+
+TEST_F(SalesReportsTest, DailyDetailShowsEachDayOnceWithSubtotals)
+{
+    run("4");
+    EXPECT_EQ(rows(), (Rows{
+        r("1|01/12/2026|A1|ΜΟΛΥΒΙ|2|1,50|3,00", P), r("2||C3|ΜΠΑΛΑ|1|10,00|10,00", N),
+        r("3||B2|ΤΕΤΡΑΔΙΟ|1|2,00|2,00", P), "!|||Σύνολο|4||15,00 @", r("|||||", N),
+        r("4|02/12/2026|P1|ΕΦΗΜΕΡΙΔΑ|1|1,20|1,20", P), r("5||A1|ΜΟΛΥΒΙ|1|1,50|1,50", N),
+        r("6||C3|ΜΠΑΛΑ|1|10,00|10,00", P), r("7||B2|ΤΕΤΡΑΔΙΟ|1|2,00|2,00", N), "!|||Σύνολο|4||14,70 @",
+        r("|||||", P), "!||Συνολικά||8||29,70 @12513500",
+        // the shade runs on into the next section
+        r("1|02/12/2026|A1|ΜΟΛΥΒΙ|1|1,50|1,50", N), "!|||Σύνολο|1||1,50 @", r("|||||", P),
+        "!||Συνολικά||1||1,50 @12513500",
+        r("1|03/12/2026|B2|ΤΕΤΡΑΔΙΟ|2|2,00|4,00", N), "!|||Σύνολο|2||4,00 @", r("|||||", P),
+        "!||Συνολικά||2||4,00 @12513500"}));
+    criteria_.items = {item("A1", "ΜΟΛΥΒΙ")};
+    run("4");
+    EXPECT_EQ(rows()[0], r("1|01/12/2026|A1|ΜΟΛΥΒΙ|2|1,50|3,00", P));
+    EXPECT_EQ(rows()[1], "!|||Σύνολο|2||3,00 @");
+}
+
+TEST_F(SalesReportsTest, PurchasesPerCategoryWithVatBlocksThatKeepLargeAmountsWhole)
+{
+    purchase(40, "C3", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", "2026-12-02", 5, 250000.00, 300000.00, 6);
+    run("5");
+    EXPECT_EQ(rows(), (Rows{r("1|C3|ΜΠΑΛΑ|3|30,00|18,00|4,5", P), r("2|C3|ΜΠΑΛΑ|5|1.500.000,00|1.250.000,00|4,5", N),
+                            r("1|A1|ΜΟΛΥΒΙ|10|15,00|8,00|18", P), r("2|B2|ΤΕΤΡΑΔΙΟ|5|10,00|5,00|18", N)}));
+    const auto t = texts();
+    EXPECT_EQ(tg_->PageHeaderText(), "|Αγορές ανα κατηγορία από 01/12/2026 έως 03/12/2026");
+    EXPECT_TRUE(has(t, "ΠΑΙΧΝΙΔΙΑ"));
+    EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ 4,5%= 1.250.018,00 / 1.500.030,00"));
+    EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ   4%=       0,00 /       0,00"));
+    EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ  18%=      13,00 /      25,00"));
+}
+
+TEST_F(SalesReportsTest, SelectionLimitOfTwentyRefusesBeforeAnyPage)
+{
+    for (const char* number : {"6", "7", "8"}) {
+        for (int chosen : {20, 21}) {
+            messages_.shown.clear();
+            criteria_.categories.assign(size_t(chosen - 1), "ΧΑΡΤΙΚΑ");
+            criteria_.items = {item("A1", "ΜΟΛΥΒΙ")};
+            run(number);
+            EXPECT_EQ(tg_->started(), chosen == 20) << number;
+            EXPECT_EQ(messages_.shown.size(), chosen == 20 ? 0u : 1u) << number;
+            if (chosen == 21) {
+                EXPECT_EQ(messages_.last().text, "Εχετε επιλέξει πολλά είδη (μέγιστο 20) ");
+                EXPECT_EQ(messages_.last().title, "Προσοχή");
+                EXPECT_EQ(messages_.last().icon, MsgIcon::Information);
+            }
+        }
+    }
+}
+
+TEST_F(SalesReportsTest, CategoryBreakdownWithSubtotalsAndGrandTotals)
+{
+    run("6");
+    EXPECT_EQ(tg_->PageOrientation(), 1);
+    EXPECT_EQ(rows(), (Rows{
+        r("1|ΠΑΙΧΝΙΔΙΑ|ΜΠΑΛΑ|C3|2|10,00|20,00", P), "!|Μερικό σύνολο|||2||20,00 @0",
+        r("2|ΤΥΠΟΣ|ΕΦΗΜΕΡΙΔΑ|P1|1|1,20|1,20", P), "!|Μερικό σύνολο|||1||1,20 @0",
+        r("3|ΧΑΡΤΙΚΑ|ΜΟΛΥΒΙ|A1|3|1,50|4,50", P), r("4||ΤΕΤΡΑΔΙΟ|B2|2|2,00|4,00", N),
+        "!||||5||8,50 @13822458", "!| Γενικό σύνολο|||8||29,70 @0",
+        r("1|ΧΑΡΤΙΚΑ|ΜΟΛΥΒΙ|A1|1|1,50|1,50", N), "!||||1||1,50 @13822458", "!| Γενικό σύνολο|||1||1,50 @0",
+        r("1|ΧΑΡΤΙΚΑ|ΤΕΤΡΑΔΙΟ|B2|2|2,00|4,00", N), "!||||2||4,00 @13822458", "!| Γενικό σύνολο|||2||4,00 @0"}));
+}
+
+TEST_F(SalesReportsTest, CategoryTotalsPerSectionNarrowedByCategoriesAndItems)
+{
+    struct Case { std::vector<std::string> categories, items; Rows rows; };
+    const Case cases[] = {
+        {{}, {},
+         {r("1|ΠΑΙΧΝΙΔΙΑ|2|20,00", P), r("2|ΤΥΠΟΣ|1|1,20", N), r("3|ΧΑΡΤΙΚΑ|5|8,50", P), "!| Γενικό σύνολο|8|29,70 @0",
+          r("1|ΧΑΡΤΙΚΑ|1|1,50", N), "!| Γενικό σύνολο|1|1,50 @13822458", r("1|ΧΑΡΤΙΚΑ|2|4,00", P),
+          "!| Γενικό σύνολο|2|4,00 @0"}},
+        {{"ΧΑΡΤΙΚΑ"}, {item("A1", "ΜΟΛΥΒΙ"), item("C3", "ΜΠΑΛΑ")},
+         {r("1|ΧΑΡΤΙΚΑ|3|4,50", P), "!| Γενικό σύνολο|3|4,50 @0", r("1|ΧΑΡΤΙΚΑ|1|1,50", N),
+          "!| Γενικό σύνολο|1|1,50 @13822458"}},
+    };
+    for (const Case& c : cases) {
+        criteria_.categories = c.categories;
+        criteria_.items = c.items;
+        run("7");
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+TEST_F(SalesReportsTest, CategoryTotalsSkipAMiddleCategoryOfNoPieces)
+{
+    document(31, 1, "2026-12-01", 0, "ΜΑΡΙΑ");
+    line(35, 31, 4, "P1", "ΕΦΗΜΕΡΙΔΑ", 1, 1.20);
+    line(36, 31, 4, "P1", "ΕΦΗΜΕΡΙΔΑ", -3, -3.60);   // the press category nets below 0 pieces
+    run("7");
+    const Rows got = rows();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], r("1|ΠΑΙΧΝΙΔΙΑ|2|20,00", P));
+    EXPECT_EQ(got[1], r("2|ΧΑΡΤΙΚΑ|5|8,50", N));
+    EXPECT_EQ(got[2], "!| Γενικό σύνολο|6|27,30 @13822458");
+}
+
+TEST_F(SalesReportsTest, CategoryDateListsDayByDayShowingChangesOnly)
+{
+    run("8");
+    EXPECT_EQ(rows(), (Rows{
+        r("1|ΠΑΙΧΝΙΔΙΑ|01/12/2026|ΜΠΑΛΑ|C3|1|10,00|10,00", P), r("2|ΧΑΡΤΙΚΑ||ΜΟΛΥΒΙ|A1|2|1,50|3,00", N),
+        r("3|||ΤΕΤΡΑΔΙΟ|B2|1|2,00|2,00", P), r("4|ΠΑΙΧΝΙΔΙΑ|02/12/2026|ΜΠΑΛΑ|C3|1|10,00|10,00", N),
+        r("5|ΤΥΠΟΣ||ΕΦΗΜΕΡΙΔΑ|P1|1|1,20|1,20", P), r("6|ΧΑΡΤΙΚΑ||ΜΟΛΥΒΙ|A1|1|1,50|1,50", N),
+        r("7|||ΤΕΤΡΑΔΙΟ|B2|1|2,00|2,00", P), "!|||||||29,70 @0",
+        r("1|ΧΑΡΤΙΚΑ|02/12/2026|ΜΟΛΥΒΙ|A1|1|1,50|1,50", P), "!|||||||1,50 @0",
+        r("1|ΧΑΡΤΙΚΑ|03/12/2026|ΤΕΤΡΑΔΙΟ|B2|2|2,00|4,00", P), "!|||||||4,00 @0"}));
+    // 10.00 for 3 pieces: 3,33 a piece, 9,99 the row
+    document(32, 1, "2026-12-05", 10, "ΜΑΡΙΑ");
+    line(37, 32, 3, "C3", "ΜΠΑΛΑ", 3, 10.00);
+    run("8", QDate(2026, 12, 5), QDate(2026, 12, 5));
+    EXPECT_EQ(rows()[0], r("1|ΠΑΙΧΝΙΔΙΑ|05/12/2026|ΜΠΑΛΑ|C3|3|3,33|9,99", P));
+}
+
+TEST_F(SalesReportsTest, OrderQuantitiesListStockInTheAskedRange)
+{
+    struct Case { std::pair<int, int> range; Rows rows; const char* sentence; };
+    const Case cases[] = {
+        {{0, 1}, {}, "Δεν βρέθηκαν είδη με την παραπάνω ποσότητα "},
+        {{0, 10}, {"!|ΠΑΙΧΝΙΔΙΑ||||" + std::string(P), r("1|C3|ΜΠΑΛΑ|3|10,00", N), "!|ΧΑΡΤΙΚΑ||||" + std::string(P),
+                   r("1|A1|ΜΟΛΥΒΙ|7|1,50", N)}, nullptr},
+        {{5, 2}, {}, "Δεν βρέθηκαν είδη με την παραπάνω ποσότητα "},
+    };
+    for (const Case& c : cases) {
+        prompts_.range = c.range;
+        run("9");
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(texts()[0], "Είδη στην αποθήκη με ποσότητα από  " + std::to_string(c.range.first) + " έως " +
+                                  std::to_string(c.range.second) + "\r");
+        if (c.sentence) {
+            EXPECT_EQ(texts().back(), c.sentence);
+        }
+    }
+}
+
+} // namespace
+} // namespace kiostra::test
