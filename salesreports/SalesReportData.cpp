@@ -2,9 +2,12 @@
 
 #include "database/Cipher.h"
 #include "database/UserDatabase.h"
+#include "platform/GreekText.h"
 #include "platform/Regional.h"
 
 #include <QString>
+
+#include <unordered_map>
 
 namespace kiostra::salesreports {
 
@@ -58,8 +61,9 @@ std::string inList(const std::string& column, const std::vector<std::string>& va
 // Live lines of live documents of one kind in the period, with their type and item row.
 std::string linesFrom(DocumentKind kind, const Period& period, Params& params)
 {
-    return " FROM Eidh_timologioy l"
-           " JOIN Timologio t ON t.AA = l.AA_timologioy"
+    // The period picks the documents by their date index first; their lines follow.
+    return " FROM Timologio t"
+           " CROSS JOIN Eidh_timologioy l ON l.AA_timologioy = t.AA"
            " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
            " JOIN Eidos e ON e.AA = l.AA_eidoys"
            " WHERE " + periodCondition("t.Hmeromhnia", period, params) +
@@ -148,10 +152,13 @@ std::vector<TakingsRow> SalesReportData::takings(DocumentKind kind, const Period
 std::vector<CategoryQuantity> SalesReportData::categoryQuantities(DocumentKind kind, const Period& period,
                                                                   const std::vector<std::string>& categories)
 {
+    // Lines are summed per item row first (a whole-number key), then per category.
     Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(l.Posothta)" + linesFrom(kind, period, params);
+    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(x.q) FROM"
+                      " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q" + linesFrom(kind, period, params);
     sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
-    sql += " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
+    sql += " GROUP BY l.AA_eidoys) x JOIN Eidos e ON e.AA = x.id"
+           " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
     return rows<CategoryQuantity>(db_, sql, params,
                                   [](const Statement& st) { return CategoryQuantity{text(st, 0), whole(st, 1)}; });
 }
@@ -229,13 +236,16 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
                                                            const std::vector<std::string>& codes)
 {
     // A group of n equal lines is worth n times its line value; a line of 0 pieces adds nothing.
+    // Lines are summed per item row first (a whole-number key), then per category.
     Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(l.Posothta),"
-                      " SUM(CASE WHEN l.Posothta <> 0 THEN l.Posothta * (l.ajiaSeEyro * 1.0 / l.Posothta) ELSE 0 END)" +
-                      linesFrom(kind, period, params);
+    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(x.q), SUM(x.v) FROM"
+                      " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q,"
+                      "  SUM(CASE WHEN l.Posothta <> 0 THEN l.Posothta * (l.ajiaSeEyro * 1.0 / l.Posothta) ELSE 0 END)"
+                      "  AS v" + linesFrom(kind, period, params);
     sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
     sql += inList("l.Kvdjios", codes, params);
-    sql += " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
+    sql += " GROUP BY l.AA_eidoys) x JOIN Eidos e ON e.AA = x.id"
+           " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
     return rows<CategoryTotal>(db_, sql, params, [](const Statement& st) {
         return CategoryTotal{text(st, 0), whole(st, 1), real(st, 2)};
     });
@@ -350,43 +360,69 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
 {
     // Stock at the end of the day: purchases up to it, less the sales and supplier returns,
     // plus the customer returns. An item is listed once, under the description and category
-    // of its latest purchase up to the date; without a catalogue row it costs 0.
+    // of its latest purchase up to the date; without a catalogue row it costs 0. Codes meet
+    // without regard to case, as everywhere in the store.
     const std::string dayAfter = dbDate(date.addDays(1));
-    Params params{Value(kItemListFrom), Value(dayAfter), Value(kPurchasesAfter), Value(dayAfter), Value(dayAfter),
-                  Value(kCatalogueDate)};
+    struct Sums {
+        int64_t bought = 0, moved = 0;
+        double cost = 0;
+        int vat = 0;
+        bool catalogued = false;
+    };
+    std::unordered_map<std::string, Sums> byCode;
+
+    Statement bought = db_.prepare("SELECT Kvdikos, posothta FROM Eidos WHERE Hmeromhnia_Deltioy > ?"
+                                   " AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0 AND Exei_epistraffei = 0");
+    bought.bindAll({Value(kPurchasesAfter), Value(dayAfter)});
+    while (bought.step())
+        byCode[greek::fold(text(bought, 0))].bought += whole(bought, 1);
+
+    Statement moved = db_.prepare(
+        "SELECT l.Kvdjios, l.Posothta, p.Eisagei_sthn_apouhkh FROM Timologio t"
+        " CROSS JOIN Eidh_timologioy l ON l.AA_timologioy = t.AA"
+        " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
+        " WHERE t.Hmeromhnia < ? AND l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
+        " AND NOT (p.Eisagei_sthn_apouhkh <> 0 AND p.DenMetexeiStoTameio <> 0)");
+    moved.bindAll({Value(dayAfter)});
+    while (moved.step()) {
+        auto it = byCode.find(greek::fold(text(moved, 0)));
+        if (it != byCode.end())
+            it->second.moved += moved.column(2).toBool() ? -whole(moved, 1) : whole(moved, 1);
+    }
+
+    Statement catalogue = db_.prepare("SELECT Kvdikos, Ajia_ana_temaxio, fpa FROM Eidos WHERE Hmeromhnia_Deltioy = ?"
+                                      " AND einaiDiagrameno = 0 AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0"
+                                      " ORDER BY AA");
+    catalogue.bindAll({Value(kCatalogueDate)});
+    while (catalogue.step()) {
+        auto it = byCode.find(greek::fold(text(catalogue, 0)));
+        if (it != byCode.end() && !it->second.catalogued) {
+            it->second.catalogued = true;
+            it->second.cost = real(catalogue, 1);
+            it->second.vat = int(whole(catalogue, 2));
+        }
+    }
+
+    Params params{Value(kItemListFrom), Value(dayAfter)};
     std::string sql =
-        "WITH latest AS ("
-        "  SELECT Kvdikos, Perigrafh, KATHGORIA_PROIONTOS,"
-        "   row_number() OVER (PARTITION BY Kvdikos ORDER BY Hmeromhnia_Deltioy DESC, AA DESC) AS n"
-        "  FROM Eidos WHERE Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0"
-        "  AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0),"
-        " bought AS ("
-        "  SELECT Kvdikos, SUM(posothta) AS q FROM Eidos WHERE Hmeromhnia_Deltioy > ? AND Hmeromhnia_Deltioy < ?"
-        "  AND einaiDiagrameno = 0 AND Exei_epistraffei = 0 GROUP BY Kvdikos),"
-        " moved AS ("
-        "  SELECT l.Kvdjios AS Kvdikos,"
-        "   SUM(CASE WHEN p.Eisagei_sthn_apouhkh <> 0 THEN -l.Posothta ELSE l.Posothta END) AS q"
-        "  FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
-        "  JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
-        "  WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0 AND t.Hmeromhnia < ?"
-        "  AND NOT (p.Eisagei_sthn_apouhkh <> 0 AND p.DenMetexeiStoTameio <> 0)"
-        "  GROUP BY l.Kvdjios),"
-        " catalogue AS ("
-        "  SELECT Kvdikos, Ajia_ana_temaxio, fpa,"
-        "   row_number() OVER (PARTITION BY Kvdikos ORDER BY AA) AS n"
-        "  FROM Eidos WHERE Hmeromhnia_Deltioy = ? AND einaiDiagrameno = 0 AND Exei_epistraffei = 0"
-        "  AND EinaiTyposOrZentara = 0)"
-        " SELECT a.Kvdikos, coalesce(a.Perigrafh, ''), coalesce(a.KATHGORIA_PROIONTOS, ''),"
-        "  b.q - coalesce(m.q, 0), coalesce(c.Ajia_ana_temaxio, 0), coalesce(c.fpa, 0)"
-        " FROM latest a JOIN bought b ON b.Kvdikos = a.Kvdikos"
-        " LEFT JOIN moved m ON m.Kvdikos = a.Kvdikos"
-        " LEFT JOIN catalogue c ON c.Kvdikos = a.Kvdikos AND c.n = 1"
-        " WHERE a.n = 1";
-    sql += inList("a.KATHGORIA_PROIONTOS", categories, params);
-    sql += " ORDER BY a.KATHGORIA_PROIONTOS, a.Perigrafh, a.Kvdikos";
-    return rows<StockAtDateRow>(db_, sql, params, [](const Statement& st) {
-        return StockAtDateRow{text(st, 0), text(st, 1), text(st, 2), whole(st, 3), real(st, 4), int(whole(st, 5))};
-    });
+        "SELECT Kvdikos, coalesce(Perigrafh, ''), coalesce(KATHGORIA_PROIONTOS, '') FROM ("
+        " SELECT Kvdikos, Perigrafh, KATHGORIA_PROIONTOS,"
+        "  row_number() OVER (PARTITION BY Kvdikos ORDER BY Hmeromhnia_Deltioy DESC, AA DESC) AS n"
+        " FROM Eidos WHERE Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0"
+        " AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0) WHERE n = 1";
+    sql += inList("KATHGORIA_PROIONTOS", categories, params);
+    sql += " ORDER BY KATHGORIA_PROIONTOS, Perigrafh, Kvdikos";
+    std::vector<StockAtDateRow> out;
+    Statement listed = db_.prepare(sql);
+    listed.bindAll(params);
+    while (listed.step()) {
+        auto it = byCode.find(greek::fold(text(listed, 0)));
+        if (it == byCode.end())
+            continue;   // bought only before 1980: no purchase counts
+        const Sums& s = it->second;
+        out.push_back({text(listed, 0), text(listed, 1), text(listed, 2), s.bought - s.moved, s.cost, s.vat});
+    }
+    return out;
 }
 
 std::string itemSearchShown(const std::string& code, const std::string& description, const std::string& issue)
