@@ -179,7 +179,6 @@ void SalesReportCriteriaWindow::buildControls()
         label->setBuddy(boxes_[i]);
         searchGrid->addWidget(label, i, 0);
         boxes_[i]->setParent(searchFrame);
-        boxes_[i]->setMinimumWidth(boxes_[i]->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('W'))));
         searchGrid->addWidget(boxes_[i], i, 1);
     }
     bottom->addWidget(searchFrame, 3);
@@ -189,7 +188,6 @@ void SalesReportCriteriaWindow::buildControls()
     auto* dateLayout = new QVBoxLayout(dateFrame);
     for (int i = box::From; i <= box::To; ++i) {
         boxes_[i]->setParent(dateFrame);
-        boxes_[i]->setMinimumWidth(boxes_[i]->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
         dateLayout->addWidget(boxes_[i]);
     }
     bottom->addWidget(dateFrame, 1);
@@ -199,7 +197,6 @@ void SalesReportCriteriaWindow::buildControls()
     for (int i = 0; i < 2; ++i) {
         buttons_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
         buttons_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        buttons_[i]->setAutoDefault(false);
         buttons_[i]->setMinimumHeight(36);
         buttonColumn->addWidget(buttons_[i]);
     }
@@ -230,6 +227,8 @@ void SalesReportCriteriaWindow::buildControls()
     keys->onF10 = [this] { PrintClicked(); };
     keys->onF12 = [this] { hide(); };
 
+    SetUpControls(this);
+    CentreFormWhenShown(this);
     // 13935 x 10305 twips; the layout decides within a 1024 x 738 screen.
     resize(929, 687);
 }
@@ -267,15 +266,6 @@ void SalesReportCriteriaWindow::load()
     lists_[list::Categories]->blockSignals(false);
     lists_[list::Items]->clear();
     pressOnly_->setChecked(false);
-}
-
-void SalesReportCriteriaWindow::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!centred_) {
-        centred_ = true;
-        CentreForm(this);
-    }
 }
 
 SalesCriteria SalesReportCriteriaWindow::criteria() const

@@ -56,7 +56,6 @@ public:
     SalesReportPrompts* prompts = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -78,7 +77,6 @@ private:
     std::vector<std::string> searchCategories_;
     int searchTicks_ = 0;
     bool busy_ = false;
-    bool centred_ = false;
 };
 
 } // namespace kiostra::salesreports

@@ -31,7 +31,6 @@ QPushButton* closeButton(QWidget* parent)
     b->setIcon(parent->style()->standardIcon(QStyle::SP_DialogOkButton));
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(40, 40);
-    b->setAutoDefault(false);
     b->setToolTip(QStringLiteral("OK"));
     b->setAccessibleName(QStringLiteral("OK"));
     return b;
@@ -103,17 +102,10 @@ ContentChoicePrompt::ContentChoicePrompt(QWidget* parent) : QDialog(parent, kNoC
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
     new WindowKeys(this);
+    SetUpControls(this);
+    CentreFormWhenShown(this);
     adjustSize();
     setFixedSize(size());
-}
-
-void ContentChoicePrompt::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!centred_) {
-        centred_ = true;
-        CentreForm(this);
-    }
 }
 
 // --- Ervthsh --------------------------------------------------------------------------------
@@ -150,6 +142,8 @@ QuantityRangePrompt::QuantityRangePrompt(QWidget* parent) : QDialog(parent, kNoC
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
     new WindowKeys(this);
+    SetUpControls(this);
+    CentreFormWhenShown(this);
     adjustSize();
     setFixedSize(size());
 }
@@ -159,15 +153,6 @@ std::pair<int, int> QuantityRangePrompt::range() const { return {wholeNumber(box
 bool QuantityRangePrompt::eventFilter(QObject* watched, QEvent* event)
 {
     return digitsBoxEvent(watched, event);
-}
-
-void QuantityRangePrompt::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!centred_) {
-        centred_ = true;
-        CentreForm(this);
-    }
 }
 
 // --- HmeresPisv -----------------------------------------------------------------------------
@@ -187,11 +172,12 @@ DaysBackPrompt::DaysBackPrompt(QWidget* parent)
     box_->installEventFilter(this);
     button_ = new QPushButton(QStringLiteral("Ok"), frame);
     button_->setObjectName(QStringLiteral("Command1"));
-    button_->setAutoDefault(false);
     row->addWidget(box_);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { accept(); });
     new WindowKeys(this);
+    SetUpControls(this);
+    CentreFormWhenShown(this);
     adjustSize();
     setFixedSize(size());
 }
@@ -199,15 +185,6 @@ DaysBackPrompt::DaysBackPrompt(QWidget* parent)
 int DaysBackPrompt::days() const { return result() == QDialog::Accepted ? wholeNumber(box_) : 0; }
 
 bool DaysBackPrompt::eventFilter(QObject* watched, QEvent* event) { return digitsBoxEvent(watched, event); }
-
-void DaysBackPrompt::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    if (!centred_) {
-        centred_ = true;
-        CentreForm(this);
-    }
-}
 
 // --- Asking ---------------------------------------------------------------------------------
 

@@ -20,14 +20,12 @@ public:
     QPushButton* button() const { return button_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void reject() override {}   // no cancel: only the button closes it
 
 private:
     QRadioButton* options_[3] = {};
     QPushButton* button_ = nullptr;
     int choice_ = 0;
-    bool centred_ = false;
 };
 
 class QuantityRangePrompt : public QDialog {
@@ -39,14 +37,12 @@ public:
     std::pair<int, int> range() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override {}
 
 private:
     QLineEdit* boxes_[2] = {};
     QPushButton* button_ = nullptr;
-    bool centred_ = false;
 };
 
 class DaysBackPrompt : public QDialog {
@@ -57,13 +53,11 @@ public:
     int days() const;   // 0 when the window was closed without its button
 
 protected:
-    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* box_ = nullptr;
     QPushButton* button_ = nullptr;
-    bool centred_ = false;
 };
 
 // Asks each question in its window, modally.

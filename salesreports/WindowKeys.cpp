@@ -1,6 +1,6 @@
 #include "salesreports/WindowKeys.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -30,10 +30,9 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
         return bool(onF12);
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QAbstractButton*>(window_->focusWidget())) {
-            button->click();
-            return true;
-        }
+        // A focused push button is pressed by the windows' common set-up.
+        if (qobject_cast<QPushButton*>(window_->focusWidget()))
+            return false;
         if (QWidget* focus = window_->focusWidget()) {
             // As a Tab would: on to the next control.
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);

@@ -1,6 +1,7 @@
 #pragma once
-// The keys the sales-report windows see before their controls: Enter presses a focused
-// button and moves on from anything else; F10 and F12 run the window's two actions.
+// The keys the sales-report windows see before their controls: Enter moves on to the next
+// control (a focused push button is pressed instead, by SetUpControls); F10 and F12 run the
+// window's two actions.
 #include <QObject>
 
 #include <functional>

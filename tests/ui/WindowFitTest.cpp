@@ -32,6 +32,8 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesSession.h"
 #include "sales/SalesWindow.h"
+#include "salesreports/SalesReportCriteriaWindow.h"
+#include "salesreports/SalesReportPrompts.h"
 #include "shell/AboutWindow.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
@@ -157,6 +159,12 @@ std::vector<WindowCase> windowCases()
         {"NewCompany", [](WindowShop& s) { return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir()); }},
         {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }},
         {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); }},
+        {"SalesReportCriteria", [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }},
+        {"SalesReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, &s.messages); }},
+        {"StockBalanceReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::stockBalanceReportWindowSpec({}), nullptr, &s.messages); }},
+        {"ContentChoicePrompt", plain<salesreports::ContentChoicePrompt>()},
+        {"QuantityRangePrompt", plain<salesreports::QuantityRangePrompt>()},
+        {"DaysBackPrompt", plain<salesreports::DaysBackPrompt>()},
     };
 }
 
