@@ -1,0 +1,165 @@
+// The sales reports over one year of the generated store: every report to its first page
+// shown; report 7 against the bare grouping statement (and the three-year store over the same
+// year); report 15 at the year's end against the bare stock-out statement (and with the
+// catalogue doubled).
+#include "bench/support/BenchTiming.h"
+#include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "platform/Regional.h"
+#include "reports/ReportPreviewWindow.h"
+#include "salesreports/SalesReports.h"
+#include "tests/support/StoreGenerator.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace kiostra;
+
+namespace {
+
+class Answers : public salesreports::SalesReportPrompts {
+public:
+    int contentChoice() override { return 2; }
+    std::pair<int, int> quantityRange() override { return {0, 10}; }
+    int daysBack() override { return 7; }
+};
+
+std::filesystem::path makeStore(const std::filesystem::path& dir, const char* name, test::StoreSizes sizes)
+{
+    const auto file = dir / name;
+    WriteStoreTemplate(file);
+    auto db = Database::open(file);
+    test::GenerateStore(*db, sizes, 20261214);
+    return file;
+}
+
+// The report built into a real preview control: the document is complete and its first page
+// laid out when the window's constructor returns.
+double reportSeconds(const std::string& number, const salesreports::SalesCriteria& criteria, int* pages = nullptr)
+{
+    Answers answers;
+    salesreports::SalesReportInput input;
+    input.criteria = [&criteria] { return criteria; };
+    input.prompts = &answers;
+    ReportNumber = number;
+    ScriptedMessages messages;
+    double s = 0;
+    int count = 0;
+    s = bench::seconds([&] {
+        ReportPreviewWindow w(std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
+                                                    : salesreports::salesReportWindowSpec(input),
+                              nullptr, &messages);
+        count = w.Tg().PageCount();
+    });
+    if (!messages.shown.empty())
+        std::printf("  report %s said: %s\n", number.c_str(), messages.last().text.c_str());
+    if (pages) *pages = count;
+    return s;
+}
+
+void useStore(const std::filesystem::path& file)
+{
+    StoreDatabaseFile = "\\" + file.filename().string();
+}
+
+// Every row of a statement, read as a report would read it.
+double bareSeconds(const std::filesystem::path& file, const std::string& sql, const Params& params)
+{
+    auto db = Database::open(file);
+    return bench::seconds([&] {
+        Statement st = db->prepare(sql);
+        st.bindAll(params);
+        int64_t n = 0;
+        while (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i) n += st.column(i).isNull() ? 0 : 1;
+        }
+        if (n < 0) std::printf("?");
+    });
+}
+
+const char* kGrouping =
+    "SELECT e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, SUM(l.Posothta), t.Hmeromhnia, p.Eisagei_sthn_apouhkh,"
+    " p.DenMetexeiStoTameio, l.ajiaSeEyro, l.Posothta"
+    " FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
+    " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy JOIN Eidos e ON e.AA = l.AA_eidoys"
+    " WHERE t.Hmeromhnia >= ? AND t.Hmeromhnia < ? AND t.einaiDiagrameno = 0 AND l.einaiDiagrameno = 0"
+    " GROUP BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, p.Eisagei_sthn_apouhkh,"
+    " p.DenMetexeiStoTameio, l.ajiaSeEyro, l.Posothta";
+
+const char* kStockOut =
+    "SELECT l.Kvdjios, SUM(l.Posothta) FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
+    " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
+    " WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0 AND t.Hmeromhnia < ?"
+    " AND p.Eisagei_sthn_apouhkh = 0 GROUP BY l.Kvdjios";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir dir;
+    setenv("KIOSTRA_PROGRAM_DIR", dir.path().toUtf8().constData(), 1);
+    setenv("KIOSTRA_SETTINGS_DIR", dir.path().toUtf8().constData(), 1);
+    QApplication app(argc, argv);
+    const std::filesystem::path root = dir.path().toStdString();
+
+    const test::StoreSizes one = test::DesignSizes();
+    test::StoreSizes three = test::ThreeYearSizes();
+    test::StoreSizes doubled = one;
+    doubled.items *= 2;
+    std::printf("generating the stores...\n");
+    const auto oneYear = makeStore(root, "0001.mdb", one);
+    const auto threeYears = makeStore(root, "0002.mdb", three);
+    const auto twiceTheItems = makeStore(root, "0003.mdb", doubled);
+
+    const QDate from(one.startYear, 1, 1), to(one.startYear, 12, 31);
+    const std::string yearEnd = regional::formatDate(to);
+    salesreports::SalesCriteria criteria;
+    criteria.fromBox = yearEnd;
+    criteria.toBox = yearEnd;
+    bool ok = true;
+
+    std::printf("\nevery report over %d, first page shown (limit 1.000 s):\n", one.startYear);
+    useStore(oneYear);
+    for (int n = 1; n <= 15; ++n) {
+        DateFrom = from;
+        DateTo = to;
+        salesreports::SalesCriteria c = criteria;
+        if (n == 12) c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
+        int pages = 0;
+        const double s = reportSeconds(std::to_string(n), c, &pages);
+        std::printf("  report %2d: %7.3f s, %5d pages %s\n", n, s, pages, s <= 1.0 ? "OK" : "OVER");
+        ok = ok && s <= 1.0;
+    }
+
+    const Params year{Value(regional::toDbText(from)), Value(regional::toDbText(to.addDays(1)))};
+    DateFrom = from;
+    DateTo = to;
+    const double bare7 = bareSeconds(oneYear, kGrouping, year);
+    const double report7 = reportSeconds("7", criteria);
+    useStore(threeYears);
+    const double report7three = reportSeconds("7", criteria);
+    useStore(oneYear);
+    const double limit7 = 3 * bare7 + 0.150;
+    std::printf("\nreport 7: %.3f s, bare GROUP BY %.3f s, limit 3x + 150 ms = %.3f s %s\n", report7, bare7, limit7,
+                report7 <= limit7 ? "OK" : "OVER");
+    std::printf("report 7, 3-year store, same year: %.3f s = %.2fx the 1-year store (limit 1.50x) %s\n", report7three,
+                report7three / report7, report7three <= 1.5 * report7 ? "OK" : "OVER");
+    ok = ok && report7 <= limit7 && report7three <= 1.5 * report7;
+
+    const double bare15 = bareSeconds(oneYear, kStockOut, {Value(regional::toDbText(to.addDays(1)))});
+    const double report15 = reportSeconds("15", criteria);
+    useStore(twiceTheItems);
+    const double report15doubled = reportSeconds("15", criteria);
+    const double limit15 = 3 * bare15 + 0.200;
+    std::printf("\nreport 15 at %s: %.3f s, bare statement %.3f s, limit 3x + 200 ms = %.3f s %s\n", yearEnd.c_str(),
+                report15, bare15, limit15, report15 <= limit15 ? "OK" : "OVER");
+    std::printf("report 15, catalogue doubled: %.3f s = %.2fx (limit 2.20x) %s\n", report15doubled,
+                report15doubled / report15, report15doubled <= 2.2 * report15 ? "OK" : "OVER");
+    ok = ok && report15 <= limit15 && report15doubled <= 2.2 * report15;
+    return ok ? 0 : 1;
+}
