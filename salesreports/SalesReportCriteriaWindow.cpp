@@ -1,6 +1,7 @@
 #include "salesreports/SalesReportCriteriaWindow.h"
 
 #include "common/Procs.h"
+#include "widgets/WindowHelpers.h"
 #include "common/SharedState.h"
 #include "database/UserDatabase.h"
 #include "platform/Environment.h"
@@ -281,7 +282,7 @@ SalesCriteria SalesReportCriteriaWindow::criteria() const
 
 void SalesReportCriteriaWindow::startSearchDelay(int boxIndex)
 {
-    PendingSearchBox = int16_t(boxIndex);
+    pendingSearchBox_ = boxIndex;
     searchTicks_ = 2;
     timer_->start(200);
 }
@@ -291,7 +292,7 @@ void SalesReportCriteriaWindow::searchTick()
     if (--searchTicks_ >= 0)
         return;
     timer_->stop();
-    SearchSaleItems(PendingSearchBox);
+    SearchSaleItems(pendingSearchBox_);
 }
 
 void SalesReportCriteriaWindow::categoryTicksChanged()

@@ -76,6 +76,7 @@ private:
     QTimer* timer_ = nullptr;
     std::vector<std::string> searchCategories_;
     int searchTicks_ = 0;
+    int pendingSearchBox_ = 0;   // the search box whose text changed last
     bool busy_ = false;
 };
 

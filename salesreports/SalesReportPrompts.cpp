@@ -1,6 +1,7 @@
 #include "salesreports/SalesReportPrompts.h"
 
 #include "common/Procs.h"
+#include "widgets/WindowHelpers.h"
 #include "platform/IniFile.h"
 #include "salesreports/WindowKeys.h"
 
