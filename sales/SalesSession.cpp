@@ -210,6 +210,12 @@ void SalesSession::advance(int row)
 
 bool SalesSession::lookupItemByCode(int row, const std::string& code)
 {
+    // An empty code names nothing: looked up as a barcode it would match the first item
+    // that has no barcode.
+    if (trimmed(code).empty()) {
+        grid.set(row, col::ItemId, "0");
+        return false;
+    }
     // Seek by code; failing that by barcode, which names the item's code for a second seek.
     for (int pass = 0; pass < 2; ++pass) {
         auto& s = db_.cached(
@@ -269,9 +275,15 @@ bool SalesSession::fillRowFromItem(int row)
 
 bool SalesSession::lookupItemByTitleAndIssue(int row)
 {
-    auto& s = db_.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND Perigrafh_teyxoys = ?"
+    // The description finder pads the title to the width of its list, and the collation counts
+    // trailing blanks: both sides are compared trimmed. The title keeps the index seek.
+    const std::string title = trimmed(grid.cell(row, col::Description));
+    const std::string issue = trimmed(grid.cell(row, col::Issue));
+    if (title.empty())
+        return false;
+    auto& s = db_.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND trim(Perigrafh_teyxoys) = ? COLLATE GREEK_NOCASE"
                          " ORDER BY Perigrafh, Perigrafh_teyxoys, rowid LIMIT 1");
-    s.bind(1, grid.cell(row, col::Description)).bind(2, grid.cell(row, col::Issue));
+    s.bind(1, title).bind(2, issue);
     const bool found = s.step();
     if (found)
         grid.set(row, col::Code, s.column(0).toText());
@@ -314,9 +326,11 @@ void SalesSession::changeItemPrice(const std::string& code, int row)
     long qty = wholeQuantity(grid.cell(row, col::Quantity));
     if (qty == 0)
         qty = 1;
+    // A price below the smallest amount would refuse every later line of the item.
+    const double price = std::max(TruncateAmount(*total / double(qty)), 0.01);
     db_.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = (SELECT rowid FROM Eidos WHERE Kvdikos = ?"
                 " AND substr(Hmeromhnia_Deltioy, 1, 10) = '1800-01-01' ORDER BY rowid LIMIT 1)",
-                {TruncateAmount(*total / double(qty)), code});
+                {price, code});
 }
 
 void SalesSession::lookupAndFill(int row)
@@ -559,7 +573,9 @@ void SalesSession::store()
     if (ChangeMode && DocumentToChange != 0)
         retireOldDocument(DocumentToChange);
 
-    const bool firstToday = !typeStoredToday(typeId);
+    // Only a new document of today that is the first of its type today starts the type's
+    // numbering again; a changed document, or one dated another day, never moves it back.
+    const bool firstToday = !ChangeMode && date == QDate::currentDate() && !typeStoredToday(typeId);
 
     const int64_t id = NextCounterValue(db_, "timologio");
     Params head{id,
@@ -600,6 +616,11 @@ void SalesSession::store()
     auto& move = db_.cached(
         "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
         " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)");
+    // A stored code with blanks around it misses the index seek above; the walk compares
+    // both sides trimmed.
+    auto& moveTrimmed = db_.cached(
+        "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+        " (SELECT rowid FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = ? COLLATE GREEK_NOCASE ORDER BY rowid LIMIT 1)");
     for (int r : grid.lineRows()) {
         const auto& g = grid;
         const long qty = wholeQuantity(g.cell(r, col::Quantity));
@@ -613,8 +634,14 @@ void SalesSession::store()
                       cellNumber(regional::format(cellNumber(g.cell(r, col::Total)), "###,##0.00"))})
             .execute();
         // One statement adds or takes the quantity: no read-modify-write between two tills.
-        // A code without a stock row moves no stock.
-        move.bindAll({typeBringsBack_ ? int64_t(qty) : -int64_t(qty), trimmed(g.cell(r, col::Code), kBlanksAndTabs)}).execute();
+        // A line whose stock cannot be moved refuses the whole document (rolled back).
+        const Params moved{typeBringsBack_ ? int64_t(qty) : -int64_t(qty), trimmed(g.cell(r, col::Code), kBlanksAndTabs)};
+        move.bindAll(moved).execute();
+        if (db_.changes() == 0) {
+            moveTrimmed.bindAll(moved).execute();
+            if (db_.changes() == 0)
+                throw std::runtime_error(text::NoStockRow + trimmed(g.cell(r, col::Code), kBlanksAndTabs));
+        }
     }
     // The type's last number: reset by the first document of the day, else never backwards.
     db_.execute(firstToday || wrapped ? "UPDATE Parastatika SET Ariumos = ? WHERE AA = ?"

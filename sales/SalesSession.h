@@ -161,6 +161,8 @@ inline constexpr const char* CapExceeded =
     "250 EURO σε κάθε απόδειξη";
 inline constexpr const char* NotStored = "Το παραστατικό δεν καταχωρήθηκε. Δεν αποθηκεύτηκε τίποτα και τα είδη "
                                          "παραμένουν στην οθόνη.";
+inline constexpr const char* ActionFailed = "Η ενέργεια δεν ολοκληρώθηκε. Η βάση δεδομένων δεν απάντησε:";
+inline constexpr const char* NoStockRow = "Το είδος δεν έχει γραμμή υπολοίπου στην αποθήκη: ";
 inline constexpr const char* OldDocumentGone =
     "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
 }

@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 
 #include <QApplication>
+#include <QDebug>
 
 #include <algorithm>
 #include <QCheckBox>
@@ -274,11 +275,13 @@ void SalesWindow::build()
         if (!session_)
             return;
         if (pressed) {
-            if (session_->stockReadout(grid_->currentRow())) {
-                box(box::StockReadout)->setText(qs(session_->boxes[box::StockReadout]));
-                box(box::StockReadout)->show();
-                readoutLabel_->show();
-            }
+            guarded([this] {
+                if (session_->stockReadout(grid_->currentRow())) {
+                    box(box::StockReadout)->setText(qs(session_->boxes[box::StockReadout]));
+                    box(box::StockReadout)->show();
+                    readoutLabel_->show();
+                }
+            });
         } else {
             box(box::StockReadout)->hide();
             readoutLabel_->hide();
@@ -364,13 +367,13 @@ void SalesWindow::build()
     connect(types_, &QComboBox::activated, this, [this](int index) {
         if (!EventsLive || !session_ || filling_)
             return;
-        session_->selectType(index < 0 ? std::nullopt : std::optional<size_t>(size_t(index)));
+        guarded([&] { session_->selectType(index < 0 ? std::nullopt : std::optional<size_t>(size_t(index))); });
         showSession();
     });
     connect(customers_, &QComboBox::activated, this, [this](int index) {
         if (!EventsLive || !session_ || filling_)
             return;
-        session_->selectCustomer(index < 0 ? std::nullopt : std::optional<size_t>(size_t(index)));
+        guarded([&] { session_->selectCustomer(index < 0 ? std::nullopt : std::optional<size_t>(size_t(index))); });
         showSession();
     });
     connect(noPrint_, &QCheckBox::toggled, this, [this](bool on) {
@@ -522,7 +525,7 @@ void SalesWindow::gridEdited(QTableWidgetItem* item)
     if (filling_ || !session_ || !EventsLive || !item)
         return;
     EventsLive = false;
-    session_->cellEdited(item->row(), item->column(), str(item->text()));
+    guarded([&] { session_->cellEdited(item->row(), item->column(), str(item->text())); });
     EventsLive = true;
     showSession();
 }
@@ -552,7 +555,7 @@ bool SalesWindow::gridKey(QKeyEvent* e)
         return false;
     case Qt::Key_Delete:
         EventsLive = false;
-        session_->deleteLine(grid_->currentRow());
+        guarded([this] { session_->deleteLine(grid_->currentRow()); });
         EventsLive = true;
         showSession();
         return true;
@@ -560,7 +563,7 @@ bool SalesWindow::gridKey(QKeyEvent* e)
         // The description finder; what it writes stays in the line without a lookup.
         if (session_->finder) {
             EventsLive = false;
-            session_->finder(FinderKind::ByDescription, grid_->currentRow());
+            guarded([this] { session_->finder(FinderKind::ByDescription, grid_->currentRow()); });
             EventsLive = true;
             showSession();
         }
@@ -599,7 +602,7 @@ void SalesWindow::drawerAction()
 {
     if (!beginAction())
         return;
-    withNormalPointer([this] { OpenDrawerWindow(session_->boxes[box::Date], messages_, this); });
+    withNormalPointer([this] { guarded([this] { OpenDrawerWindow(session_->boxes[box::Date], messages_, this); }); });
     endOfAction();
 }
 
@@ -607,7 +610,9 @@ void SalesWindow::searchAction()
 {
     if (!beginAction())
         return;
-    withNormalPointer([this] { OpenDocumentSearch(*db_, *session_, messages_, this, [this] { showSession(); }); });
+    withNormalPointer([this] {
+        guarded([this] { OpenDocumentSearch(*db_, *session_, messages_, this, [this] { showSession(); }); });
+    });
     showSession();
     goToFirstEmptyRow();
     endOfAction();
@@ -615,8 +620,22 @@ void SalesWindow::searchAction()
 
 void SalesWindow::clearAction()
 {
-    session_->reset();
+    guarded([this] { session_->reset(); });
     showSession();
+}
+
+bool SalesWindow::guarded(const std::function<void()>& action)
+{
+    // A failing statement (another till holding the write lock, a damaged file) ends the
+    // action, not the program: the cashier is told and the window stays usable.
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "sales window:" << e.what();
+        messages_.show(std::string(text::ActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
+    }
+    return false;
 }
 
 bool SalesWindow::beginAction()
@@ -663,7 +682,7 @@ void SalesWindow::issueAction()
     grid_->setEnabled(false);
     const int scrolling = scrolling_;
     scrolling_ = 0;
-    session_->issue();
+    guarded([this] { session_->issue(); });
     scrolling_ = scrolling;
     grid_->setEnabled(true);
     session_->currentRow = 1;

@@ -96,6 +96,8 @@ private:
     bool gridKey(QKeyEvent* event);
     void dateLeft();
     void timeLeft();
+    // Runs a handler's work; a failure shows a message instead of leaving the handler.
+    bool guarded(const std::function<void()>& action);
     bool beginAction();          // the hourglass; false while another action runs
     void endOfAction();
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }

@@ -1,10 +1,12 @@
 // Kiostra: the counter and back office of a press agency.
+#include "common/GuardedApplication.h"
 #include "items/ItemsWindow.h"
 #include "items/MaintenanceWindows.h"
 #include "items/MinimumQuantities.h"
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
+#include "platform/Messages.h"
 #include "press/PublicationsWindow.h"
 #include "press/ReceiptWindow.h"
 #include "press/ReturnsWindow.h"
@@ -116,7 +118,8 @@ void registerWindows()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // No window's failure takes the till down: what escapes a handler is shown and logged.
+    GuardedApplication app(argc, argv, Messages::instance());
     QApplication::setApplicationName("Kiostra");
     QtMessages messages;
     Messages::setInstance(&messages);

@@ -195,6 +195,12 @@ TEST_F(Session, EditedLineTotalBecomesThePriceOfOnePiece)
 
     s->cellEdited(1, Total, "0");
     EXPECT_EQ(s->grid.cell(1, Total), "0,01");
+    // 0,01 over two pieces is below the smallest price: the catalogue keeps 0,01, so that a
+    // later line of the item is not refused for a zero price.
+    EXPECT_DOUBLE_EQ(db->scalar("SELECT timh_pvlhshs FROM Eidos WHERE AA = 11")->toDouble(), 0.01);
+    sell("A1");
+    EXPECT_EQ(s->grid.cell(2, Total), "0,01");
+    s->deleteLine(2);
 
     s->cellEdited(1, Total, "αβγ");
     EXPECT_EQ(messages.last().text, sales::text::BadPrice);
@@ -430,18 +436,84 @@ TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT AA) FROM Timologio"), 2);
 }
 
-TEST_F(Session, LineWithoutStockRowIsStoredAndMovesNoStock)
+// The stock row is found with blanks around its stored code; a line whose stock row is missing
+// refuses the whole document with the code named, and nothing of it stays.
+TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
 {
     set("NaGinetePolhsh", "True");
     db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy)"
                 " VALUES (40, 'F6', 'ΧΑΡΤΙ', 3, 4.0, '1800-01-01 00:00:00')");
-    sell("F6");
-    sell("A1");
-    ASSERT_EQ(s->issue(), Outcome::Done);
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Eidh_timologioy WHERE Kvdjios = 'F6'"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Posothta_eidvn WHERE Kvdikos_eidoys = 'F6'"), 0);
-    EXPECT_EQ(stockOf("A1"), 9);
+    struct Case {
+        const char* storedCode;   // nullptr: no stock row
+        bool stored;
+    };
+    const Case cases[] = {{"F6 ", true}, {" F6", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedCode ? c.storedCode : "none");
+        db->execute("DELETE FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = 'F6'");
+        if (c.storedCode)
+            db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (40, 40, ?, 6)",
+                        {c.storedCode});
+        messages.shown.clear();
+        const int64_t a1 = stockOf("A1");
+        const int64_t documents = count("SELECT COUNT(*) FROM Timologio");
+        sell("A1");
+        sell("F6", "2");
+        if (c.stored) {
+            ASSERT_EQ(s->issue(), Outcome::Done);
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(count("SELECT synolo_posothtas FROM Posothta_eidvn WHERE AA = 40"), 4);
+            EXPECT_EQ(stockOf("A1"), a1 - 1);
+            continue;
+        }
+        EXPECT_EQ(s->issue(), Outcome::Failed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text.rfind(sales::text::NotStored, 0), 0u);
+        EXPECT_NE(messages.last().text.find(std::string(sales::text::NoStockRow) + "F6"), std::string::npos);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), documents);
+        EXPECT_EQ(stockOf("A1"), a1);
+        EXPECT_EQ(s->grid.cell(2, Code), "F6");   // the lines stay for the cashier
+    }
+}
+
+// The type's last number: only the first new document of today starts it again; a changed
+// document or one dated another day never moves it back.
+TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
+{
+    MaySeeHiddenKeys = true;   // may date a new document
+    const QDate today = QDate::currentDate();
+    struct Case {
+        bool change;
+        int daysAgo;
+        const char* number;
+        int64_t lastAfter;
+    };
+    const Case cases[] = {
+        {true, 3, "12", 40},    // document 12 of three days ago changed
+        {true, 0, "12", 40},    // today's only document changed
+        {false, 3, "12", 40},   // a new document dated three days ago
+        {false, 0, "1", 1},     // the first new document of today starts again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.change << " " << c.daysAgo);
+        db->execute("DELETE FROM Timologio");
+        db->execute("UPDATE Parastatika SET Ariumos = 40 WHERE AA = 3");
+        const QDate day = today.addDays(-c.daysAgo);
+        if (c.change) {
+            db->execute("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, einaiDiagrameno,"
+                        " AA_pelath) VALUES (90, 3, 'Γ', 12, ?, 0, 1)",
+                        {regional::toDbText(day)});
+            ChangeMode = true;
+            DocumentToChange = 90;
+            messages.answers = {MsgResult::Yes};
+        }
+        chooseType(3);
+        sell("E5");
+        s->boxes[sales::box::Number] = c.number;
+        s->boxes[sales::box::Date] = regional::formatDate(day);
+        ASSERT_EQ(s->issue(), Outcome::Done);
+        EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 3"), c.lastAfter);
+    }
 }
 
 TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)

@@ -296,5 +296,90 @@ TEST_F(SalesWindowWiring, F3OpensTheDescriptionFinderWithoutALookup)
     }
 }
 
+// Esc in the finder after an entry that is not found: the line is deleted, whichever column
+// opened the finder. Nothing may be looked up on the emptied cell (an empty barcode matches
+// every item without one).
+TEST_F(SalesWindowWiring, FinderClosedWithoutAChoiceDeletesTheLine)
+{
+    struct Case {
+        int column;
+        const char* typed;
+        bool byDescription;
+    };
+    const Case cases[] = {{1, "ΚΑΝΕΝΑ", false}, {2, "ΓΟΜ", true}, {3, "9999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        w->clearAction();
+        type(1, 1, "B2");
+        ASSERT_EQ(cell(1, 0), "1");
+        bool shown = false;
+        auto escape = [&shown](FinderWindowBase& f) {
+            shown = true;
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        if (c.byDescription)
+            whenShown<DescriptionFinderWindow>(escape);
+        else
+            whenShown<CodeFinderWindow>(escape);
+        type(2, c.column, c.typed);
+        EXPECT_TRUE(shown);
+        for (int col : {0, 1, 2, 3, 13, 17})
+            EXPECT_EQ(cell(2, col), "") << "column " << col;
+        EXPECT_EQ(cell(1, 1), "B2");
+        EXPECT_EQ(w->findChild<QLineEdit*>("Text1_14")->text(), "2,00");
+    }
+}
+
+// A press title chosen in the description finder comes back padded to the list's width; the
+// issue typed next must find the item.
+TEST_F(SalesWindowWiring, TitleFromTheDescriptionFinderThenIssueFillsTheLine)
+{
+    whenShown<DescriptionFinderWindow>([](DescriptionFinderWindow& f) {
+        ASSERT_TRUE(waitForEntries(f, 1));
+        chooseEntry(f, "ΕΦΗΜΕΡΙΔΑ");
+    });
+    type(1, 2, "ΕΦΗΜ");
+    ASSERT_EQ(cell(1, 1), "");
+    ASSERT_EQ(cell(1, 2).size(), 25);
+    ASSERT_EQ(grid->currentColumn(), 3);
+    // Should the lookup miss, the code finder opens: closed at once, so that the test ends.
+    int codeFinders = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&codeFinders] {
+        if (auto* f = qobject_cast<CodeFinderWindow*>(QApplication::activeModalWidget())) {
+            ++codeFinders;
+            f->reject();
+        }
+    });
+    closer.start();
+    type(1, 3, "0413");
+    closer.stop();
+    EXPECT_EQ(codeFinders, 0);
+    EXPECT_EQ(cell(1, 1), "P7B");
+    EXPECT_EQ(cell(1, 0), "1");
+    EXPECT_EQ(cell(1, 17), "1,5");
+}
+
+// Another till holds the store's write lock while a line total is edited: the cashier is told,
+// the window goes on, and the next line is entered once the lock is gone.
+TEST_F(SalesWindowWiring, DatabaseErrorInAGridEditLeavesTheWindowUsable)
+{
+    type(1, 1, "ΠΡ%1");   // an open-price item: any user may edit its total
+    ASSERT_EQ(cell(1, 0), "1");
+    auto other = Database::open(install.programDir() / "4321.mdb");
+    other->execute("BEGIN IMMEDIATE");
+    messages.shown.clear();
+    type(1, 17, "7");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text.rfind(text::ActionFailed, 0), 0u);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(EventsLive);
+    other->execute("ROLLBACK");
+    type(2, 1, "B2");
+    EXPECT_EQ(cell(2, 0), "2");
+    EXPECT_EQ(cell(2, 2), "ΣΤΥΛΟ");
+}
+
 } // namespace
 } // namespace kiostra::test
