@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace kiostra::items {
 
 std::string ItemListText(std::string code, std::string barcode, std::string description)
@@ -242,12 +244,21 @@ Outcome ChangeItemPrice(Database& db, Messages& messages, const PickedItem& item
     auto price = regional::parseNumber(text);
     if (!price)
         return refuse(messages, "Δεν έχετε ορίσει σωστά τη νέα τιμή");
+    // The price lives on the catalogue row: without one there is nothing to change.
+    auto catalogueRow = [&](Database& d) {
+        return d.scalar("SELECT rowid FROM Eidos WHERE Hmeromhnia_Deltioy = ? AND Kvdikos = ? ORDER BY rowid LIMIT 1",
+                        {kCatalogueDate, item.code});
+    };
+    if (!catalogueRow(db))
+        return refuse(messages, kNoCatalogueRowForPrice);
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της αξίας;", "Μεταβολή αξιας"))
         return Outcome::Declined;
     return write(db, messages, false, [&](Database& d) {
-        d.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = (SELECT rowid FROM Eidos"
-                  " WHERE Hmeromhnia_Deltioy = ? AND Kvdikos = ? ORDER BY rowid LIMIT 1)",
-                  {*price, kCatalogueDate, item.code});
+        // Another till may have removed the row since the check.
+        const auto row = catalogueRow(d);
+        if (!row)
+            throw std::runtime_error(kNoCatalogueRowForPrice);
+        d.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = ?", {*price, row->toInt64()});
     });
 }
 

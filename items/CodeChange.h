@@ -13,6 +13,8 @@
 
 namespace kiostra::items {
 
+inline constexpr const char* kNoCatalogueRowForPrice =
+    "Δεν βρέθηκε η εγγραφή του είδους στον κατάλογο. Η τιμή δεν άλλαξε.";
 inline constexpr const char* kNoItemPicked = "Δεν έχετε επιλέξει είδος";
 inline constexpr const char* kItemWithoutBarcode = "Το είδος δεν έχει BARCODE";
 inline constexpr const char* kNoNewCategory = "Δεν έχετε ορίσει τη νέα κατηγορία";

@@ -119,8 +119,17 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
     case 13:
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) {
+            // The stock row keeps a 32-bit whole number; ten digits fit the box but not the row.
+            int32_t whole = 0;
+            try {
+                whole = regional::cLng(*n);
+            } catch (const regional::VbError&) {
+                messages.show(kMinimumTooLarge, "Προσοχή", MsgIcon::Exclamation);
+                text = "0";
+                return;
+            }
             text = regional::format(*n, "###,###,###,##0.00");
-            if (regional::cLng(*n) > 0) form.watchMinimum = true;
+            if (whole > 0) form.watchMinimum = true;
         }
         return;
     case 15:

@@ -26,6 +26,9 @@ void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work);
 // Profit percent from the retail price (the calculator nothing shows).
 void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work);
 
+inline constexpr const char* kMinimumTooLarge =
+    "Η ελάχιστη ποσότητα είναι πολύ μεγάλη. Το μέγιστο είναι 2.147.483.647 τεμάχια.";
+
 // What leaving a Text1 box does (switches EventsLive on first). Returns false when nothing
 // followed because the box held no number.
 void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& messages);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -469,7 +470,7 @@ void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
         ~Idle() { window->setBusy(false); }
     } idle{this};
     pump();
-    body(Messages::instance());
+    safely([&] { body(Messages::instance()); });
     pump();
     pump();
 }
@@ -572,6 +573,19 @@ void ItemsWindow::changeCodes()
         }
         resetAfterSave();
     });
+}
+
+bool ItemsWindow::safely(const std::function<void()>& work)
+{
+    // A failing read or write ends the action, not the program; the window stays usable.
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "items window:" << e.what();
+        Messages::instance().show(std::string(kActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
+    }
+    return false;
 }
 
 void ItemsWindow::emptyPurchasesList()
@@ -714,6 +728,12 @@ void ItemsWindow::pickFromList(int index, int row)
     if (busy_) return;
     setBusy(true);
     pump();
+    safely([&] { pickInto(index, row); });
+    setBusy(false);
+}
+
+void ItemsWindow::pickInto(int index, int row)
+{
     if (index == 0) {
         const QString date = text1_[9]->text(), number = text1_[8]->text();
         for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
@@ -767,7 +787,6 @@ void ItemsWindow::pickFromList(int index, int row)
                                                           text1_[16], text1_[17]})
             w->setEnabled(false);
     }
-    setBusy(false);
 }
 
 void ItemsWindow::searchChanged(int box)
@@ -791,7 +810,7 @@ void ItemsWindow::searchCatalogue(int box)
     if (busy_ || (box != 0 && box != 1)) return;
     setBusy(true);
     searched_ = true;
-    requeryCatalogue();
+    safely([this] { requeryCatalogue(); });
     setBusy(false);
 }
 
@@ -824,13 +843,15 @@ void ItemsWindow::leaveBox(int index)
 {
     if (busy_) return;
     setBusy(true);
-    if (index == 0) {
-        resetAfterSave();
-    } else {
-        PurchaseForm f = form();
-        LeaveEntryBox(index, f, work_, Messages::instance());
-        showForm(f);
-    }
+    safely([&] {
+        if (index == 0) {
+            resetAfterSave();
+        } else {
+            PurchaseForm f = form();
+            LeaveEntryBox(index, f, work_, Messages::instance());
+            showForm(f);
+        }
+    });
     setBusy(false);
 }
 
@@ -887,6 +908,11 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
             }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void ItemsWindow::reject()
+{
+    // Escape reaches here through the dialog's own key handling: the window stays open.
 }
 
 void ItemsWindow::closeEvent(QCloseEvent* event)

@@ -31,6 +31,8 @@ class PagedListModel;
 
 namespace kiostra::items {
 
+inline constexpr const char* kActionFailed = "Η ενέργεια δεν ολοκληρώθηκε. Η βάση δεδομένων απάντησε:";
+
 class ItemsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -70,6 +72,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     // Runs an action while the window is busy: a second click meanwhile is dropped.
@@ -81,6 +84,8 @@ private:
     void catalogueFailed(const std::exception& e);
     void requeryCatalogue();
     void leaveBox(int index);
+    void pickInto(int index, int row);
+    bool safely(const std::function<void()>& work);
     void setBusy(bool busy);
     void listPurchases(const std::string& code);
     void showStock(const std::string& code, bool plainMinimum);

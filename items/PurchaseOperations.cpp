@@ -197,6 +197,8 @@ void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& 
 
 } // namespace
 
+double StoredLineValue(const PurchaseForm& f) { return RoundToCents(SingleOf(f.box[15])); }
+
 Fields PurchaseRowFromForm(PurchaseForm& f)
 {
     Fields out;
@@ -220,7 +222,7 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
     out.push_back({"Perigrafh_teyxoys", trimmed(f.box[12]).empty() ? std::string("0") : f.box[12]});
     out.push_back({"Exei_epistraffei", false});
     out.push_back({"EinaiTyposOrZentara", f.press});
-    out.push_back({"Yposynolo", RoundToCents(SingleOf(f.box[15]))});
+    out.push_back({"Yposynolo", StoredLineValue(f)});
     out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[14])});
     if (!f.supplier) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε προμηθευτής");
     out.push_back({"aa_promhueyth", *f.supplier});
@@ -277,7 +279,9 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
         const auto key = KeyOfForm(f);
         if (!key) throw regional::VbError(13, "Type mismatch");
         const int32_t pieces = WholeOf(f.box[7]);
-        const TotalsDelta line = LineContribution(SingleOf(f.box[15]), *VatRateOfCode(*f.vatCode()), pieces);
+        // The totals take the value as the row stores it, so that change and delete, which
+        // read it back from the row, take away exactly what was added.
+        const TotalsDelta line = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
 
         Transaction tx(db);
         if (!known) {
@@ -331,7 +335,7 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
         if (!newKey) throw regional::VbError(13, "Type mismatch");
         const int32_t pieces = WholeOf(f.box[7]);
         const int32_t minimum = WholeOf(f.box[13]);
-        const TotalsDelta added = LineContribution(SingleOf(f.box[15]), *VatRateOfCode(*f.vatCode()), pieces);
+        const TotalsDelta added = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
         const TotalsDelta removed =
             LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
 

@@ -19,6 +19,8 @@ namespace kiostra::items {
 // The fields PurchaseRowFromForm writes, in order (column, value). Throws ItemsFault /
 // regional::VbError when a box cannot be read; may set form.vatLabel to "0".
 std::vector<std::pair<const char*, Value>> PurchaseRowFromForm(PurchaseForm& form);
+// The line value Text1(15) as the purchase row stores it (two decimals).
+double StoredLineValue(const PurchaseForm& form);
 
 // The new line of the entry. Done: the caller resets the entry and lists the document.
 Outcome InsertPurchase(Database& db, PurchaseForm& form, PriceWork& work, Messages& messages);

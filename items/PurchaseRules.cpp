@@ -8,6 +8,7 @@
 #include "platform/Regional.h"
 
 #include <charconv>
+#include <string>
 
 namespace kiostra::items {
 
@@ -39,13 +40,19 @@ std::optional<TotalsRow> FindTotalsRow(Database& db, const DocumentKey& key)
     return r;
 }
 
+namespace {
+// Line values have two decimals and VAT at most four: a sum kept at four decimals adds and
+// takes away exactly, so that a document whose lines are all gone is back at zero.
+double exactSum(double a, double b) { return std::stod(regional::roundedText(a + b, 4)) + 0.0; }
+}
+
 int64_t AddToDocumentTotals(Database& db, const DocumentKey& key, const TotalsDelta& delta)
 {
     if (auto row = FindTotalsRow(db, key)) {
         db.execute("UPDATE Ajies_timologioy SET AA_katasthmatos = ?, Synolo = ?, FPA = ?, Posothta = ?"
                    " WHERE rowid = ?",
-                   {CurrentMinuteStamp, row->value.toDouble() + delta.value, row->vat.toDouble() + delta.vat,
-                    row->pieces.toDouble() + delta.pieces, row->rowid});
+                   {CurrentMinuteStamp, exactSum(row->value.toDouble(), delta.value),
+                    exactSum(row->vat.toDouble(), delta.vat), row->pieces.toDouble() + delta.pieces, row->rowid});
         return row->aa;
     }
     const auto number = TotalsNumber(key.number);
@@ -54,8 +61,8 @@ int64_t AddToDocumentTotals(Database& db, const DocumentKey& key, const TotalsDe
     const int32_t aa = NextCounterValue(db, "AA_sbhmeno");
     db.execute("INSERT INTO Ajies_timologioy (einaiDiagrameno, AA, AA_katasthmatos, Hmeromhnia, Ariumos,"
                " Prohmueyths, Synolo, FPA, Posothta) VALUES (0, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {aa, CurrentMinuteStamp, regional::toDbText(key.date), *number, key.supplier, delta.value, delta.vat,
-                delta.pieces});
+               {aa, CurrentMinuteStamp, regional::toDbText(key.date), *number, key.supplier, exactSum(0, delta.value),
+                exactSum(0, delta.vat), delta.pieces});
     return aa;
 }
 

@@ -8,6 +8,9 @@
 #include "platform/Regional.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 #include <unordered_map>
 #include <vector>
@@ -35,6 +38,9 @@ std::optional<double> CorrectionLineVat(int vatCode)
 }
 
 namespace {
+
+// How many items pass between two repaints of the progress window.
+constexpr size_t kProgressStep = 50;
 
 constexpr const char* kCountedFrom = "1980-01-01 00:00:00";
 
@@ -110,7 +116,8 @@ std::string purchaseCorrectionSql(Database& db)
 
 } // namespace
 
-RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& dateText, StockRebuildSummary* summary)
+RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& dateText, StockRebuildSummary* summary,
+                          const RebuildProgress& progress)
 {
     auto day = regional::parseDate(dateText);
     if (!day) {
@@ -196,7 +203,12 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', 'Τεμ', ?7, ?8, 0, 0, 0, 0, 0, 0, ?9)");
         Statement& addPurchase = db.cached(purchaseCorrectionSql(db));
 
+        size_t done = 0;
+        if (progress)
+            progress(0, entries.size());
         for (const Entry& e : entries) {
+            if (progress && ++done % kProgressStep == 0)
+                progress(done, entries.size());
             const std::string key = greek::fold(e.code);
             auto s = sales.find(key);
             if (s == sales.end())
@@ -234,6 +246,8 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
                 ++sum.purchaseCorrections;
             }
         }
+        if (progress)
+            progress(entries.size(), entries.size());
         tx.commit();
     });
     if (summary)
@@ -263,7 +277,28 @@ void RebuildStock(QWidget* parent, Messages& messages)
     std::unique_ptr<Database> db;
     if (RunGuarded(messages, [&] { db = OpenStoreDatabase(); }) != Outcome::Done)
         return;
-    RebuildStockOn(*db, messages, text);
+    RebuildStockWithProgress(parent, *db, messages, text);
+}
+
+RebuildEnd RebuildStockWithProgress(QWidget* parent, Database& db, Messages& messages, const std::string& dateText)
+{
+    QProgressDialog window(parent);
+    window.setObjectName("RebuildProgress");
+    window.setWindowTitle("Αποκατάσταση");
+    window.setCancelButton(nullptr);   // one transaction: a run is finished, not stopped
+    window.setWindowModality(Qt::ApplicationModal);
+    window.setMinimumDuration(0);
+    window.setAutoClose(false);
+    window.setAutoReset(false);
+    return RebuildStockOn(db, messages, dateText, nullptr, [&window](size_t done, size_t total) {
+        if (done == 0) {
+            window.setLabelText(QString("Έλεγχος %1 ειδών").arg(total));
+            window.setMaximum(int(std::max<size_t>(total, 1)));
+            window.show();
+        }
+        window.setValue(int(done));
+        QApplication::processEvents();
+    });
 }
 
 } // namespace kiostra::items

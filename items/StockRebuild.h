@@ -8,6 +8,7 @@
 #include <QDate>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,14 @@ std::optional<double> CorrectionLineVat(int vatCode);
 // The whole rebuild on `db` for the date typed in the prompt. Everything it writes is one
 // transaction: a failure leaves the store as it was. An unset retail customer or document
 // type ends the run after the inventory supplier row (its message shown).
+// `progress`, when set, hears the number of items to compare and how many are done.
+using RebuildProgress = std::function<void(size_t done, size_t total)>;
 RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& dateText,
-                          StockRebuildSummary* summary = nullptr);
+                          StockRebuildSummary* summary = nullptr, const RebuildProgress& progress = {});
+
+// The rebuild with a progress window that shows the number of items and repaints as the run
+// goes on (the run stays one transaction).
+RebuildEnd RebuildStockWithProgress(QWidget* parent, Database& db, Messages& messages, const std::string& dateText);
 
 // The menu action: the date prompt, then the rebuild on the current store.
 void RebuildStock(QWidget* parent, Messages& messages);

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 namespace kiostra::test {
 namespace {
 
@@ -198,6 +200,83 @@ TEST_F(ItemsWindowTest, BroadSearchShowsAPageAndReadsMoreAsTheListScrolls)
     // A pick from a later page prepares that item.
     window_->pickFromList(0, 650);
     EXPECT_EQ(box(2)->text(), "P1650");
+}
+
+// The box takes ten digits; the stock row keeps a 32-bit whole number.
+TEST_F(ItemsWindowTest, MinimumQuantityBeyondThirtyTwoBitsIsRefused)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {{"1500", "1.500,00", false}, {"2147483648", "0", true}, {"9999999999", "0", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages_.shown.clear();
+        box(13)->setText(c.typed);
+        leave(box(13));
+        EXPECT_EQ(box(13)->text(), c.shown);
+        ASSERT_EQ(messages_.shown.size(), c.refused ? 1u : 0u);
+        if (c.refused)
+            EXPECT_EQ(messages_.last().text, items::kMinimumTooLarge);
+        EXPECT_TRUE(window_->isVisible());
+        EXPECT_FALSE(window_->isBusy());
+    }
+}
+
+// Only the exit button, F12 and the close box end the window.
+TEST_F(ItemsWindowTest, EscapeLeavesTheWindowOpen)
+{
+    for (QWidget* w : {static_cast<QWidget*>(box(4)), static_cast<QWidget*>(child<QListView>("DBList1_0")),
+                       static_cast<QWidget*>(window_.get())}) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(window_->isVisible()) << w->objectName().toStdString();
+    }
+    QTest::keyClick(box(4), Qt::Key_F12);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+// A read that fails (here the tables are gone under the window) is reported; the search
+// timer, the list picks, the purchases listing and the stock readout all go on afterwards.
+TEST_F(ItemsWindowTest, FailingReadsAreReportedAndTheWindowGoesOn)
+{
+    enterLine();
+    window_->insertPurchase();
+    auto* catalogue = child<QListView>("DBList1_0");
+    box(0)->setText("A1");
+    QTRY_COMPARE_WITH_TIMEOUT(catalogue->model()->rowCount(), 1, 2000);
+    window_->pickFromList(0, 0);
+    ASSERT_EQ(child<QListWidget>("DBList1_1")->count(), 1);
+
+    auto failsWithAMessage = [&](const char* what, const std::function<void()>& act) {
+        SCOPED_TRACE(what);
+        messages_.shown.clear();
+        act();
+        ASSERT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(messages_.last().text.rfind(items::kActionFailed, 0), 0u) << messages_.last().text;
+        EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
+        EXPECT_FALSE(window_->isBusy());
+        EXPECT_TRUE(window_->isVisible());
+    };
+    db().execute("ALTER TABLE Posothta_eidvn RENAME TO Posothta_allou");
+    failsWithAMessage("catalogue pick", [&] { window_->pickFromList(0, 0); });
+    failsWithAMessage("purchase pick", [&] { window_->pickFromList(1, 0); });
+    db().execute("ALTER TABLE Eidos RENAME TO Eidos_allou");
+    failsWithAMessage("search timer", [&] {
+        box(0)->setText("A10");
+        QTRY_VERIFY_WITH_TIMEOUT(!messages_.shown.empty(), 2000);
+    });
+
+    // With the store whole again the window works as before.
+    db().execute("ALTER TABLE Eidos_allou RENAME TO Eidos");
+    db().execute("ALTER TABLE Posothta_allou RENAME TO Posothta_eidvn");
+    messages_.shown.clear();
+    box(0)->setText("A1");
+    QTRY_COMPARE_WITH_TIMEOUT(catalogue->model()->rowCount(), 1, 2000);
+    window_->pickFromList(0, 0);
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(box(2)->text(), "A100");
 }
 
 TEST_F(ItemsWindowTest, OpeningWithoutStoreReportsInsteadOfFailing)

@@ -327,6 +327,49 @@ TEST_F(Purchases, TotalsTakeBackTheVatTheInsertAdded)
     EXPECT_NEAR(totals()["Synolo"].toDouble(), 0, 1e-9);
 }
 
+// Inserts, changes and deletes of a document's lines work from the value the row stores: once
+// every line is gone the document's totals are exactly zero, whatever was typed.
+TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
+{
+    MaySeeHiddenKeys = true;
+    const std::vector<std::string> typed = {"10,555", "0,005", "3,3333", "0,125", "99999,995", "0,1", "0,2", "7,7777"};
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four ? "four decimals" : "two decimals");
+        FourDecimalPrices = four;
+        for (const std::string& v : typed) {
+            PurchaseForm f = validEntry();
+            f.box[15] = v;
+            ASSERT_EQ(insert(f), Outcome::Done) << v;
+        }
+        auto live = [&] {
+            std::vector<int64_t> out;
+            Statement st = db().prepare("SELECT AA FROM Eidos WHERE Hmeromhnia_Deltioy <> '1800-01-01 00:00:00'"
+                                        " AND einaiDiagrameno = 0 ORDER BY AA");
+            while (st.step()) out.push_back(st.column(0).toInt64());
+            return out;
+        };
+        // Every line changed to the next awkward value, then every line deleted.
+        const auto rows = live();
+        ASSERT_EQ(rows.size(), typed.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            items::LoadedPurchase loaded;
+            PurchaseForm f = load(rows[i], loaded);
+            f.box[15] = typed[(i + 1) % typed.size()];
+            ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done) << i;
+        }
+        for (int64_t aa : live()) {
+            items::LoadedPurchase loaded;
+            load(aa, loaded);
+            messages_.answers = {MsgResult::Ok};
+            ASSERT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Done) << aa;
+        }
+        auto t = totals();
+        EXPECT_EQ(t["Synolo"].toDouble(), 0.0);
+        EXPECT_EQ(t["FPA"].toDouble(), 0.0);
+        EXPECT_EQ(t["Posothta"].toDouble(), 0.0);
+    }
+}
+
 TEST_F(Purchases, LineContributionCutsVat)
 {
     struct Case {

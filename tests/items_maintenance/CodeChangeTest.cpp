@@ -72,6 +72,9 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
 {
     const PickedItem none{};
     const PickedItem noBarcode{"300", "ΓΟΜΑ", ""};
+    // Picked while listed, its catalogue row removed since: only a purchase row is left.
+    addItem({.code = "900", .description = "ΣΒΗΣΜΕΝΟ", .pieces = 1, .date = "2026-01-02 00:00:00"});
+    const PickedItem catalogueGone{"900", "ΣΒΗΣΜΕΝΟ", ""};
     struct Case {
         const char* name;
         std::function<Outcome()> change;
@@ -112,6 +115,8 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
         {"price of letters", [&] { return items::ChangeItemPrice(db(), messages_, pencil, "ΑΒΓ"); },
          "Δεν έχετε ορίσει σωστά τη νέα τιμή"},
         {"price, nothing picked", [&] { return items::ChangeItemPrice(db(), messages_, none, "1"); }, items::kNoItemPicked},
+        {"price, catalogue row gone", [&] { return items::ChangeItemPrice(db(), messages_, catalogueGone, "1"); },
+         items::kNoCatalogueRowForPrice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,12 @@
 #include "items/StockRebuild.h"
 #include "platform/Settings.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <set>
+
 namespace kiostra::test {
 namespace {
 
@@ -156,6 +162,40 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     const int64_t after[] = {rows("Eidos"), rows("Timologio"), rows("Eidh_timologioy"), rows("Promhueytes")};
     EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after)));
     EXPECT_EQ(value("SELECT AA_katasthmatos FROM Promhueytes WHERE AA = ?", {supplier}).toInt64(), kStamp + 60);
+}
+
+// A long run shows a window with the number of items that moves on as the run goes, and the
+// run is the same as without it.
+TEST_F(StockRebuildTest, RunShowsItsProgressWithTheItemCount)
+{
+    constexpr int kItems = 120;
+    for (int i = 0; i < kItems; ++i)
+        item("K" + std::to_string(i), 10, 4, i % 2 ? 6 : 5);
+    bool shown = false;
+    int maximum = -1;
+    QString label;
+    std::set<int> values;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->objectName() == "RebuildProgress" && p->isVisible()) {
+                shown = true;
+                maximum = p->maximum();
+                label = p->labelText();
+                values.insert(p->value());
+            }
+    });
+    watch.start();
+    EXPECT_EQ(items::RebuildStockWithProgress(nullptr, db(), messages_, "31/12/2026"), RebuildEnd::Done);
+    watch.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(maximum, kItems);
+    EXPECT_EQ(label, QString("Έλεγχος %1 ειδών").arg(kItems));
+    EXPECT_GE(values.size(), 3u);   // repainted on the way, not only at the start and the end
+    EXPECT_EQ(*values.rbegin(), kItems);
+    for (int i = 0; i < kItems; i += 17)
+        EXPECT_EQ(imbalance("K" + std::to_string(i)), 0) << i;
 }
 
 TEST_F(StockRebuildTest, CorrectionLineVatFollowsTheCatalogueVatCode)
