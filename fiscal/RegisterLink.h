@@ -39,6 +39,8 @@ constexpr uint8_t ProgrammingTimeout = 200; // a department command unanswered
 // A printable line whose cells cannot be read as numbers (or are out of the register's
 // range) is never sent; it is reported with VB's type-mismatch number.
 constexpr uint8_t UnreadableLine = 13;
+// The SP300's printer stayed off line or without paper and the cashier gave up on it.
+constexpr uint8_t PrinterNotReady = 204;
 }
 
 // Every time-out and mandated pause of the register exchanges, in milliseconds. The defaults

@@ -127,7 +127,12 @@ std::string SerenaPriceText(double price)
 
 bool SerenaReplyComplete(std::string_view reply)
 {
-    return reply.size() >= 9 && reply[reply.size() - 2] == ctl::DLE && reply.back() == ctl::ETX;
+    // The frame's end may arrive with bytes after it in the same read: what follows the first
+    // DLE ETX that ends at or after the ninth byte (the code) is not part of the reply.
+    for (size_t i = 7; i + 1 < reply.size(); ++i)
+        if (reply[i] == ctl::DLE && reply[i + 1] == ctl::ETX)
+            return true;
+    return false;
 }
 
 bool SerenaStatusGood(uint8_t code)

@@ -19,8 +19,8 @@ std::optional<std::string> SerenaKeySequence(std::string_view quantityText, std:
 // The unit price as the keys spell it: decimal comma, at most two decimals, no trailing zeros.
 std::string SerenaPriceText(double price);
 
-// A reply is whole when it holds at least 9 bytes and ends with DLE ETX (an 03 standing for a
-// sequence, node or code byte does not end it).
+// A reply is whole once a DLE ETX ends at or after its ninth byte (an 03 standing for a
+// sequence, node or code byte does not end it); bytes after that DLE ETX are not read.
 bool SerenaReplyComplete(std::string_view reply);
 // Status byte good: (code AND 3) is 1 or 2.
 bool SerenaStatusGood(uint8_t code);

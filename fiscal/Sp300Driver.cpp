@@ -120,7 +120,19 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
     link.setDtr(true);
     link.readInputIntoReply();
 
-    // Printer check, again after every OK of the cashier until the printer is ready.
+    // Printer check, again after every OK of the cashier until the printer is ready. A printer
+    // that stays unready past the third question is given up on if the cashier says so: the
+    // receipt ends as an item error, the document is stored already.
+    int asked = 0;
+    auto askAgain = [&](const std::string& text) {
+        ++asked;
+        if (asked <= kPrinterQuestionsBeforeWayOut) {
+            link.messages().show(text, "Προσοχή", MsgIcon::Information);
+            return true;
+        }
+        return link.messages().show(text + kPrinterWayOut, "Προσοχή", MsgIcon::Information, MsgButtons::OkCancel) ==
+               MsgResult::Ok;
+    };
     for (;;) {
         const int timeoutMs = link.timing().sp300PrinterStatusMs;
         link.readInputIntoReply();
@@ -145,14 +157,14 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
             return regcode::SP300Timeout;
         }
         if (link.reply[3] == 1) {
-            link.messages().show("Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ",
-                                 "Προσοχή", MsgIcon::Information);
-            continue;
+            if (askAgain("Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ"))
+                continue;
+            return regcode::PrinterNotReady;
         }
         if (link.reply[2] == 1) {
-            link.messages().show("Η ταμειακή μηχανή δεν έχει χαρτί. Μη την κλήσετε. Βάλτε χαρτί \n και πατήστε το ΟΚ",
-                                 "Προσοχή", MsgIcon::Information);
-            continue;
+            if (askAgain("Η ταμειακή μηχανή δεν έχει χαρτί. Μη την κλήσετε. Βάλτε χαρτί \n και πατήστε το ΟΚ"))
+                continue;
+            return regcode::PrinterNotReady;
         }
         break;
     }

@@ -29,6 +29,13 @@ std::string SP300QuantityBytes(int32_t hundredths);
 // byte. An empty reply has no code; the caller treats it as unanswered.
 uint8_t SP300ReplyCode(const std::string& reply);
 
+// The off-line / no-paper question is asked this many times with OK alone; from then on it
+// also offers to end the receipt (Cancel: the sale returns regcode::PrinterNotReady).
+inline constexpr int kPrinterQuestionsBeforeWayOut = 3;
+inline constexpr const char* kPrinterWayOut =
+    "\n\nΑν ο εκτυπωτής δεν μπορεί να συνεχίσει, πατήστε Άκυρο: η εκτύπωση της απόδειξης σταματά"
+    " (το παραστατικό έχει ήδη καταχωρηθεί).";
+
 uint8_t SP300Probe(RegisterLink& link);                       // opens the port, leaves it open
 uint8_t SP300OpenReceipt(RegisterLink& link, uint8_t receiptCode);
 uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t totalCents,

@@ -115,16 +115,22 @@ bool chooseStore(Messages& messages, const std::string& fileName)
         return false;
 
     Database& store = *db;
+    // The schema comes first: a store that cannot be brought up to date is not chosen, and the
+    // previous store stays current in every respect (settings, file, counters, euro rate).
+    bool upgraded = false;
+    try {
+        upgraded = UpgradeSchema(store, messages).ok();
+    } catch (const std::exception& e) {
+        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+    }
+    if (!upgraded) {
+        messages.show(std::string(kStoreNotChosen) + currentStoreLabel(), kDefaultTitle, MsgIcon::Exclamation);
+        return false;
+    }
     ss::copyStoreRowToRegistry(row, [&store](ss::MirrorList list) { return listIds(store, list); });
     // The file the user chose is the current store, whatever name its row would give.
     StoreDatabaseFile = "\\" + fileName;
 
-    try {
-        if (!UpgradeSchema(store, messages).ok())
-            return true;   // the message was shown; the choice stands as far as it went
-    } catch (const std::exception& e) {
-        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
-    }
     EuroRate = latestEuroRate(store);
     db.reset();
     try {

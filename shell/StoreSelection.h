@@ -29,6 +29,11 @@ double latestEuroRate(Database& db);
 // Makes the chosen file the current store: its taytothta settings into the registry, the
 // schema upgrade, the euro rate, the counters. False (nothing applied) when the file cannot
 // be read as a store or its code is not four digits.
+// A store whose schema upgrade fails is not chosen either: the conversion message, then
+// kStoreNotChosen with the label of the store that stays current.
 bool chooseStore(Messages& messages, const std::string& fileName);
+
+inline constexpr const char* kStoreNotChosen =
+    "Το κατάστημα δεν επιλέχθηκε γιατί η βάση του δεν μετατράπηκε. Παραμένει το κατάστημα ";
 
 } // namespace kiostra::shell

@@ -3,6 +3,8 @@
 
 #include "fiscal/SerenaDriver.h"
 
+#include <chrono>
+
 namespace kiostra::test {
 namespace {
 
@@ -137,6 +139,25 @@ TEST_F(SerenaReceipt, ReplySplitAfterAnEarly03IsGatheredWhole)
     EXPECT_EQ(messages.shown[0].text, "Λάθος στη ταμειακή μηχανή\nΛάθος ακολουθείας");
     EXPECT_EQ(messages.shown[0].title, "Έκδοση απόδειξης");
     EXPECT_EQ(keyFrames().size(), 3u);   // the refused line is left off, the next one and the close follow
+}
+
+// A reply with bytes after its DLE ETX in the same read (a stray ACK, line noise) is taken
+// as soon as it ends; the bytes after it are not read as part of it.
+TEST_F(SerenaReceipt, ReplyWithBytesAfterItsEndIsTaken)
+{
+    reg.script = [](const std::string& f, int) -> std::optional<Answer> {
+        return reply(SerenaEmulator::statusReply(uint8_t(f[2]), uint8_t(f[3]), 'S', 0x41) + "\x06\xFF");
+    };
+    RegisterLink link(port, messages);
+    Receipt r;
+    r.grid = {line("A", "1", "18", "1,00", "1", "0,82", "0,18"), line("B", "1", "18", "1,00", "1", "0,82", "0,18")};
+    const auto start = std::chrono::steady_clock::now();
+    SerenaPrintReceipt(link, r);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+    EXPECT_EQ(reg.requests().size(), 4u);   // probe, two lines, close
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_TRUE(SerenaReplyComplete(bytes({0x10, 0x02, 0x05, 0x01, 0, 0, 0, 'S', 0x41, 0x10, 0x03, 0x06})));
 }
 
 struct SerenaCase {

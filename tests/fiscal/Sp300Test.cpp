@@ -3,6 +3,9 @@
 
 #include "fiscal/Sp300Driver.h"
 
+#include <algorithm>
+#include <deque>
+
 namespace kiostra::test {
 namespace {
 
@@ -103,6 +106,52 @@ TEST_F(Sp300Receipt, PrinterOffLineAndOutOfPaperAreToldUntilReady)
     const auto frames = reg.requests();
     EXPECT_EQ(Sp300Emulator::command(frames.back()), 0x6F);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), kPrinterStatus), 4);
+}
+
+// A printer that never gets ready: after the third question the cashier may give up on it;
+// the receipt then ends as an item error and nothing more is sent. OK keeps asking.
+TEST_F(Sp300Receipt, UnreadyPrinterOffersAWayOutAfterTheThirdQuestion)
+{
+    struct Case {
+        const char* name;
+        bool offLine;
+        std::deque<MsgResult> answers;
+        bool sold;
+    };
+    const Case cases[] = {
+        {"off line, given up", true, {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Cancel}, false},
+        {"no paper, given up", false, {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Cancel}, false},
+        {"off line, waited for", true, {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        messages.answers = c.answers;
+        (c.offLine ? reg.offLineChecks : reg.noPaperChecks) = 5;
+        const size_t before = reg.requests().size();
+        RegisterLink link(port, messages);
+        Receipt r;
+        r.grid = {line("A", "1", "18", "1,00", "1")};
+        SP300PrintReceipt(link, r);
+        const auto all = reg.requests();
+        const std::vector<std::string> frames(all.begin() + long(before), all.end());
+        const auto questions = size_t(std::count(frames.begin(), frames.end(), kPrinterStatus)) - (c.sold ? 1 : 0);
+        ASSERT_EQ(questions, c.sold ? 5u : 4u);
+        for (size_t i = 0; i < questions; ++i)
+            EXPECT_EQ(messages.shown[i].buttons, i < 3 ? MsgButtons::Ok : MsgButtons::OkCancel) << i;
+        EXPECT_NE(messages.shown[3].text.find(kPrinterWayOut), std::string::npos);
+        const bool sold = std::any_of(frames.begin(), frames.end(),
+                                      [](const std::string& f) { return Sp300Emulator::command(f) == 0x66; });
+        EXPECT_EQ(sold, c.sold);
+        if (!c.sold) {
+            ASSERT_EQ(messages.shown.size(), 5u);
+            EXPECT_EQ(messages.last().text, itemErrorText(regcode::PrinterNotReady, "\n"));
+            EXPECT_FALSE(port.isOpen());
+        }
+        reg.offLineChecks = 0;
+        reg.noPaperChecks = 0;
+        reg.receiptOpen = false;
+    }
 }
 
 struct FailureCase {

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <map>
 
 namespace kiostra::test {
 namespace {
@@ -159,6 +160,34 @@ TEST_F(StoreSelectionTest, OldStoreIsUpgradedWhenChosen)
     openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 8");
     ASSERT_TRUE(shell::chooseStore(messages, "0002.mdb"));
     EXPECT_EQ(openStore("0002")->scalar("SELECT EkdoshBashs FROM taytothta")->toInt(), 9);
+}
+
+// A chosen store whose upgrade fails switches nothing: settings, file, counters and euro rate
+// all stay those of the store already current, and the user is told.
+TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
+{
+    openStore("0001")->execute("INSERT INTO IsothmiaEyro (einaiDiagrameno, AA, hmeromhnia, Isothmia) VALUES"
+                               " (0, 1, '2001-06-01 00:00:00', 300)");
+    ASSERT_TRUE(shell::chooseStore(messages, "0001.mdb"));
+    const double rate = EuroRate;
+    ASSERT_NE(CounterDatabase, nullptr);
+    const std::filesystem::path counters = CounterDatabase->path();
+    std::map<std::string, std::string> before;
+    for (const char* name : {"Kvdikos", "Epvnymia", "ParastatikoTameiakhs", "kathgoria", "NaGinetePolhsh"})
+        before[name] = setting(name);
+
+    openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 42");   // a version no step knows
+    messages.shown.clear();
+    EXPECT_FALSE(shell::chooseStore(messages, "0002.mdb"));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, std::string(shell::kStoreNotChosen) + "0001 >>> ΠΡΏΤΟ");
+    for (const auto& [name, value] : before)
+        EXPECT_EQ(setting(name), value) << name;
+    EXPECT_EQ(CurrentStoreCode, 1);
+    EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
+    EXPECT_DOUBLE_EQ(EuroRate, rate);
+    ASSERT_NE(CounterDatabase, nullptr);
+    EXPECT_EQ(CounterDatabase->path(), counters);
 }
 
 TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
