@@ -179,8 +179,6 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
     openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 42");   // a version no step knows
     messages.shown.clear();
     EXPECT_FALSE(shell::chooseStore(messages, "0002.mdb"));
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, std::string(shell::kStoreNotChosen) + "0001 >>> ΠΡΏΤΟ");
     for (const auto& [name, value] : before)
         EXPECT_EQ(setting(name), value) << name;
     EXPECT_EQ(CurrentStoreCode, 1);
@@ -188,6 +186,9 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
     EXPECT_DOUBLE_EQ(EuroRate, rate);
     ASSERT_NE(CounterDatabase, nullptr);
     EXPECT_EQ(CounterDatabase->path(), counters);
+    // The conversion message, then the window says which store stays current.
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, std::string(shell::kStoreNotChosen) + "0001 >>> ΠΡΏΤΟ");
 }
 
 TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
