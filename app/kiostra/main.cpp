@@ -1,5 +1,5 @@
 // Kiostra: the counter and back office of a press agency.
-#include "common/GuardedApplication.h"
+#include "widgets/GuardedApplication.h"
 #include "items/ItemsWindow.h"
 #include "items/MaintenanceWindows.h"
 #include "items/MinimumQuantities.h"

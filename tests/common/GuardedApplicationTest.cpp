@@ -1,6 +1,6 @@
 // The programs' application object: a failure escaping a handler is shown and logged, and the
 // program goes on. This executable runs under that application object.
-#include "common/GuardedApplication.h"
+#include "widgets/GuardedApplication.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 

@@ -218,8 +218,9 @@ TEST_F(ItemsWindowTest, MinimumQuantityBeyondThirtyTwoBitsIsRefused)
         leave(box(13));
         EXPECT_EQ(box(13)->text(), c.shown);
         ASSERT_EQ(messages_.shown.size(), c.refused ? 1u : 0u);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(messages_.last().text, items::kMinimumTooLarge);
+        }
         EXPECT_TRUE(window_->isVisible());
         EXPECT_FALSE(window_->isBusy());
     }

@@ -1,4 +1,4 @@
-#include "common/GuardedApplication.h"
+#include "widgets/GuardedApplication.h"
 
 #include "platform/Messages.h"
 
