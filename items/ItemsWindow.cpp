@@ -834,9 +834,9 @@ void ItemsWindow::requeryCatalogue()
 
 void ItemsWindow::catalogueFailed(const std::exception& e)
 {
+    // Reported as every other failing action of the window is.
     qWarning().noquote() << "catalogue search failed:" << QString::fromUtf8(e.what());
-    Messages::instance().show("Η αναζήτηση στο αρχείο ειδών δεν ολοκληρώθηκε. Δοκιμάστε ξανά.", kDefaultTitle,
-                              MsgIcon::Exclamation);
+    Messages::instance().show(std::string(kActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
 }
 
 void ItemsWindow::leaveBox(int index)
