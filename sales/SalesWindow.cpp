@@ -33,6 +33,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -46,14 +48,18 @@ std::function<void(bool)>& timerPause()
     return pause;
 }
 
+// Lines of the sales grid that show at once, at least.
+constexpr int kVisibleLines = 12;
+
 struct ColumnLayout {
     const char* header;
     int widthTwips;
     const char* format;
 };
-// Widths in twips (15 a pixel); formats apply to cells that hold numbers.
+// Widths in twips (15 a pixel); formats apply to cells that hold numbers. The issue column gives
+// the value columns the room their two-line headings need, so that the grid fits 1024 pixels.
 constexpr std::array<ColumnLayout, kColumns> kLayout{{
-    {"A/A", 450, ""}, {"Κωδικός", 1835, ""}, {"Περιγραφή  ", 2955, ""}, {" Τεύχος ", 1600, ""},
+    {"A/A", 450, ""}, {"Κωδικός", 1835, ""}, {"Περιγραφή  ", 2955, ""}, {" Τεύχος ", 1150, ""},
     {"Μ.Μ.", 690, ""}, {"Ποσ.", 585, ""}, {"ΦΠA %", 585, "##"}, {"Τιμή μονάδας χωρίς ΦΠΑ", 1200, "###,##0.000"},
     {"Αξια πριν την έκπτωση", 645, "###,##0.000"}, {"Εκτ %", 570, "#0"}, {"Αξία έκτπωσης ", 675, "###,##0.000"},
     {"Αξία μετά την εκπτωση", 795, "###,##0.000"}, {"Αξία ΦΠΑ", 875, "###,##0.000"}, {"", 0, ""}, {"", 0, ""},
@@ -150,6 +156,7 @@ void SalesWindow::build()
     setWindowTitle(qs(storesettings::windowCaption("Timologhsh", "Caption", "Εκδοση δελτίων")));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(4, 4, 4, 4);
 
     for (int i = 0; i < box::Count; ++i) {
         auto* e = new QLineEdit(this);
@@ -248,9 +255,10 @@ void SalesWindow::build()
     grid_ = new SalesGridWidget(kInitialRows, kColumns, this);
     grid_->setObjectName("Grid1_0");
     grid_->setWordWrap(true);
-    QFont gf = grid_->font();
-    gf.setPointSize(10);
+    // Arial, as the grid was drawn for: its 18 columns and their headings then fit a 1024-pixel screen.
+    QFont gf("Arial", 10);
     grid_->setFont(gf);
+    grid_->horizontalHeader()->setFont(QFont("Arial", 8));
     std::vector<std::string> formats;
     QStringList headers;
     for (size_t c = 0; c < kColumns; ++c) {
@@ -261,8 +269,20 @@ void SalesWindow::build()
             grid_->setColumnHidden(int(c), true);
     }
     grid_->setHorizontalHeaderLabels(headers);
-    grid_->horizontalHeader()->setMinimumHeight(2 * grid_->horizontalHeader()->sizeHint().height());
+    // The header row twice as high, its headings wrapped onto its two lines; the lines as high as
+    // the grid's font needs, so that a dozen of them show.
+    QHeaderView* heading = grid_->horizontalHeader();
+    const int twoLines = heading->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "A\nA").height();
+    const int headerMargin = 2 * heading->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, heading) + 2;
+    heading->setFixedHeight(std::max(2 * heading->sizeHint().height(), twoLines + headerMargin));
+    heading->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(gf).height() + 4);
     grid_->verticalHeader()->hide();
+    grid_->setRowHidden(0, true);   // the header row's place: the heading shows it
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fitHeadings();
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
@@ -297,6 +317,15 @@ void SalesWindow::build()
     summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     summary_->horizontalHeader()->hide();
     summary_->verticalHeader()->hide();
+    // Its nine rows (headings and the eight rates) all show: nothing scrolls.
+    summary_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    summary_->verticalHeader()->setDefaultSectionSize(summary_->fontMetrics().height() + 2);
+    summary_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    summary_->setFixedHeight(2 * summary_->frameWidth() + 9 * summary_->verticalHeader()->defaultSectionSize());
+    summary_->setMinimumWidth(2 * summary_->frameWidth() +
+                              4 * (summary_->fontMetrics().horizontalAdvance("999.999.999,000") + 8));
     summary_->setItemDelegate(new FormatDelegate({"", "###,###,##0.000", "###,###,##0.000", "###,###,##0.000"}, {},
                                                  summary_));
     bottom->addWidget(summary_, 1);
@@ -491,6 +520,7 @@ void SalesWindow::showHeadings()
     changeHeadings_ = change;
     if (change) {
         ApplyChangeGridHeadings(grid_);
+        fitHeadings();
         return;
     }
     for (int c = 0; c < kColumns; ++c) {
@@ -498,6 +528,35 @@ void SalesWindow::showHeadings()
         if (c < 13 || c > 16)
             grid_->setColumnWidth(c, kLayout[size_t(c)].widthTwips / 15);
     }
+    fitHeadings();
+}
+
+void SalesWindow::fitHeadings()
+{
+    QHeaderView* heading = grid_->horizontalHeader();
+    const QFontMetrics fm(heading->font());
+    const int margin = 2 * heading->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, heading) + 2;
+    const int twoLines = fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "A\nA").height();
+    for (int c = 0; c < kColumns; ++c) {
+        if (grid_->isColumnHidden(c) || !grid_->horizontalHeaderItem(c))
+            continue;
+        const QString text = grid_->horizontalHeaderItem(c)->text().trimmed();
+        // The narrowest width at which the heading wraps onto the lines of the header row.
+        int width = 0;
+        for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
+            width = std::max(width, fm.horizontalAdvance(word));
+        while (fm.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap, text).height() > twoLines)
+            width += 2;
+        grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), width + margin));
+    }
+    // Every column shows without scrolling sideways, and a dozen lines below the header.
+    int width = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < kColumns; ++c)
+        if (!grid_->isColumnHidden(c))
+            width += grid_->columnWidth(c);
+    grid_->setMinimumWidth(width);
+    grid_->setMinimumHeight(2 * grid_->frameWidth() + heading->height() +
+                            kVisibleLines * grid_->verticalHeader()->defaultSectionSize());
 }
 
 void SalesWindow::showSession()
@@ -527,7 +586,12 @@ void SalesWindow::gridEdited(QTableWidgetItem* item)
     EventsLive = false;
     guarded([&] { session_->cellEdited(item->row(), item->column(), str(item->text())); });
     EventsLive = true;
-    showSession();
+    // An edit that the cell's editor commits is shown once the editor has closed: moving the
+    // current cell under it while it is still committing would close it twice.
+    if (grid_->editing())
+        QMetaObject::invokeMethod(this, [this] { if (session_) showSession(); }, Qt::QueuedConnection);
+    else
+        showSession();
 }
 
 void SalesWindow::currentCellMoved(int row, int column, int oldRow, int /*oldColumn*/)

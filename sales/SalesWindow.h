@@ -43,6 +43,8 @@ public:
     std::function<int(int column)> maxLength;
     std::function<bool(QKeyEvent*)> keyHook;      // true: handled
     std::function<void(bool pressed)> rightButton;
+    // A cell's editor is open (and, inside an edit's handler, still committing).
+    bool editing() const { return state() == EditingState; }
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,6 +92,7 @@ private:
     void showSession();          // session -> widgets
     void showGrid();
     void showHeadings();         // the headings of a new document or of a loaded one
+    void fitHeadings();          // widens the columns whose heading would be cut
     template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
     void currentCellMoved(int row, int column, int oldRow, int oldColumn);

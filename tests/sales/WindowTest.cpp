@@ -225,6 +225,47 @@ TEST_F(Window, EnterMovesOnInTheHeadButNotInTheGrid)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
 
+// Qt's warnings while a test runs ("closeEditor called with an editor that does not belong to
+// this view" and the like).
+QStringList& caughtWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        caughtWarnings() << text;
+}
+
+// A cashier types the code into the cell's editor and presses Enter, line after line.
+TEST_F(Window, LinesTypedThroughTheCellEditorLeaveNoViewWarning)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    caughtWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchWarning);
+    const char* codes[] = {"A1", "C3", "D4"};
+    for (const char* code : codes) {
+        grid->setFocus();
+        grid->setCurrentCell(w->session().firstEmptyRow(), 1);
+        const QString typed = QString::fromUtf8(code);
+        QTest::keyClicks(grid, typed.left(1));   // the first key opens the editor
+        ASSERT_NE(QApplication::focusWidget(), grid);
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(caughtWarnings().isEmpty()) << caughtWarnings().join('\n').toStdString();
+    EXPECT_EQ(cell(1, 2), "ΤΕΤΡΑΔΙΟ");
+    EXPECT_EQ(cell(2, 2), "ΤΣΑΝΤΑ");
+    EXPECT_EQ(cell(3, 2), "ΑΤΖΕΝΤΑ");
+}
+
 TEST_F(Window, VatZeroOptionIsSaved)
 {
     auto* option = w->findChild<QCheckBox*>("Check1_0");

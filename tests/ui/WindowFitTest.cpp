@@ -90,6 +90,8 @@ int visibleRows(QTableView& t)
 {
     int rows = 0;
     for (int r = 0; r < t.model()->rowCount(); ++r) {
+        if (t.isRowHidden(r))
+            continue;
         const int y = t.rowViewportPosition(r);
         if (y >= 0 && y + t.rowHeight(r) <= t.viewport()->height())
             ++rows;
@@ -129,8 +131,8 @@ std::vector<WindowCase> windowCases()
         {"MinimumQuantities", [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(nullptr, &s.messages); }},
         {"StockCorrection", [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(nullptr, &s.messages); }},
         {"StockRebuild", plain<items::StockRebuildPrompt>()},
-        {"Sales", [](WindowShop& s) { return s.salesWindow(); }, atLeastRows("Grid1_0", 12),
-         {"TableHeadersShowInFull", "ShowsWhatItsUseNeeds"}},
+        {"Sales", [](WindowShop& s) { return s.salesWindow(); }, atLeastRows("Grid1_0", 12)},
+        {"SalesWith15Lines", [](WindowShop& s) { return s.salesWindow(15); }, atLeastRows("Grid1_0", 12)},
         {"Payment", [](WindowShop& s) { return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση του παραστατικού;", "1.234,56", s.messages); }},
         {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.messages); }},
         {"DocumentSearch", [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); }},

@@ -66,11 +66,14 @@ std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
     auto w = std::make_unique<sales::SalesWindow>();
     EXPECT_TRUE(w->load());
     auto* grid = w->findChild<QTableWidget*>("Grid1_0");
+    // Items with stock enough for 28 lines between them.
+    const char* codes[] = {"A1", "C3", "D4", "E5"};
     for (int i = 0; i < lines && grid; ++i) {
         const int row = w->session().firstEmptyRow();
         grid->setCurrentCell(row, 1);
-        grid->item(row, 1)->setText(i % 2 ? "B2" : "A1");
+        grid->item(row, 1)->setText(codes[i % 4]);
     }
+    EXPECT_EQ(w->session().firstEmptyRow(), lines + 1);
     return w;
 }
 
