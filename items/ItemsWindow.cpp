@@ -33,6 +33,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,7 +48,8 @@ constexpr int kDataRole = Qt::UserRole;
 
 QFont fixedFont()
 {
-    QFont f("Courier New");
+    // The size the lists were drawn for: a catalogue line shows whole beside the entry frame.
+    QFont f("Courier New", 8);
     f.setStyleHint(QFont::Monospace);
     return f;
 }
@@ -84,6 +87,7 @@ ItemsWindow::~ItemsWindow() = default;
 void ItemsWindow::build()
 {
     auto* root = new QGridLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
     auto makeBox = [this](int i, int maxLength, bool right) {
         auto* b = new QLineEdit(this);
         b->setObjectName(QString("Text1_%1").arg(i));
@@ -143,6 +147,9 @@ void ItemsWindow::build()
         connect(list_[size_t(i)], &QListWidget::itemClicked, this,
                 [this, i](QListWidgetItem* item) { pickFromList(i, list_[size_t(i)]->row(item)); });
     }
+    // A catalogue line whole: code, barcode and description, and the issue text of the row.
+    catalogue_->setMinimumWidth(QFontMetrics(fixedFont()).horizontalAdvance(QString(15 + 1 + 15 + 1 + 25 + 1 + 4, '0')) +
+                                2 * catalogue_->frameWidth() + catalogue_->verticalScrollBar()->sizeHint().width() + 4);
     left->addWidget(catalogue_, 1);
     left->addWidget(check(4, "Είδη που δεν έχουν επιστραφεί"));
     check1_[4]->hide();
@@ -178,6 +185,20 @@ void ItemsWindow::build()
         command_[size_t(i)] = b;
         return b;
     };
+    // Two labels of one box stand one above the other; long captions wrap, so that the entry
+    // frame and the catalogue list fit a 1024-pixel screen side by side.
+    auto pair = [&](const QString& firstName, const QString& first, const QString& secondName, const QString& second) {
+        auto* v = new QVBoxLayout;
+        v->setSpacing(0);
+        v->addWidget(label(firstName, first));
+        v->addWidget(label(secondName, second));
+        return v;
+    };
+    auto wrapped = [&](const QString& name, const QString& caption) {
+        QLabel* l = label(name, caption);
+        l->setWordWrap(true);
+        return l;
+    };
     int r = 0;
     eg->addWidget(label("Label2_18", "&3. Προμηθευτής"), r, 0);
     eg->addWidget(combo1_[2], r, 1, 1, 3);
@@ -185,10 +206,14 @@ void ItemsWindow::build()
     eg->addWidget(label("Label2_10", "Ημερομηνία"), r, 0);
     eg->addWidget(makeBox(9, 10, false), r, 1);
     eg->addWidget(label("Label2_9", "Αρ. Δελτίου"), r, 2);
-    eg->addWidget(makeBox(8, 6, true), r, 3);
-    eg->addWidget(button(4, "…", "Εύρεση ειδών τιμολογίου"), r, 4);
-    eg->addWidget(button(8, "…", "Μεταβολή στοιχείων είδους"), r, 5);
+    auto* numberRow = new QHBoxLayout;
+    numberRow->addWidget(makeBox(8, 6, true));
+    numberRow->addWidget(button(4, "", "Εύρεση ειδών τιμολογίου"));
+    numberRow->addWidget(button(8, "", "Μεταβολή στοιχείων είδους"));
+    command_[4]->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    command_[8]->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     command_[8]->hide();
+    eg->addLayout(numberRow, r, 3);
     ++r;
     eg->addWidget(label("Label2_0", "&4. Κωδικός"), r, 0);
     eg->addWidget(makeBox(2, 15, true), r, 1);
@@ -197,7 +222,7 @@ void ItemsWindow::build()
     eg->addWidget(makeBox(16, 15, true), r, 3);
     text1_[16]->setToolTip("Το Barcode του προϊόντος");
     ++r;
-    eg->addWidget(label("Label2_29", "Barcode ΑργοςΝετ"), r, 0);
+    eg->addWidget(wrapped("Label2_29", "Barcode ΑργοςΝετ"), r, 0);
     eg->addWidget(makeBox(17, 15, true), r, 1);
     text1_[17]->setToolTip("Το Barcode που έχει στην ΑργοςΝετ");
     auto* profitLabel = label("Label2_32", "% κέρδος");
@@ -205,51 +230,44 @@ void ItemsWindow::build()
     eg->addWidget(profitLabel, r, 2);
     eg->addWidget(makeBox(20, 5, true), r, 3);
     ++r;
-    eg->addWidget(label("Label2_1", "Περιγραφή  (μέγιστο 25 χαρ)"), r, 0);
+    eg->addWidget(wrapped("Label2_1", "Περιγραφή  (μέγιστο 25 χαρ)"), r, 0);
     eg->addWidget(makeBox(4, 25, false), r, 1, 1, 3);
     ++r;
-    eg->addWidget(label("Label2_26", "Κατηγορία προϊόντος"), r, 0);
+    eg->addWidget(wrapped("Label2_26", "Κατηγορία προϊόντος"), r, 0);
     eg->addWidget(combo2_, r, 1);
     eg->addWidget(label("Label2_2", "ΦΠΑ τιμολ."), r, 2);
-    eg->addWidget(combo1_[0], r, 3);
-    eg->addWidget(label("Label2_20", "="), r, 4);
+    auto* vatRow = new QHBoxLayout;
+    vatRow->addWidget(combo1_[0], 1);
+    vatRow->addWidget(label("Label2_20", "="));
     vatLabel_ = label("Label2_38", "ΦΠΑ");
-    eg->addWidget(vatLabel_, r, 5);
+    vatRow->addWidget(vatLabel_, 1);
+    eg->addLayout(vatRow, r, 3);
     ++r;
     eg->addWidget(label("Label2_8", "Τεμάχια"), r, 0);
     eg->addWidget(makeBox(7, 15, true), r, 1);
     text1_[7]->setToolTip("Πόσα τεμάχια αναφέρει το παραστατικό");
-    eg->addWidget(label("Label2_30", "Αξια/τεμάχιο"), r, 2);
+    eg->addLayout(pair("Label2_30", "Αξια/τεμάχιο", "Label2_33", "στο τιμολόγιο"), r, 2);
     eg->addWidget(makeBox(18, 10, true), r, 3);
     text1_[18]->setToolTip("Αξία ανά τεμάχιο με ΦΠΑ");
-    eg->addWidget(label("Label2_33", "στο τιμολόγιο"), r, 4);
-    eg->addWidget(label("Label2_24", "χ ΦΠΑ"), r, 5);
-    eg->addWidget(makeBox(14, 10, false), r, 6);
-    text1_[14]->setToolTip("Αξία ανά τεμάχιο χωρίς ΦΠΑ");
-    text1_[14]->hide();
-    text1_[14]->setEnabled(false);
-    findChild<QLabel*>("Label2_24")->hide();
     ++r;
-    eg->addWidget(label("Label2_31", "% εκπτ"), r, 0);
+    eg->addLayout(pair("Label2_31", "% εκπτ", "Label2_34", "τιμολόγιου"), r, 0);
     eg->addWidget(makeBox(19, 5, false), r, 1);
-    eg->addWidget(label("Label2_34", "τιμολόγιου"), r, 2);
-    eg->addWidget(label("Label2_6", "Αξια"), r, 3);
-    eg->addWidget(makeBox(5, 18, false), r, 4);
+    eg->addLayout(pair("Label2_6", "Αξια", "Label2_35", "έκπτωσης"), r, 2);
+    eg->addWidget(makeBox(5, 18, false), r, 3);
     text1_[5]->setToolTip("Εκπτωση επί της αξίας του είδους / τεμάχιο");
-    eg->addWidget(label("Label2_35", "έκπτωσης"), r, 5);
     ++r;
-    eg->addWidget(label("Label2_7", "Λιανική τιμή"), r, 0);
+    eg->addLayout(pair("Label2_7", "Λιανική τιμή", "Label2_36", "με ΦΠΑ"), r, 0);
     eg->addWidget(makeBox(6, 10, false), r, 1);
     text1_[6]->setToolTip("Πόσο το πουλάμε ");
-    eg->addWidget(label("Label2_36", "με ΦΠΑ"), r, 2);
-    eg->addWidget(label("Label2_21", "Αξία τιμολογίου"), r, 3);
-    eg->addWidget(makeBox(15, 10, false), r, 4);
-    text1_[15]->setToolTip("Η αξία στο παραστατικό  γι΄αυτά τα τεμάχια");
-    eg->addWidget(label("Label2_37", "χωρίς ΦΠΑ"), r, 5);
-    eg->addWidget(button(7, "? ", "Υπολογισμός του κέρδους από την αξία πώλησης"), r, 6);
+    eg->addLayout(pair("Label2_21", "Αξία τιμολογίου", "Label2_37", "χωρίς ΦΠΑ"), r, 2);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->addWidget(makeBox(15, 10, false), 1);
+    valueRow->addWidget(button(7, "? ", "Υπολογισμός του κέρδους από την αξία πώλησης"));
     command_[7]->hide();
+    eg->addLayout(valueRow, r, 3);
+    text1_[15]->setToolTip("Η αξία στο παραστατικό  γι΄αυτά τα τεμάχια");
     ++r;
-    eg->addWidget(label("Label2_11", "Τμήμα προϊόντος στη ταμειακή μηχανή"), r, 0);
+    eg->addWidget(wrapped("Label2_11", "Τμήμα προϊόντος στη ταμειακή μηχανή"), r, 0);
     eg->addWidget(combo1_[1], r, 1, 1, 3);
     ++r;
     eg->addWidget(check(1, "Ελάχιστο  υπόλοιπο"), r, 0);
@@ -260,17 +278,25 @@ void ItemsWindow::build()
     text1_[10]->setToolTip("Πόσα τεμάχια υπάρχουν ακόμα στην αποθήκη");
     text1_[10]->setEnabled(false);
     ++r;
-    // Boxes of press rows, never shown.
-    eg->addWidget(label("Label2_5", "Κωδικός έκδοσης"), r, 0);
-    eg->addWidget(makeBox(3, 15, false), r, 1);
-    eg->addWidget(label("Label2_14", "Τεύχος"), r, 2);
-    eg->addWidget(makeBox(11, 10, false), r, 3);
-    eg->addWidget(label("Label2_13", "Αλλο"), r, 4);
-    eg->addWidget(makeBox(12, 15, false), r, 5);
-    eg->addWidget(label("Label2_17", "Αξια/τεμάχιο"), r, 6);
-    eg->addWidget(label("Label2_19", "*"), r, 7);
-    eg->addWidget(check(2, "&6 Είναι περιοδικό ή εφημερίδα"), r + 1, 0);
-    eg->addWidget(check(5, "Εξοφλήθηκε με μετρητά"), r + 1, 1);
+    // Boxes that are never shown: the value per piece without VAT and those of press rows.
+    eg->addWidget(label("Label2_24", "χ ΦΠΑ"), r, 0);
+    eg->addWidget(makeBox(14, 10, false), r, 1);
+    text1_[14]->setToolTip("Αξία ανά τεμάχιο χωρίς ΦΠΑ");
+    text1_[14]->hide();
+    text1_[14]->setEnabled(false);
+    findChild<QLabel*>("Label2_24")->hide();
+    eg->addWidget(label("Label2_5", "Κωδικός έκδοσης"), r, 2);
+    eg->addWidget(makeBox(3, 15, false), r, 3);
+    ++r;
+    eg->addWidget(label("Label2_14", "Τεύχος"), r, 0);
+    eg->addWidget(makeBox(11, 10, false), r, 1);
+    eg->addWidget(label("Label2_13", "Αλλο"), r, 2);
+    eg->addWidget(makeBox(12, 15, false), r, 3);
+    ++r;
+    eg->addWidget(label("Label2_17", "Αξια/τεμάχιο"), r, 0);
+    eg->addWidget(label("Label2_19", "*"), r, 1);
+    eg->addWidget(check(2, "&6 Είναι περιοδικό ή εφημερίδα"), r, 2);
+    eg->addWidget(check(5, "Εξοφλήθηκε με μετρητά"), r, 3);
     for (const char* n : {"Label2_5", "Label2_14", "Label2_13", "Label2_17", "Label2_19"})
         findChild<QLabel*>(n)->hide();
     for (int i : {3, 11, 12}) text1_[size_t(i)]->hide();

@@ -44,6 +44,7 @@
 #include "widgets/WindowHelpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -51,6 +52,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -59,7 +61,6 @@
 #include <QTest>
 
 #include <functional>
-#include <set>
 #include <string>
 
 namespace kiostra::test {
@@ -72,9 +73,6 @@ struct WindowCase {
     const char* name;
     Factory make;
     ExtraCheck extra = {};   // what this window must show beyond the common checks
-    // Checks this window is known to fail while its layout is being reworked: skipped, named
-    // here only until the rework lands.
-    std::set<std::string> beingFixed = {};
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
@@ -108,6 +106,22 @@ ExtraCheck atLeastRows(const char* table, int rows)
     };
 }
 
+// Every entry of the list shows whole, without scrolling sideways.
+ExtraCheck wholeLines(const char* list)
+{
+    return [=](QWidget& w) {
+        auto* l = w.findChild<QAbstractItemView*>(list);
+        ASSERT_TRUE(l) << list;
+        const QAbstractItemModel* m = l->model();
+        ASSERT_GT(m->rowCount(), 0) << list;
+        const QFontMetrics fm(l->font());
+        for (int i = 0; i < m->rowCount(); ++i) {
+            const QString text = m->data(m->index(i, 0)).toString();
+            EXPECT_LE(fm.horizontalAdvance(text) + 4, l->viewport()->width()) << list << " \"" << text.toStdString() << "\"";
+        }
+    };
+}
+
 std::vector<WindowCase> windowCases()
 {
     using namespace kiostra;
@@ -123,7 +137,8 @@ std::vector<WindowCase> windowCases()
         {"Departments", [](WindowShop&) { return masters::makeDepartmentsWindow(); }},
         {"Suppliers", [](WindowShop&) { return masters::makeSuppliersWindow(); }},
         {"Customers", [](WindowShop&) { return masters::makeCustomersWindow(); }},
-        {"Items", plain<items::ItemsWindow>(), {}, {"LiesOnTheScreen"}},
+        {"Items", plain<items::ItemsWindow>()},
+        {"ItemsWithSearch", [](WindowShop& s) { return s.itemsWindow("Τ"); }, wholeLines("DBList1_0")},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); }},
         {"LineValue", [](WindowShop&) { return std::make_unique<items::LineValueDialog>(WindowShop::purchaseLine); }},
         {"SupplierDocumentChange", [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(nullptr, &s.messages); }},
@@ -232,9 +247,6 @@ class WindowFit : public WindowShop, public ::testing::WithParamInterface<Window
 protected:
     void SetUp() override
     {
-        const std::string check = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        if (GetParam().beingFixed.count(check.substr(0, check.find('/'))))
-            GTEST_SKIP() << "layout being reworked";
         WindowShop::SetUp();
         window = GetParam().make(*this);
         ASSERT_TRUE(window);

@@ -1,6 +1,7 @@
 #include "tests/ui/WindowShop.h"
 
 #include "common/SharedState.h"
+#include "items/ItemsWindow.h"
 #include "platform/Settings.h"
 #include "sales/SalesSession.h"
 #include "sales/SalesWindow.h"
@@ -17,6 +18,13 @@ void WindowShop::SetUp()
     resetSharedState();
     Messages::setInstance(&messages);
     db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
+    // An item with the longest code, barcode and description.
+    db_->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
+                 " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, barcode) VALUES (19, '123456789012345',"
+                 " 'ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ', 3, 4.5, '1800-01-01 00:00:00', 1, '0', 0, 0, '5201234567890')");
+    db_->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas)"
+                 " VALUES (8, 19, '123456789012345', 1250)");
+    db_->execute("UPDATE Eidos SET aa_promhueyth = 1");   // the catalogue lists items of a supplier
     db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
     db_->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM) VALUES (1, '1', 'ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ', '1')");
     db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
@@ -74,6 +82,14 @@ std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
         grid->item(row, 1)->setText(codes[i % 4]);
     }
     EXPECT_EQ(w->session().firstEmptyRow(), lines + 1);
+    return w;
+}
+
+std::unique_ptr<QWidget> WindowShop::itemsWindow(const char* search)
+{
+    auto w = std::make_unique<items::ItemsWindow>();
+    w->text1(1)->setText(QString::fromUtf8(search));
+    w->searchCatalogue(1);
     return w;
 }
 

@@ -31,6 +31,8 @@ public:
     // The main window after its load; the sales window after its load with `lines` lines.
     std::unique_ptr<QWidget> mainWindow();
     std::unique_ptr<QWidget> salesWindow(int lines = 0);
+    // The items window after a search of the descriptions beginning with `search`.
+    std::unique_ptr<QWidget> itemsWindow(const char* search);
     // A purchase line as the items window hands it to its line dialogs.
     static items::PurchaseForm purchaseLine();
 
