@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares a program folder and starts Kiostra
-# (or, as `scripts/run.sh brelvo`, the new-company utility Brelvo on the same folders).
+# Installs what is missing, builds only the programs it runs, prepares a program folder and
+# starts Kiostra (or, as `scripts/run.sh brelvo`, the new-company utility Brelvo on the same
+# folders). scripts/test.sh builds the tests and benchmarks.
 #   KIOSTRA_PROGRAM_DIR  program folder (default: ~/Kiostra)
 #   KIOSTRA_SETTINGS_DIR settings folder (default: ~/.config/Kiostra)
 #
@@ -12,7 +13,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh -DKIOSTRA_WERROR=OFF
+if [ "${1:-}" = "brelvo" ]; then
+  scripts/build.sh -DKIOSTRA_WERROR=OFF Brelvo kiostra-setup templates
+else
+  scripts/build.sh -DKIOSTRA_WERROR=OFF Kiostra kiostra-setup templates
+fi
 export KIOSTRA_PROGRAM_DIR="${KIOSTRA_PROGRAM_DIR:-$HOME/Kiostra}"
 mkdir -p "$KIOSTRA_PROGRAM_DIR"
 for f in vastora.mdb qorvex.mdb; do
