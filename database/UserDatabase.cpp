@@ -1,6 +1,7 @@
 #include "database/UserDatabase.h"
 
 #include "database/Cipher.h"
+#include "database/FileCheck.h"
 #include "database/PasswordHash.h"
 #include "platform/Database.h"
 
@@ -55,11 +56,21 @@ void createUserDatabase(const std::filesystem::path& path)
 
 std::unique_ptr<Database> openUserDatabase(const std::filesystem::path& path)
 {
-    if (!std::filesystem::is_regular_file(path))
-        throw DbError(dberr::PathFileAccess, "Δεν βρέθηκε το αρχείο χρηστών " + path.string());
-    auto db = Database::open(path, Database::OpenMode::ReadWrite);
-    if (!db->tableExists("codes"))
-        throw DbError(dberr::ItemNotFound, "Δεν βρέθηκε ο πίνακας codes στο " + path.string());
+    // Looked at read-only first: a file that is not ours is reported and left as it was.
+    FileCheck check = checkDatabaseFile(path, FileRole::Users);
+    std::unique_ptr<Database> db;
+    if (check.ok()) {
+        try {
+            db = Database::open(path, Database::OpenMode::ReadWrite);
+        } catch (const DbError& e) {
+            check = {e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
+        }
+    }
+    if (!check.ok()) {
+        logFileProblem(check, path);
+        throw DbError(check.state == FileState::Busy ? dberr::FileInUse : dberr::PathFileAccess,
+                      fileProblemText(check, path, FileRole::Users));
+    }
     return db;
 }
 

@@ -246,6 +246,13 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
+    if (mode == OpenMode::ReadWrite) {
+        // The engine would take an empty file for a new database and make it one.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+            throw DbError(dberr::General, "Cannot open " + file.string() + ": file is empty, not a database",
+                          SQLITE_NOTADB);
+    }
     std::string name = file.string();
     if (mode == OpenMode::Peek) {
         // Without a log beside it the file is complete; immutable keeps the engine from
@@ -266,7 +273,12 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
     if (greek::registerOn(d->db_) != SQLITE_OK)
         d->fail();
     if (!readOnly) {
-        d->execute("PRAGMA journal_mode=WAL");
+        // Reading the schema first fails on a file that is not a database before anything is
+        // written to it; a file already in WAL mode is not switched again.
+        d->scalar("SELECT count(*) FROM sqlite_schema");
+        const auto journal = d->scalar("PRAGMA journal_mode");
+        if (!journal || !greek::equal(journal->toText(), "wal"))
+            d->execute("PRAGMA journal_mode=WAL");
         d->execute("PRAGMA synchronous=FULL");
     }
     return d;

@@ -83,7 +83,8 @@ public:
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
     // the Greek collation and LIKE registered. A missing file with ReadWrite throws 3024-like
-    // DbError (number PathFileAccess).
+    // DbError (number PathFileAccess). ReadWrite never turns a file that is not a database
+    // (empty, or not SQLite) into one; ReadOnly writes nothing to the file at all.
     static std::unique_ptr<Database> open(const std::filesystem::path& file, OpenMode mode = OpenMode::ReadWrite);
     ~Database();
     Database(const Database&) = delete;

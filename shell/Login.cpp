@@ -9,20 +9,29 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
+#include <QDebug>
 #include <QString>
 
 namespace kiostra::shell {
 
 namespace {
 
-void reportError(Messages& messages, const std::exception& e)
+void reportError(Messages& messages, const std::exception& e, const Database& users)
 {
     if (auto* db = dynamic_cast<const DbError*>(&e)) {
         if (db->number() == dberr::DuplicateKey) {
             messages.show("Υπάρχει ήδη χρήστης με αυτό το όνομα", kDefaultTitle, MsgIcon::Critical);
             return;
         }
-        messages.show(std::to_string(db->number()) + " " + db->what(), kDefaultTitle, MsgIcon::Critical);
+        // The engine's words go to the log; the user is told which file and what happened.
+        const std::filesystem::path& file = users.path();
+        qWarning().noquote() << "user database" << QString::fromStdString(file.string()) << ":" << db->what();
+        messages.show(db->number() == dberr::FileInUse
+                          ? "Το αρχείο χρηστών «" + file.string()
+                                + "» χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα.\rΔοκιμάστε ξανά σε λίγο."
+                          : "Δεν ήταν δυνατή η ανάγνωση ή η αλλαγή του αρχείου χρηστών «" + file.string()
+                                + "».\rΕπαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.",
+                      kDefaultTitle, MsgIcon::Critical);
         return;
     }
     messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
@@ -54,7 +63,7 @@ LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText,
     } catch (const std::exception& e) {
         // An installation without its credential key, or an unreadable table: not the
         // user's mistake, so it is not counted as a failed attempt.
-        reportError(messages, e);
+        reportError(messages, e, users_);
         return LoginResult::Failed;
     }
     if (user) {
@@ -80,7 +89,7 @@ bool maintenanceAdd(Database& users, Messages& messages, std::string_view name, 
         addUser(users, name, password, rights);
         return true;
     } catch (const std::exception& e) {
-        reportError(messages, e);
+        reportError(messages, e, users);
         return false;
     }
 }
@@ -97,7 +106,7 @@ bool maintenanceChange(Database& users, Messages& messages, int64_t aa, std::str
         changeUser(users, aa, name, password, rights);
         return true;
     } catch (const std::exception& e) {
-        reportError(messages, e);
+        reportError(messages, e, users);
         return false;
     }
 }
@@ -111,7 +120,7 @@ bool maintenanceDelete(Database& users, Messages& messages, int64_t aa)
         deleteUser(users, aa);
         return true;
     } catch (const std::exception& e) {
-        reportError(messages, e);
+        reportError(messages, e, users);
         return false;
     }
 }

@@ -139,9 +139,9 @@ bool LoginWindow::openUserDatabase(Messages& messages)
     try {
         useUserDatabase(kiostra::openUserDatabase(env::programDir() / kUserDatabaseFile));
         return true;
-    } catch (const DbError& e) {
-        messages.show(std::to_string(e.number()) + " " + e.what(), kDefaultTitle, MsgIcon::Critical);
     } catch (const std::exception& e) {
+        // The text names the file and says what is wrong with it; the engine's own words
+        // went to the log.
         messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
     }
     endProgram_ = true;

@@ -5,6 +5,7 @@
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
+#include "database/FileCheck.h"
 #include "database/SchemaUpgrade.h"
 #include "platform/Database.h"
 #include "platform/Environment.h"
@@ -50,17 +51,35 @@ std::string chooseCompanion()
 
 namespace {
 
-// The store's file is there: open it, check its taytothta row and bring its schema forward.
-// Returns false for "not opened"; sets `ended` when the upgrade failed.
+// The store's file is there. It is looked at read-only first: a file that is busy, damaged
+// or not one of ours is reported by name and left untouched, settings included, and the
+// program ends (a busy one may be tried again). Sets `ended` when the program must end.
 bool openAndUpgrade(Messages& messages, bool& ended)
 {
+    const std::filesystem::path file = currentStorePath();
+    for (;;) {
+        const FileCheck check = checkDatabaseFile(file, FileRole::Store);
+        if (check.ok())
+            break;
+        logFileProblem(check, file);
+        const std::string text = fileProblemText(check, file, FileRole::Store);
+        if (check.state == FileState::Busy) {
+            if (messages.show(text, kDefaultTitle, MsgIcon::Exclamation, MsgButtons::RetryCancel) == MsgResult::Retry)
+                continue;
+        } else {
+            messages.show(text, kDefaultTitle, MsgIcon::Critical);
+        }
+        ended = true;
+        return false;
+    }
     std::unique_ptr<Database> db;
     try {
-        db = Database::open(currentStorePath());
-        if (!db->tableExists("taytothta") || !db->scalar("SELECT count(*) FROM taytothta")
-            || db->scalar("SELECT count(*) FROM taytothta")->toInt64() == 0)
-            return false;   // a store without its identity row counts as not opened
-    } catch (const std::exception&) {
+        db = Database::open(file);
+    } catch (const DbError& e) {
+        const FileCheck failed{e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
+        logFileProblem(failed, file);
+        messages.show(fileProblemText(failed, file, FileRole::Store), kDefaultTitle, MsgIcon::Critical);
+        ended = true;
         return false;
     }
     try {

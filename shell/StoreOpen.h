@@ -18,8 +18,9 @@ inline constexpr const char* kMissingStoreText =
 
 enum class StoreOpenOutcome {
     Opened,      // the store database is open at the current schema version
-    NotOpened,   // no store set, or the file or its taytothta cannot be read
-    Ended,       // the file is missing or the upgrade failed: the program must end
+    NotOpened,   // no store set
+    Ended,       // the file is missing, busy, damaged or not a store, or the upgrade failed:
+                 // the program must end (the settings are cleared only for a missing file)
 };
 
 struct StoreOpenResult {

@@ -5,6 +5,7 @@
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
+#include "database/FileCheck.h"
 #include "database/SchemaUpgrade.h"
 #include "platform/Database.h"
 #include "platform/Environment.h"
@@ -55,22 +56,42 @@ std::vector<int64_t> listIds(Database& db, ss::MirrorList list)
 
 } // namespace
 
-std::vector<StoreEntry> loadStoreList()
+std::vector<StoreEntry> loadStoreList(std::vector<UnreadableStore>* unreadable)
 {
     std::vector<StoreEntry> entries;
     ScanStoreFiles();
     for (const std::string& file : StoreFileList) {
-        try {
-            auto db = Database::open(env::programDir() / file);
-            const std::vector<Value> row = firstIdentityRow(*db);
-            if (int(row.size()) <= ss::field::Onomasia_katasthmatos)
-                continue;
-            entries.push_back({row[ss::field::Onomasia_katasthmatos].toText(), file});
-        } catch (const std::exception&) {
-            // not a store database: not listed
+        const std::filesystem::path path = env::programDir() / file;
+        // Listing only reads: a file that is not a store of ours is left exactly as it is.
+        FileCheck check = checkDatabaseFile(path, FileRole::Store);
+        if (check.ok()) {
+            try {
+                auto db = Database::open(path, Database::OpenMode::ReadOnly);
+                const std::vector<Value> row = firstIdentityRow(*db);
+                if (int(row.size()) > ss::field::Onomasia_katasthmatos) {
+                    entries.push_back({row[ss::field::Onomasia_katasthmatos].toText(), file});
+                    continue;
+                }
+                check = {FileState::Foreign, "taytothta too short"};
+            } catch (const DbError& e) {
+                check = {e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
+            }
         }
+        logFileProblem(check, path);
+        if (unreadable)
+            unreadable->push_back({file, check.state});
     }
     return entries;
+}
+
+std::string unreadableStoreText(const UnreadableStore& store)
+{
+    switch (store.state) {
+    case FileState::Busy: return store.fileName + ": σε χρήση από άλλο πρόγραμμα";
+    case FileState::Foreign: return store.fileName + ": δεν είναι βάση καταστήματος";
+    case FileState::Damaged: return store.fileName + ": κατεστραμμένο αρχείο";
+    default: return store.fileName + ": δεν διαβάζεται";
+    }
 }
 
 std::string currentStoreLabel()
@@ -101,6 +122,11 @@ bool chooseStore(Messages& messages, const std::string& fileName)
     if (!isStoreFileName(fileName) || fileName.find_first_of("/\\") != std::string::npos)
         return false;
     const std::filesystem::path path = env::programDir() / fileName;
+    if (const FileCheck check = checkDatabaseFile(path, FileRole::Store); !check.ok()) {
+        logFileProblem(check, path);
+        messages.show(fileProblemText(check, path, FileRole::Store), kDefaultTitle, MsgIcon::Critical);
+        return false;
+    }
     std::unique_ptr<Database> db;
     std::vector<Value> row;
     try {

@@ -1,6 +1,8 @@
 #pragma once
 // Store selection: the list of the program folder's stores by name, and the choice that makes
 // one of them current.
+#include "database/FileCheck.h"
+
 #include <string>
 #include <vector>
 
@@ -16,9 +18,17 @@ struct StoreEntry {
     std::string fileName;  // the file as found in the program folder
 };
 
-// Scans the program folder and reads each store's name; a file that cannot be read as a
-// store is left out of the list.
-std::vector<StoreEntry> loadStoreList();
+// A store file of the folder that cannot be read as a store, and why.
+struct UnreadableStore {
+    std::string fileName;
+    FileState state = FileState::Damaged;
+};
+
+// Scans the program folder and reads each store's name, through read-only connections; a
+// file that cannot be read as a store is left out of the list and named in `unreadable`.
+std::vector<StoreEntry> loadStoreList(std::vector<UnreadableStore>* unreadable = nullptr);
+// "NNNN.mdb: ..." as the list shows such a file.
+std::string unreadableStoreText(const UnreadableStore& store);
 
 // Kvdikos & " >>> " & EPVNYMIA, from the settings.
 std::string currentStoreLabel();

@@ -78,11 +78,18 @@ void StoreSelectionWindow::fill()
 {
     filled_ = true;
     list_->clear();
-    stores_ = loadStoreList();
+    std::vector<UnreadableStore> unreadable;
+    stores_ = loadStoreList(&unreadable);
     emit storesScanned(int(StoreFileList.size()));
     for (size_t i = 0; i < stores_.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(stores_[i].name), list_);
         item->setData(Qt::UserRole, int(i));
+    }
+    // Files that are not readable stores are named, and cannot be chosen.
+    for (const UnreadableStore& bad : unreadable) {
+        auto* item = new QListWidgetItem(QString::fromStdString(unreadableStoreText(bad)), list_);
+        item->setData(Qt::UserRole, -1);
+        item->setFlags(Qt::NoItemFlags);
     }
     current_->setText(QString::fromStdString(currentStoreLabel()));
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace kiostra;
 
@@ -69,6 +71,37 @@ TEST_F(DatabaseTest, EngineErrorsMapToTheNumbersWindowsTest)
         EXPECT_EQ(errorOf(c.action), c.number) << c.what;
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(std::filesystem::exists(tmp.root() / "none.mdb"));
+}
+
+// Opening for writing never turns a file that is not a database into one, and a read-only
+// connection writes nothing at all.
+TEST_F(DatabaseTest, OpeningNeverMakesADatabaseOfAnotherFile)
+{
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto empty = tmp.root() / "empty.mdb";
+    std::ofstream(empty).flush();
+    const auto text = tmp.root() / "text.mdb";
+    std::ofstream(text) << std::string(4096, 'x');
+    for (const auto& p : {empty, text}) {
+        SCOPED_TRACE(p.filename().string());
+        EXPECT_THROW(Database::open(p), DbError);
+        if (p == text)
+            EXPECT_THROW(Database::open(p, Database::OpenMode::ReadOnly)->scalar("SELECT 1 FROM sqlite_schema"),
+                         DbError);
+        EXPECT_EQ(std::filesystem::file_size(p), p == empty ? 0u : 4096u);
+    }
+    db->execute("PRAGMA journal_mode=DELETE");
+    db.reset();
+    const std::string before = read(file);
+    {
+        auto ro = Database::open(file, Database::OpenMode::ReadOnly);
+        EXPECT_EQ(ro->scalar("SELECT count(*) FROM Eidos")->toInt64(), 0);
+        EXPECT_THROW(ro->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (1, 'A')"), DbError);
+    }
+    EXPECT_TRUE(read(file) == before);
 }
 
 TEST_F(DatabaseTest, AddFieldAppendsWithDefault)

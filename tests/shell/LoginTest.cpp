@@ -356,6 +356,26 @@ TEST_F(ShellTest, MissingUserDatabaseIsReportedAndEndsTheProgram)
     EXPECT_FALSE(std::filesystem::exists(install.programDir() / kUserDatabaseFile));   // never created
 }
 
+// A users file that is there but is not one of ours is named in the message and left as it was.
+TEST_F(ShellTest, UnusableUserDatabaseIsNamedAndLeftAlone)
+{
+    const auto path = install.programDir() / kUserDatabaseFile;
+    for (BadFile kind : {BadFile::Empty, BadFile::RandomBytes, BadFile::ForeignSchema}) {
+        SCOPED_TRACE(badFileName(kind));
+        spoil(path, kind);
+        const std::string before = bytesOf(path);
+        messages.shown.clear();
+        shell::LoginWindow window;
+        EXPECT_FALSE(window.openUserDatabase(messages));
+        EXPECT_TRUE(window.endProgram());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string& text = messages.last().text;
+        EXPECT_NE(text.find("αρχείο χρηστών «" + path.string() + "»"), std::string::npos) << text;
+        EXPECT_EQ(text.find("database"), std::string::npos) << "engine text shown: " << text;
+        EXPECT_TRUE(bytesOf(path) == before);
+    }
+}
+
 TEST(UserDatabaseFile, IsCreatedOnlyWhereNoneExists)
 {
     TempInstall install;

@@ -163,6 +163,82 @@ TEST_F(MainWindowTest, WithoutAStoreTheStoreMenusAreOffAndTimersIdle)
     EXPECT_EQ(window->windowTitle().toStdString(), "Πρακτορείο τύπου και περιοδικών");
 }
 
+// A store file that is there but cannot be used is reported by name and cause; the settings
+// and the file stay exactly as they were, and the store details (which would write over the
+// settings) are not opened.
+TEST_F(MainWindowTest, UnusableStoreFileIsReportedAndChangesNothing)
+{
+    const auto store = install.programDir() / "0001.mdb";
+    for (BadFile kind : {BadFile::Empty, BadFile::RandomBytes, BadFile::CutShort, BadFile::ForeignSchema}) {
+        SCOPED_TRACE(badFileName(kind));
+        std::filesystem::remove(store);
+        makeStore("0001", "Πρώτο");
+        spoil(store, kind);
+        settings::save("Zentara", "Stoixeia", "ParastatikoTameiakhs", "41");
+        const std::string before = bytesOf(store);
+        registerCounter("StoixeiaKatasthmatos");
+        messages.shown.clear();
+        opened.clear();
+
+        load("ANNA", {true, true, true}, false);
+        EXPECT_TRUE(window->ended());
+        EXPECT_EQ(opened["StoixeiaKatasthmatos"], 0);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string& text = messages.last().text;
+        EXPECT_NE(text.find("«" + store.string() + "»"), std::string::npos) << text;
+        EXPECT_NE(text.find(kind == BadFile::ForeignSchema ? "δεν είναι αρχείο του προγράμματος" : "κατεστραμμένο"),
+                  std::string::npos) << text;
+        EXPECT_NE(text.find("αντίγραφο ασφαλείας"), std::string::npos) << text;
+        EXPECT_EQ(text.find("database"), std::string::npos) << "engine text shown: " << text;
+        EXPECT_EQ(bytesOf(store), before);
+        EXPECT_EQ(setting("Kvdikos"), "0001");
+        EXPECT_EQ(setting("Epvnymia"), "Πρώτο");
+        EXPECT_EQ(setting("ParastatikoTameiakhs"), "41");
+        EXPECT_FALSE(std::filesystem::exists(install.programDir() / "0001.mdb-wal"));
+        shell::unregisterWindow("StoixeiaKatasthmatos");
+    }
+}
+
+// Another program holding the store locked: "try again", and a retry once it lets go opens it.
+TEST_F(MainWindowTest, BusyStoreCanBeTriedAgain)
+{
+    auto holder = openStore("0001");
+    holder->execute("PRAGMA locking_mode=EXCLUSIVE");
+    holder->execute("BEGIN EXCLUSIVE");
+    holder->execute("UPDATE taytothta SET Onomasia_katasthmatos = Onomasia_katasthmatos");
+
+    // First answer: try again (still busy); second: give up.
+    messages.answers = {MsgResult::Retry, MsgResult::Cancel};
+    registerCounter("StoixeiaKatasthmatos");
+    load("ANNA", {true, true, true}, false);
+    EXPECT_TRUE(window->ended());
+    EXPECT_EQ(opened["StoixeiaKatasthmatos"], 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.last().buttons, MsgButtons::RetryCancel);
+    EXPECT_NE(messages.last().text.find("«" + (install.programDir() / "0001.mdb").string() + "»"), std::string::npos);
+    EXPECT_NE(messages.last().text.find("Δοκιμάστε ξανά"), std::string::npos) << messages.last().text;
+    EXPECT_EQ(setting("Kvdikos"), "0001");
+    EXPECT_EQ(setting("Epvnymia"), "Πρώτο");
+
+    // The other program lets go while the message is up: the retry opens the store.
+    struct ReleaseOnShow : ScriptedMessages {
+        std::unique_ptr<Database>* holder = nullptr;
+        MsgResult show(const MessageRequest& r) override
+        {
+            holder->reset();
+            return ScriptedMessages::show(r);
+        }
+        using Messages::show;
+    } release;
+    release.holder = &holder;
+    release.answers = {MsgResult::Retry};
+    logIn("ANNA", {true, true, true});
+    window = std::make_unique<MainWindow>();
+    EXPECT_TRUE(window->load(release));
+    EXPECT_EQ(release.shown.size(), 1u);
+    EXPECT_EQ(window->windowTitle().toStdString(), kStoreCaption);
+}
+
 struct RightsCase {
     const char* user;
     UserRights rights;

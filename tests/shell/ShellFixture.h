@@ -29,6 +29,13 @@ protected:
     std::filesystem::path makeStore(const std::string& code, const std::string& name);
     std::unique_ptr<Database> openStore(const std::string& code);
 
+    // Files that exist but cannot serve as a database of ours.
+    enum class BadFile { Empty, RandomBytes, CutShort, ForeignSchema };
+    static const char* badFileName(BadFile kind);
+    // Replaces `path` (a store made by makeStore for CutShort) with a file of that kind.
+    static void spoil(const std::filesystem::path& path, BadFile kind);
+    static std::string bytesOf(const std::filesystem::path& path);
+
     // The logged-in user and rights as the login leaves them.
     void logIn(const std::string& name, const UserRights& rights);
 

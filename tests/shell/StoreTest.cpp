@@ -143,6 +143,58 @@ TEST_F(StoreSelectionTest, TheChosenFileBecomesCurrent)
     EXPECT_EQ(CounterDatabase->path(), install.programDir() / "0003.mdb");
 }
 
+// Listing the stores only reads: every file stays byte for byte as it was, and a file that
+// is not a store of ours is named as unreadable.
+TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
+{
+    openStore("0001")->execute("PRAGMA journal_mode=DELETE");   // a store copied in from elsewhere
+    const std::pair<const char*, BadFile> bad[] = {{"0003.mdb", BadFile::Empty},
+                                                   {"0004.mdb", BadFile::RandomBytes},
+                                                   {"0005.mdb", BadFile::ForeignSchema}};
+    for (const auto& [file, kind] : bad)
+        spoil(install.programDir() / file, kind);
+    // The engine's side files (-wal, -shm) of a store in WAL mode may come and go; the
+    // database files themselves must not change.
+    const auto databases = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(install.programDir()))
+            if (entry.path().extension() == ".mdb")
+                files[entry.path().filename().string()] = bytesOf(entry.path());
+        return files;
+    };
+    const auto before = databases();
+
+    std::vector<shell::UnreadableStore> unreadable;
+    const auto stores = shell::loadStoreList(&unreadable);
+    ASSERT_EQ(stores.size(), 2u);
+    ASSERT_EQ(unreadable.size(), 3u);
+    EXPECT_EQ(unreadable[0].fileName, "0003.mdb");
+    EXPECT_EQ(unreadable[0].state, FileState::Damaged);
+    EXPECT_EQ(unreadable[1].state, FileState::Damaged);
+    EXPECT_EQ(unreadable[2].state, FileState::Foreign);
+    EXPECT_EQ(shell::unreadableStoreText(unreadable[2]), "0005.mdb: δεν είναι βάση καταστήματος");
+
+    auto after = databases();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before)
+        EXPECT_TRUE(after[name] == bytes) << name << " changed";
+
+    // The window lists them, and they cannot be chosen.
+    shell::StoreSelectionWindow window;
+    window.show();
+    auto* list = window.findChild<QListWidget*>("List1_0");
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_EQ(list->item(2)->text().toStdString(), "0003.mdb: κατεστραμμένο αρχείο");
+    EXPECT_FALSE(list->item(2)->flags() & Qt::ItemIsSelectable);
+
+    // Choosing such a file by name says which file and why, and applies nothing.
+    EXPECT_FALSE(shell::chooseStore(messages, "0005.mdb"));
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_NE(messages.last().text.find("«" + (install.programDir() / "0005.mdb").string() + "»"), std::string::npos);
+    EXPECT_EQ(setting("Kvdikos"), "0001");
+    EXPECT_TRUE(bytesOf(install.programDir() / "0005.mdb") == before.at("0005.mdb"));
+}
+
 TEST_F(StoreSelectionTest, UnreadableStoresApplyNothing)
 {
     std::ofstream(install.programDir() / "junk.mdb") << "not a database";

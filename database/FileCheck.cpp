@@ -1,0 +1,154 @@
+#include "database/FileCheck.h"
+
+#include "platform/Database.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace kiostra {
+
+namespace {
+
+constexpr const char* kStoreTables[] = {"taytothta", "aa_auto", "Parastatika", "Timologio", "Eidh_timologioy",
+                                        "Eidos", "Posothta_eidvn"};
+
+uint32_t bigEndian(const unsigned char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The file's own header: SQLite's magic, and a page count the file is long enough to hold.
+FileCheck checkHeader(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return {FileState::Unreadable, ec.message()};
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {FileState::Unreadable, std::strerror(errno)};
+    std::array<unsigned char, 100> h{};
+    in.read(reinterpret_cast<char*>(h.data()), std::streamsize(h.size()));
+    if (size == 0)
+        return {FileState::Damaged, "empty file"};
+    if (size_t(in.gcount()) < h.size() || std::memcmp(h.data(), "SQLite format 3", 16) != 0)
+        return {FileState::Damaged, "not an SQLite database (no header)"};
+    uint64_t pageSize = bigEndian(&h[16], 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const uint32_t changeCounter = bigEndian(&h[24], 4);
+    const uint64_t pages = bigEndian(&h[28], 4);
+    const uint32_t validFor = bigEndian(&h[92], 4);
+    // A write-ahead log may still hold pages the file has not received yet.
+    auto wal = file;
+    wal += "-wal";
+    const bool walPending = std::filesystem::file_size(wal, ec) > 0 && !ec;
+    if (validFor == changeCounter && pages > 0 && size < pages * pageSize && !walPending)
+        return {FileState::Damaged, "file cut short: " + std::to_string(size) + " of "
+                                        + std::to_string(pages * pageSize) + " bytes"};
+    return {};
+}
+
+FileCheck fromError(const DbError& e)
+{
+    const int primary = e.engineCode() & 0xFF;
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {FileState::Busy, e.what()};
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return {FileState::Unreadable, e.what()};
+    default:
+        return {FileState::Damaged, e.what()};
+    }
+}
+
+FileCheck checkSchema(Database& db, FileRole role)
+{
+    if (role == FileRole::Users)
+        return db.tableExists("codes") && db.fieldExists("codes", "uname") && db.fieldExists("codes", "upass")
+            ? FileCheck{}
+            : FileCheck{FileState::Foreign, "no table codes with uname and upass"};
+    for (const char* table : kStoreTables)
+        if (!db.tableExists(table))
+            return {FileState::Foreign, std::string("no table ") + table};
+    if (!db.fieldExists("taytothta", "EkdoshBashs"))
+        return {FileState::Foreign, "taytothta has no version field"};
+    // The identity row with its version is what every opening reads first.
+    if (!db.scalar("SELECT EkdoshBashs FROM taytothta ORDER BY rowid LIMIT 1"))
+        return {FileState::Damaged, "taytothta has no row"};
+    return {};
+}
+
+std::string quoted(const std::filesystem::path& file)
+{
+    return "«" + file.string() + "»";
+}
+
+} // namespace
+
+FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status))
+        return {FileState::Missing, "no such file"};
+    if (!std::filesystem::is_regular_file(status))
+        return {FileState::Unreadable, "not a regular file"};
+    if (FileCheck header = checkHeader(file); !header.ok())
+        return header;
+    try {
+        auto db = Database::open(file, Database::OpenMode::ReadOnly);
+        return checkSchema(*db, role);
+    } catch (const DbError& e) {
+        return fromError(e);
+    } catch (const std::exception& e) {
+        return {FileState::Damaged, e.what()};
+    }
+}
+
+std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role)
+{
+    // Both subjects are neuter, so one set of endings fits.
+    const std::string name = (role == FileRole::Store ? "αρχείο της βάσης εργασίας " : "αρχείο χρηστών ") + quoted(file);
+    const std::string what = "Το " + name;
+    switch (check.state) {
+    case FileState::Ours:
+        return {};
+    case FileState::Missing:
+        return "Δεν βρέθηκε το " + name + ".";
+    case FileState::Busy:
+        return what + " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα και δεν μπορεί να ανοίξει.\r"
+                      "Δοκιμάστε ξανά σε λίγο.";
+    case FileState::Unreadable:
+        return what + " δεν μπορεί να διαβαστεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
+                      "Ελέγξτε τα δικαιώματα του αρχείου.";
+    case FileState::Damaged:
+        return what + " είναι κατεστραμμένο και δεν μπορεί να ανοίξει.\r"
+                      "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
+    case FileState::Foreign:
+        return what + " δεν είναι αρχείο του προγράμματος και δεν μπορεί να ανοίξει.\r"
+                      "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
+    }
+    return {};
+}
+
+void logFileProblem(const FileCheck& check, const std::filesystem::path& file)
+{
+    qWarning().noquote() << "cannot use" << QString::fromStdString(file.string()) << ":"
+                         << QString::fromStdString(check.detail);
+}
+
+} // namespace kiostra

@@ -1,0 +1,35 @@
+#pragma once
+// Is this file one of ours? Store and user databases are looked at through a read-only
+// connection before anything may write to them, so that a busy, damaged or foreign file is
+// reported and left exactly as it was.
+#include <filesystem>
+#include <string>
+
+namespace kiostra {
+
+enum class FileState {
+    Ours,        // a readable database holding our tables (and, for a store, its version row)
+    Missing,     // no such file
+    Busy,        // another program holds it locked
+    Unreadable,  // the system refuses to let us read it (permissions, not a regular file)
+    Damaged,     // not a database, or cut short
+    Foreign      // a database, but not one of ours
+};
+
+enum class FileRole { Store, Users };
+
+struct FileCheck {
+    FileState state = FileState::Ours;
+    std::string detail;   // the engine's or the system's own words, for the log only
+    bool ok() const { return state == FileState::Ours; }
+};
+
+FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
+
+// What happened and to which file, in plain Greek, with what the user can do about it.
+std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role);
+
+// Writes the check's detail to the log, naming the file.
+void logFileProblem(const FileCheck& check, const std::filesystem::path& file);
+
+} // namespace kiostra
