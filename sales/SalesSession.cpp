@@ -82,6 +82,16 @@ int64_t SalesSession::proposedNumber(int64_t typeId)
     return (last ? last->toInt64() : 0) + 1;
 }
 
+bool SalesSession::numberTaken(int64_t typeId, int64_t number, const QDate& date)
+{
+    // Numbers restart every day, so a number is taken only among the live documents of the
+    // type dated that day.
+    return db_.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND +Ariumos = ?"
+                      " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
+                      {regional::toDbText(date), regional::toDbText(date.addDays(1)), number, typeId})
+        .has_value();
+}
+
 void SalesSession::loadType(int64_t id)
 {
     auto& s = db_.cached("SELECT Shra, Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ? ORDER BY rowid LIMIT 1");
@@ -91,6 +101,7 @@ void SalesSession::loadType(int64_t id)
         typeBringsBack_ = s.column(1).toBool();
         s.reset();
         boxes[box::Number] = std::to_string(proposedNumber(id));
+        proposedText_ = boxes[box::Number];
     } else {
         s.reset();
         typeBringsBack_ = false;
@@ -565,7 +576,7 @@ void SalesSession::store()
     const bool wrapped = !number || *number > 32765;
     if (wrapped)
         boxes[box::Number] = "1";
-    const int64_t docNumber = wrapped ? 1 : int64_t(regional::cLng(*number));
+    const int64_t typedNumber = wrapped ? 1 : int64_t(regional::cLng(*number));
     const auto date = regional::parseDate(boxes[box::Date]);
     const auto time = regional::parseTime(boxes[box::Time]);
 
@@ -576,6 +587,19 @@ void SalesSession::store()
     // Only a new document of today that is the first of its type today starts the type's
     // numbering again; a changed document, or one dated another day, never moves it back.
     const bool firstToday = !ChangeMode && date == QDate::currentDate() && !typeStoredToday(typeId);
+    // Another till may have issued a document of this type since the number was proposed.
+    // The proposal moves on to the next free number; a number the cashier typed is refused.
+    int64_t docNumber = typedNumber;
+    renumberedFrom_ = 0;
+    if (numberTaken(typeId, docNumber, *date)) {
+        if (ChangeMode || boxes[box::Number] != proposedText_)
+            throw NumberTaken(docNumber);
+        renumberedFrom_ = docNumber;
+        docNumber = proposedNumber(typeId);
+        for (int tries = 0; numberTaken(typeId, docNumber, *date) && tries < 32765; ++tries)
+            docNumber = docNumber >= 32765 ? 1 : docNumber + 1;
+        boxes[box::Number] = std::to_string(docNumber);
+    }
 
     const int64_t id = NextCounterValue(db_, "timologio");
     Params head{id,
@@ -675,6 +699,10 @@ Outcome SalesSession::issue()
     const bool changeMode = ChangeMode;
     try {
         store();
+    } catch (const NumberTaken& e) {
+        storeArmed = true;
+        messages_.show(std::string(text::NotStored) + "\r" + text::numberTaken(e.number), kTitle, MsgIcon::Information);
+        return IssueResult::Failed;
     } catch (const std::exception& e) {
         storeArmed = true;
         std::string detail = e.what();
@@ -691,6 +719,8 @@ Outcome SalesSession::issue()
         doc.receipt = receipt();
         print(doc);
     }
+    if (renumberedFrom_ != 0)
+        messages_.show(text::renumbered(renumberedFrom_, boxes[box::Number]), kTitle, MsgIcon::Information);
     reset();
     storeArmed = true;
     return Outcome::Done;

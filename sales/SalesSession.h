@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ private:
     void store();
     void retireOldDocument(int64_t oldId);
     bool typeStoredToday(int64_t typeId);
+    bool numberTaken(int64_t typeId, int64_t number, const QDate& date);
     int64_t selectedTypeId() const;
     int64_t selectedCustomerId() const;
     bool privileged() const;
@@ -145,6 +147,14 @@ private:
     int keepDescriptionMark_ = 0;
     ItemRow item_;
     int64_t lastStoredId_ = 0;
+    std::string proposedText_;      // the number box as the type's selection proposed it
+    int64_t renumberedFrom_ = 0;    // the proposed number another till took meanwhile
+};
+
+// A number typed by hand that a live document of the type already carries that day.
+struct NumberTaken : std::runtime_error {
+    explicit NumberTaken(int64_t n) : std::runtime_error("document number taken"), number(n) {}
+    int64_t number;
 };
 
 // Texts of the window that more than one place shows.
@@ -163,6 +173,16 @@ inline constexpr const char* NotStored = "Το παραστατικό δεν κ�
                                          "παραμένουν στην οθόνη.";
 inline constexpr const char* ActionFailed = "Η ενέργεια δεν ολοκληρώθηκε. Η βάση δεδομένων δεν απάντησε:";
 inline constexpr const char* NoStockRow = "Το είδος δεν έχει γραμμή υπολοίπου στην αποθήκη: ";
+inline std::string numberTaken(int64_t number)
+{
+    return "Ο αριθμός " + std::to_string(number)
+        + " έχει ήδη δοθεί σε άλλο παραστατικό αυτού του είδους με την ίδια ημερομηνία. Δώστε άλλον αριθμό.";
+}
+inline std::string renumbered(int64_t proposed, const std::string& stored)
+{
+    return "Ο αριθμός " + std::to_string(proposed) + " δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό "
+        "καταχωρήθηκε με αριθμό " + stored + ".";
+}
 inline constexpr const char* OldDocumentGone =
     "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
 }

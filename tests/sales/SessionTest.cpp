@@ -436,6 +436,50 @@ TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT AA) FROM Timologio"), 2);
 }
 
+// Another till issues a document of the same type between the proposal and the issue: the
+// proposed number moves on to the next free one; a number typed by hand that is taken is
+// refused and nothing is stored.
+TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
+{
+    auto other = Database::open(install.programDir() / "1234.mdb");
+    sales::SalesSession second(*other, messages);
+    second.loadLists();
+    second.reset();
+    second.cellEdited(1, Code, "A1");
+    ASSERT_EQ(s->boxes[sales::box::Number], "1");
+    ASSERT_EQ(second.boxes[sales::box::Number], "1");
+    ASSERT_EQ(second.issue(), sales::IssueResult::Stored);
+    // A third document of the day already holds number 2 (typed there by hand).
+    second.cellEdited(1, Code, "A1");
+    second.boxes[sales::box::Number] = "2";
+    ASSERT_EQ(second.issue(), sales::IssueResult::Stored);
+    messages.shown.clear();
+
+    sell("A1");
+    ASSERT_EQ(s->boxes[sales::box::Number], "1");   // proposed before the other till issued
+    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), 3);
+    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 3);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text, "Ο αριθμός 1 δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό καταχωρήθηκε με αριθμό 3.");
+    EXPECT_EQ(s->boxes[sales::box::Number], "4");     // the next proposal
+    messages.shown.clear();
+
+    // Typed by hand: refused, nothing stored, the lines stay for another number.
+    sell("B2");
+    s->boxes[sales::box::Number] = "2";
+    EXPECT_EQ(s->issue(), sales::IssueResult::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text, std::string(sales::text::NotStored) + "\r" + sales::text::numberTaken(2));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 3);
+    EXPECT_EQ(stockOf("B2"), 1);
+    EXPECT_EQ(s->grid.cell(1, Code), "B2");
+    s->boxes[sales::box::Number] = "9";
+    EXPECT_EQ(s->issue(), sales::IssueResult::Stored);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT Ariumos FROM Timologio GROUP BY AA_eisoys_parastatikoy, Ariumos"
+                    " HAVING COUNT(*) > 1)"), 0);
+}
+
 // The stock row is found with blanks around its stored code; a line whose stock row is missing
 // refuses the whole document with the code named, and nothing of it stays.
 TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
