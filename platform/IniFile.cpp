@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Environment.h"
 
+#include <QDebug>
 #include <QString>
 #include <fstream>
 #include <iterator>
@@ -36,10 +37,22 @@ bool sameName(std::string_view fileBytes, std::string_view utf8Name)
 std::string readIniString(const std::filesystem::path& file, std::string_view section,
                           std::string_view key, std::string_view defaultValue)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // A file that cannot be read (a folder of that name, a read error) is no override at all.
+    std::string text;
+    try {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec))
+            return std::string(defaultValue);
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return std::string(defaultValue);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return std::string(defaultValue);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "cannot read" << QString::fromStdString(file.string()) << ":" << e.what();
         return std::string(defaultValue);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 
     const std::string_view wantSection = trim(section);
     const std::string_view wantKey = trim(key);

@@ -71,3 +71,12 @@ TEST(IniFile, CaptionComesFromTheProgramFolder)
     EXPECT_EQ(iniCaption("Pelatologio", "Caption", "Πελατολόγιο"), "Πελάτες");
     EXPECT_EQ(iniCaption("Promhueytes", "Caption", "Προμηθευτές"), "Προμηθευτές");
 }
+
+// A zentara.ini that cannot be read (here a folder of that name) leaves the built-in caption.
+TEST(IniFile, UnreadableFileGivesTheBuiltInCaption)
+{
+    test::TempInstall install;
+    std::filesystem::create_directory(install.programDir() / "zentara.ini");
+    EXPECT_EQ(iniCaption("Login", "caption", "Δώστε κωδικό πρόσβασης"), "Δώστε κωδικό πρόσβασης");
+    EXPECT_EQ(readIniString(install.programDir() / "zentara.ini", "Login", "caption", "x"), "x");
+}
