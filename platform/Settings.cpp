@@ -5,10 +5,12 @@
 #include <QString>
 #include <QtDebug>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,16 +248,43 @@ private:
     int fd_ = -1;
 };
 
-void store(const std::string& path, Store& contents)
+// The files whose last write failed, so that the user hears of a failing file once, not
+// at every minute's stamp; a later good write clears it. Guarded by g_mutex.
+std::set<std::string> g_failing;
+WriteFailureHandler g_onFailure;
+
+struct Written {
+    bool ok = true;
+    std::string toReport;   // the path to report (outside the lock), "" when nothing new
+};
+
+Written store(const std::string& path, Store& contents)
 {
     if (writeAtomic(path, serialize(contents))) {
         Stamp s;
         if (statFile(path, s))
             g_cache[path].stamp = s;
-    } else {
-        qWarning().noquote() << "settings not saved:" << QString::fromStdString(path);
-        g_cache.erase(path); // reread the file as it is
+        g_failing.erase(path);
+        return {};
     }
+    qWarning().noquote() << "settings not saved:" << QString::fromStdString(path) << std::strerror(errno);
+    g_cache.erase(path); // reread the file as it is
+    return {false, g_failing.insert(path).second ? path : std::string()};
+}
+
+// The handler may show a message box, whose event loop may save settings again: it runs
+// after the lock is released.
+void report(const std::string& failedPath)
+{
+    if (failedPath.empty())
+        return;
+    WriteFailureHandler handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_onFailure;
+    }
+    if (handler)
+        handler(failedPath);
 }
 
 } // namespace
@@ -282,42 +311,77 @@ bool exists(std::string_view app, std::string_view section, std::string_view key
     return sec != s.end() && sec->second.count(fold(key)) > 0;
 }
 
-void save(std::string_view app, std::string_view section, std::string_view key, std::string_view value)
+void setWriteFailureHandler(WriteFailureHandler handler)
 {
-    const std::string path = fileOf(app).string();
     std::lock_guard lock(g_mutex);
-    WriteLock fileLock;
-    Store& s = load(path);
-    Section& sec = s[fold(section)];
-    const std::string k = fold(key);
-    if (const auto it = sec.find(k); it != sec.end() && it->second == value)
-        return; // already so on disk
-    sec[k] = std::string(value);
-    store(path, s);
+    g_onFailure = std::move(handler);
+    g_failing.clear();
 }
 
-void remove(std::string_view app, std::string_view section, std::string_view key)
+bool save(std::string_view app, std::string_view section, std::string_view key, std::string_view value)
 {
     const std::string path = fileOf(app).string();
-    std::lock_guard lock(g_mutex);
-    WriteLock fileLock;
-    Store& s = load(path);
-    const auto sec = s.find(fold(section));
-    if (sec == s.end() || sec->second.erase(fold(key)) == 0)
-        return;
-    if (sec->second.empty())
-        s.erase(sec);
-    store(path, s);
+    std::string failed;
+    {
+        std::lock_guard lock(g_mutex);
+        WriteLock fileLock;
+        Store& s = load(path);
+        Section& sec = s[fold(section)];
+        const std::string k = fold(key);
+        if (const auto it = sec.find(k); it != sec.end() && it->second == value)
+            return true; // already so on disk
+        sec[k] = std::string(value);
+        const Written w = store(path, s);
+        if (w.ok)
+            return true;
+        failed = w.toReport;
+    }
+    report(failed);
+    return false;
 }
 
-void deleteApplication(std::string_view app)
+bool remove(std::string_view app, std::string_view section, std::string_view key)
 {
     const std::string path = fileOf(app).string();
-    std::lock_guard lock(g_mutex);
-    WriteLock fileLock;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    g_cache.erase(path);
+    std::string failed;
+    {
+        std::lock_guard lock(g_mutex);
+        WriteLock fileLock;
+        Store& s = load(path);
+        const auto sec = s.find(fold(section));
+        if (sec == s.end() || sec->second.erase(fold(key)) == 0)
+            return true;
+        if (sec->second.empty())
+            s.erase(sec);
+        const Written w = store(path, s);
+        if (w.ok)
+            return true;
+        failed = w.toReport;
+    }
+    report(failed);
+    return false;
+}
+
+bool deleteApplication(std::string_view app)
+{
+    const std::string path = fileOf(app).string();
+    std::string failed;
+    {
+        std::lock_guard lock(g_mutex);
+        WriteLock fileLock;
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        g_cache.erase(path);
+        if (!ec) {
+            g_failing.erase(path);
+            return true;
+        }
+        qWarning().noquote() << "settings not deleted:" << QString::fromStdString(path) << QString::fromStdString(ec.message());
+        if (g_failing.insert(path).second)
+            failed = path;
+    }
+    report(failed);
+    return false;
 }
 
 } // namespace kiostra::settings

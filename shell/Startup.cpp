@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "platform/Environment.h"
 #include "platform/Messages.h"
+#include "platform/Settings.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 
@@ -87,9 +88,20 @@ void EnsureDisplayMode(int width, int height, int /*bitsPerPixel*/)
     env::requestDisplayMode(width, height);
 }
 
+void tellWhenSettingsCannotBeSaved(Messages& messages)
+{
+    settings::setWriteFailureHandler([&messages](const std::string& file) {
+        messages.show("Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων του προγράμματος στο αρχείο «" + file
+                          + "».\rΕλέγξτε ότι υπάρχει ελεύθερος χώρος στο δίσκο και ότι επιτρέπεται η εγγραφή "
+                            "στο αρχείο. Οι αλλαγές των ρυθμίσεων δεν κρατήθηκαν.",
+                      kDefaultTitle, MsgIcon::Critical);
+    });
+}
+
 int runKiostra()
 {
     Messages& messages = Messages::instance();
+    tellWhenSettingsCannotBeSaved(messages);
     std::unique_ptr<env::InstanceLock> lock;
     if (checkStart(messages, lock) != StartCheck::Continue)
         return 0;

@@ -39,6 +39,10 @@ bool storeMenuEnabled(int storeCount, bool maySeeHiddenKeys);
 void EnsureDisplayMode(int width, int height, int bitsPerPixel);
 
 // The whole start: checks, login, display, main window, event loop. Returns the exit code.
+// From now on a setting that cannot be written is reported through `messages`, naming the
+// file, once until writing to it works again.
+void tellWhenSettingsCannotBeSaved(Messages& messages);
+
 int runKiostra();
 
 } // namespace kiostra::shell

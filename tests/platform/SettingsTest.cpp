@@ -172,3 +172,31 @@ TEST_F(Settings, TwoProgramsWritingAtOnceLoseNothing)
             missing += !settings::exists("Zentara", "Stoixeia", "w" + std::to_string(w) + "_" + std::to_string(i));
     EXPECT_EQ(missing, 0);
 }
+
+// A settings file that cannot be written (here a folder stands in its place) is reported once
+// with its path, and again only after a good write has come in between.
+TEST_F(Settings, WriteThatFailsIsReportedOnce)
+{
+    std::vector<std::string> reported;
+    settings::setWriteFailureHandler([&](const std::string& file) { reported.push_back(file); });
+    ASSERT_TRUE(settings::save("Zentara", "Stoixeia", "Kelvadi", "1"));
+    const auto file = install_.settingsDir() / "zentara.settings";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "in-the-way");
+
+    EXPECT_FALSE(settings::save("Zentara", "Stoixeia", "Kelvadi", "2"));
+    EXPECT_FALSE(settings::save("Zentara", "Stoixeia", "Kelvadi", "3"));
+    EXPECT_EQ(reported, std::vector<std::string>{file.string()});
+    EXPECT_TRUE(settings::save("Kiostra", "Polhseis", "MhdenikesTimes", "1"));   // other files still work
+
+    std::filesystem::remove_all(file);
+    EXPECT_TRUE(settings::save("Zentara", "Stoixeia", "Kelvadi", "4"));
+    EXPECT_EQ(settings::get("Zentara", "Stoixeia", "Kelvadi"), "4");
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "in-the-way");
+    EXPECT_FALSE(settings::save("Zentara", "Stoixeia", "Kelvadi", "5"));
+    EXPECT_EQ(reported.size(), 2u);
+    settings::setWriteFailureHandler({});
+    std::filesystem::remove_all(file);
+}

@@ -26,6 +26,23 @@ TEST_F(StartupTest, SecondInstanceEndsSilently)
     EXPECT_EQ(lock, nullptr);
 }
 
+// The minute stamp cannot be kept when the settings file cannot be written: the user is told
+// which file, once.
+TEST_F(StartupTest, SettingsThatCannotBeSavedAreReported)
+{
+    shell::tellWhenSettingsCannotBeSaved(messages);
+    const auto file = install.settingsDir() / "zentara.settings";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "in-the-way");
+    settings::save("Zentara", "Stoixeia", "Kelvadi", "13654321");
+    settings::save("Zentara", "Stoixeia", "Kelvadi", "13654322");
+    settings::setWriteFailureHandler({});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_NE(messages.last().text.find("«" + file.string() + "»"), std::string::npos) << messages.last().text;
+    std::filesystem::remove_all(file);
+}
+
 TEST_F(StartupTest, FreeSpaceThresholdIsOneThousandKilobytes)
 {
     struct Case {
