@@ -36,4 +36,24 @@ bool VerifyPassword(std::string_view hash, std::string_view password)
     return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;
 }
 
+void VerifyAgainstNothing(std::string_view password)
+{
+    // A hash made at the stored cost, of a text nobody types: checking against it costs what
+    // checking a real user's password costs.
+    static constexpr const char* kNobody =
+        "$argon2id$v=19$m=65536,t=2,p=1$rP2itG/Z/WupC07dv/OOhA$D8F5E+kYjn6fY7Obzq2B6bjNNJFQRw1XscbXt6pn5R8";
+    (void)VerifyPassword(kNobody, password);
+}
+
+std::string Fingerprint(std::string_view text)
+{
+    ensureSodium();
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       nullptr, 0);
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
 } // namespace kiostra

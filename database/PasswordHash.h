@@ -18,4 +18,11 @@ std::string HashPassword(std::string_view password, HashCost cost = HashCost::In
 // hash (an empty field included).
 bool VerifyPassword(std::string_view hash, std::string_view password);
 
+// Costs what VerifyPassword on a stored hash costs, and matches nothing: the answer for a name
+// that no user has takes as long as for one that exists.
+void VerifyAgainstNothing(std::string_view password);
+
+// A short one-way tag of a text (hex), to key records by a user name without keeping the name.
+std::string Fingerprint(std::string_view text);
+
 } // namespace kiostra

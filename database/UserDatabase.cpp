@@ -7,6 +7,11 @@
 
 #include <QString>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kiostra {
 
 namespace {
@@ -48,8 +53,13 @@ UserRights rightsOf(Statement& s, int first)
 
 void createUserDatabase(const std::filesystem::path& path)
 {
-    if (std::filesystem::exists(path))
-        throw DbError(dberr::PathFileAccess, "the user database already exists: " + path.string());
+    // Made readable by its owner only before anything is in it: the password hashes must not
+    // be open to other accounts for guessing offline.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(dberr::PathFileAccess, "the user database cannot be created (" + std::string(std::strerror(errno))
+                                                 + "): " + path.string());
+    ::close(fd);
     auto db = Database::open(path, Database::OpenMode::Create);
     db->execute(kCreateCodes);
 }
@@ -65,6 +75,15 @@ std::unique_ptr<Database> openUserDatabase(const std::filesystem::path& path)
         } catch (const DbError& e) {
             check = {e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
         }
+    }
+    if (check.ok()) {
+        // A file copied in readable by others is closed to them before it is used.
+        std::error_code ec;
+        const auto perms = std::filesystem::status(path, ec).permissions();
+        if (!ec && (perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all))
+                != std::filesystem::perms::none)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace, ec);
     }
     if (!check.ok()) {
         logFileProblem(check, path);
@@ -88,7 +107,9 @@ std::optional<UserRow> findUser(Database& db, std::string_view name, std::string
         "FROM codes WHERE uname = ? ORDER BY aa");
     s.bind(1, Value(nameKey));
     std::optional<UserRow> found;
+    bool checked = false;
     while (s.step()) {
+        checked = true;
         if (!VerifyPassword(s.column(2).toText(), plainPassword))
             continue;
         UserRow row;
@@ -99,6 +120,8 @@ std::optional<UserRow> findUser(Database& db, std::string_view name, std::string
         break;
     }
     s.reset();
+    if (!checked)
+        VerifyAgainstNothing(plainPassword);   // an unknown name must not answer sooner
     return found;
 }
 

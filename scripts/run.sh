@@ -20,9 +20,10 @@ else
 fi
 export KIOSTRA_PROGRAM_DIR="${KIOSTRA_PROGRAM_DIR:-$HOME/Kiostra}"
 mkdir -p "$KIOSTRA_PROGRAM_DIR"
-for f in vastora.mdb qorvex.mdb; do
-  [ -e "$KIOSTRA_PROGRAM_DIR/$f" ] || cp "build/bin/$f" "$KIOSTRA_PROGRAM_DIR/$f"
-done
+[ -e "$KIOSTRA_PROGRAM_DIR/vastora.mdb" ] || cp build/bin/vastora.mdb "$KIOSTRA_PROGRAM_DIR/vastora.mdb"
+# The user database holds the password hashes: readable by its owner only.
+[ -e "$KIOSTRA_PROGRAM_DIR/qorvex.mdb" ] || install -m 600 build/bin/qorvex.mdb "$KIOSTRA_PROGRAM_DIR/qorvex.mdb"
+chmod 600 "$KIOSTRA_PROGRAM_DIR/qorvex.mdb"
 build/bin/kiostra-setup installation
 if [ "${1:-}" = "brelvo" ]; then
   exec build/bin/Brelvo

@@ -12,6 +12,10 @@
 #include <QDebug>
 #include <QString>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
 namespace kiostra::shell {
 
 namespace {
@@ -52,10 +56,44 @@ bool isAdministrator(std::string_view nameText, std::string_view passwordText)
     return VerifyPassword(hash, passwordText);
 }
 
+int64_t loginDelaySeconds(int failures)
+{
+    if (failures <= kMaxLoginFailures)
+        return 0;
+    const int doublings = std::min(failures - kMaxLoginFailures - 1, 7);
+    return std::min<int64_t>(int64_t(30) << doublings, 3600);
+}
+
+int64_t LoginSession::now() const
+{
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText, std::string_view passwordText)
 {
     if (isAdministrator(nameText, passwordText))
         return LoginResult::Administrator;
+
+    // "count;time of the last failure", under a tag of the name as the login compares it.
+    const std::string tag = Fingerprint(normaliseCredential(nameText));
+    const std::string record = settings::get(kInstallationApp, kLoginFailuresSection, tag);
+    int previous = 0;
+    int64_t lastFailure = 0;
+    if (const auto semi = record.find(';'); semi != std::string::npos) {
+        previous = std::atoi(record.substr(0, semi).c_str());
+        lastFailure = std::atoll(record.c_str() + semi + 1);
+    }
+    const int64_t t = now();
+    lastFailure = std::min(lastFailure, t);   // a clock set back does not stretch the wait
+    if (const int64_t wait = lastFailure + loginDelaySeconds(previous) - t; wait > 0) {
+        messages.show("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.\rΔοκιμάστε ξανά σε "
+                          + std::to_string(wait) + " δευτερόλεπτα.",
+                      "Εισαγωγή Ονόματος / κωδικού", MsgIcon::Information);
+        return LoginResult::Failed;
+    }
 
     std::optional<UserRow> user;
     try {
@@ -67,6 +105,8 @@ LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText,
         return LoginResult::Failed;
     }
     if (user) {
+        if (!record.empty())
+            settings::remove(kInstallationApp, kLoginFailuresSection, tag);
         CurrentUserName = user->name;
         MayChangeStoreDetails = user->rights.mayChangeStoreDetails;
         MaySeeAllReports = user->rights.maySeeAllReports;
@@ -74,6 +114,8 @@ LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText,
         return LoginResult::LoggedIn;
     }
     ++failures_;
+    settings::save(kInstallationApp, kLoginFailuresSection, tag,
+                   std::to_string(previous + 1) + ";" + std::to_string(t));
     messages.show("Εχετε δώσει λάθος Ονομα ή κωδικό ", "Εισαγωγή Ονόματος / κωδικού", MsgIcon::Information);
     return failures_ > kMaxLoginFailures ? LoginResult::EndProgram : LoginResult::Failed;
 }

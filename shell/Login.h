@@ -2,6 +2,8 @@
 // The login check and the user maintenance behind the login window.
 #include "database/UserDatabase.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,13 @@ bool isAdministrator(std::string_view nameText, std::string_view passwordText);
 
 enum class LoginResult { LoggedIn, Administrator, Failed, EndProgram };
 
+// Failed logins are also kept per user name in the settings (application "Kiostra", section
+// below, keyed by a one-way tag of the name), so that ending the program does not reset them.
+// Once a name has failed four times, each attempt with it waits this long after its last
+// failure, doubling with every further failure; a successful login clears the name's record.
+inline constexpr const char* kLoginFailuresSection = "LoginFailures";
+int64_t loginDelaySeconds(int failures);   // 0 below four failures; 30 s, 60 s, ... up to an hour
+
 // One load of the login window: counts the failed attempts.
 class LoginSession {
 public:
@@ -35,7 +44,10 @@ public:
     // On LoggedIn the current user and the three rights are set in the shared state.
     LoginResult attempt(Messages& messages, std::string_view nameText, std::string_view passwordText);
     int failures() const { return failures_; }
+    // Seconds since the epoch; tests set their own clock.
+    std::function<int64_t()> clock;
 private:
+    int64_t now() const;
     Database& users_;
     int failures_ = 0;
 };

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+
 namespace kiostra::test {
 namespace {
 
@@ -190,6 +193,100 @@ TEST_F(LoginTest, LogsInWithTheKeyboardAndEnterOnly)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(CurrentUserName, "ABC");
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// Ending the program after the fourth failure does not reset the count: the next start
+// refuses that name for a while, even with the right password, while other names go on.
+TEST_F(LoginTest, FailuresOutliveTheProgramAndMakeTheNameWait)
+{
+    addTestUser(*users, "ABC", "PASS1", {});
+    addTestUser(*users, "XYZ", "PASS2", {});
+    {
+        shell::LoginSession first(*users);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(first.attempt(messages, "abc", "WRONG"), LoginResult::Failed);
+        ASSERT_EQ(first.attempt(messages, "ABC ", "WRONG"), LoginResult::EndProgram);
+    }
+    messages.shown.clear();
+    shell::LoginSession next(*users);   // the next start
+    EXPECT_EQ(next.attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
+    EXPECT_TRUE(CurrentUserName.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text.rfind("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.", 0), 0u)
+        << messages.last().text;
+    EXPECT_EQ(next.failures(), 0);   // a refused attempt is not another failure
+    EXPECT_EQ(next.attempt(messages, "XYZ", "PASS2"), LoginResult::LoggedIn);
+}
+
+// The wait doubles with each further failure and ends; a good login clears the record.
+TEST_F(LoginTest, WaitGrowsAndASuccessClearsIt)
+{
+    struct Step { int failures; int64_t delay; };
+    for (const Step& c : {Step{1, 0}, Step{3, 0}, Step{4, 30}, Step{5, 60}, Step{6, 120}, Step{40, 3600}})
+        EXPECT_EQ(shell::loginDelaySeconds(c.failures), c.delay) << c.failures;
+
+    addTestUser(*users, "ABC", "PASS1", {});
+    int64_t t = 1'000'000;
+    const auto start = [&] {
+        auto session = std::make_unique<shell::LoginSession>(*users);
+        session->clock = [&t] { return t; };
+        return session;
+    };
+    auto s1 = start();
+    for (int i = 0; i < 4; ++i)
+        s1->attempt(messages, "ABC", "WRONG");
+    auto s2 = start();
+    t += 29;
+    EXPECT_EQ(s2->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
+    EXPECT_EQ(s2->failures(), 0);                 // refused unchecked
+    t += 1;
+    EXPECT_EQ(s2->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
+    EXPECT_EQ(s2->failures(), 1);                 // checked: the fifth failure
+    t += 59;
+    EXPECT_EQ(s2->attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
+    EXPECT_NE(messages.last().text.find("1 δευτερόλεπτα"), std::string::npos) << messages.last().text;
+    t += 1;
+    EXPECT_EQ(s2->attempt(messages, "ABC", "PASS1"), LoginResult::LoggedIn);
+    EXPECT_EQ(settings::get("Kiostra", shell::kLoginFailuresSection, Fingerprint("ABC"), "<none>"), "<none>");
+    auto s3 = start();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s3->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
+    EXPECT_EQ(s3->attempt(messages, "ABC", "PASS1"), LoginResult::LoggedIn);
+}
+
+// A name nobody has answers no sooner than a known name with a wrong password.
+TEST_F(LoginTest, UnknownNameTakesAsLongAsAKnownOne)
+{
+    addUser(*users, "ABC", "PASS1", {}, HashCost::Interactive);
+    const auto timed = [&](const char* name) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_FALSE(findUser(*users, name, "WRONG"));
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double known = timed("ABC");
+    const double unknown = timed("NOBODY");
+    EXPECT_GT(unknown, known * 0.5) << "known " << known << " s, unknown " << unknown << " s";
+}
+
+// The users file and the settings holding the credential key are readable by their owner only.
+TEST(UserDatabaseFile, IsReadableByItsOwnerOnly)
+{
+    TempInstall install;
+    const auto path = install.programDir() / kUserDatabaseFile;
+    createUserDatabase(path);
+    const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    EXPECT_EQ(std::filesystem::status(path).permissions() & others, std::filesystem::perms::none);
+    // A copy that came in readable by all is closed when it is opened.
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    openUserDatabase(path);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & others, std::filesystem::perms::none);
+    settings::save("Kiostra", "Installation", "CredentialKey", "54321");
+    EXPECT_EQ(std::filesystem::status(install.settingsDir() / "kiostra.settings").permissions() & others,
+              std::filesystem::perms::none);
 }
 
 TEST_F(LoginTest, ThirdFailureThenRightPasswordLogsIn)
