@@ -145,6 +145,32 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
     return {};
 }
 
+std::string databaseErrorText(const std::exception& error, const std::filesystem::path& file)
+{
+    qWarning().noquote() << "database error on" << QString::fromStdString(file.string()) << ":" << error.what();
+    const auto* db = dynamic_cast<const DbError*>(&error);
+    if (!db)
+        return std::string("Σφάλμα κατά την εργασία στο αρχείο ") + quoted(file) + ".";
+    std::string cause;
+    switch (db->number()) {
+    case dberr::FileInUse:
+        cause = " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο";
+        break;
+    case dberr::PathFileAccess:
+        cause = " δεν μπορεί να διαβαστεί ή να γραφτεί";
+        break;
+    case dberr::DuplicateKey:
+        cause = " έχει ήδη εγγραφή με τα ίδια στοιχεία";
+        break;
+    default:
+        cause = (db->engineCode() & 0xFF) == SQLITE_CORRUPT || (db->engineCode() & 0xFF) == SQLITE_NOTADB
+            ? " είναι κατεστραμμένο. Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου"
+            : " δεν δέχτηκε την εργασία";
+        break;
+    }
+    return "Το αρχείο της βάσης εργασίας " + quoted(file) + cause + ". (" + std::to_string(db->number()) + ")";
+}
+
 void logFileProblem(const FileCheck& check, const std::filesystem::path& file)
 {
     qWarning().noquote() << "cannot use" << QString::fromStdString(file.string()) << ":"

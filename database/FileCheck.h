@@ -29,6 +29,10 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
 // What happened and to which file, in plain Greek, with what the user can do about it.
 std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role);
 
+// An engine error during work on `file`, in plain Greek with its error number; the engine's
+// own words go to the log.
+std::string databaseErrorText(const std::exception& error, const std::filesystem::path& file);
+
 // Writes the check's detail to the log, naming the file.
 void logFileProblem(const FileCheck& check, const std::filesystem::path& file);
 

@@ -1,5 +1,7 @@
 #include "sales/SalesSession.h"
 
+#include "database/FileCheck.h"
+
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
@@ -705,9 +707,8 @@ Outcome SalesSession::issue()
         return IssueResult::Failed;
     } catch (const std::exception& e) {
         storeArmed = true;
-        std::string detail = e.what();
-        if (const auto* d = dynamic_cast<const DbError*>(&e))
-            detail = std::to_string(d->number()) + " " + detail;
+        // An engine error is told in Greek with the file and its number; its own words go to the log.
+        const std::string detail = dynamic_cast<const DbError*>(&e) ? databaseErrorText(e, db_.path()) : e.what();
         messages_.show(std::string(text::NotStored) + "\r" + detail, kTitle, MsgIcon::Critical);
         return Outcome::Failed;
     }

@@ -1,5 +1,7 @@
 #include "shell/MainActions.h"
 
+#include "database/FileCheck.h"
+
 #include "common/Counters.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
@@ -78,7 +80,7 @@ void showLastExport(Messages& messages)
         }
         messages.show(text, "Τελευταία ενημέρωση", MsgIcon::Information);
     } catch (const DbError& e) {
-        messages.show(std::to_string(e.number()) + " " + e.what(), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
     }
 }
 
@@ -96,7 +98,7 @@ int64_t DeleteReturnedPressItems(Messages& messages)
                       MsgIcon::Information);
         return removed;
     } catch (const DbError& e) {
-        messages.show(std::to_string(e.number()) + " " + e.what(), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
         return -1;
     }
 }

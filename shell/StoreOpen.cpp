@@ -154,7 +154,7 @@ StoreOpenResult OpenStoreDatabase(Messages& messages)
     try {
         OpenCounters(true);
     } catch (const std::exception& e) {
-        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
     }
     FourDecimalPrices = ss::readFourDecimals(ss::DecimalsReader::DatabaseOpen);
     result.outcome = StoreOpenOutcome::Opened;

@@ -147,7 +147,7 @@ bool chooseStore(Messages& messages, const std::string& fileName)
     try {
         upgraded = UpgradeSchema(store, messages).ok();
     } catch (const std::exception& e) {
-        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, path), kDefaultTitle, MsgIcon::Critical);
     }
     if (!upgraded) {
         messages.show(std::string(kStoreNotChosen) + currentStoreLabel(), kDefaultTitle, MsgIcon::Exclamation);
@@ -162,7 +162,7 @@ bool chooseStore(Messages& messages, const std::string& fileName)
     try {
         OpenCounters(true);
     } catch (const std::exception& e) {
-        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, path), kDefaultTitle, MsgIcon::Critical);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace kiostra::test {
 namespace {
@@ -76,41 +77,54 @@ TEST_F(SalesTest, KilledTillLeavesOnlyWholeDocuments)
     EXPECT_GT(documents, kKills);   // the kills fell among stored documents, not only at start-up
 }
 
-// Two tills issue documents of one type on one store at once, each with a short pause between
-// the proposal of the number and the issue: no two live documents of the type share a number.
-TEST_F(SalesTest, TwoTillsNeverGiveOutTheSameNumber)
+// Two and then four tills issue documents of one type on one store at once, each with a short
+// pause between the proposal of the number and the issue: no two live documents of the type
+// share a number, and every stock movement is kept.
+TEST_F(SalesTest, TillsIssuingAtOnceNeverShareANumberNorLoseStock)
 {
     set("NaGinetePolhsh", "True");
-    const auto store = install.programDir() / "1234.mdb";
-    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 100000");
     db.reset();
+    constexpr int kEach = 30;
+    for (int tillCount : {2, 4}) {
+        SCOPED_TRACE(std::to_string(tillCount) + " tills");
+        const auto store = install.programDir() / (std::to_string(1000 + tillCount) + ".mdb");
+        CreateSalesStore(store)->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 100000");
 
-    constexpr int kEach = 40;
-    QProcess tills[2];
-    for (int i = 0; i < 2; ++i) {
-        tills[i].start(SALES_ISSUE_CHILD, {QString::fromStdString(store.string()), QString::number(i + 1),
-                                           QString::number(kEach), "3"});
-        ASSERT_TRUE(tills[i].waitForStarted(5000));
+        std::vector<std::unique_ptr<QProcess>> tills;
+        for (int i = 0; i < tillCount; ++i) {
+            tills.push_back(std::make_unique<QProcess>());
+            tills.back()->start(SALES_ISSUE_CHILD, {QString::fromStdString(store.string()), QString::number(i + 1),
+                                                   QString::number(kEach), "3"});
+            ASSERT_TRUE(tills.back()->waitForStarted(5000));
+        }
+        long renumbered = 0;
+        for (auto& till : tills) {
+            ASSERT_TRUE(till->waitForFinished(180000));
+            ASSERT_EQ(till->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(till->exitCode(), 0);
+            EXPECT_EQ(till->readAllStandardError().toStdString(), "");
+            const QString out = QString::fromUtf8(till->readAllStandardOutput());
+            const auto at = out.indexOf("renumbered ");
+            ASSERT_GE(at, 0) << out.toStdString();
+            renumbered += out.mid(at + 11).trimmed().toLong();
+        }
+        auto check = Database::open(store);
+        const int64_t documents = tillCount * kEach;
+        EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM Timologio WHERE einaiDiagrameno = 0")->toInt64(), documents);
+        EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM (SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0"
+                                " GROUP BY AA_eisoys_parastatikoy, Ariumos, substr(Hmeromhnia, 1, 10)"
+                                " HAVING COUNT(*) > 1)")->toInt64(), 0);
+        // The numbers run without a gap: each document took the next free one.
+        EXPECT_EQ(check->scalar("SELECT MAX(Ariumos) FROM Timologio")->toInt64(), documents);
+        // Every line moved its stock once (all documents here are sales).
+        auto stock = check->prepare("SELECT Kvdikos_eidoys, synolo_posothtas FROM Posothta_eidvn");
+        while (stock.step()) {
+            const int64_t sold = check->scalar("SELECT COALESCE(SUM(Posothta), 0) FROM Eidh_timologioy WHERE Kvdjios = ?",
+                                               {stock.column(0).toText()})->toInt64();
+            EXPECT_EQ(stock.column(1).toInt64(), 100000 - sold) << stock.column(0).toText();
+        }
+        RecordProperty("renumbered_" + std::to_string(tillCount), int(renumbered));
     }
-    long renumbered = 0;
-    for (auto& till : tills) {
-        ASSERT_TRUE(till.waitForFinished(120000));
-        ASSERT_EQ(till.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(till.exitCode(), 0);
-        EXPECT_EQ(till.readAllStandardError().toStdString(), "");
-        const QString out = QString::fromUtf8(till.readAllStandardOutput());
-        const auto at = out.indexOf("renumbered ");
-        ASSERT_GE(at, 0) << out.toStdString();
-        renumbered += out.mid(at + 11).trimmed().toLong();
-    }
-    auto check = Database::open(store);
-    EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM Timologio WHERE einaiDiagrameno = 0")->toInt64(), 2 * kEach);
-    EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM (SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0"
-                            " GROUP BY AA_eisoys_parastatikoy, Ariumos, substr(Hmeromhnia, 1, 10)"
-                            " HAVING COUNT(*) > 1)")->toInt64(), 0);
-    // The numbers run without a gap: each document took the next free one.
-    EXPECT_EQ(check->scalar("SELECT MAX(Ariumos) FROM Timologio")->toInt64(), 2 * kEach);
-    RecordProperty("renumbered", int(renumbered));
 }
 
 } // namespace
