@@ -704,7 +704,7 @@ Outcome SalesSession::issue()
     } catch (const NumberTaken& e) {
         storeArmed = true;
         messages_.show(std::string(text::NotStored) + "\r" + text::numberTaken(e.number), kTitle, MsgIcon::Information);
-        return IssueResult::Failed;
+        return Outcome::Refused;
     } catch (const std::exception& e) {
         storeArmed = true;
         // An engine error is told in Greek with the file and its number; its own words go to the log.

@@ -448,16 +448,16 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
     second.cellEdited(1, Code, "A1");
     ASSERT_EQ(s->boxes[sales::box::Number], "1");
     ASSERT_EQ(second.boxes[sales::box::Number], "1");
-    ASSERT_EQ(second.issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(second.issue(), Outcome::Done);
     // A third document of the day already holds number 2 (typed there by hand).
     second.cellEdited(1, Code, "A1");
     second.boxes[sales::box::Number] = "2";
-    ASSERT_EQ(second.issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(second.issue(), Outcome::Done);
     messages.shown.clear();
 
     sell("A1");
     ASSERT_EQ(s->boxes[sales::box::Number], "1");   // proposed before the other till issued
-    ASSERT_EQ(s->issue(), sales::IssueResult::Stored);
+    ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), 3);
     EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 3);
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -468,14 +468,14 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
     // Typed by hand: refused, nothing stored, the lines stay for another number.
     sell("B2");
     s->boxes[sales::box::Number] = "2";
-    EXPECT_EQ(s->issue(), sales::IssueResult::Failed);
+    EXPECT_EQ(s->issue(), Outcome::Refused);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text, std::string(sales::text::NotStored) + "\r" + sales::text::numberTaken(2));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 3);
     EXPECT_EQ(stockOf("B2"), 1);
     EXPECT_EQ(s->grid.cell(1, Code), "B2");
     s->boxes[sales::box::Number] = "9";
-    EXPECT_EQ(s->issue(), sales::IssueResult::Stored);
+    EXPECT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT Ariumos FROM Timologio GROUP BY AA_eisoys_parastatikoy, Ariumos"
                     " HAVING COUNT(*) > 1)"), 0);
 }
