@@ -88,9 +88,10 @@ TEST_F(DatabaseTest, OpeningNeverMakesADatabaseOfAnotherFile)
     for (const auto& p : {empty, text}) {
         SCOPED_TRACE(p.filename().string());
         EXPECT_THROW(Database::open(p), DbError);
-        if (p == text)
+        if (p == text) {
             EXPECT_THROW(Database::open(p, Database::OpenMode::ReadOnly)->scalar("SELECT 1 FROM sqlite_schema"),
                          DbError);
+        }
         EXPECT_EQ(std::filesystem::file_size(p), p == empty ? 0u : 4096u);
     }
     db->execute("PRAGMA journal_mode=DELETE");
