@@ -64,6 +64,9 @@ void registerWindows()
     // Receipt of press: the menu entries stay hidden and disabled in this configuration, but
     // they would open these windows.
     shell::registerWindow("Paralabh", [](QWidget* parent) { return press::OpenReceiptWindow(parent); });
+    // The receipt window prints its delivery notes of the day through report "3".
+    press::ReceiptWindow::setNotesReport(
+        [](QWidget* parent, const QDate& day) { ShowPressReceiptNotesReport(day, Messages::instance(), parent); });
     registerModal("Entypo", press::ShowPublications);
     registerModal("Ekdotes", press::ShowPublishers);
 
