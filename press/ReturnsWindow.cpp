@@ -183,6 +183,7 @@ void ReturnsWindow::build()
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->installEventFilter(this);
     QFont gridFont("Arial");
     gridFont.setPointSizeF(10);
@@ -963,13 +964,11 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
         }
         if (isEnter(key)) {
             if (watched == text1_[box::Title]) {
-                if (!busy_)
-                    titleEnter();
+                run(&ReturnsWindow::titleEnter);
                 return true;
             }
             if (watched == text1_[box::Description]) {
-                if (!busy_)
-                    descriptionEnter();
+                run(&ReturnsWindow::descriptionEnter);
                 return true;
             }
             if (watched == combo_ || watched == grid_)
