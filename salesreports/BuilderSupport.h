@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiostra::salesreports::detail {
@@ -44,5 +45,14 @@ void boldTitle(ReportContext& r, const std::string& text, bool paragraph = true,
 
 // Bold red totals row appended without shades.
 void redTotals(ReportContext& r, const std::string& row);
+
+// One document kind's section: border 7, its bold title, then startSectionTable.
+bool startSection(ReportContext& r, const std::string& title, bool empty, const std::string& emptyText,
+                  std::string_view firstBody, double titleSize = 12);
+// Row numbers from 1; the sentence in place of a table when the section has no rows (false),
+// otherwise the table of TableFormat and TableHeader with its green header (true).
+bool startSectionTable(ReportContext& r, bool empty, const std::string& emptyText, std::string_view firstBody);
+// The section's closing total in red, on the shade the next row would have, then a line break.
+void sectionTotal(ReportContext& r, const std::string& row);
 
 } // namespace kiostra::salesreports::detail

@@ -3,6 +3,8 @@
 #include "common/SharedState.h"
 #include "salesreports/BuilderSupport.h"
 
+#include <optional>
+
 namespace kiostra::salesreports {
 
 using namespace detail;
@@ -40,6 +42,33 @@ void boldTitle(ReportContext& r, const std::string& text, bool paragraph, double
 
 void redTotals(ReportContext& r, const std::string& row) { r.appendTotalsRow(row, true); }
 
+bool startSectionTable(ReportContext& r, bool empty, const std::string& emptyText, std::string_view firstBody)
+{
+    r.RowNumber = 1;
+    if (empty) {
+        r.Tg.WriteParagraph(emptyText);
+        return false;
+    }
+    r.Tg.AddTable(r.TableFormat, r.TableHeader, firstBody, r.ShadeGreen);
+    return true;
+}
+
+bool startSection(ReportContext& r, const std::string& title, bool empty, const std::string& emptyText,
+                  std::string_view firstBody, double titleSize)
+{
+    r.Tg.TableBorderStyle(7);
+    boldTitle(r, title, true, titleSize);
+    return startSectionTable(r, empty, emptyText, firstBody);
+}
+
+void sectionTotal(ReportContext& r, const std::string& row)
+{
+    r.Tg.TextColor(kRed);
+    r.Tg.AddTable(r.TableFormat, r.TableHeader, row, Shade(), r.rowShade(r.ShadePeach, false), true);
+    r.Tg.TextColor(0);
+    r.Tg.WriteParagraph(r.LineBreak);
+}
+
 } // namespace detail
 
 namespace {
@@ -56,6 +85,13 @@ std::string periodText() { return dayText(DateFrom) + " έως " + dayText(DateT
 
 // Appends a row with the sales reports' phase: shaded while the toggle is clear.
 void row(ReportContext& r, const std::string& text) { r.appendRow(text, r.ShadePeach, false); }
+
+void redRow(ReportContext& r, const std::string& text)
+{
+    r.Tg.TextColor(kRed);
+    row(r, text);
+    r.Tg.TextColor(0);
+}
 
 } // namespace
 
@@ -161,14 +197,8 @@ void BuildCategorySummaryReport(ReportContext& r, const SalesCriteria& c)
     r.TableHeader = "AA|Κατηγορία|Τεμάχια";
     for (int s = 0; s < 3; ++s) {
         const auto rows = data.categoryQuantities(kKinds[s], period, categories);
-        r.Tg.TableBorderStyle(7);
-        boldTitle(r, titles[s]);
-        r.RowNumber = 1;
-        if (rows.empty()) {
-            r.Tg.WriteParagraph(none[s]);
+        if (!startSection(r, titles[s], rows.empty(), none[s], "|||||"))
             continue;
-        }
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
         int64_t sectionQuantity = 0;
         for (const CategoryQuantity& q : rows) {
             row(r, std::to_string(r.RowNumber) + "|" + q.category + "|" + pieces(double(q.quantity)));
@@ -201,14 +231,8 @@ void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportP
     r.Tg.StartDocument();
     for (const Section& s : sections) {
         const auto lines = data.saleLines(s.kind, period, codes, content);
-        r.Tg.TableBorderStyle(7);
-        boldTitle(r, s.title + periodText() + r.LineBreak);
-        r.RowNumber = 1;
-        if (lines.empty()) {
-            r.Tg.WriteParagraph(s.none + r.LineBreak);
+        if (!startSection(r, s.title + periodText() + r.LineBreak, lines.empty(), s.none + r.LineBreak, "|||||"))
             continue;
-        }
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
         std::string keptCode, keptDescription;
         double keptUnit = 0, rowUnit = 0, sectionValue = 0;
         int64_t rowQuantity = 0, sectionQuantity = 0;
@@ -277,12 +301,8 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
         r.Tg.Font().Size = 11;
         first = false;
         bool showDate = true;
-        r.RowNumber = 1;
-        if (rows.empty()) {
-            r.Tg.WriteParagraph(s.none + r.LineBreak);
+        if (!startSectionTable(r, rows.empty(), s.none + r.LineBreak, "||||||"))
             continue;
-        }
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||", r.ShadeGreen);
         std::string keptCode, shownCode, shownDescription;
         double keptUnit = 0, dayValue = 0, sectionQuantity = 0, sectionValue = 0;
         QDate keptDate;
@@ -422,51 +442,54 @@ namespace {
 
 constexpr const char* kTooManyItems = "Εχετε επιλέξει πολλά είδη (μέγιστο 20) ";
 
-bool tooManyChosen(ReportContext& r, const SalesCriteria& c)
+// Reports 6 to 8 cover the same three sections, with the same sentences when one is empty.
+const char* const kNoneInPeriod[3] = {"Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα",
+                                      "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα",
+                                      "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"};
+
+struct CategoryRequest {
+    std::vector<std::string> categories, codes;
+    Period period;
+};
+
+// What reports 6 to 8 do first: refuse more than 20 chosen entries, take the chosen categories
+// and items as keys, and open a landscape page with the report's table.
+std::optional<CategoryRequest> startCategoryReport(ReportContext& r, const SalesCriteria& c, const char* format,
+                                                   const char* header)
 {
-    return r.refuseChoice(int(c.categories.size() + c.items.size()), kTooManyItems, 20, kDefaultTitle);
+    if (r.refuseChoice(int(c.categories.size() + c.items.size()), kTooManyItems, 20, kDefaultTitle))
+        return std::nullopt;
+    CategoryRequest q{trimmedAll(c.categories), codesFirst(c.items), requestPeriod()};
+    r.SetupReportPage();
+    r.Tg.PageOrientation(1);
+    r.Tg.StartDocument();
+    r.TableFormat = format;
+    r.TableHeader = header;
+    return q;
 }
 
 } // namespace
 
 void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
 {
-    if (tooManyChosen(r, c))
+    const auto q = startCategoryReport(r, c, ">800|2100|3900|2100|>1300|>1400|>1400",
+                                       "AA|Κατηγορία|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο");
+    if (!q)
         return;
     const std::string lb = r.LineBreak;
-    struct Titled {
-        double size;
-        std::string title, none;
+    const double sizes[3] = {11, 12, 12};
+    const std::string titles[3] = {
+        "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από " + periodText() + lb,
+        "Επιστροφές πελατών ανά κατηγορία με είδη   από " + periodText() + lb,
+        "Επιστροφές σε προμηθευτές ανά κατηγορία με  είδη " + lb + " συνοπτικά  από " + periodText() + lb,
     };
-    const Titled sections[3] = {
-        {11, "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από " + periodText() + lb,
-         "Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα"},
-        {12, "Επιστροφές πελατών ανά κατηγορία με είδη   από " + periodText() + lb,
-         "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα"},
-        {12, "Επιστροφές σε προμηθευτές ανά κατηγορία με  είδη " + lb + " συνοπτικά  από " + periodText() + lb,
-         "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"},
-    };
-    const auto categories = trimmedAll(c.categories);
-    const auto codes = codesFirst(c.items);
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
-    r.SetupReportPage();
-    r.Tg.PageOrientation(1);
-    r.Tg.StartDocument();
-    r.TableFormat = ">800|2100|3900|2100|>1300|>1400|>1400";
-    r.TableHeader = "AA|Κατηγορία|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο";
     for (int s = 0; s < 3; ++s) {
-        const auto rows = data.lineGroups(kKinds[s], period, categories, codes, false);
-        r.Tg.TableBorderStyle(7);
-        boldTitle(r, sections[s].title, true, sections[s].size);
-        r.RowNumber = 1;
-        if (rows.empty()) {
-            r.Tg.WriteParagraph(sections[s].none + lb);
+        const auto rows = data.lineGroups(kKinds[s], q->period, q->categories, q->codes, false);
+        if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||", sizes[s]))
             continue;
-        }
         int64_t sectionQuantity = 0, categoryQuantity = 0;
         double sectionValue = 0, categoryValue = 0;
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||", r.ShadeGreen);
         std::string keptCode = rows.front().code, keptDescription = rows.front().description;
         std::string keptCategory, categoryCell;
         double rowQuantity = 0;
@@ -495,27 +518,17 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
             keptUnit = unit;
             if (g.category != keptCategory) {
                 keptCategory = categoryCell = g.category;
-                if (categoryQuantity > 0) {
-                    r.Tg.TextColor(kRed);
-                    row(r, "|Μερικό σύνολο|||" + pieces(double(categoryQuantity)) + "||" + money(categoryValue));
-                    r.Tg.TextColor(0);
-                }
+                if (categoryQuantity > 0)
+                    redRow(r, "|Μερικό σύνολο|||" + pieces(double(categoryQuantity)) + "||" + money(categoryValue));
                 categoryQuantity = 0;
                 categoryValue = 0;
             }
         }
         row(r, itemRowText());
         const double lastValue = rowQuantity * rowUnit;
-        r.Tg.TextColor(kRed);
-        row(r, "||||" + pieces(double(categoryQuantity) + rowQuantity) + "||" + money(categoryValue + lastValue));
-        r.Tg.TextColor(0);
-        r.Tg.TextColor(kRed);
-        r.Tg.AddTable(r.TableFormat, r.TableHeader,
-                      "| Γενικό σύνολο|||" + std::to_string(sectionQuantity + int64_t(rowQuantity)) + "||" +
-                          money(sectionValue + lastValue),
-                      Shade(), r.rowShade(r.ShadePeach, false), true);
-        r.Tg.TextColor(0);
-        r.Tg.WriteParagraph(lb);
+        redRow(r, "||||" + pieces(double(categoryQuantity) + rowQuantity) + "||" + money(categoryValue + lastValue));
+        sectionTotal(r, "| Γενικό σύνολο|||" + std::to_string(sectionQuantity + int64_t(rowQuantity)) + "||" +
+                            money(sectionValue + lastValue));
     }
     r.Tg.EndDocument();
 }
@@ -524,7 +537,8 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
 
 void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
 {
-    if (tooManyChosen(r, c))
+    const auto q = startCategoryReport(r, c, ">800|3900|>1500|>1600", "AA|Κατηγορία| Τεμάχια| Σύνολο");
+    if (!q)
         return;
     const std::string lb = r.LineBreak;
     const std::string titles[3] = {
@@ -532,28 +546,11 @@ void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
         "Επιστροφές ανά κατηγορία  ειδών  συνοπτικά  από " + periodText() + lb,
         "Επιστροφές σε προμηθευτές ανά κατηγορία  ειδών " + lb + " συνοπτικά  από " + periodText() + lb,
     };
-    static const char* const none[3] = {"Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα",
-                                        "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα",
-                                        "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"};
-    const auto categories = trimmedAll(c.categories);
-    const auto codes = codesFirst(c.items);
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
-    r.SetupReportPage();
-    r.Tg.PageOrientation(1);
-    r.Tg.StartDocument();
-    r.TableFormat = ">800|3900|>1500|>1600";
-    r.TableHeader = "AA|Κατηγορία| Τεμάχια| Σύνολο";
     for (int s = 0; s < 3; ++s) {
-        const auto rows = data.categoryTotals(kKinds[s], period, categories, codes);
-        r.Tg.TableBorderStyle(7);
-        boldTitle(r, titles[s]);
-        r.RowNumber = 1;
-        if (rows.empty()) {
-            r.Tg.WriteParagraph(none[s] + lb);
+        const auto rows = data.categoryTotals(kKinds[s], q->period, q->categories, q->codes);
+        if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||"))
             continue;
-        }
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||", r.ShadeGreen);
         std::string current;
         int64_t categoryQuantity = 0, sectionQuantity = 0;
         double categoryValue = 0, sectionValue = 0;
@@ -577,12 +574,7 @@ void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
             sectionValue += t.value;
         }
         categoryRow();
-        r.Tg.TextColor(kRed);
-        r.Tg.AddTable(r.TableFormat, r.TableHeader,
-                      "| Γενικό σύνολο|" + std::to_string(sectionQuantity) + "|" + money(sectionValue), Shade(),
-                      r.rowShade(r.ShadePeach, false), true);
-        r.Tg.TextColor(0);
-        r.Tg.WriteParagraph(lb);
+        sectionTotal(r, "| Γενικό σύνολο|" + std::to_string(sectionQuantity) + "|" + money(sectionValue));
     }
     r.Tg.EndDocument();
 }
@@ -591,7 +583,9 @@ void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
 
 void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
 {
-    if (tooManyChosen(r, c))
+    const auto q = startCategoryReport(r, c, ">800|2000|1400|3900|2200|>1400|>1400|>1400",
+                                       "AA|Κατηγορία|Ημερ/νια|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο");
+    if (!q)
         return;
     const std::string lb = r.LineBreak;
     const std::string titles[3] = {
@@ -600,28 +594,11 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
         "Επιστροφές σε προμηθευτές ανά κατηγορία με ανάλυση ειδών  με ημερομηνία " + lb + " συνοπτικά  από " +
             periodText() + lb,
     };
-    static const char* const none[3] = {"Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα",
-                                        "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα",
-                                        "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"};
-    const auto categories = trimmedAll(c.categories);
-    const auto codes = codesFirst(c.items);
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
-    r.SetupReportPage();
-    r.Tg.PageOrientation(1);
-    r.Tg.StartDocument();
-    r.TableFormat = ">800|2000|1400|3900|2200|>1400|>1400|>1400";
-    r.TableHeader = "AA|Κατηγορία|Ημερ/νια|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο";
     for (int s = 0; s < 3; ++s) {
-        const auto rows = data.lineGroups(kKinds[s], period, categories, codes, true);
-        r.Tg.TableBorderStyle(7);
-        boldTitle(r, titles[s]);
-        r.RowNumber = 1;
-        if (rows.empty()) {
-            r.Tg.WriteParagraph(none[s] + lb);
+        const auto rows = data.lineGroups(kKinds[s], q->period, q->categories, q->codes, true);
+        if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||||"))
             continue;
-        }
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "||||||||", r.ShadeGreen);
         r.RowShadeToggle = false;
         std::string previousCategory;
         QDate previousDate(800, 1, 1);
@@ -637,11 +614,7 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
             total += value;
             ++r.RowNumber;
         }
-        r.Tg.TextColor(kRed);
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||||" + money(total), Shade(), r.rowShade(r.ShadePeach, false),
-                      true);
-        r.Tg.TextColor(0);
-        r.Tg.WriteParagraph(lb);
+        sectionTotal(r, "|||||||" + money(total));
     }
     r.Tg.EndDocument();
 }
@@ -667,9 +640,7 @@ void BuildOrderQuantitiesReport(ReportContext& r, const SalesCriteria& c, SalesR
     std::string previousCategory;
     for (const StockRangeRow& s : rows) {
         if (s.category != previousCategory) {
-            r.Tg.TextColor(kRed);
-            row(r, "|" + s.category + "||||");
-            r.Tg.TextColor(0);
+            redRow(r, "|" + s.category + "||||");
             r.RowNumber = 1;
             previousCategory = s.category;
         }

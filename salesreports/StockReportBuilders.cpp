@@ -3,7 +3,9 @@
 #include "common/SharedState.h"
 #include "salesreports/BuilderSupport.h"
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace kiostra::salesreports {
@@ -58,6 +60,57 @@ void categoryHeading(ReportContext& r, const std::string& category, const std::s
 
 // The VAT rates in the order the summaries print them.
 constexpr int kSummaryOrder[8] = {5, 1, 2, 3, 4, 6, 7, 8};
+
+// A row's value at cost and at retail, summed per VAT code for the category's summary.
+struct Values {
+    double cost = 0, retail = 0;
+};
+
+// The stock balance reports: the titled page, then a table a category, each followed by its
+// values per VAT rate. `line` gives a row's text and values; `summaryLine` a rate's line.
+template <typename Row>
+void balancesReport(ReportContext& r, const std::string& title, const std::vector<Row>& rows, const char* format,
+                    const char* header, const std::function<std::string(const Row&, Values&)>& line,
+                    const std::function<std::string(int code, const Values&)>& summaryLine)
+{
+    balancesPage(r, title);
+    if (rows.empty()) {
+        r.Tg.WriteParagraph(kNoBalances);
+        r.Tg.EndDocument();
+        return;
+    }
+    r.TableFormat = format;
+    r.TableHeader = header;
+    std::array<Values, 9> sums{};
+    auto summary = [&] {
+        r.Tg.TableBorderStyle(3);
+        r.Tg.WriteText(r.LineBreak);
+        for (int code : kSummaryOrder)
+            r.Tg.WriteText(summaryLine(code, sums[size_t(code)]));
+        r.Tg.WriteText(" ");
+        sums = {};
+    };
+    std::string kept = rows.front().category;
+    categoryHeading(r, kept, "||||||");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& b = rows[i];
+        Values v;
+        row(r, line(b, v));
+        ++r.RowNumber;
+        if (b.vatCode >= 1 && b.vatCode <= 8) {
+            sums[size_t(b.vatCode)].cost += v.cost;
+            sums[size_t(b.vatCode)].retail += v.retail;
+        }
+        if (i + 1 < rows.size() && rows[i + 1].category != kept) {
+            r.Tg.WriteText(" ");
+            summary();
+            kept = rows[i + 1].category;
+            categoryHeading(r, kept, "||||||");
+        }
+    }
+    summary();
+    r.Tg.EndDocument();
+}
 
 } // namespace
 
@@ -217,48 +270,19 @@ void BuildStockBalancesReport(ReportContext& r, const SalesCriteria& c)
                                           "Αξια σε ΦΠΑ   9%    = ",
                                           "Αξια σε ΦΠΑ  19%    = "};
     SalesReportData data(*r.ReportDb);
-    const auto rows = data.stockBalances(c.categories);
-    balancesPage(r, "Υπόλοιπα ειδών αποθήκης");
-    if (rows.empty()) {
-        r.Tg.WriteParagraph(kNoBalances);
-        r.Tg.EndDocument();
-        return;
-    }
-    r.TableFormat = ">700|2000|3800|>700|>1000|>1100|>1100|>700";
-    r.TableHeader = "AA|Κωδικός|Τίτλος|Τεμ.|Αγοράς|Σύνολο Aγοράς|Σύνολο Λιανική|ΦΠΑ ";
-    double costSum[9] = {}, retailSum[9] = {};
-    auto summary = [&] {
-        r.Tg.TableBorderStyle(3);
-        r.Tg.WriteText(r.LineBreak);
-        for (int code : kSummaryOrder)
-            r.Tg.WriteText(labels[code] + wideMoney(costSum[code]) + " / " + wideMoney(retailSum[code]));
-        r.Tg.WriteText(" ");
-        for (int code = 0; code <= 8; ++code) costSum[code] = retailSum[code] = 0;
-    };
-    std::string kept = rows.front().category;
-    categoryHeading(r, kept, "||||||");
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const StockBalanceRow& b = rows[i];
-        const double unitCost = b.unitCost == 0 ? b.deliveryPrice : b.unitCost;
-        const double cost = double(b.stock) * unitCost;
-        const double retail = double(b.stock) * b.retailPrice;
-        row(r, std::to_string(r.RowNumber) + "|" + b.code + "|" + b.description + "|" + std::to_string(b.stock) + "|" +
-                   wideMoney(unitCost) + "|" + wideMoney(cost) + "|" + wideMoney(retail) + "|" +
-                   vatPercentText(b.vatCode));
-        ++r.RowNumber;
-        if (b.vatCode >= 1 && b.vatCode <= 8) {
-            costSum[b.vatCode] += cost;
-            retailSum[b.vatCode] += retail;
-        }
-        if (i + 1 < rows.size() && rows[i + 1].category != kept) {
-            r.Tg.WriteText(" ");
-            summary();
-            kept = rows[i + 1].category;
-            categoryHeading(r, kept, "||||||");
-        }
-    }
-    summary();
-    r.Tg.EndDocument();
+    balancesReport<StockBalanceRow>(
+        r, "Υπόλοιπα ειδών αποθήκης", data.stockBalances(c.categories),
+        ">700|2000|3800|>700|>1000|>1100|>1100|>700",
+        "AA|Κωδικός|Τίτλος|Τεμ.|Αγοράς|Σύνολο Aγοράς|Σύνολο Λιανική|ΦΠΑ ",
+        [&](const StockBalanceRow& b, Values& v) {
+            const double unitCost = b.unitCost == 0 ? b.deliveryPrice : b.unitCost;
+            v.cost = double(b.stock) * unitCost;
+            v.retail = double(b.stock) * b.retailPrice;
+            return std::to_string(r.RowNumber) + "|" + b.code + "|" + b.description + "|" + std::to_string(b.stock) +
+                   "|" + wideMoney(unitCost) + "|" + wideMoney(v.cost) + "|" + wideMoney(v.retail) + "|" +
+                   vatPercentText(b.vatCode);
+        },
+        [](int code, const Values& v) { return labels[code] + wideMoney(v.cost) + " / " + wideMoney(v.retail); });
 }
 
 // --- Report 15 ------------------------------------------------------------------------------
@@ -280,43 +304,15 @@ void BuildStockBalancesToDateReport(ReportContext& r, const SalesCriteria& c)
     const QDate date = *parsed;
     DateFrom = date;
     SalesReportData data(*r.ReportDb);
-    const auto rows = data.stockAtDate(date, c.categories);
-    balancesPage(r, "Υπόλοιπα ειδών αποθήκης " + dayText(date));
-    if (rows.empty()) {
-        r.Tg.WriteParagraph(kNoBalances);
-        r.Tg.EndDocument();
-        return;
-    }
-    r.TableFormat = ">800|2200|3800|>900|>1300|>1200|>700";
-    r.TableHeader = "AA|Κωδικός|Τίτλος|Τεμ.|Αξ.Αγοράς|Σύνολο  |ΦΠΑ ";
-    double costSum[9] = {};
-    auto summary = [&] {
-        r.Tg.TableBorderStyle(3);
-        r.Tg.WriteText(r.LineBreak);
-        for (int code : kSummaryOrder)
-            r.Tg.WriteText(labels[code] + wideMoney(costSum[code]));
-        r.Tg.WriteText(" ");
-        for (double& s : costSum) s = 0;
-    };
-    std::string kept = rows.front().category;
-    categoryHeading(r, kept, "||||||");
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const StockAtDateRow& s = rows[i];
-        const double value = double(s.stock) * s.unitCost;
-        row(r, std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) + "|" +
-                   wideMoney(s.unitCost) + "|" + wideMoney(value) + "|" + vatPercentText(s.vatCode));
-        ++r.RowNumber;
-        if (s.vatCode >= 1 && s.vatCode <= 8)
-            costSum[s.vatCode] += value;
-        if (i + 1 < rows.size() && rows[i + 1].category != kept) {
-            r.Tg.WriteText(" ");
-            summary();
-            kept = rows[i + 1].category;
-            categoryHeading(r, kept, "||||||");
-        }
-    }
-    summary();
-    r.Tg.EndDocument();
+    balancesReport<StockAtDateRow>(
+        r, "Υπόλοιπα ειδών αποθήκης " + dayText(date), data.stockAtDate(date, c.categories),
+        ">800|2200|3800|>900|>1300|>1200|>700", "AA|Κωδικός|Τίτλος|Τεμ.|Αξ.Αγοράς|Σύνολο  |ΦΠΑ ",
+        [&](const StockAtDateRow& s, Values& v) {
+            v.cost = double(s.stock) * s.unitCost;
+            return std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) +
+                   "|" + wideMoney(s.unitCost) + "|" + wideMoney(v.cost) + "|" + vatPercentText(s.vatCode);
+        },
+        [](int code, const Values& v) { return labels[code] + wideMoney(v.cost); });
 }
 
 } // namespace kiostra::salesreports
