@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace kiostra {
 
@@ -71,18 +73,6 @@ std::string alignRight(std::string s, int n) { return AlignRight(s, n); }
 // Money summed as shown: each amount to the cent first, so a total equals its printed cells.
 double cents(double v) { return std::round(v * 100.0) / 100.0; }
 
-std::string cells(std::initializer_list<std::string> parts)
-{
-    std::string out;
-    bool first = true;
-    for (const std::string& p : parts) {
-        if (!first) out += '|';
-        out += p;
-        first = false;
-    }
-    return out;
-}
-
 std::string row(ReportContext& r, std::initializer_list<std::string> rest)
 {
     std::string out = std::to_string(r.RowNumber);
@@ -103,6 +93,82 @@ void plainFont(ReportContext& r)
     r.Tg.Font().Bold = false;
     r.Tg.Font().Size = 11;
 }
+
+constexpr const char* kNoNotes = "Δεν υπάρχουν δελτία  με τα στοιχεία αυτά";
+
+// A4 with equal side margins, the document started.
+void startPage(ReportContext& r, int sideMargins)
+{
+    r.SetupReportPage();
+    r.Tg.MarginLeft(sideMargins);
+    r.Tg.MarginRight(sideMargins);
+    r.Tg.StartDocument();
+}
+
+// The title of the note and document reports: bold 14 in border 7, two line breaks, then the
+// plain font in border 3.
+void documentsTitle(ReportContext& r, const std::string& title)
+{
+    r.Tg.TableBorderStyle(7);
+    boldTitle(r, 14, title);
+    r.Tg.WriteParagraph(r.LineBreak);
+    r.Tg.WriteParagraph(r.LineBreak);
+    plainFont(r);
+    r.Tg.TableBorderStyle(3);
+}
+
+// How a query's table looks and opens.
+struct TableLook {
+    std::string format{}, header{};
+    Shade headerShade{};
+    Shade rowShade{};
+    bool shadeWhen = true;                 // rows take rowShade while the shade toggle equals this
+    const char* headerBody = nullptr;      // body of the header call; none: the first row goes with it
+    std::optional<bool> toggle{};          // the shade toggle as the table opens
+    std::function<void()> beforeHeader{};  // font changes that only a table brings
+};
+
+// A table that the query's first row opens, so that a query without rows leaves none; rows
+// are numbered from 1 and shaded in turn.
+class QueryTable {
+public:
+    QueryTable(ReportContext& r, TableLook look) : r_(r), look_(std::move(look)) {}
+
+    void add(std::initializer_list<std::string> rowCells) { add(std::vector<std::string>(rowCells)); }
+    void add(const std::vector<std::string>& rowCells)
+    {
+        if (!open_) {
+            open_ = true;
+            if (look_.beforeHeader)
+                look_.beforeHeader();
+            if (!look_.headerBody) {
+                r_.RowNumber = 1;
+                r_.startTable(look_.format, look_.header, numbered(rowCells), look_.headerShade);
+                ++r_.RowNumber;
+                return;
+            }
+            r_.startTable(look_.format, look_.header, look_.headerBody, look_.headerShade);
+            if (look_.toggle)
+                r_.RowShadeToggle = *look_.toggle;
+        }
+        r_.appendRow(numbered(rowCells), look_.rowShade, look_.shadeWhen);
+        ++r_.RowNumber;
+    }
+    bool any() const { return open_; }
+
+private:
+    std::string numbered(const std::vector<std::string>& rowCells) const
+    {
+        std::string out = std::to_string(r_.RowNumber);
+        for (const std::string& p : rowCells)
+            out += "|" + p;
+        return out;
+    }
+
+    ReportContext& r_;
+    TableLook look_;
+    bool open_ = false;
+};
 
 } // namespace
 
@@ -129,10 +195,7 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
     auto& tg = r.Tg;
     // Value at cost per VAT rate: 0, 4, 8, 18 and 36 %.
     std::array<double, 5> sums{};
-    r.SetupReportPage();
-    tg.MarginLeft(740);
-    tg.MarginRight(740);
-    tg.StartDocument();
+    startPage(r, 740);
 
     auto valueLines = [&] {
         tg.TableBorderStyle(3);
@@ -149,13 +212,13 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
         tg.TableBorderStyle(3);
         plainFont(r);
         tg.TableBorderStyle(4);
-        bool any = false;
+        QueryTable goods(r, {.format = ">800|2200|4000|>900|>1200|>1200|>800",
+                             .header = "AA|Κωδικός|Τίτλος|Τεμ.|Αξια Αγ.  |Σύνολο|ΦΠΑ   ",
+                             .headerShade = r.ShadePeach,
+                             .rowShade = r.ShadeGrey,
+                             .shadeWhen = false,
+                             .headerBody = "||||||"});
         reportdata::StockOfGoods(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
-            if (!any) {
-                r.startTable(">800|2200|4000|>900|>1200|>1200|>800", "AA|Κωδικός|Τίτλος|Τεμ.|Αξια Αγ.  |Σύνολο|ΦΠΑ   ",
-                             "||||||", r.ShadePeach);
-                any = true;
-            }
             const double stock = st.column(2).toDouble();
             double unit = st.column(3).toDouble();
             if (unit == 0)
@@ -165,14 +228,12 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
             static const char* const vat[] = {"", "4", "8", "18", "36", "0"};
             static const int slot[] = {-1, 1, 2, 3, 4, 0};
             const bool known = code >= 1 && code <= 5;
-            r.appendRow(row(r, {st.column(0).toText(), st.column(1).toText(), plain(st.column(2)), money(unit),
-                                money(unit * stock), known ? vat[code] : ""}),
-                        r.ShadeGrey, false);
-            ++r.RowNumber;
+            goods.add({st.column(0).toText(), st.column(1).toText(), plain(st.column(2)), money(unit), money(unit * stock),
+                       known ? vat[code] : ""});
             if (known)
                 sums[size_t(slot[code])] += unit * stock;
         });
-        if (any) {
+        if (goods.any()) {
             valueLines();
             tg.EndDocument();
             return;
@@ -185,23 +246,16 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
     tg.TableBorderStyle(4);
     boldTitle(r, 12, std::string("Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)") + r.LineBreak);
     plainFont(r);
-    bool any = false;
+    QueryTable press(r, {.format = ">600|2100|2800|2100|2400|>900",
+                         .header = "AA|Κωδικός|Τίτλος|Κωδικός έκδoσης|Περιγραφή Τεύχους|Τεμ.",
+                         .headerShade = r.ShadePeach,
+                         .rowShade = r.ShadeGrey,
+                         .shadeWhen = false});
     reportdata::StockOfPress(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
-        if (!any) {
-            r.RowNumber = 1;
-            r.startTable(">600|2100|2800|2100|2400|>900", "AA|Κωδικός|Τίτλος|Κωδικός έκδoσης|Περιγραφή Τεύχους|Τεμ.",
-                         row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText(),
-                                 st.column(3).toText(), plain(st.column(4))}),
-                         r.ShadePeach);
-            any = true;
-        } else {
-            r.appendRow(row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText(),
-                                st.column(3).toText(), plain(st.column(4))}),
-                        r.ShadeGrey, false);
-        }
-        ++r.RowNumber;
+        press.add({st.column(0).toText(), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
+                   plain(st.column(4))});
     });
-    if (!any) {
+    if (!press.any()) {
         tg.WriteParagraph("Δεν  υπάρχουν υπόλοιπα περιοδικών ή τύπου ");
         tg.EndDocument();
         return;
@@ -226,26 +280,19 @@ void BuildShortageReport(ReportContext& r)
                       " - " + now.time().toString("HH:mm").toStdString());
     plainFont(r);
     tg.TableBorderStyle(3);
-    bool any = false;
+    QueryTable shortItems(r, {.format = ">600|3500|2000|2000|>1000|>1200",
+                              .header = "A/A|Περιγραφή|Περ. έκδοσης|Κωδικός έκδοσης|Τεμάχια   |Ελάχιστo",
+                              .headerShade = r.ShadePeach,
+                              .rowShade = r.ShadeGrey});
     reportdata::ShortItems(*r.ReportDb, [&](const Statement& st) {
-        if (!any)
-            r.RowNumber = 1;
-        const std::string body = row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText(),
-                                         plain(st.column(3)), plain(st.column(4))});
-        if (!any) {
-            r.startTable(">600|3500|2000|2000|>1000|>1200",
-                         "A/A|Περιγραφή|Περ. έκδοσης|Κωδικός έκδοσης|Τεμάχια   |Ελάχιστo", body, r.ShadePeach);
-            any = true;
-        } else {
-            r.appendRow(body, r.ShadeGrey, true);
-        }
-        ++r.RowNumber;
+        shortItems.add({st.column(0).toText(), st.column(1).toText(), st.column(2).toText(), plain(st.column(3)),
+                        plain(st.column(4))});
     });
-    if (!any)
-        tg.WriteParagraph(std::string("Δεν υπάρχουν είδη κάτω από την ελάχιστη ποσότητα") + r.LineBreak);
+    if (!shortItems.any())
+        r.writeEmptyResult("Δεν υπάρχουν είδη κάτω από την ελάχιστη ποσότητα");
     tg.EndDocument();
     if (r.showDotMatrixItem)
-        r.showDotMatrixItem(any);
+        r.showDotMatrixItem(shortItems.any());
 }
 
 // --- Report 7 --------------------------------------------------------------------------------
@@ -266,28 +313,27 @@ void BuildWastageReport(ReportContext& r, const StockCriteria& c)
                       r.LineBreak);
     int64_t returned = 0, difference = 0;
     double value = 0;
-    bool any = false;
+    QueryTable wastage(r, {.format = ">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600",
+                           .header = "A/A|Ημερομηνία|Τίτλος|Κωδικός έκδοσης|Περιγραφή|Ποσότητα στην     αποθήκη|"
+                                     "Τιμή   τεμαχίου|Ποσότητα που      επιστράφει|Διαφορά  |Αξία Διαφοράς  ",
+                           .headerShade = vbRGB(187, 250, 143),
+                           .rowShade = r.ShadeGrey,
+                           .headerBody = "|||||||||",
+                           .beforeHeader =
+                               [&] {
+                                   tg.Font().Name = "arial greek";
+                                   tg.Font().Size = 10;
+                                   tg.TableStartOption(0);
+                               }});
     reportdata::Wastage(*r.ReportDb, DateFrom, DateTo, [&](const Statement& st) {
-        if (!any) {
-            tg.Font().Name = "arial greek";
-            tg.Font().Size = 10;
-            tg.TableStartOption(0);
-            r.startTable(">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600",
-                         "A/A|Ημερομηνία|Τίτλος|Κωδικός έκδοσης|Περιγραφή|Ποσότητα στην     αποθήκη|Τιμή   τεμαχίου|"
-                         "Ποσότητα που      επιστράφει|Διαφορά  |Αξία Διαφοράς  ",
-                         "|||||||||", vbRGB(187, 250, 143));
-            any = true;
-        }
-        r.appendRow(row(r, {dateText(st.column(0)), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
-                            plain(st.column(4)), money(st.column(5)), plain(st.column(6)), plain(st.column(7)),
-                            money(st.column(8))}),
-                    r.ShadeGrey, true);
+        wastage.add({dateText(st.column(0)), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
+                     plain(st.column(4)), money(st.column(5)), plain(st.column(6)), plain(st.column(7)),
+                     money(st.column(8))});
         returned += st.column(6).toInt64();
         difference += st.column(7).toInt64();
         value += cents(st.column(8).toDouble());
-        ++r.RowNumber;
     });
-    if (!any) {
+    if (!wastage.any()) {
         tg.WriteParagraph("Δεν υπάρχουν φθορές για το παραπάνω διάστημα");
         tg.EndDocument();
         return;
@@ -309,33 +355,19 @@ void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
     if (r.refuseChoice(int(c.publishers.size()), "Εχετε επιλέξει πολλούς εκδότες"))
         return;
     const int64_t notes = reportdata::CountNotes(*r.ReportDb, kind, DateFrom, DateTo, c.publishers);
-    r.SetupReportPage();
-    tg.MarginLeft(740);
-    tg.MarginRight(740);
-    tg.StartDocument();
-    tg.TableBorderStyle(7);
-    boldTitle(r, 14, std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " + dateText(DateFrom) +
-                         " έως " + dateText(DateTo));
-    tg.WriteParagraph(r.LineBreak);
-    tg.WriteParagraph(r.LineBreak);
-    plainFont(r);
-    tg.TableBorderStyle(3);
+    startPage(r, 740);
+    documentsTitle(r, std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " +
+                          dateText(DateFrom) + " έως " + dateText(DateTo));
     if (notes == 0) {
-        tg.WriteParagraph(std::string("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά") + r.LineBreak);
+        r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
         return;
     }
-    r.TableFormat = ">600|2800|2300|2500|>1000|>900";
-    r.TableHeader = "A/A|Τίτλος|Κωδικός τεύχους|Περιγραφή έκδοσης|Τιμή  |Τεμ.  ";
-    bool started = false;
+    // A table a note, headed by its publisher, date and number.
+    std::optional<QueryTable> table;
     int64_t note = 0;
     reportdata::NoteLines(*r.ReportDb, kind, DateFrom, DateTo, c.publishers, [&](const Statement& st) {
-        auto body = [&] {
-            return row(r, {st.column(4).toText(), st.column(5).toText(), st.column(6).toText(), money(st.column(7)),
-                           money(st.column(8))});
-        };
-        if (!started || st.column(0).toInt64() != note) {
-            started = true;
+        if (!table || st.column(0).toInt64() != note) {
             note = st.column(0).toInt64();
             tg.Font().Bold = true;
             tg.WriteParagraph(r.LineBreak);
@@ -343,12 +375,14 @@ void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
                               " με αριθμό " + alignRight(st.column(3).toText(), 6));
             tg.WriteParagraph(r.LineBreak);
             tg.Font().Bold = false;
-            r.RowNumber = 1;
-            r.startTable(r.TableFormat, r.TableHeader, body(), r.ShadePeach);
-        } else {
-            ++r.RowNumber;
-            r.appendRow(body(), r.ShadeGrey, false);
+            table.emplace(r, TableLook{.format = ">600|2800|2300|2500|>1000|>900",
+                                       .header = "A/A|Τίτλος|Κωδικός τεύχους|Περιγραφή έκδοσης|Τιμή  |Τεμ.  ",
+                                       .headerShade = r.ShadePeach,
+                                       .rowShade = r.ShadeGrey,
+                                       .shadeWhen = false});
         }
+        table->add({st.column(4).toText(), st.column(5).toText(), st.column(6).toText(), money(st.column(7)),
+                    money(st.column(8))});
     });
     tg.EndDocument();
 }
@@ -373,19 +407,18 @@ void BuildItemNoteHistoryReport(ReportContext& r, const StockCriteria& c)
             tg.WriteParagraph(std::string("Αποστολή  εντύπων") + r.LineBreak);
         }
         plainFont(r);
-        bool any = false;
+        QueryTable notes(r, {.format = format,
+                             .header = header,
+                             .headerShade = r.ShadePeach,
+                             .rowShade = r.ShadeGrey,
+                             .shadeWhen = false,
+                             .headerBody = "|||||",
+                             .toggle = false});
         reportdata::ItemNoteHistory(*r.ReportDb, kind, c.itemCodes, [&](const Statement& st) {
-            if (!any) {
-                r.RowShadeToggle = false;
-                r.startTable(format, header, "|||||", r.ShadePeach);
-                any = true;
-            }
-            r.appendRow(row(r, {st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(),
-                                st.column(3).toText(), st.column(4).toText()}),
-                        r.ShadeGrey, false);
-            ++r.RowNumber;
+            notes.add({st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(), st.column(3).toText(),
+                       st.column(4).toText()});
         });
-        if (!any)
+        if (!notes.any())
             tg.WriteParagraph("Δεν βρέθηκαν έντυπα με τα στοιχεία αυτά");
     }
     tg.EndDocument();
@@ -400,23 +433,13 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
         return;
     const reportdata::DocumentFilter f{DateFrom, DateTo, c.documentTypes, c.customers};
     const bool any = reportdata::AnyDocument(*r.ReportDb, f);
-    r.SetupReportPage();
-    tg.MarginLeft(740);
-    tg.MarginRight(740);
-    tg.StartDocument();
-    tg.TableBorderStyle(7);
-    boldTitle(r, 14, "Παραστατικά  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
-    tg.WriteParagraph(r.LineBreak);
-    tg.WriteParagraph(r.LineBreak);
-    plainFont(r);
-    tg.TableBorderStyle(3);
+    startPage(r, 740);
+    documentsTitle(r, "Παραστατικά  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
     if (!any) {
-        tg.WriteParagraph(std::string("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά") + r.LineBreak);
+        r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
         return;
     }
-    r.TableFormat = ">600|3500|>900|>1900|>1900";
-    r.TableHeader = "A/A|Είδος|Τεμ.  |Τιμή   |ΦΠΑ    ";
     tg.TableBorderStyle(3);
     tg.MarginLeft("2cm");
     r.RowShadeToggle = false;
@@ -436,10 +459,9 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
         tg.WriteText("Σύνολο = " + money(doc.total) + "\r");
         tg.TextColor(0);
     };
+    // A table a document, headed by its type, customer, date, series and number.
+    std::optional<QueryTable> table;
     reportdata::DocumentLines(*r.ReportDb, f, [&](const Statement& st) {
-        auto line = [&] {
-            return row(r, {st.column(17).toText(), money(st.column(18)), money(st.column(19)), money(st.column(20))});
-        };
         if (!doc.open || st.column(0).toInt64() != doc.aa) {
             closeDocument();
             doc.open = true;
@@ -454,13 +476,12 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
                          st.column(3).toText() + " και αριθμό " + st.column(4).toText() + ".   Αξίας " +
                          plain(st.column(5)));
             tg.Font().Bold = false;
-            r.RowNumber = 1;
-            r.TableFormat = ">600|3500|>900|>1900|>1900";
-            tg.AddTable(r.TableFormat, r.TableHeader, line());
-        } else {
-            ++r.RowNumber;
-            r.appendRow(line(), r.ShadeGrey, false);
+            table.emplace(r, TableLook{.format = ">600|3500|>900|>1900|>1900",
+                                       .header = "A/A|Είδος|Τεμ.  |Τιμή   |ΦΠΑ    ",
+                                       .rowShade = r.ShadeGrey,
+                                       .shadeWhen = false});
         }
+        table->add({st.column(17).toText(), money(st.column(18)), money(st.column(19)), money(st.column(20))});
     });
     closeDocument();
     tg.EndDocument();
@@ -475,38 +496,25 @@ void BuildDocumentVatReport(ReportContext& r, const StockCriteria& c)
     tg.MarginRight(340);
     tg.PageOrientation(1);
     tg.StartDocument();
-    tg.TableBorderStyle(7);
-    boldTitle(r, 14, "ΦΠΑ Παραστατικών  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
-    tg.WriteParagraph(r.LineBreak);
-    tg.WriteParagraph(r.LineBreak);
-    plainFont(r);
-    tg.TableBorderStyle(3);
+    documentsTitle(r, "ΦΠΑ Παραστατικών  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
     std::array<double, 10> totals{};
-    bool any = false;
+    QueryTable types(r, {.format = ">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
+                         .header = "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 4|ΦΠΑ 4%|Αξια σε 8|ΦΠΑ 8%|Αξια σε 18|"
+                                   "ΦΠΑ 18%|Αξια σε 36|ΦΠΑ 36%",
+                         .headerShade = r.ShadePeach,
+                         .rowShade = r.ShadeGrey,
+                         .shadeWhen = false});
     reportdata::VatByDocumentType(*r.ReportDb, f, [&](const Statement& st) {
-        std::string body;
-        if (any)
-            ++r.RowNumber;
-        else
-            r.RowNumber = 1;
-        body = std::to_string(r.RowNumber) + "|" + st.column(0).toText();
+        std::vector<std::string> rowCells{st.column(0).toText()};
         for (int i = 1; i <= 10; ++i) {
             const double v = cents(st.column(i).toDouble());
             totals[size_t(i - 1)] += v;
-            body += "|" + money(v);
+            rowCells.push_back(money(v));
         }
-        if (!any) {
-            r.startTable(">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
-                         "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 4|ΦΠΑ 4%|Αξια σε 8|ΦΠΑ 8%|Αξια σε 18|ΦΠΑ 18%|"
-                         "Αξια σε 36|ΦΠΑ 36%",
-                         body, r.ShadePeach);
-            any = true;
-        } else {
-            r.appendRow(body, r.ShadeGrey, false);
-        }
+        types.add(rowCells);
     });
-    if (!any) {
-        tg.WriteParagraph(std::string("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά") + r.LineBreak);
+    if (!types.any()) {
+        r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
         return;
     }
@@ -534,27 +542,22 @@ void buildReturns(ReportContext& r, const StockCriteria& c, bool toSupplier)
         toSupplier ? "Δελτία επιστροφής πρός προμηθευτές από " : "Δελτία επιστροφής ειδών από ";
     tg.WriteParagraph(title + dateText(DateFrom) + " έως " + dateText(DateTo) + r.LineBreak + r.LineBreak);
     tg.Font().Bold = false;
-    bool any = false;
     const reportdata::DocumentFilter f{DateFrom, DateTo, {}, c.customers};
+    QueryTable lines(r, {.format = toSupplier ? ">700|2400|1200|2000|3500|>800" : ">700|2400|1200|2000|3200|>800",
+                         .header = toSupplier ? "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  "
+                                              : "AA  |Πελάτης|Ημερ/νία|Κωδικός|Είδος|Τεμ  ",
+                         .headerShade = r.ShadeGreen,
+                         .rowShade = r.ShadePeach,
+                         .shadeWhen = false,
+                         .headerBody = "||||",
+                         .toggle = false});
     reportdata::ReturnLines(*r.ReportDb, toSupplier, f, [&](const Statement& st) {
-        if (!any) {
-            r.RowShadeToggle = false;
-            r.startTable(toSupplier ? ">700|2400|1200|2000|3500|>800" : ">700|2400|1200|2000|3200|>800",
-                         toSupplier ? "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  "
-                                    : "AA  |Πελάτης|Ημερ/νία|Κωδικός|Είδος|Τεμ  ",
-                         "||||", r.ShadeGreen);
-            any = true;
-        }
-        r.appendRow(row(r, {st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(), st.column(3).toText(),
-                            plain(st.column(4))}),
-                    r.ShadePeach, false);
-        ++r.RowNumber;
+        lines.add({st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(), st.column(3).toText(),
+                   plain(st.column(4))});
     });
-    if (!any)
-        tg.WriteParagraph(std::string(toSupplier ? " Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το "
-                                                   "παραπάνω διάστημα"
-                                                 : " Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα") +
-                          r.LineBreak);
+    if (!lines.any())
+        r.writeEmptyResult(toSupplier ? " Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το παραπάνω διάστημα"
+                                      : " Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα");
     tg.EndDocument();
 }
 
@@ -669,27 +672,25 @@ void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
     tg.MarginLeft("2cm");
     tg.StartDocument();
     tg.PageHeaderText("|Ποια είδη αγοράζω από τον προμηθευτή");
-    bool any = false;
+    QueryTable items(r, {.format = ">800|2500|4500",
+                         .header = "AA|Προμηθευτής|Είδος",
+                         .headerShade = r.ShadeGreen,
+                         .rowShade = r.ShadePeach,
+                         .headerBody = "|||",
+                         .toggle = true});
     std::string previous;
     reportdata::SupplierItems(*r.ReportDb, c.suppliers, [&](const Statement& st) {
-        if (!any) {
-            r.startTable(">800|2500|4500", "AA|Προμηθευτής|Είδος", "|||", r.ShadeGreen);
-            r.RowShadeToggle = true;
-            any = true;
-        }
+        // Each supplier's name stands once, on its first item, numbered from 1 again.
         const std::string name = st.column(0).toText();
-        std::string body;
         if (name != previous) {
             r.RowNumber = 1;
-            body = cells({"1", name, st.column(1).toText()});
+            items.add({name, st.column(1).toText()});
             previous = name;
         } else {
-            body = std::to_string(r.RowNumber) + "||" + st.column(1).toText();
+            items.add({"", st.column(1).toText()});
         }
-        r.appendRow(body, r.ShadePeach, true);
-        ++r.RowNumber;
     });
-    if (!any)
+    if (!items.any())
         tg.WriteText("Δεν βρέθηκαν είδη για το προμηθευτή");
     tg.EndDocument();
 }
@@ -702,17 +703,16 @@ void BuildItemSuppliersReport(ReportContext& r, const StockCriteria& c)
     tg.MarginLeft("1cm");
     tg.StartDocument();
     tg.PageHeaderText("|Από πιο προμηθευτή αγοράζω το είδος");
-    bool any = false;
+    QueryTable suppliers(r, {.format = ">800|2000|4200|3500",
+                             .header = "AA|Κωδικός|Είδος|Προμηθευτής",
+                             .headerShade = r.ShadeGreen,
+                             .rowShade = r.ShadePeach,
+                             .headerBody = "||||",
+                             .toggle = true});
     reportdata::ItemSuppliers(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
-        if (!any) {
-            r.startTable(">800|2000|4200|3500", "AA|Κωδικός|Είδος|Προμηθευτής", "||||", r.ShadeGreen);
-            r.RowShadeToggle = true;
-            any = true;
-        }
-        r.appendRow(row(r, {st.column(0).toText(), st.column(1).toText(), st.column(2).toText()}), r.ShadePeach, true);
-        ++r.RowNumber;
+        suppliers.add({st.column(0).toText(), st.column(1).toText(), st.column(2).toText()});
     });
-    if (!any)
+    if (!suppliers.any())
         tg.WriteText("Δεν βρέθηκαν προμηθευτές");
     tg.EndDocument();
 }
@@ -735,19 +735,17 @@ void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind
     r.TableFormat = ">800|1600|7500|_>2000|_>2000";
     r.TableHeader = "Α/Α|Ημερομηνία|Σχόλια|Χρέωση    |Πίστωση   ";
     if (kind == 1) {
-        bool any = false;
+        QueryTable movements(r, {.format = r.TableFormat,
+                                 .header = r.TableHeader,
+                                 .headerShade = r.ShadePeach,
+                                 .rowShade = r.ShadeGrey,
+                                 .headerBody = "|||||"});
         reportdata::SupplierMovements(*r.ReportDb, s.id, DateFrom, DateTo, [&](const Statement& st) {
-            if (!any) {
-                r.startTable(r.TableFormat, r.TableHeader, "|||||", r.ShadePeach);
-                any = true;
-            }
-            r.appendRow(row(r, {dateText(st.column(0)), st.column(1).toText(), money(st.column(2), kMoneyShort),
-                                money(st.column(3), kMoneyShort)}),
-                        r.ShadeGrey, true);
-            ++r.RowNumber;
+            movements.add({dateText(st.column(0)), st.column(1).toText(), money(st.column(2), kMoneyShort),
+                           money(st.column(3), kMoneyShort)});
         });
-        if (!any) {
-            tg.WriteParagraph(std::string("Δεν υπάρχουν στοιχεία γι' αυτό το χρονικό διάστημα") + r.LineBreak);
+        if (!movements.any()) {
+            r.writeEmptyResult("Δεν υπάρχουν στοιχεία γι' αυτό το χρονικό διάστημα");
             tg.EndDocument();
             return;
         }
@@ -774,22 +772,19 @@ void BuildSupplierBalancesReport(ReportContext& r)
     tg.Font().Size = 11;
     tg.StartDocument();
     tg.WriteParagraph(std::string("Υπόλοιπα όλων των προμηθευτών ") + r.LineBreak + r.LineBreak);
-    bool any = false;
+    QueryTable balances(r, {.format = ">800|5500|_>2000|_>2000|>1900|1600",
+                            .header = "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|",
+                            .headerShade = r.ShadePeach,
+                            .rowShade = r.ShadeGrey,
+                            .headerBody = "|||||"});
     reportdata::SupplierBalances(*r.ReportDb, [&](const reportdata::SupplierBalance& b) {
-        if (!any) {
-            r.startTable(">800|5500|_>2000|_>2000|>1900|1600",
-                         "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|", "|||||", r.ShadePeach);
-            any = true;
-        }
         auto sumText = [](const std::optional<double>& v) { return v ? money(*v, kMoneyShort) : std::string("0"); };
         const double balance = b.sums.debit.value_or(0) - b.sums.credit.value_or(0);
-        r.appendRow(row(r, {b.supplier.name, sumText(b.sums.debit), sumText(b.sums.credit), money(balance, kMoneyShort),
-                            b.supplier.zeroingDate ? dateText(*b.supplier.zeroingDate) : std::string()}),
-                    r.ShadeGrey, true);
-        ++r.RowNumber;
+        balances.add({b.supplier.name, sumText(b.sums.debit), sumText(b.sums.credit), money(balance, kMoneyShort),
+                      b.supplier.zeroingDate ? dateText(*b.supplier.zeroingDate) : std::string()});
     });
-    if (!any)
-        tg.WriteParagraph(std::string("Δεν υπάρχουν στοιχεία για το παραπάνω χρονικό διάστημα") + r.LineBreak);
+    if (!balances.any())
+        r.writeEmptyResult("Δεν υπάρχουν στοιχεία για το παραπάνω χρονικό διάστημα");
     tg.EndDocument();
 }
 
