@@ -664,14 +664,24 @@ void BuildSupplierPurchaseReport(ReportContext& r, const StockCriteria& c)
 
 // --- Reports 12 and 13 -----------------------------------------------------------------------
 
+namespace {
+
+// The page of the two supplier lists: its left margin and the list's name in the page header.
+void startListPage(ReportContext& r, const char* leftMargin, const char* header)
+{
+    r.SetupReportPage();
+    r.RowNumber = 1;
+    r.Tg.MarginLeft(leftMargin);
+    r.Tg.StartDocument();
+    r.Tg.PageHeaderText(header);
+}
+
+} // namespace
+
 void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
 {
     auto& tg = r.Tg;
-    r.SetupReportPage();
-    r.RowNumber = 1;
-    tg.MarginLeft("2cm");
-    tg.StartDocument();
-    tg.PageHeaderText("|Ποια είδη αγοράζω από τον προμηθευτή");
+    startListPage(r, "2cm", "|Ποια είδη αγοράζω από τον προμηθευτή");
     QueryTable items(r, {.format = ">800|2500|4500",
                          .header = "AA|Προμηθευτής|Είδος",
                          .headerShade = r.ShadeGreen,
@@ -698,11 +708,7 @@ void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
 void BuildItemSuppliersReport(ReportContext& r, const StockCriteria& c)
 {
     auto& tg = r.Tg;
-    r.SetupReportPage();
-    r.RowNumber = 1;
-    tg.MarginLeft("1cm");
-    tg.StartDocument();
-    tg.PageHeaderText("|Από πιο προμηθευτή αγοράζω το είδος");
+    startListPage(r, "1cm", "|Από πιο προμηθευτή αγοράζω το είδος");
     QueryTable suppliers(r, {.format = ">800|2000|4200|3500",
                              .header = "AA|Κωδικός|Είδος|Προμηθευτής",
                              .headerShade = r.ShadeGreen,
