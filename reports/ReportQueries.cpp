@@ -35,6 +35,15 @@ std::string andIn(const std::string& column, const std::vector<T>& keys, Params&
     return " AND " + column + " IN (" + Placeholders(keys.size()) + ")";
 }
 
+// The query narrowed to the chosen keys (every row when none is chosen), in the given order.
+template <typename T>
+void runChosen(Database& db, std::string sql, Params params, const std::string& column, const std::vector<T>& keys,
+               const char* orderBy, const RowSink& sink)
+{
+    sql += andIn(column, keys, params);
+    run(db, sql + orderBy, params, sink);
+}
+
 std::vector<ListEntry> entries(Database& db, const std::string& sql)
 {
     std::vector<ListEntry> out;
@@ -131,29 +140,24 @@ std::vector<SupplierEntry> SupplierAccounts(Database& db)
 
 void StockOfGoods(Database& db, const std::vector<std::string>& codes, const RowSink& sink)
 {
-    Params p{kCatalogueDate};
-    std::string sql =
-        "SELECT DISTINCT Eidos.Kvdikos, Eidos.Perigrafh, Posothta_eidvn.synolo_posothtas, Eidos.Ajia_ana_temaxio,"
-        " Eidos.Ajia_deltioy, Eidos.posothta, Eidos.fpa"
-        " FROM Eidos INNER JOIN Posothta_eidvn ON Eidos.Kvdikos = Posothta_eidvn.Kvdikos_eidoys"
-        " WHERE Posothta_eidvn.synolo_posothtas > 0 AND Eidos.einaiDiagrameno = 0 AND Eidos.Hmeromhnia_Deltioy = ?"
-        " AND Eidos.EinaiTyposOrZentara = 0";
-    sql += andIn("Eidos.Kvdikos", codes, p);
-    sql += " ORDER BY Eidos.fpa, Eidos.Perigrafh";
-    run(db, sql, p, sink);
+    runChosen(db,
+              "SELECT DISTINCT Eidos.Kvdikos, Eidos.Perigrafh, Posothta_eidvn.synolo_posothtas, Eidos.Ajia_ana_temaxio,"
+              " Eidos.Ajia_deltioy, Eidos.posothta, Eidos.fpa"
+              " FROM Eidos INNER JOIN Posothta_eidvn ON Eidos.Kvdikos = Posothta_eidvn.Kvdikos_eidoys"
+              " WHERE Posothta_eidvn.synolo_posothtas > 0 AND Eidos.einaiDiagrameno = 0"
+              " AND Eidos.Hmeromhnia_Deltioy = ? AND Eidos.EinaiTyposOrZentara = 0",
+              {kCatalogueDate}, "Eidos.Kvdikos", codes, " ORDER BY Eidos.fpa, Eidos.Perigrafh", sink);
 }
 
 void StockOfPress(Database& db, const std::vector<std::string>& codes, const RowSink& sink)
 {
-    Params p;
-    std::string sql =
-        "SELECT DISTINCT Eidos.Kvdikos, Eidos.Perigrafh, Eidos.Kvdikos_ekdoshs, Eidos.Perigrafh_teyxoys,"
-        " Posothta_eidvn.synolo_posothtas"
-        " FROM Eidos INNER JOIN Posothta_eidvn ON Eidos.Kvdikos = Posothta_eidvn.Kvdikos_eidoys"
-        " WHERE Posothta_eidvn.synolo_posothtas > 0 AND Eidos.einaiDiagrameno = 0 AND Eidos.EinaiTyposOrZentara <> 0";
-    sql += andIn("Eidos.Kvdikos", codes, p);
-    sql += " ORDER BY Eidos.Perigrafh";
-    run(db, sql, p, sink);
+    runChosen(db,
+              "SELECT DISTINCT Eidos.Kvdikos, Eidos.Perigrafh, Eidos.Kvdikos_ekdoshs, Eidos.Perigrafh_teyxoys,"
+              " Posothta_eidvn.synolo_posothtas"
+              " FROM Eidos INNER JOIN Posothta_eidvn ON Eidos.Kvdikos = Posothta_eidvn.Kvdikos_eidoys"
+              " WHERE Posothta_eidvn.synolo_posothtas > 0 AND Eidos.einaiDiagrameno = 0"
+              " AND Eidos.EinaiTyposOrZentara <> 0",
+              {}, "Eidos.Kvdikos", codes, " ORDER BY Eidos.Perigrafh", sink);
 }
 
 void ShortItems(Database& db, const RowSink& sink)
@@ -219,17 +223,14 @@ void NoteLines(Database& db, int kind, const QDate& from, const QDate& to, const
 
 void ItemNoteHistory(Database& db, int kind, const std::vector<std::string>& codes, const RowSink& sink)
 {
-    Params p{kind};
-    std::string sql =
-        "SELECT Parastatiko_paralabhs.Ekdoths, Parastatiko_paralabhs.Hmeromhnia, Parastatiko_paralabhs.Ariumos,"
-        " Eidos.Kvdikos, Eidos.Perigrafh"
-        " FROM (Eidos INNER JOIN Eidh_parastatikoy ON Eidos.aa = Eidh_parastatikoy.AA_eidoys)"
-        " INNER JOIN Parastatiko_paralabhs ON Eidh_parastatikoy.AA_parastatikoy = Parastatiko_paralabhs.AA"
-        " WHERE Parastatiko_paralabhs.eidos_parastatikoy = ? AND Parastatiko_paralabhs.einaiDiagrameno = 0"
-        " AND Eidos.einaiDiagrameno = 0 AND Eidh_parastatikoy.einaiDiagrameno = 0";
-    sql += andIn("Eidos.Kvdikos", codes, p);
-    sql += " ORDER BY Parastatiko_paralabhs.Hmeromhnia, Eidos.Perigrafh";
-    run(db, sql, p, sink);
+    runChosen(db,
+              "SELECT Parastatiko_paralabhs.Ekdoths, Parastatiko_paralabhs.Hmeromhnia, Parastatiko_paralabhs.Ariumos,"
+              " Eidos.Kvdikos, Eidos.Perigrafh"
+              " FROM (Eidos INNER JOIN Eidh_parastatikoy ON Eidos.aa = Eidh_parastatikoy.AA_eidoys)"
+              " INNER JOIN Parastatiko_paralabhs ON Eidh_parastatikoy.AA_parastatikoy = Parastatiko_paralabhs.AA"
+              " WHERE Parastatiko_paralabhs.eidos_parastatikoy = ? AND Parastatiko_paralabhs.einaiDiagrameno = 0"
+              " AND Eidos.einaiDiagrameno = 0 AND Eidh_parastatikoy.einaiDiagrameno = 0",
+              {kind}, "Eidos.Kvdikos", codes, " ORDER BY Parastatiko_paralabhs.Hmeromhnia, Eidos.Perigrafh", sink);
 }
 
 namespace {
@@ -315,9 +316,8 @@ void SupplierPurchases(Database& db, const QDate& from, const QDate& to, const s
         " FROM Eidos INNER JOIN Promhueytes ON Eidos.aa_promhueyth = Promhueytes.AA"
         " WHERE Eidos.EinaiTyposOrZentara = 0 AND Eidos.einaiDiagrameno = 0 AND ";
     sql += dayRange("Eidos.Hmeromhnia_Deltioy", from, to, p);
-    sql += andIn("Promhueytes.AA", suppliers, p);
-    sql += " ORDER BY Promhueytes.epvnymia, Eidos.Hmeromhnia_Deltioy, Eidos.Nr_Deltio_Apostolhs";
-    run(db, sql, p, sink);
+    runChosen(db, sql, p, "Promhueytes.AA", suppliers,
+              " ORDER BY Promhueytes.epvnymia, Eidos.Hmeromhnia_Deltioy, Eidos.Nr_Deltio_Apostolhs", sink);
 }
 
 std::optional<DocumentTotals> PurchaseDocumentTotals(Database& db, const QDate& date, int64_t number,
@@ -337,14 +337,12 @@ std::optional<DocumentTotals> PurchaseDocumentTotals(Database& db, const QDate& 
 
 void SupplierItems(Database& db, const std::vector<int64_t>& suppliers, const RowSink& sink)
 {
-    Params p{kCatalogueDate};
-    std::string sql =
-        "SELECT Promhueytes.epvnymia, Eidos.Perigrafh FROM Eidos INNER JOIN Promhueytes"
-        " ON Eidos.aa_promhueyth = Promhueytes.AA WHERE Eidos.Hmeromhnia_Deltioy = ?"
-        " AND Eidos.einaiDiagrameno = 0 AND Promhueytes.einaiSbhmeno = 0";
-    sql += andIn("Eidos.aa_promhueyth", suppliers, p);
-    sql += " ORDER BY Promhueytes.epvnymia, Eidos.Perigrafh";
-    run(db, sql, p, sink);
+    runChosen(db,
+              "SELECT Promhueytes.epvnymia, Eidos.Perigrafh FROM Eidos INNER JOIN Promhueytes"
+              " ON Eidos.aa_promhueyth = Promhueytes.AA WHERE Eidos.Hmeromhnia_Deltioy = ?"
+              " AND Eidos.einaiDiagrameno = 0 AND Promhueytes.einaiSbhmeno = 0",
+              {kCatalogueDate}, "Eidos.aa_promhueyth", suppliers, " ORDER BY Promhueytes.epvnymia, Eidos.Perigrafh",
+              sink);
 }
 
 void ItemSuppliers(Database& db, const std::vector<std::string>& codes, const RowSink& sink)
@@ -366,13 +364,21 @@ void ItemSuppliers(Database& db, const std::vector<std::string>& codes, const Ro
     run(db, sql, p, sink);
 }
 
+namespace {
+// The live movements of one supplier in the range, with their parameters.
+std::string supplierMovementsIn(int64_t supplier, const QDate& from, const QDate& to, Params& p)
+{
+    p.push_back(supplier);
+    return " FROM kinhshs_promhueytvn WHERE einaisbhmeno = 0 AND aa_promhueyth = ? AND " +
+           dayRange("hmeromhnia", from, to, p);
+}
+} // namespace
+
 void SupplierMovements(Database& db, int64_t supplier, const QDate& from, const QDate& to, const RowSink& sink)
 {
-    Params p{supplier};
-    std::string sql = "SELECT hmeromhnia, Sxolia, xrevsh, pistvsh FROM kinhshs_promhueytvn"
-                      " WHERE einaisbhmeno = 0 AND aa_promhueyth = ? AND ";
-    sql += dayRange("hmeromhnia", from, to, p);
-    sql += " ORDER BY hmeromhnia, rowid";
+    Params p;
+    const std::string sql = "SELECT hmeromhnia, Sxolia, xrevsh, pistvsh" + supplierMovementsIn(supplier, from, to, p) +
+                            " ORDER BY hmeromhnia, rowid";
     run(db, sql, p, sink);
 }
 
@@ -385,10 +391,8 @@ std::optional<double> sumOf(const Value& v)
 
 AccountSums SupplierSums(Database& db, int64_t supplier, const QDate& from, const QDate& to)
 {
-    Params p{supplier};
-    std::string sql = "SELECT sum(xrevsh), sum(pistvsh) FROM kinhshs_promhueytvn"
-                      " WHERE einaisbhmeno = 0 AND aa_promhueyth = ? AND ";
-    sql += dayRange("hmeromhnia", from, to, p);
+    Params p;
+    const std::string sql = "SELECT sum(xrevsh), sum(pistvsh)" + supplierMovementsIn(supplier, from, to, p);
     AccountSums sums;
     run(db, sql, p, [&](const Statement& st) { sums = {sumOf(st.column(0)), sumOf(st.column(1))}; });
     return sums;
