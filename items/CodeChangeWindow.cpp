@@ -32,11 +32,11 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
     setWindowTitle(QString::fromStdString(storesettings::windowCaption("MetabolhKvdikvn", "Caption", "Μεταβολή κωδικών")));
     setFont(QFont("Arial", 10));
 
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < changeBox::Count; ++i) {
         text_[i] = new QLineEdit(this);
         text_[i]->setObjectName(QString("Text1_%1").arg(i));
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < changeCombo::Count; ++i) {
         combo_[i] = new QComboBox(this);
         combo_[i]->setObjectName(QString("Combo1_%1").arg(i));
     }
@@ -67,11 +67,11 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
     // Left: search and item list.
     QGroupBox* search = frame("Frame1_0", "Αναζήτηση με ");
     auto* sg = new QGridLayout(search);
-    row(sg, 0, "&1.Κωδικό ή BAR - CODE", text_[0]);
-    row(sg, 1, "&2. ή   περιγραφή", text_[1]);
-    text_[0]->setMaxLength(15);
-    text_[0]->setAlignment(Qt::AlignRight);
-    text_[1]->setMaxLength(25);
+    row(sg, 0, "&1.Κωδικό ή BAR - CODE", text_[changeBox::CodeSearch]);
+    row(sg, 1, "&2. ή   περιγραφή", text_[changeBox::DescriptionSearch]);
+    text_[changeBox::CodeSearch]->setMaxLength(15);
+    text_[changeBox::CodeSearch]->setAlignment(Qt::AlignRight);
+    text_[changeBox::DescriptionSearch]->setMaxLength(25);
     auto* left = new QVBoxLayout;
     left->addWidget(search);
     left->addWidget(new QLabel("Αρχείο ειδών"));
@@ -80,60 +80,60 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
     // Right: one frame per correction.
     QGroupBox* codeFrame = frame("Frame2_0", "Μεταβολή κωδικού");
     auto* cg = new QGridLayout(codeFrame);
-    row(cg, 0, "Παλαιός κωδικός", text_[2]);
-    row(cg, 1, "Αλλαγή σε", text_[3]);
-    row(cg, 2, "Περιγραφή είδους", text_[4]);
-    row(cg, 3, "Νέα περιγραφή", text_[8]);
-    cg->addWidget(button(1, "&Mεταβολή κωδικού"), 4, 0);
-    cg->addWidget(button(5, "&Mεταβολή περιγραφής"), 4, 1);
-    text_[3]->setMaxLength(15);
-    text_[8]->setMaxLength(25);
+    row(cg, 0, "Παλαιός κωδικός", text_[changeBox::OldCode]);
+    row(cg, 1, "Αλλαγή σε", text_[changeBox::NewCode]);
+    row(cg, 2, "Περιγραφή είδους", text_[changeBox::Description]);
+    row(cg, 3, "Νέα περιγραφή", text_[changeBox::NewDescription]);
+    cg->addWidget(button(changeCmd::Code, "&Mεταβολή κωδικού"), 4, 0);
+    cg->addWidget(button(changeCmd::Description, "&Mεταβολή περιγραφής"), 4, 1);
+    text_[changeBox::NewCode]->setMaxLength(15);
+    text_[changeBox::NewDescription]->setMaxLength(25);
 
     QGroupBox* categoryFrame = frame("Frame2_1", "Μεταβολή κατηγορίας");
     auto* kg = new QGridLayout(categoryFrame);
-    row(kg, 0, "Προηγούμενη ", text_[5]);
-    row(kg, 1, "Αλλαγή σε", combo_[0]);
-    kg->addWidget(button(2, "&3.Mεταβολή"), 2, 1);
+    row(kg, 0, "Προηγούμενη ", text_[changeBox::OldCategory]);
+    row(kg, 1, "Αλλαγή σε", combo_[changeCombo::NewCategory]);
+    kg->addWidget(button(changeCmd::Category, "&3.Mεταβολή"), 2, 1);
 
     QGroupBox* activeFrame = frame("Frame2_2", "Ενεργό - Ανενεργό είδος");
     auto* ag = new QHBoxLayout(activeFrame);
     ag->addWidget(inactive_);
-    ag->addWidget(button(3, "&4.Mεταβολή"));
+    ag->addWidget(button(changeCmd::ActiveFlag, "&4.Mεταβολή"));
 
     QGroupBox* barcodeFrame = frame("Frame3_0", "Αλλαγή BarCode");
     auto* bg = new QGridLayout(barcodeFrame);
-    row(bg, 0, "Από", text_[6]);
-    row(bg, 1, "Σε ", text_[7]);
-    bg->addWidget(button(4, "&5.Mεταβολή"), 2, 1);
-    text_[7]->setMaxLength(15);
+    row(bg, 0, "Από", text_[changeBox::OldBarcode]);
+    row(bg, 1, "Σε ", text_[changeBox::NewBarcode]);
+    bg->addWidget(button(changeCmd::Barcode, "&5.Mεταβολή"), 2, 1);
+    text_[changeBox::NewBarcode]->setMaxLength(15);
 
     QGroupBox* departmentFrame = frame("Frame3_1", "Μεταβολή κατηγορίας ταμειακής");
     auto* dg = new QGridLayout(departmentFrame);
-    row(dg, 0, "Προηγούμενη ", combo_[1]);
-    row(dg, 1, "Αλλαγή σε", combo_[2]);
-    dg->addWidget(button(6, "&6.Mεταβολή"), 2, 1);
+    row(dg, 0, "Προηγούμενη ", combo_[changeCombo::OldDepartment]);
+    row(dg, 1, "Αλλαγή σε", combo_[changeCombo::NewDepartment]);
+    dg->addWidget(button(changeCmd::Department, "&6.Mεταβολή"), 2, 1);
 
     QGroupBox* stockFrame = frame("Frame3_2", "Ποσότητα στην αποθήκη");
     auto* qg = new QGridLayout(stockFrame);
-    row(qg, 0, "Αποθήκη", text_[9]);
-    row(qg, 1, "Σωστή ", text_[10]);
-    QPushButton* stock = button(7, "");
+    row(qg, 0, "Αποθήκη", text_[changeBox::Stock]);
+    row(qg, 1, "Σωστή ", text_[changeBox::CorrectStock]);
+    QPushButton* stock = button(changeCmd::Stock, "");
     stock->setToolTip("Μεταβολή ποσότητας");
     qg->addWidget(stock, 2, 1);
 
     QGroupBox* priceFrame = frame("Frame3_3", "Τιμή είδους");
     auto* pg = new QGridLayout(priceFrame);
-    row(pg, 0, "Παλαιά", text_[11]);
-    row(pg, 1, "Νέα", text_[12]);
-    QPushButton* price = button(8, "");
+    row(pg, 0, "Παλαιά", text_[changeBox::OldPrice]);
+    row(pg, 1, "Νέα", text_[changeBox::NewPrice]);
+    QPushButton* price = button(changeCmd::Price, "");
     price->setToolTip("Μεταβολή αξίας");
     pg->addWidget(price, 2, 1);
 
-    for (int i : {2, 9, 10, 11, 12})
+    for (int i : {changeBox::OldCode, changeBox::Stock, changeBox::CorrectStock, changeBox::OldPrice, changeBox::NewPrice})
         text_[i]->setAlignment(Qt::AlignRight);
-    for (int i : {10, 12})
+    for (int i : {changeBox::CorrectStock, changeBox::NewPrice})
         text_[i]->setMaxLength(15);
-    for (int i : {2, 4, 5, 6, 9, 11})
+    for (int i : {changeBox::OldCode, changeBox::Description, changeBox::OldCategory, changeBox::OldBarcode, changeBox::Stock, changeBox::OldPrice})
         text_[i]->setReadOnly(true);
 
     auto* right = new QGridLayout;
@@ -144,43 +144,43 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
     right->addWidget(departmentFrame, 2, 1);
     right->addWidget(stockFrame, 3, 0);
     right->addWidget(priceFrame, 3, 1);
-    QPushButton* exit = button(0, "F12 Εξοδος  ");
+    QPushButton* exit = button(changeCmd::Exit, "F12 Εξοδος  ");
     right->addWidget(exit, 4, 1, Qt::AlignRight);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(right, 1);
 
-    SetUpperCase(text_[0]);
-    SetUpperCase(text_[3]);
-    SetUpperCase(text_[8]);
-    for (int i : {2, 7, 9, 10})
+    SetUpperCase(text_[changeBox::CodeSearch]);
+    SetUpperCase(text_[changeBox::NewCode]);
+    SetUpperCase(text_[changeBox::NewDescription]);
+    for (int i : {changeBox::OldCode, changeBox::NewBarcode, changeBox::Stock, changeBox::CorrectStock})
         SetDigitsOnly(text_[i]);
 
     // Lists of the store.
     RunGuarded(messages_, [&] {
         db_ = OpenStoreDatabase();
         for (const std::string& c : ListProductCategories(*db_))
-            combo_[0]->addItem(QString::fromStdString(c));
-        combo_[0]->model()->sort(0);
+            combo_[changeCombo::NewCategory]->addItem(QString::fromStdString(c));
+        combo_[changeCombo::NewCategory]->model()->sort(0);
         for (const DepartmentEntry& d : ListRegisterDepartments(*db_)) {
-            combo_[1]->addItem(QString::fromStdString(d.text), qlonglong(d.number));
-            combo_[2]->addItem(QString::fromStdString(d.text), qlonglong(d.number));
+            combo_[changeCombo::OldDepartment]->addItem(QString::fromStdString(d.text), qlonglong(d.number));
+            combo_[changeCombo::NewDepartment]->addItem(QString::fromStdString(d.text), qlonglong(d.number));
         }
     });
     for (QComboBox* c : combo_)
         c->setCurrentIndex(-1);
 
-    connect(text_[0], &QLineEdit::textChanged, this, [this] { searchBoxChanged(0); });
-    connect(text_[1], &QLineEdit::textChanged, this, [this] { searchBoxChanged(1); });
+    connect(text_[changeBox::CodeSearch], &QLineEdit::textChanged, this, [this] { searchBoxChanged(changeBox::CodeSearch); });
+    connect(text_[changeBox::DescriptionSearch], &QLineEdit::textChanged, this, [this] { searchBoxChanged(changeBox::DescriptionSearch); });
     connect(&timer_, &QTimer::timeout, this, [this] { searchTick(); });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { pick(list_->row(it)); });
     connect(exit, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
     const std::pair<int, void (CodeChangeWindow::*)()> handlers[] = {
-        {1, &CodeChangeWindow::changeCode},       {5, &CodeChangeWindow::changeDescription},
-        {2, &CodeChangeWindow::changeCategory},   {3, &CodeChangeWindow::changeActiveFlag},
-        {4, &CodeChangeWindow::changeBarcode},    {6, &CodeChangeWindow::changeDepartment},
-        {7, &CodeChangeWindow::changeStock},      {8, &CodeChangeWindow::changePrice}};
+        {changeCmd::Code, &CodeChangeWindow::changeCode},       {changeCmd::Description, &CodeChangeWindow::changeDescription},
+        {changeCmd::Category, &CodeChangeWindow::changeCategory},   {changeCmd::ActiveFlag, &CodeChangeWindow::changeActiveFlag},
+        {changeCmd::Barcode, &CodeChangeWindow::changeBarcode},    {changeCmd::Department, &CodeChangeWindow::changeDepartment},
+        {changeCmd::Stock, &CodeChangeWindow::changeStock},      {changeCmd::Price, &CodeChangeWindow::changePrice}};
     for (const auto& [index, handler] : handlers) {
         auto* b = findChild<QPushButton*>(QString("Command1_%1").arg(index));
         connect(b, &QPushButton::clicked, this, [this, h = handler] { (this->*h)(); });
@@ -188,7 +188,7 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
 
     // The first tick lists every catalogue row of other goods.
     countdown_ = 0;
-    pendingBox_ = 0;
+    pendingBox_ = changeBox::CodeSearch;
     timer_.start(kFirstTickMs);
     CentreFormWhenShown(this);
     SetUpControls(this);
@@ -196,12 +196,12 @@ CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
 
 CodeChangeWindow::~CodeChangeWindow() = default;
 
-void CodeChangeWindow::searchBoxChanged(int box)
+void CodeChangeWindow::searchBoxChanged(int index)
 {
     if (hourglass_.busy())
         return;
     countdown_ = 2;
-    pendingBox_ = box;
+    pendingBox_ = index;
     if (!timer_.isActive())
         timer_.start(kSearchTickMs);
 }
@@ -215,16 +215,16 @@ void CodeChangeWindow::searchTick()
     }
 }
 
-void CodeChangeWindow::runSearch(int box)
+void CodeChangeWindow::runSearch(int index)
 {
-    if (box != 0 && box != 1)
+    if (index != changeBox::CodeSearch && index != changeBox::DescriptionSearch)
         return;
     HourglassScope h(hourglass_);
     if (!h.entered() || !db_)
         return;
     rows_.clear();
     RunGuarded(messages_, [&] {
-        rows_ = SearchCatalogueItems(*db_, text_[0]->text().toStdString(), text_[1]->text().toStdString());
+        rows_ = SearchCatalogueItems(*db_, text_[changeBox::CodeSearch]->text().toStdString(), text_[changeBox::DescriptionSearch]->text().toStdString());
     });
     list_->clear();
     for (const CatalogueItemRow& r : rows_)
@@ -237,32 +237,32 @@ void CodeChangeWindow::pick(int row)
         return;
     HourglassScope h(hourglass_);
     const CatalogueItemRow& r = rows_[size_t(row)];
-    text_[2]->setText(QString::fromStdString(r.code));
-    text_[4]->setText(QString::fromStdString(r.description));
-    text_[5]->setText(QString::fromStdString(r.category));
-    text_[6]->setText(QString::fromStdString(r.barcode));
-    text_[7]->clear();
-    text_[11]->setText(QString::fromStdString(regional::format(r.price, "###,###,###,##0.00")));
+    text_[changeBox::OldCode]->setText(QString::fromStdString(r.code));
+    text_[changeBox::Description]->setText(QString::fromStdString(r.description));
+    text_[changeBox::OldCategory]->setText(QString::fromStdString(r.category));
+    text_[changeBox::OldBarcode]->setText(QString::fromStdString(r.barcode));
+    text_[changeBox::NewBarcode]->clear();
+    text_[changeBox::OldPrice]->setText(QString::fromStdString(regional::format(r.price, "###,###,###,##0.00")));
     inactive_->setChecked(r.inactive);
-    combo_[1]->setEnabled(true);
-    combo_[1]->setCurrentIndex(r.department.isNull() ? -1 : combo_[1]->findData(qlonglong(r.department.toInt64())));
-    combo_[1]->setEnabled(false);
-    text_[10]->clear();
-    text_[9]->setText(QString::fromStdString(r.stock.toText()));
+    combo_[changeCombo::OldDepartment]->setEnabled(true);
+    combo_[changeCombo::OldDepartment]->setCurrentIndex(r.department.isNull() ? -1 : combo_[changeCombo::OldDepartment]->findData(qlonglong(r.department.toInt64())));
+    combo_[changeCombo::OldDepartment]->setEnabled(false);
+    text_[changeBox::CorrectStock]->clear();
+    text_[changeBox::Stock]->setText(QString::fromStdString(r.stock.toText()));
 }
 
 PickedItem CodeChangeWindow::picked() const
 {
-    return {text_[2]->text().toStdString(), text_[4]->text().toStdString(), text_[6]->text().toStdString()};
+    return {text_[changeBox::OldCode]->text().toStdString(), text_[changeBox::Description]->text().toStdString(), text_[changeBox::OldBarcode]->text().toStdString()};
 }
 
 void CodeChangeWindow::commonEnd()
 {
-    runSearch(pendingBox_ == 1 ? 1 : 0);
-    for (int i = 2; i <= 12; ++i)
+    runSearch(pendingBox_ == changeBox::DescriptionSearch ? changeBox::DescriptionSearch : changeBox::CodeSearch);
+    for (int i = changeBox::OldCode; i <= changeBox::NewPrice; ++i)
         text_[i]->clear();
-    combo_[1]->setCurrentIndex(-1);
-    combo_[2]->setCurrentIndex(-1);
+    combo_[changeCombo::OldDepartment]->setCurrentIndex(-1);
+    combo_[changeCombo::NewDepartment]->setCurrentIndex(-1);
 }
 
 template <class F> void CodeChangeWindow::action(F f)
@@ -280,17 +280,17 @@ template <class F> void CodeChangeWindow::action(F f)
 
 void CodeChangeWindow::changeCode()
 {
-    action([this] { return ChangeItemCode(*db_, messages_, picked(), text_[3]->text().toStdString()); });
+    action([this] { return ChangeItemCode(*db_, messages_, picked(), text_[changeBox::NewCode]->text().toStdString()); });
 }
 
 void CodeChangeWindow::changeDescription()
 {
-    action([this] { return ChangeItemDescription(*db_, messages_, picked(), text_[8]->text().toStdString()); });
+    action([this] { return ChangeItemDescription(*db_, messages_, picked(), text_[changeBox::NewDescription]->text().toStdString()); });
 }
 
 void CodeChangeWindow::changeCategory()
 {
-    action([this] { return ChangeItemCategory(*db_, messages_, picked(), combo_[0]->currentText().toStdString()); });
+    action([this] { return ChangeItemCategory(*db_, messages_, picked(), combo_[changeCombo::NewCategory]->currentText().toStdString()); });
 }
 
 void CodeChangeWindow::changeActiveFlag()
@@ -305,27 +305,27 @@ void CodeChangeWindow::changeActiveFlag()
 
 void CodeChangeWindow::changeBarcode()
 {
-    action([this] { return ChangeItemBarcode(*db_, messages_, picked(), text_[7]->text().toStdString()); });
+    action([this] { return ChangeItemBarcode(*db_, messages_, picked(), text_[changeBox::NewBarcode]->text().toStdString()); });
 }
 
 void CodeChangeWindow::changeDepartment()
 {
     action([this] {
         std::optional<int64_t> chosen;
-        if (combo_[2]->currentIndex() >= 0)
-            chosen = combo_[2]->currentData().toLongLong();
+        if (combo_[changeCombo::NewDepartment]->currentIndex() >= 0)
+            chosen = combo_[changeCombo::NewDepartment]->currentData().toLongLong();
         return ChangeItemDepartment(*db_, messages_, picked(), chosen);
     });
 }
 
 void CodeChangeWindow::changeStock()
 {
-    action([this] { return ChangeItemStock(*db_, messages_, picked(), text_[10]->text().toStdString()); });
+    action([this] { return ChangeItemStock(*db_, messages_, picked(), text_[changeBox::CorrectStock]->text().toStdString()); });
 }
 
 void CodeChangeWindow::changePrice()
 {
-    action([this] { return ChangeItemPrice(*db_, messages_, picked(), text_[12]->text().toStdString()); });
+    action([this] { return ChangeItemPrice(*db_, messages_, picked(), text_[changeBox::NewPrice]->text().toStdString()); });
 }
 
 void CodeChangeWindow::keyPressEvent(QKeyEvent* event)

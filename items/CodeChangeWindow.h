@@ -17,15 +17,33 @@ class QPushButton;
 
 namespace kiostra::items {
 
+// Boxes Text1(0) .. Text1(12).
+namespace changeBox {
+inline constexpr int CodeSearch = 0, DescriptionSearch = 1, OldCode = 2, NewCode = 3, Description = 4,
+                     OldCategory = 5, OldBarcode = 6, NewBarcode = 7, NewDescription = 8, Stock = 9,
+                     CorrectStock = 10, OldPrice = 11, NewPrice = 12;
+inline constexpr int Count = 13;
+}
+// Combo1(0) .. Combo1(2).
+namespace changeCombo {
+inline constexpr int NewCategory = 0, OldDepartment = 1, NewDepartment = 2;
+inline constexpr int Count = 3;
+}
+// Buttons Command1(0) .. Command1(8), named for the correction they make.
+namespace changeCmd {
+inline constexpr int Exit = 0, Code = 1, Category = 2, ActiveFlag = 3, Barcode = 4, Description = 5,
+                     Department = 6, Stock = 7, Price = 8;
+}
+
 class CodeChangeWindow : public QDialog {
 public:
     explicit CodeChangeWindow(QWidget* parent = nullptr, Messages* messages = nullptr);
     ~CodeChangeWindow() override;
 
-    // The debounced search: a change of search box 0 or 1 arms it; the second tick runs it.
-    void searchBoxChanged(int box);
+    // The debounced search: a change of either search box arms it; the second tick runs it.
+    void searchBoxChanged(int index);
     void searchTick();
-    void runSearch(int box);
+    void runSearch(int index);
     void pick(int row);
     QTimer& searchTimer() { return timer_; }
     int searchCountdown() const { return countdown_; }
@@ -51,9 +69,9 @@ private:
 
     Messages& messages_;
     std::unique_ptr<Database> db_;
-    QLineEdit* text_[13] = {};
+    QLineEdit* text_[changeBox::Count] = {};
     QListWidget* list_ = nullptr;
-    QComboBox* combo_[3] = {};
+    QComboBox* combo_[changeCombo::Count] = {};
     QCheckBox* inactive_ = nullptr;
     QTimer timer_;
     int countdown_ = 0;

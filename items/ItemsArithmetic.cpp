@@ -26,21 +26,21 @@ void zeroWhenEmpty(std::string& text)
 void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
 {
     if (!EventsLive) return;
-    zeroWhenEmpty(form.box[5]);
-    zeroWhenEmpty(form.box[6]);
-    zeroWhenEmpty(form.box[7]);
-    const auto unit = numberOf(form.box[18]);
+    zeroWhenEmpty(form.box[box::DiscountValue]);
+    zeroWhenEmpty(form.box[box::RetailPrice]);
+    zeroWhenEmpty(form.box[box::Pieces]);
+    const auto unit = numberOf(form.box[box::UnitValue]);
     if (!unit) return;
     work.unit = *unit;
     if (work.unit == 0) {
-        form.box[6] = "0";
-        form.box[15] = "0";
+        form.box[box::RetailPrice] = "0";
+        form.box[box::LineValue] = "0";
         return;
     }
-    const auto discount = numberOf(form.box[5]);
-    const auto pieces = numberOf(form.box[7]);
-    const auto profitPercent = numberOf(form.box[20]);
-    const auto discountPercent = numberOf(form.box[19]);
+    const auto discount = numberOf(form.box[box::DiscountValue]);
+    const auto pieces = numberOf(form.box[box::Pieces]);
+    const auto profitPercent = numberOf(form.box[box::ProfitPercent]);
+    const auto discountPercent = numberOf(form.box[box::DiscountPercent]);
     const auto vat = regional::parseNumber(form.vatText());
     if (!discount || !pieces || !profitPercent || !discountPercent || !vat) return;
     work.discount = *discount;
@@ -49,38 +49,38 @@ void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
     work.profit = TruncateAmount((*profitPercent * work.unit) / 100);
     work.vatAmount = TruncateAmount(v * (work.unit + work.profit) / 100);
     form.vatLabel = PlainNumber(TruncateAmount(v * work.unit / 100 * work.pieces));
-    form.box[6] = regional::format(work.unit + work.profit + work.vatAmount, "###,###,###,##0.00");
+    form.box[box::RetailPrice] = regional::format(work.unit + work.profit + work.vatAmount, "###,###,###,##0.00");
     if (*discountPercent != 0 && work.discount != 0)
-        form.box[15] = PlainNumber(TruncateAmount((work.unit - work.discount) * work.pieces));
+        form.box[box::LineValue] = PlainNumber(TruncateAmount((work.unit - work.discount) * work.pieces));
     else
-        form.box[15] = PlainNumber(TruncateAmount(work.pieces * work.unit));
+        form.box[box::LineValue] = PlainNumber(TruncateAmount(work.pieces * work.unit));
 }
 
 void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work)
 {
-    const auto unit = numberOf(form.box[18]);
-    const auto discount = numberOf(form.box[5]);
+    const auto unit = numberOf(form.box[box::UnitValue]);
+    const auto discount = numberOf(form.box[box::DiscountValue]);
     if (unit && discount) work.netUnit = *unit - *discount;
     if (form.vatText() == "0") {
-        form.box[14] = PlainNumber(work.netUnit);
+        form.box[box::UnitCostWithoutVat] = PlainNumber(work.netUnit);
         return;
     }
     if (const auto v = regional::parseNumber(form.vatText()))
         work.netUnitWithoutVat = work.netUnit / (*v / 100 + 1);
-    form.box[14] = regional::format(work.netUnitWithoutVat, "###,###,###,##0.00");
+    form.box[box::UnitCostWithoutVat] = regional::format(work.netUnitWithoutVat, "###,###,###,##0.00");
 }
 
 void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work)
 {
-    const auto retail = numberOf(form.box[6]);
-    const auto unit = numberOf(form.box[18]);
+    const auto retail = numberOf(form.box[box::RetailPrice]);
+    const auto unit = numberOf(form.box[box::UnitValue]);
     if (!retail || !unit || *retail == 0 || *unit == 0) return;
     work.roundedCost = RoundToCents(*unit);
     work.retail = *retail;
     EventsLive = false;
     work.profitPercent = 0;
     if (work.retail != 0 && work.roundedCost != 0) work.profitPercent = (work.retail / work.roundedCost - 1) * 100;
-    form.box[20] = regional::format(work.profitPercent, "###,##0.00");
+    form.box[box::ProfitPercent] = regional::format(work.profitPercent, "###,##0.00");
     EventsLive = true;
 }
 
@@ -89,34 +89,34 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
     EventsLive = true;
     std::string& text = form.box[size_t(index)];
     switch (index) {
-    case 5:
-    case 18: {
+    case box::DiscountValue:
+    case box::UnitValue: {
         zeroWhenEmpty(text);
         const auto n = numberOf(text);
         if (!n) return;
         text = PlainNumber(TruncateAmount(*n));
-        if (index == 18) form.box[14] = text;
-        if (numberOf(form.box[18]).value_or(-1) == 0) form.box[19] = "0";
+        if (index == box::UnitValue) form.box[box::UnitCostWithoutVat] = text;
+        if (numberOf(form.box[box::UnitValue]).value_or(-1) == 0) form.box[box::DiscountPercent] = "0";
         RecalcRetailPrice(form, work);
         return;
     }
-    case 6:
+    case box::RetailPrice:
         zeroWhenEmpty(text);
         return;
-    case 7:
+    case box::Pieces:
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) {
             text = regional::format(*n, "###,##0");
             RecalcRetailPrice(form, work);
         }
         return;
-    case 9:
+    case box::DocumentDate:
         if (const auto d = regional::parseDate(text))
             text = regional::formatDate(*d);
         else
             messages.show("Η ημερομηνία δεν είναι σωστή", "Προσοχή", MsgIcon::Information);
         return;
-    case 13:
+    case box::Minimum:
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) {
             // The stock row keeps a 32-bit whole number; ten digits fit the box but not the row.
@@ -132,25 +132,25 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
             if (whole > 0) form.watchMinimum = true;
         }
         return;
-    case 15:
+    case box::LineValue:
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) text = regional::format(*n, "###,###,###,##0.00");
         return;
-    case 19: {
+    case box::DiscountPercent: {
         auto pct = numberOf(text);
         if (!pct || trimmed(text) == "0") {
             text = "0";
-            form.box[5] = "0";
+            form.box[box::DiscountValue] = "0";
             pct = 0.0;
         }
         text = regional::format(*pct, "##0.00");
         // A unit value that is no number counts as none: no discount per piece.
-        const double unit = numberOf(form.box[18]).value_or(0);
-        form.box[5] = unit == 0 ? std::string("0") : PlainNumber(TruncateAmount(unit * (*pct / 100)));
+        const double unit = numberOf(form.box[box::UnitValue]).value_or(0);
+        form.box[box::DiscountValue] = unit == 0 ? std::string("0") : PlainNumber(TruncateAmount(unit * (*pct / 100)));
         RecalcRetailPrice(form, work);
         return;
     }
-    case 20: {
+    case box::ProfitPercent: {
         const double pct = numberOf(text).value_or(0);
         text = regional::format(pct, "##0.000");
         RecalcRetailPrice(form, work);
@@ -175,16 +175,16 @@ std::optional<char32_t> FilterEntryKey(int index, char32_t ch)
 {
     const bool passes = isDigit(ch) || ch == 8 || ch == kEuro;
     switch (index) {
-    case 5:
-    case 19:
-    case 20:
+    case box::DiscountValue:
+    case box::DiscountPercent:
+    case box::ProfitPercent:
         if (passes || ch == U',') return ch;
         return std::nullopt;
-    case 6:
-    case 14:
-    case 15:
+    case box::RetailPrice:
+    case box::UnitCostWithoutVat:
+    case box::LineValue:
         return passes ? ch : U',';
-    case 9:
+    case box::DocumentDate:
         return passes ? ch : U'-';
     default:
         return ch;

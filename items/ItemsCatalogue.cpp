@@ -58,11 +58,11 @@ void fillUnitValue(const RowReader& row, PurchaseForm& f)
 {
     double unit = row("Ajia_deltioy").toDouble();
     if (unit == 0) {
-        const double cost = regional::parseNumber(f.box[14]).value_or(0);
+        const double cost = regional::parseNumber(f.box[box::UnitCostWithoutVat]).value_or(0);
         const double rate = regional::parseNumber(f.vatText()).value_or(0);
         unit = cost + cost * rate / 100;
     }
-    f.box[18] = regional::format(unit, "###,##0.0000");
+    f.box[box::UnitValue] = regional::format(unit, "###,##0.0000");
 }
 
 void fillVat(const RowReader& row, PurchaseForm& f)
@@ -275,24 +275,24 @@ bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& f
         if (row("Kvdikos").toText() != code) break;
         if (row("Hmeromhnia_Deltioy").toText() != kCatalogueDate) continue;
         found = true;
-        f.box[2] = textOr(row("Kvdikos"));
-        f.box[16] = textOr(row("barcode"));
-        f.box[17] = textOr(row("BarcodeSthnArgos"));
-        f.box[3] = textOr(row("Kvdikos_ekdoshs"));
-        f.box[4] = textOr(row("Perigrafh"));
+        f.box[box::Code] = textOr(row("Kvdikos"));
+        f.box[box::Barcode] = textOr(row("barcode"));
+        f.box[box::NetworkBarcode] = textOr(row("BarcodeSthnArgos"));
+        f.box[box::IssueCode] = textOr(row("Kvdikos_ekdoshs"));
+        f.box[box::Description] = textOr(row("Perigrafh"));
         fillVat(row, f);
-        f.box[6] = money(row("timh_pvlhshs"), "###,###,###,##0.00");
+        f.box[box::RetailPrice] = money(row("timh_pvlhshs"), "###,###,###,##0.00");
         f.department = int(row("Kathgoria_tameiakhs").toInt64());
-        f.box[14] = money(row("Ajia_ana_temaxio"), "###,###,##0.00");
-        f.box[11] = textOr(row("teyxos"));
-        f.box[12] = textOr(row("Perigrafh_teyxoys"));
+        f.box[box::UnitCostWithoutVat] = money(row("Ajia_ana_temaxio"), "###,###,##0.00");
+        f.box[box::IssueNumber] = textOr(row("teyxos"));
+        f.box[box::IssueDescription] = textOr(row("Perigrafh_teyxoys"));
         f.press = row("EinaiTyposOrZentara").toBool();
         const Value discount = row("AjiaEkptvshs");
-        f.box[5] = discount.isNull() ? std::string("0") : money(discount, "###,###,###,##0.00");
+        f.box[box::DiscountValue] = discount.isNull() ? std::string("0") : money(discount, "###,###,###,##0.00");
         fillUnitValue(row, f);
         f.vatLabel = money(row("AjiaFPA"), "###,##0.000");
-        f.box[20] = money(row("PosostoKerdoys"), "###,##0.00");
-        f.box[19] = money(row("PosostoEkptvshs"), "###,##0.00");
+        f.box[box::ProfitPercent] = money(row("PosostoKerdoys"), "###,##0.00");
+        f.box[box::DiscountPercent] = money(row("PosostoEkptvshs"), "###,##0.00");
         f.category = textOr(row("KATHGORIA_PROIONTOS"));
         break;
     }
@@ -313,34 +313,34 @@ std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, Purc
     }
     LoadedPurchase loaded;
     loaded.aa = aa;
-    f.box[2] = textOr(row("Kvdikos"));
-    f.box[16] = textOr(row("barcode"));
-    f.box[3] = textOr(row("Kvdikos_ekdoshs"));
-    f.box[4] = textOr(row("Perigrafh"));
+    f.box[box::Code] = textOr(row("Kvdikos"));
+    f.box[box::Barcode] = textOr(row("barcode"));
+    f.box[box::IssueCode] = textOr(row("Kvdikos_ekdoshs"));
+    f.box[box::Description] = textOr(row("Perigrafh"));
     fillVat(row, f);
-    f.box[6] = money(row("timh_pvlhshs"), "###,###,###,##0.00");
-    f.box[7] = money(row("posothta"), "###,##0");
-    f.box[8] = textOr(row("Nr_Deltio_Apostolhs"));
+    f.box[box::RetailPrice] = money(row("timh_pvlhshs"), "###,###,###,##0.00");
+    f.box[box::Pieces] = money(row("posothta"), "###,##0");
+    f.box[box::DocumentNumber] = textOr(row("Nr_Deltio_Apostolhs"));
     const auto date = regional::fromDbText(row("Hmeromhnia_Deltioy").toText());
-    f.box[9] = date ? regional::formatDate(date->date()) : std::string();
+    f.box[box::DocumentDate] = date ? regional::formatDate(date->date()) : std::string();
     loaded.stamp = int32_t(row("AA_katasthmatos").toInt64());
     mayChange = SameDayRuleAllows(loaded.stamp);
     if (!row("Kathgoria_tameiakhs").isNull()) f.department = int(row("Kathgoria_tameiakhs").toInt64());
     if (!row("aa_promhueyth").isNull()) f.supplier = row("aa_promhueyth").toInt64();
-    f.box[11] = textOr(row("teyxos"));
-    f.box[12] = textOr(row("Perigrafh_teyxoys"));
+    f.box[box::IssueNumber] = textOr(row("teyxos"));
+    f.box[box::IssueDescription] = textOr(row("Perigrafh_teyxoys"));
     f.press = row("EinaiTyposOrZentara").toBool();
-    f.box[15] = money(row("Yposynolo"), "###,##0.000");
-    f.box[14] = money(row("Ajia_ana_temaxio"), "###,###,##0.00");
+    f.box[box::LineValue] = money(row("Yposynolo"), "###,##0.000");
+    f.box[box::UnitCostWithoutVat] = money(row("Ajia_ana_temaxio"), "###,###,##0.00");
     const Value discount = row("AjiaEkptvshs");
-    f.box[5] = discount.isNull() ? std::string("0") : PlainNumber(discount.toDouble());
+    f.box[box::DiscountValue] = discount.isNull() ? std::string("0") : PlainNumber(discount.toDouble());
     fillUnitValue(row, f);
-    f.box[19] = money(row("PosostoEkptvshs"), "###,##0.00");
+    f.box[box::DiscountPercent] = money(row("PosostoEkptvshs"), "###,##0.00");
     f.category = textOr(row("KATHGORIA_PROIONTOS"));
     f.paidCash = row("Pedio25").toBool();
-    f.box[17] = textOr(row("BarcodeSthnArgos"));
+    f.box[box::NetworkBarcode] = textOr(row("BarcodeSthnArgos"));
     f.vatLabel = money(row("AjiaFPA"), "###,##0.000");
-    f.box[20] = money(row("PosostoKerdoys"), "###,##0.00");
+    f.box[box::ProfitPercent] = money(row("PosostoKerdoys"), "###,##0.00");
 
     loaded.code = textOr(row("Kvdikos"));
     loaded.pieces = row("posothta").toInt64();

@@ -25,8 +25,18 @@ std::optional<double> VatRateOfCode(int code);
 // List position of the first choice carrying `code`, -1 when none.
 int VatPositionOfCode(int code);
 
+// Boxes Text1(0) .. Text1(20) of the items window.
+namespace box {
+inline constexpr int CodeSearch = 0, DescriptionSearch = 1, Code = 2, IssueCode = 3, Description = 4,
+                     DiscountValue = 5, RetailPrice = 6, Pieces = 7, DocumentNumber = 8, DocumentDate = 9,
+                     Stock = 10, IssueNumber = 11, IssueDescription = 12, Minimum = 13, UnitCostWithoutVat = 14,
+                     LineValue = 15, Barcode = 16, NetworkBarcode = 17, UnitValue = 18, DiscountPercent = 19,
+                     ProfitPercent = 20;
+inline constexpr int Count = 21;
+}
+
 struct PurchaseForm {
-    std::array<std::string, 21> box;   // Text1(0) .. Text1(20)
+    std::array<std::string, box::Count> box;
     std::string vatLabel = "ΦΠΑ";      // Label2(38): VAT amount of the line
     int vatPosition = kVatPosition18;  // Combo1(0), -1 = nothing chosen
     std::optional<int> department;     // Combo1(1) item data (tmhma_mhxanhs)

@@ -53,42 +53,45 @@ bool enterMovesOn(QDialog* d, QEvent* e)
 
 } // namespace
 
-void ComputeVatRemoval(std::array<std::string, 4>& b, double& last)
+void ComputeVatRemoval(std::array<std::string, removalBox::Count>& b, double& last)
 {
-    if (b[0] == "0") {
-        b[2] = "0";
+    using namespace removalBox;
+    if (b[Rate] == "0") {
+        b[WithoutVat] = "0";
         return;
     }
-    const auto value = regional::parseNumber(b[1]);
-    const auto rate = regional::parseNumber(b[0]);
+    const auto value = regional::parseNumber(b[Value]);
+    const auto rate = regional::parseNumber(b[Rate]);
     if (value && rate) last = *value / (*rate / 100 + 1);
-    b[2] = regional::format(last, kFormat);
-    if (const auto shown = regional::parseNumber(b[2]); value && shown) b[3] = regional::format(*value - *shown, kFormat);
+    b[WithoutVat] = regional::format(last, kFormat);
+    if (const auto shown = regional::parseNumber(b[WithoutVat]); value && shown)
+        b[VatAmount] = regional::format(*value - *shown, kFormat);
 }
 
-std::array<std::string, 4> VatRemovalFromLine(const PurchaseForm& line, double& last)
+std::array<std::string, removalBox::Count> VatRemovalFromLine(const PurchaseForm& line, double& last)
 {
-    std::array<std::string, 4> b;
-    b[0] = line.vatText();
-    const auto unit = regional::parseNumber(line.box[18]);
-    const auto discount = regional::parseNumber(line.box[5]);
-    b[1] = unit && discount ? PlainNumber(*unit - *discount) : std::string("0");
-    b[2] = "0";
-    b[3] = "0";
+    std::array<std::string, removalBox::Count> b;
+    b[removalBox::Rate] = line.vatText();
+    const auto unit = regional::parseNumber(line.box[box::UnitValue]);
+    const auto discount = regional::parseNumber(line.box[box::DiscountValue]);
+    b[removalBox::Value] = unit && discount ? PlainNumber(*unit - *discount) : std::string("0");
+    b[removalBox::WithoutVat] = "0";
+    b[removalBox::VatAmount] = "0";
     ComputeVatRemoval(b, last);
     return b;
 }
 
-std::array<std::string, 5> LineValueFromLine(const PurchaseForm& line)
+std::array<std::string, lineBox::Count> LineValueFromLine(const PurchaseForm& line)
 {
-    std::array<std::string, 5> b;
-    b[0] = line.box[7];
-    b[1] = line.box[18];
-    b[2] = line.box[5];
+    std::array<std::string, lineBox::Count> b;
+    b[lineBox::Pieces] = line.box[box::Pieces];
+    b[lineBox::UnitValue] = line.box[box::UnitValue];
+    b[lineBox::Discount] = line.box[box::DiscountValue];
     // Boxes that hold no number count as 0.
     auto n = [](const std::string& t) { return regional::parseNumber(t).value_or(0); };
-    b[3] = regional::format(n(line.vatLabel), kFormat);
-    b[4] = regional::format((n(b[1]) - n(b[2])) * n(b[0]), kFormat);
+    b[lineBox::Vat] = regional::format(n(line.vatLabel), kFormat);
+    b[lineBox::Total] =
+        regional::format((n(b[lineBox::UnitValue]) - n(b[lineBox::Discount])) * n(b[lineBox::Pieces]), kFormat);
     return b;
 }
 
@@ -101,13 +104,13 @@ VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
     auto* frame = new QGroupBox("Αποφορολόγηση αξίας", this);
     auto* grid = new QGridLayout(frame);
     const char* captions[] = {"ΦΠΑ", "Αξία", "Αποφορολόγηση", "Αξία ΦΠΑ"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < removalBox::Count; ++i) {
         boxes_[size_t(i)] = readOnlyBox(this, i, grid, captions[i], i);
         boxes_[size_t(i)]->installEventFilter(this);
     }
-    boxes_[1]->setReadOnly(false);
-    boxes_[1]->setMaxLength(18);
-    SetDigitsOnly(boxes_[1]);
+    boxes_[removalBox::Value]->setReadOnly(false);
+    boxes_[removalBox::Value]->setMaxLength(18);
+    SetDigitsOnly(boxes_[removalBox::Value]);
     exit_ = new QPushButton("Εξοδος  ", this);
     exit_->setObjectName("Command1_0");
     connect(exit_, &QPushButton::clicked, this, &QDialog::hide);
@@ -121,7 +124,7 @@ VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
 void VatRemovalDialog::refresh()
 {
     auto b = VatRemovalFromLine(readout_(), lastWithoutVat_);
-    for (int i = 0; i < 4; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+    for (int i = 0; i < removalBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
     exit_->setFocus();
 }
 
@@ -136,15 +139,15 @@ bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
     if (enterMovesOn(this, e)) return true;
     if (e->type() == QEvent::FocusIn)
         if (auto* b = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, b, &QLineEdit::selectAll);
-    if (e->type() == QEvent::FocusOut && watched == boxes_[1] && !busy_) {
+    if (e->type() == QEvent::FocusOut && watched == boxes_[removalBox::Value] && !busy_) {
         busy_ = true;
-        std::array<std::string, 4> b;
-        for (int i = 0; i < 4; ++i) b[size_t(i)] = boxes_[size_t(i)]->text().toStdString();
-        if (regional::isNumeric(b[1]))
+        std::array<std::string, removalBox::Count> b;
+        for (int i = 0; i < removalBox::Count; ++i) b[size_t(i)] = boxes_[size_t(i)]->text().toStdString();
+        if (regional::isNumeric(b[removalBox::Value]))
             ComputeVatRemoval(b, lastWithoutVat_);
         else
-            b[2] = "0";
-        for (int i = 0; i < 4; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+            b[removalBox::WithoutVat] = "0";
+        for (int i = 0; i < removalBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
         busy_ = false;
     }
     return QDialog::eventFilter(watched, e);
@@ -160,7 +163,7 @@ LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
     auto* grid = new QGridLayout(frame);
     const char* captions[] = {"Τεμάχια", "Αξία / τεμάχιο στο τιμολόγιο", "Αξία έκπτωσης", "ΦΠΑ",
                               "Σύνολο γραμμής χωρίς ΦΠΑ"};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < lineBox::Count; ++i) {
         boxes_[size_t(i)] = readOnlyBox(this, i, grid, captions[i], i);
         boxes_[size_t(i)]->installEventFilter(this);
     }
@@ -177,7 +180,7 @@ LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
 void LineValueDialog::refresh()
 {
     const auto b = LineValueFromLine(readout_());
-    for (int i = 0; i < 5; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+    for (int i = 0; i < lineBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
 }
 
 bool LineValueDialog::event(QEvent* e)

@@ -18,13 +18,24 @@ namespace kiostra::items {
 // The items window's entry at the moment of reading.
 using ItemLineReadout = std::function<PurchaseForm()>;
 
-// Apoforologhsh's computation on its boxes: [0] rate, [1] value, [2] value without VAT,
-// [3] VAT amount. `lastWithoutVat` is the value the dialog keeps between runs.
-void ComputeVatRemoval(std::array<std::string, 4>& boxes, double& lastWithoutVat);
+// Boxes Text1(0) .. Text1(3) of Apoforologhsh.
+namespace removalBox {
+inline constexpr int Rate = 0, Value = 1, WithoutVat = 2, VatAmount = 3;
+inline constexpr int Count = 4;
+}
+// Boxes Text1(0) .. Text1(4) of AjiaTimologioy.
+namespace lineBox {
+inline constexpr int Pieces = 0, UnitValue = 1, Discount = 2, Vat = 3, Total = 4;
+inline constexpr int Count = 5;
+}
+
+// Apoforologhsh's computation on its boxes. `lastWithoutVat` is the value the dialog keeps
+// between runs.
+void ComputeVatRemoval(std::array<std::string, removalBox::Count>& boxes, double& lastWithoutVat);
 // What Apoforologhsh shows on activation.
-std::array<std::string, 4> VatRemovalFromLine(const PurchaseForm& line, double& lastWithoutVat);
-// AjiaTimologioy's boxes: pieces, value per piece, discount, line VAT, line total.
-std::array<std::string, 5> LineValueFromLine(const PurchaseForm& line);
+std::array<std::string, removalBox::Count> VatRemovalFromLine(const PurchaseForm& line, double& lastWithoutVat);
+// What AjiaTimologioy shows.
+std::array<std::string, lineBox::Count> LineValueFromLine(const PurchaseForm& line);
 
 class VatRemovalDialog : public QDialog {
     Q_OBJECT
@@ -37,7 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 private:
     ItemLineReadout readout_;
-    std::array<QLineEdit*, 4> boxes_{};
+    std::array<QLineEdit*, removalBox::Count> boxes_{};
     QPushButton* exit_ = nullptr;
     double lastWithoutVat_ = 0;
     bool busy_ = false;
@@ -54,7 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 private:
     ItemLineReadout readout_;
-    std::array<QLineEdit*, 5> boxes_{};
+    std::array<QLineEdit*, lineBox::Count> boxes_{};
 };
 
 } // namespace kiostra::items

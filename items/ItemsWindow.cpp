@@ -70,16 +70,16 @@ ItemsWindow::ItemsWindow(QWidget* parent) : QDialog(parent)
     SetUpControls(this);
     db_ = Database::open(currentStorePath());
     PrepareItemsConnection(*db_);
-    command_[1]->setVisible(true);
-    command_[2]->setVisible(true);
-    command_[8]->setVisible(MaySeeHiddenKeys);
-    command_[6]->setEnabled(false);
-    command_[6]->setVisible(true);
+    command_[cmd::Change]->setVisible(true);
+    command_[cmd::Delete]->setVisible(true);
+    command_[cmd::ChangeCodes]->setVisible(MaySeeHiddenKeys);
+    command_[cmd::OverwriteTotals]->setEnabled(false);
+    command_[cmd::OverwriteTotals]->setVisible(true);
     catalogueModel_->clear();
     initItemsWindow();
-    combo1_[0]->clear();
-    for (const auto& c : kVatChoices) combo1_[0]->addItem(c.text, c.code);
-    combo1_[0]->setCurrentIndex(kVatPosition18);
+    combo1_[combo::Vat]->clear();
+    for (const auto& c : kVatChoices) combo1_[combo::Vat]->addItem(c.text, c.code);
+    combo1_[combo::Vat]->setCurrentIndex(kVatPosition18);
 }
 
 ItemsWindow::~ItemsWindow() = default;
@@ -115,16 +115,16 @@ void ItemsWindow::build()
     search->setObjectName("SSFrame1_2");
     auto* sg = new QGridLayout(search);
     sg->addWidget(label("Label2_3", "&1.Κωδικό ή BARCODE"), 0, 0);
-    sg->addWidget(makeBox(0, 15, true), 0, 1);
+    sg->addWidget(makeBox(box::CodeSearch, 15, true), 0, 1);
     sg->addWidget(label("Label2_4", "&2. ή   περιγραφή"), 1, 0);
-    sg->addWidget(makeBox(1, 25, false), 1, 1);
-    sg->addWidget(check(0, "Μόνο με  υπόλοιπο"), 2, 0);
-    sg->addWidget(check(3, "&4.Να είναι περιοδικό ή εφημερίδα"), 2, 1);
+    sg->addWidget(makeBox(box::DescriptionSearch, 25, false), 1, 1);
+    sg->addWidget(check(tick::WithStockOnly, "Μόνο με  υπόλοιπο"), 2, 0);
+    sg->addWidget(check(tick::PressOnly, "&4.Να είναι περιοδικό ή εφημερίδα"), 2, 1);
     sg->addWidget(label("Label1_1", ""), 3, 0);
-    check1_[0]->hide();
-    check1_[3]->hide();
-    SetUpperCase(text1_[0]);
-    SetUpperCase(text1_[1]);
+    check1_[tick::WithStockOnly]->hide();
+    check1_[tick::PressOnly]->hide();
+    SetUpperCase(text1_[box::CodeSearch]);
+    SetUpperCase(text1_[box::DescriptionSearch]);
 
     auto* left = new QVBoxLayout;
     left->addWidget(search);
@@ -138,8 +138,8 @@ void ItemsWindow::build()
     catalogueModel_ = new PagedListModel(catalogue_);
     catalogueModel_->setErrorHandler([this](const std::exception& e) { catalogueFailed(e); });
     catalogue_->setModel(catalogueModel_);
-    connect(catalogue_, &QListView::clicked, this, [this](const QModelIndex& index) { pickFromList(0, index.row()); });
-    for (int i = 1; i < 3; ++i) {
+    connect(catalogue_, &QListView::clicked, this, [this](const QModelIndex& index) { pickFromList(dblist::Catalogue, index.row()); });
+    for (int i : {dblist::Purchases, dblist::DocumentEntries}) {
         list_[size_t(i)] = new QListWidget(this);
         list_[size_t(i)]->setObjectName(QString("DBList1_%1").arg(i));
         list_[size_t(i)]->setFont(fixedFont());
@@ -151,33 +151,30 @@ void ItemsWindow::build()
     catalogue_->setMinimumWidth(QFontMetrics(fixedFont()).horizontalAdvance(QString(15 + 1 + 15 + 1 + 25 + 1 + 4, '0')) +
                                 2 * catalogue_->frameWidth() + catalogue_->verticalScrollBar()->sizeHint().width() + 4);
     left->addWidget(catalogue_, 1);
-    left->addWidget(check(4, "Είδη που δεν έχουν επιστραφεί"));
-    check1_[4]->hide();
+    left->addWidget(check(tick::NotReturned, "Είδη που δεν έχουν επιστραφεί"));
+    check1_[tick::NotReturned]->hide();
     root->addLayout(left, 0, 0, 3, 1);
 
     // Entry frame.
     auto* entry = new QGroupBox("Στοιχεία παραστατικού", this);
     entry->setObjectName("SSFrame1_1");
     auto* eg = new QGridLayout(entry);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < combo::Count; ++i) {
         combo1_[size_t(i)] = new QComboBox(this);
         combo1_[size_t(i)]->setObjectName(QString("Combo1_%1").arg(i));
         combo1_[size_t(i)]->installEventFilter(this);
     }
-    combo1_[1]->setFont(fixedFont());
+    combo1_[combo::Department]->setFont(fixedFont());
     combo2_ = new QComboBox(this);
     combo2_->setObjectName("Combo2_0");
     combo2_->installEventFilter(this);
-    for (int i : {0, 3, 4, 5, 6, 7, 8}) {
-        command_[size_t(i)] = nullptr;
-    }
     auto button = [this](int i, const QString& caption, const QString& tip = {}) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString("Command1_%1").arg(i));
         if (!tip.isEmpty()) b->setToolTip(tip);
         b->installEventFilter(this);
         // Command1(0) .. Command1(8), in the order of their indexes.
-        static constexpr std::array<void (ItemsWindow::*)(), 9> kActions{
+        static constexpr std::array<void (ItemsWindow::*)(), cmd::Count> kActions{
             &ItemsWindow::insertPurchase, &ItemsWindow::changePurchase, &ItemsWindow::deletePurchase,
             &ItemsWindow::leave,          &ItemsWindow::checkDocument,  &ItemsWindow::newEntry,
             &ItemsWindow::overwriteTotals, &ItemsWindow::profitFromRetailPrice, &ItemsWindow::changeCodes};
@@ -201,109 +198,109 @@ void ItemsWindow::build()
     };
     int r = 0;
     eg->addWidget(label("Label2_18", "&3. Προμηθευτής"), r, 0);
-    eg->addWidget(combo1_[2], r, 1, 1, 3);
+    eg->addWidget(combo1_[combo::Supplier], r, 1, 1, 3);
     ++r;
     eg->addWidget(label("Label2_10", "Ημερομηνία"), r, 0);
-    eg->addWidget(makeBox(9, 10, false), r, 1);
+    eg->addWidget(makeBox(box::DocumentDate, 10, false), r, 1);
     eg->addWidget(label("Label2_9", "Αρ. Δελτίου"), r, 2);
     auto* numberRow = new QHBoxLayout;
-    numberRow->addWidget(makeBox(8, 6, true));
-    numberRow->addWidget(button(4, "", "Εύρεση ειδών τιμολογίου"));
-    numberRow->addWidget(button(8, "", "Μεταβολή στοιχείων είδους"));
-    command_[4]->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    command_[8]->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    command_[8]->hide();
+    numberRow->addWidget(makeBox(box::DocumentNumber, 6, true));
+    numberRow->addWidget(button(cmd::CheckDocument, "", "Εύρεση ειδών τιμολογίου"));
+    numberRow->addWidget(button(cmd::ChangeCodes, "", "Μεταβολή στοιχείων είδους"));
+    command_[cmd::CheckDocument]->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    command_[cmd::ChangeCodes]->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    command_[cmd::ChangeCodes]->hide();
     eg->addLayout(numberRow, r, 3);
     ++r;
     eg->addWidget(label("Label2_0", "&4. Κωδικός"), r, 0);
-    eg->addWidget(makeBox(2, 15, true), r, 1);
-    text1_[2]->setToolTip("Ο κωδικός του προϊόντος (15 ψηφία μέγιστο)");
+    eg->addWidget(makeBox(box::Code, 15, true), r, 1);
+    text1_[box::Code]->setToolTip("Ο κωδικός του προϊόντος (15 ψηφία μέγιστο)");
     eg->addWidget(label("Label2_28", "BARCODE"), r, 2);
-    eg->addWidget(makeBox(16, 15, true), r, 3);
-    text1_[16]->setToolTip("Το Barcode του προϊόντος");
+    eg->addWidget(makeBox(box::Barcode, 15, true), r, 3);
+    text1_[box::Barcode]->setToolTip("Το Barcode του προϊόντος");
     ++r;
     eg->addWidget(wrapped("Label2_29", "Barcode ΑργοςΝετ"), r, 0);
-    eg->addWidget(makeBox(17, 15, true), r, 1);
-    text1_[17]->setToolTip("Το Barcode που έχει στην ΑργοςΝετ");
+    eg->addWidget(makeBox(box::NetworkBarcode, 15, true), r, 1);
+    text1_[box::NetworkBarcode]->setToolTip("Το Barcode που έχει στην ΑργοςΝετ");
     auto* profitLabel = label("Label2_32", "% κέρδος");
     profitLabel->setToolTip("% έκπτωση στην αξία του τεμάχιου");
     eg->addWidget(profitLabel, r, 2);
-    eg->addWidget(makeBox(20, 5, true), r, 3);
+    eg->addWidget(makeBox(box::ProfitPercent, 5, true), r, 3);
     ++r;
     eg->addWidget(wrapped("Label2_1", "Περιγραφή  (μέγιστο 25 χαρ)"), r, 0);
-    eg->addWidget(makeBox(4, 25, false), r, 1, 1, 3);
+    eg->addWidget(makeBox(box::Description, 25, false), r, 1, 1, 3);
     ++r;
     eg->addWidget(wrapped("Label2_26", "Κατηγορία προϊόντος"), r, 0);
     eg->addWidget(combo2_, r, 1);
     eg->addWidget(label("Label2_2", "ΦΠΑ τιμολ."), r, 2);
     auto* vatRow = new QHBoxLayout;
-    vatRow->addWidget(combo1_[0], 1);
+    vatRow->addWidget(combo1_[combo::Vat], 1);
     vatRow->addWidget(label("Label2_20", "="));
     vatLabel_ = label("Label2_38", "ΦΠΑ");
     vatRow->addWidget(vatLabel_, 1);
     eg->addLayout(vatRow, r, 3);
     ++r;
     eg->addWidget(label("Label2_8", "Τεμάχια"), r, 0);
-    eg->addWidget(makeBox(7, 15, true), r, 1);
-    text1_[7]->setToolTip("Πόσα τεμάχια αναφέρει το παραστατικό");
+    eg->addWidget(makeBox(box::Pieces, 15, true), r, 1);
+    text1_[box::Pieces]->setToolTip("Πόσα τεμάχια αναφέρει το παραστατικό");
     eg->addLayout(pair("Label2_30", "Αξια/τεμάχιο", "Label2_33", "στο τιμολόγιο"), r, 2);
-    eg->addWidget(makeBox(18, 10, true), r, 3);
-    text1_[18]->setToolTip("Αξία ανά τεμάχιο με ΦΠΑ");
+    eg->addWidget(makeBox(box::UnitValue, 10, true), r, 3);
+    text1_[box::UnitValue]->setToolTip("Αξία ανά τεμάχιο με ΦΠΑ");
     ++r;
     eg->addLayout(pair("Label2_31", "% εκπτ", "Label2_34", "τιμολόγιου"), r, 0);
-    eg->addWidget(makeBox(19, 5, false), r, 1);
+    eg->addWidget(makeBox(box::DiscountPercent, 5, false), r, 1);
     eg->addLayout(pair("Label2_6", "Αξια", "Label2_35", "έκπτωσης"), r, 2);
-    eg->addWidget(makeBox(5, 18, false), r, 3);
-    text1_[5]->setToolTip("Εκπτωση επί της αξίας του είδους / τεμάχιο");
+    eg->addWidget(makeBox(box::DiscountValue, 18, false), r, 3);
+    text1_[box::DiscountValue]->setToolTip("Εκπτωση επί της αξίας του είδους / τεμάχιο");
     ++r;
     eg->addLayout(pair("Label2_7", "Λιανική τιμή", "Label2_36", "με ΦΠΑ"), r, 0);
-    eg->addWidget(makeBox(6, 10, false), r, 1);
-    text1_[6]->setToolTip("Πόσο το πουλάμε ");
+    eg->addWidget(makeBox(box::RetailPrice, 10, false), r, 1);
+    text1_[box::RetailPrice]->setToolTip("Πόσο το πουλάμε ");
     eg->addLayout(pair("Label2_21", "Αξία τιμολογίου", "Label2_37", "χωρίς ΦΠΑ"), r, 2);
     auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(makeBox(15, 10, false), 1);
-    valueRow->addWidget(button(7, "? ", "Υπολογισμός του κέρδους από την αξία πώλησης"));
-    command_[7]->hide();
+    valueRow->addWidget(makeBox(box::LineValue, 10, false), 1);
+    valueRow->addWidget(button(cmd::ProfitFromRetailPrice, "? ", "Υπολογισμός του κέρδους από την αξία πώλησης"));
+    command_[cmd::ProfitFromRetailPrice]->hide();
     eg->addLayout(valueRow, r, 3);
-    text1_[15]->setToolTip("Η αξία στο παραστατικό  γι΄αυτά τα τεμάχια");
+    text1_[box::LineValue]->setToolTip("Η αξία στο παραστατικό  γι΄αυτά τα τεμάχια");
     ++r;
     eg->addWidget(wrapped("Label2_11", "Τμήμα προϊόντος στη ταμειακή μηχανή"), r, 0);
-    eg->addWidget(combo1_[1], r, 1, 1, 3);
+    eg->addWidget(combo1_[combo::Department], r, 1, 1, 3);
     ++r;
-    eg->addWidget(check(1, "Ελάχιστο  υπόλοιπο"), r, 0);
-    eg->addWidget(makeBox(13, 10, true), r, 1);
-    text1_[13]->setToolTip("Η ελάχιστη ποσότητα που πρέπει να έχει η αποθήκη");
+    eg->addWidget(check(tick::WatchMinimum, "Ελάχιστο  υπόλοιπο"), r, 0);
+    eg->addWidget(makeBox(box::Minimum, 10, true), r, 1);
+    text1_[box::Minimum]->setToolTip("Η ελάχιστη ποσότητα που πρέπει να έχει η αποθήκη");
     eg->addWidget(label("Label2_12", "Υπόλοιπο"), r, 2);
-    eg->addWidget(makeBox(10, 6, true), r, 3);
-    text1_[10]->setToolTip("Πόσα τεμάχια υπάρχουν ακόμα στην αποθήκη");
-    text1_[10]->setEnabled(false);
+    eg->addWidget(makeBox(box::Stock, 6, true), r, 3);
+    text1_[box::Stock]->setToolTip("Πόσα τεμάχια υπάρχουν ακόμα στην αποθήκη");
+    text1_[box::Stock]->setEnabled(false);
     ++r;
     // Boxes that are never shown: the value per piece without VAT and those of press rows.
     eg->addWidget(label("Label2_24", "χ ΦΠΑ"), r, 0);
-    eg->addWidget(makeBox(14, 10, false), r, 1);
-    text1_[14]->setToolTip("Αξία ανά τεμάχιο χωρίς ΦΠΑ");
-    text1_[14]->hide();
-    text1_[14]->setEnabled(false);
+    eg->addWidget(makeBox(box::UnitCostWithoutVat, 10, false), r, 1);
+    text1_[box::UnitCostWithoutVat]->setToolTip("Αξία ανά τεμάχιο χωρίς ΦΠΑ");
+    text1_[box::UnitCostWithoutVat]->hide();
+    text1_[box::UnitCostWithoutVat]->setEnabled(false);
     findChild<QLabel*>("Label2_24")->hide();
     eg->addWidget(label("Label2_5", "Κωδικός έκδοσης"), r, 2);
-    eg->addWidget(makeBox(3, 15, false), r, 3);
+    eg->addWidget(makeBox(box::IssueCode, 15, false), r, 3);
     ++r;
     eg->addWidget(label("Label2_14", "Τεύχος"), r, 0);
-    eg->addWidget(makeBox(11, 10, false), r, 1);
+    eg->addWidget(makeBox(box::IssueNumber, 10, false), r, 1);
     eg->addWidget(label("Label2_13", "Αλλο"), r, 2);
-    eg->addWidget(makeBox(12, 15, false), r, 3);
+    eg->addWidget(makeBox(box::IssueDescription, 15, false), r, 3);
     ++r;
     eg->addWidget(label("Label2_17", "Αξια/τεμάχιο"), r, 0);
     eg->addWidget(label("Label2_19", "*"), r, 1);
-    eg->addWidget(check(2, "&6 Είναι περιοδικό ή εφημερίδα"), r, 2);
-    eg->addWidget(check(5, "Εξοφλήθηκε με μετρητά"), r, 3);
+    eg->addWidget(check(tick::Press, "&6 Είναι περιοδικό ή εφημερίδα"), r, 2);
+    eg->addWidget(check(tick::PaidCash, "Εξοφλήθηκε με μετρητά"), r, 3);
     for (const char* n : {"Label2_5", "Label2_14", "Label2_13", "Label2_17", "Label2_19"})
         findChild<QLabel*>(n)->hide();
-    for (int i : {3, 11, 12}) text1_[size_t(i)]->hide();
-    check1_[2]->hide();
-    check1_[5]->hide();
-    SetUpperCase(text1_[2]);
-    SetUpperCase(text1_[3]);
+    for (int i : {box::IssueCode, box::IssueNumber, box::IssueDescription}) text1_[size_t(i)]->hide();
+    check1_[tick::Press]->hide();
+    check1_[tick::PaidCash]->hide();
+    SetUpperCase(text1_[box::Code]);
+    SetUpperCase(text1_[box::IssueCode]);
     root->addWidget(entry, 0, 1);
 
     // Purchases frame.
@@ -313,7 +310,7 @@ void ItemsWindow::build()
     auto* ph = label("Label2_15", "&Ημερομηνία    περιγραφή               ποσότητα    τιμή");
     ph->setFont(fixedFont());
     pg->addWidget(ph);
-    pg->addWidget(list_[1]);
+    pg->addWidget(list_[dblist::Purchases]);
     root->addWidget(purchases, 1, 1);
 
     // Document frame.
@@ -323,13 +320,13 @@ void ItemsWindow::build()
     auto* dh = label("Label2_22", "&Περιγραφή                           ποσότητα    αξία τιμολογίου");
     dh->setFont(fixedFont());
     dg->addWidget(dh, 0, 0, 1, 8);
-    dg->addWidget(list_[2], 1, 0, 1, 8);
+    dg->addWidget(list_[dblist::DocumentEntries], 1, 0, 1, 8);
     dg->addWidget(label("Label2_23", "Σύνολο τεμαχίων: "), 2, 0);
     totalPieces_ = label("Label1_24", "0");
     dg->addWidget(totalPieces_, 2, 1);
     dg->addWidget(label("Label2_25", "Σύνολο Αξίας: "), 2, 2);
     dg->addWidget(label("Label2_27", "ΦΠΑ: "), 2, 4);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < total::Count; ++i) {
         auto* b = new QLineEdit(this);
         b->setObjectName(QString("Text2_%1").arg(i));
         b->setAlignment(Qt::AlignRight);
@@ -345,31 +342,31 @@ void ItemsWindow::build()
     root->addWidget(document, 2, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(button(0, "F10 Εισαγωγή  "));
-    buttons->addWidget(button(1, "&Mεταβολή "));
-    buttons->addWidget(button(2, "Διαγραφή "));
-    buttons->addWidget(button(5, "Καθαρισμός της  φόρμας", "Καθαρισμός πεδίων"));
-    buttons->addWidget(button(6, "Μεταβολή αξιών τιμολογίου"));
-    buttons->addWidget(button(3, "F12 Εξοδος  "));
+    buttons->addWidget(button(cmd::Insert, "F10 Εισαγωγή  "));
+    buttons->addWidget(button(cmd::Change, "&Mεταβολή "));
+    buttons->addWidget(button(cmd::Delete, "Διαγραφή "));
+    buttons->addWidget(button(cmd::NewEntry, "Καθαρισμός της  φόρμας", "Καθαρισμός πεδίων"));
+    buttons->addWidget(button(cmd::OverwriteTotals, "Μεταβολή αξιών τιμολογίου"));
+    buttons->addWidget(button(cmd::Leave, "F12 Εξοδος  "));
     root->addLayout(buttons, 3, 0, 1, 2);
 
     // The access keys of the labels move to their boxes and lists.
     const std::pair<const char*, QWidget*> buddies[] = {
-        {"Label2_3", text1_[0]}, {"Label2_4", text1_[1]}, {"Label2_18", combo1_[2]},
-        {"Label2_0", text1_[2]}, {"Label2_15", list_[1]}, {"Label2_22", list_[2]}};
+        {"Label2_3", text1_[box::CodeSearch]}, {"Label2_4", text1_[box::DescriptionSearch]}, {"Label2_18", combo1_[combo::Supplier]},
+        {"Label2_0", text1_[box::Code]}, {"Label2_15", list_[dblist::Purchases]}, {"Label2_22", list_[dblist::DocumentEntries]}};
     for (const auto& [name, buddy] : buddies)
         findChild<QLabel*>(name)->setBuddy(buddy);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1_0");
     connect(timer_, &QTimer::timeout, this, &ItemsWindow::searchTick);
-    for (int i : {0, 1})
+    for (int i : {box::CodeSearch, box::DescriptionSearch})
         connect(text1_[size_t(i)], &QLineEdit::textChanged, this, [this, i] { searchChanged(i); });
-    for (int i : {0, 3, 4})
-        connect(check1_[size_t(i)], &QCheckBox::clicked, this, [this] { searchChanged(1); });
-    connect(combo1_[0], qOverload<int>(&QComboBox::activated), this, [this] {
-        if (combo1_[0]->currentText() == rememberedVat_) return;
-        rememberedVat_ = combo1_[0]->currentText();
+    for (int i : {tick::WithStockOnly, tick::PressOnly, tick::NotReturned})
+        connect(check1_[size_t(i)], &QCheckBox::clicked, this, [this] { searchChanged(box::DescriptionSearch); });
+    connect(combo1_[combo::Vat], qOverload<int>(&QComboBox::activated), this, [this] {
+        if (combo1_[combo::Vat]->currentText() == rememberedVat_) return;
+        rememberedVat_ = combo1_[combo::Vat]->currentText();
         PurchaseForm f = form();
         RecalcRetailPrice(f, work_);
         showForm(f);
@@ -386,10 +383,10 @@ void ItemsWindow::initItemsWindow()
         hide();
     }
     pump();
-    combo1_[2]->clear();
+    combo1_[combo::Supplier]->clear();
     for (const ListEntry& e : SupplierList(*db_))
-        combo1_[2]->addItem(qs(e.text), qint64(e.id));
-    combo1_[2]->setCurrentIndex(-1);
+        combo1_[combo::Supplier]->addItem(qs(e.text), qint64(e.id));
+    combo1_[combo::Supplier]->setCurrentIndex(-1);
     combo2_->clear();
     if (ProductCategoryCount(*db_) == 0) {
         m.show("Δεν έχουν οριστεί οι κατηγορίες των προϊόντων", "Προσοχή", MsgIcon::Exclamation);
@@ -403,27 +400,27 @@ void ItemsWindow::initItemsWindow()
         combo2_->addItems(categories);
     }
     combo2_->setCurrentIndex(-1);
-    for (int i = 2; i <= 17; ++i) text1_[size_t(i)]->clear();
-    text1_[9]->setText(qs(regional::formatDate(MinuteClockNow().date())));
-    for (int i : {5, 7, 10, 13, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
+    for (int i = box::Code; i <= box::NetworkBarcode; ++i) text1_[size_t(i)]->clear();
+    text1_[box::DocumentDate]->setText(qs(regional::formatDate(MinuteClockNow().date())));
+    for (int i : {box::DiscountValue, box::Pieces, box::Stock, box::Minimum, box::UnitCostWithoutVat, box::LineValue, box::UnitValue, box::DiscountPercent, box::ProfitPercent}) text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
-    text2_[0]->setText("0");
-    text2_[1]->setText("0");
-    command_[6]->setEnabled(false);
-    combo1_[1]->clear();
+    text2_[total::Value]->setText("0");
+    text2_[total::Vat]->setText("0");
+    command_[cmd::OverwriteTotals]->setEnabled(false);
+    combo1_[combo::Department]->clear();
     for (const ListEntry& e : DepartmentList(*db_))
-        combo1_[1]->addItem(qs(e.text), int(e.id));
-    combo1_[1]->setCurrentIndex(combo1_[1]->count() ? 0 : -1);
+        combo1_[combo::Department]->addItem(qs(e.text), int(e.id));
+    combo1_[combo::Department]->setCurrentIndex(combo1_[combo::Department]->count() ? 0 : -1);
     emptyPurchasesList();
-    SetDigitsOnly(text1_[7]);
-    SetDigitsOnly(text1_[8]);
-    SetDigitsOnly(text1_[13]);
-    SetUpperCase(text1_[4]);
-    check1_[0]->setChecked(true);
-    check1_[1]->setChecked(false);
-    check1_[3]->setChecked(false);
-    command_[1]->setEnabled(false);
-    command_[2]->setEnabled(false);
+    SetDigitsOnly(text1_[box::Pieces]);
+    SetDigitsOnly(text1_[box::DocumentNumber]);
+    SetDigitsOnly(text1_[box::Minimum]);
+    SetUpperCase(text1_[box::Description]);
+    check1_[tick::WithStockOnly]->setChecked(true);
+    check1_[tick::WatchMinimum]->setChecked(false);
+    check1_[tick::PressOnly]->setChecked(false);
+    command_[cmd::Change]->setEnabled(false);
+    command_[cmd::Delete]->setEnabled(false);
     searchCountdown_ = 0;
     timer_->stop();
     setBusy(false);
@@ -434,17 +431,17 @@ PurchaseForm ItemsWindow::form() const
     PurchaseForm f;
     for (size_t i = 0; i < text1_.size(); ++i) f.box[i] = str(text1_[i]->text());
     f.vatLabel = str(vatLabel_->text());
-    f.vatPosition = combo1_[0]->currentIndex();
-    if (combo1_[1]->currentIndex() >= 0) f.department = combo1_[1]->currentData().toInt();
-    if (combo1_[2]->currentIndex() >= 0) f.supplier = combo1_[2]->currentData().toLongLong();
-    f.supplierName = str(combo1_[2]->currentText());
+    f.vatPosition = combo1_[combo::Vat]->currentIndex();
+    if (combo1_[combo::Department]->currentIndex() >= 0) f.department = combo1_[combo::Department]->currentData().toInt();
+    if (combo1_[combo::Supplier]->currentIndex() >= 0) f.supplier = combo1_[combo::Supplier]->currentData().toLongLong();
+    f.supplierName = str(combo1_[combo::Supplier]->currentText());
     f.category = str(combo2_->currentText());
-    f.watchMinimum = check1_[1]->isChecked();
-    f.press = check1_[2]->isChecked();
-    f.paidCash = check1_[5]->isChecked();
+    f.watchMinimum = check1_[tick::WatchMinimum]->isChecked();
+    f.press = check1_[tick::Press]->isChecked();
+    f.paidCash = check1_[tick::PaidCash]->isChecked();
     f.totalPieces = str(totalPieces_->text());
-    f.totalValue = str(text2_[0]->text());
-    f.totalVat = str(text2_[1]->text());
+    f.totalValue = str(text2_[total::Value]->text());
+    f.totalVat = str(text2_[total::Vat]->text());
     f.totalWithVat = str(totalWithVat_->text());
     return f;
 }
@@ -460,19 +457,19 @@ void ItemsWindow::showForm(const PurchaseForm& f)
     for (size_t i = 0; i < text1_.size(); ++i)
         if (text1_[i]->text() != qs(f.box[i])) text1_[i]->setText(qs(f.box[i]));
     vatLabel_->setText(qs(f.vatLabel));
-    combo1_[0]->setCurrentIndex(f.vatPosition);
-    if (f.department) selectData(combo1_[1], *f.department);
-    if (f.supplier) selectData(combo1_[2], *f.supplier);
+    combo1_[combo::Vat]->setCurrentIndex(f.vatPosition);
+    if (f.department) selectData(combo1_[combo::Department], *f.department);
+    if (f.supplier) selectData(combo1_[combo::Supplier], *f.supplier);
     if (f.category.empty())
         combo2_->setCurrentIndex(-1);
     else if (const int i = combo2_->findText(qs(f.category)); i >= 0)
         combo2_->setCurrentIndex(i);
-    check1_[1]->setChecked(f.watchMinimum);
-    check1_[2]->setChecked(f.press);
-    check1_[5]->setChecked(f.paidCash);
+    check1_[tick::WatchMinimum]->setChecked(f.watchMinimum);
+    check1_[tick::Press]->setChecked(f.press);
+    check1_[tick::PaidCash]->setChecked(f.paidCash);
     totalPieces_->setText(qs(f.totalPieces));
-    text2_[0]->setText(qs(f.totalValue));
-    text2_[1]->setText(qs(f.totalVat));
+    text2_[total::Value]->setText(qs(f.totalValue));
+    text2_[total::Vat]->setText(qs(f.totalVat));
     totalWithVat_->setText(qs(f.totalWithVat));
 }
 
@@ -510,7 +507,7 @@ void ItemsWindow::insertPurchase()
         if (o == Outcome::Done) {
             resetAfterSave();
             refreshDocumentEntries();
-            text1_[2]->setFocus();
+            text1_[box::Code]->setFocus();
         }
     });
 }
@@ -537,13 +534,13 @@ void ItemsWindow::deletePurchase()
         if (!loaded_) return;
         if (DeletePurchase(*db_, *loaded_, m) == Outcome::Done) {
             loaded_.reset();
-            for (int i = 2; i <= 12; ++i)
-                if (i != 8 && i != 9) text1_[size_t(i)]->clear();
-            for (int i : {13, 14, 5, 6, 7}) text1_[size_t(i)]->setText("0");
-            combo1_[0]->setCurrentIndex(0);
+            for (int i = box::Code; i <= box::IssueDescription; ++i)
+                if (i != box::DocumentNumber && i != box::DocumentDate) text1_[size_t(i)]->clear();
+            for (int i : {box::Minimum, box::UnitCostWithoutVat, box::DiscountValue, box::RetailPrice, box::Pieces}) text1_[size_t(i)]->setText("0");
+            combo1_[combo::Vat]->setCurrentIndex(0);
             emptyPurchasesList();
-            command_[1]->setEnabled(false);
-            command_[2]->setEnabled(false);
+            command_[cmd::Change]->setEnabled(false);
+            command_[cmd::Delete]->setEnabled(false);
             requeryCatalogue();
             resetAfterSave();
             refreshDocumentEntries();
@@ -616,101 +613,101 @@ bool ItemsWindow::safely(const std::function<void()>& work)
 
 void ItemsWindow::emptyPurchasesList()
 {
-    list_[1]->setEnabled(false);
-    list_[1]->clear();
-    list_[1]->setEnabled(true);
+    list_[dblist::Purchases]->setEnabled(false);
+    list_[dblist::Purchases]->clear();
+    list_[dblist::Purchases]->setEnabled(true);
 }
 
 void ItemsWindow::clearItemsForm()
 {
     loaded_.reset();
-    text1_[8]->setEnabled(true);
-    text1_[9]->setEnabled(true);
-    const QString date = text1_[9]->text(), number = text1_[8]->text();
-    text1_[9]->setEnabled(MaySeeHiddenKeys);
-    text1_[2]->setEnabled(true);
-    for (int i : {16, 17}) {
+    text1_[box::DocumentNumber]->setEnabled(true);
+    text1_[box::DocumentDate]->setEnabled(true);
+    const QString date = text1_[box::DocumentDate]->text(), number = text1_[box::DocumentNumber]->text();
+    text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+    text1_[box::Code]->setEnabled(true);
+    for (int i : {box::Barcode, box::NetworkBarcode}) {
         text1_[size_t(i)]->clear();
         text1_[size_t(i)]->setEnabled(true);
     }
-    for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
-    combo1_[0]->setCurrentIndex(0);
-    combo1_[2]->setEnabled(true);
-    combo1_[2]->setCurrentIndex(-1);
-    for (int i : {5, 6, 7, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
+    for (int i = box::Code; i <= box::IssueDescription; ++i) text1_[size_t(i)]->clear();
+    combo1_[combo::Vat]->setCurrentIndex(0);
+    combo1_[combo::Supplier]->setEnabled(true);
+    combo1_[combo::Supplier]->setCurrentIndex(-1);
+    for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces, box::UnitCostWithoutVat, box::LineValue, box::UnitValue, box::DiscountPercent, box::ProfitPercent}) text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
-    text2_[0]->setText("0");
-    text2_[1]->setText("0");
+    text2_[total::Value]->setText("0");
+    text2_[total::Vat]->setText("0");
     totalWithVat_->setText("0");
     vatLabel_->setText("0,00");
-    check1_[5]->setChecked(false);
+    check1_[tick::PaidCash]->setChecked(false);
     combo2_->setCurrentIndex(-1);
-    text1_[9]->setText(date);
-    text1_[8]->setText(number);
+    text1_[box::DocumentDate]->setText(date);
+    text1_[box::DocumentNumber]->setText(number);
     emptyPurchasesList();
     requeryCatalogue();
-    command_[0]->setEnabled(true);
-    command_[1]->setEnabled(false);
-    command_[2]->setEnabled(false);
-    text1_[10]->setText("0");
-    text1_[13]->setText("0");
-    check1_[1]->setChecked(false);
-    check1_[2]->setChecked(false);
-    command_[6]->setEnabled(false);
-    list_[2]->clear();
-    list_[2]->setEnabled(false);
+    command_[cmd::Insert]->setEnabled(true);
+    command_[cmd::Change]->setEnabled(false);
+    command_[cmd::Delete]->setEnabled(false);
+    text1_[box::Stock]->setText("0");
+    text1_[box::Minimum]->setText("0");
+    check1_[tick::WatchMinimum]->setChecked(false);
+    check1_[tick::Press]->setChecked(false);
+    command_[cmd::OverwriteTotals]->setEnabled(false);
+    list_[dblist::DocumentEntries]->clear();
+    list_[dblist::DocumentEntries]->setEnabled(false);
 }
 
 void ItemsWindow::resetAfterSave()
 {
     loaded_.reset();
-    text1_[8]->setEnabled(true);
-    text1_[9]->setEnabled(true);
-    const QString date = text1_[9]->text(), number = text1_[8]->text();
-    text1_[9]->setEnabled(MaySeeHiddenKeys);
-    text1_[2]->setEnabled(true);
-    for (int i : {16, 17}) {
+    text1_[box::DocumentNumber]->setEnabled(true);
+    text1_[box::DocumentDate]->setEnabled(true);
+    const QString date = text1_[box::DocumentDate]->text(), number = text1_[box::DocumentNumber]->text();
+    text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+    text1_[box::Code]->setEnabled(true);
+    for (int i : {box::Barcode, box::NetworkBarcode}) {
         text1_[size_t(i)]->clear();
         text1_[size_t(i)]->setEnabled(true);
     }
-    for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
-    combo1_[2]->setEnabled(true);
+    for (int i = box::Code; i <= box::IssueDescription; ++i) text1_[size_t(i)]->clear();
+    combo1_[combo::Supplier]->setEnabled(true);
     combo2_->setCurrentIndex(-1);
-    combo1_[0]->setCurrentIndex(0);
-    for (int i : {5, 6, 7, 14, 15, 18, 19, 20}) text1_[size_t(i)]->setText("0");
+    combo1_[combo::Vat]->setCurrentIndex(0);
+    for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces, box::UnitCostWithoutVat, box::LineValue, box::UnitValue, box::DiscountPercent, box::ProfitPercent}) text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
-    text2_[0]->setText("0");
-    text2_[1]->setText("0");
+    text2_[total::Value]->setText("0");
+    text2_[total::Vat]->setText("0");
     totalWithVat_->setText("0");
     vatLabel_->setText("0,00");
-    command_[6]->setEnabled(false);
-    check1_[5]->setChecked(false);
-    text1_[8]->setText(number);
-    text1_[9]->setText(date);
+    command_[cmd::OverwriteTotals]->setEnabled(false);
+    check1_[tick::PaidCash]->setChecked(false);
+    text1_[box::DocumentNumber]->setText(number);
+    text1_[box::DocumentDate]->setText(date);
     emptyPurchasesList();
-    command_[1]->setEnabled(false);
-    command_[2]->setEnabled(false);
+    command_[cmd::Change]->setEnabled(false);
+    command_[cmd::Delete]->setEnabled(false);
     requeryCatalogue();
 }
 
 void ItemsWindow::refreshDocumentEntries()
 {
-    list_[2]->setEnabled(true);
+    list_[dblist::DocumentEntries]->setEnabled(true);
     const auto key = KeyOfForm(form());
     if (!key) return;
     try {
         const DocumentView view = RefreshDocumentEntries(*db_, *key);
-        list_[2]->clear();
+        list_[dblist::DocumentEntries]->clear();
         for (const auto& e : view.entries) {
-            auto* item = new QListWidgetItem(qs(e.text), list_[2]);
+            auto* item = new QListWidgetItem(qs(e.text), list_[dblist::DocumentEntries]);
             item->setData(kDataRole, qint64(e.aa));
             item->setData(kDataRole + 1, qs(e.code));
         }
-        text2_[0]->setText(qs(view.value));
-        text2_[1]->setText(qs(view.vat));
+        text2_[total::Value]->setText(qs(view.value));
+        text2_[total::Vat]->setText(qs(view.vat));
         totalPieces_->setText(qs(view.pieces));
         totalWithVat_->setText(qs(view.withVat));
-        if (view.overwriteEnabled) command_[6]->setEnabled(*view.overwriteEnabled);
+        if (view.overwriteEnabled) command_[cmd::OverwriteTotals]->setEnabled(*view.overwriteEnabled);
     } catch (const DbError& e) {
         Messages::instance().show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
                                   MsgIcon::Critical);
@@ -719,9 +716,9 @@ void ItemsWindow::refreshDocumentEntries()
 
 void ItemsWindow::listPurchases(const std::string& code)
 {
-    list_[1]->clear();
-    for (const auto& p : PurchasesOfItem(*db_, code, check1_[4]->isChecked())) {
-        auto* item = new QListWidgetItem(qs(p.text), list_[1]);
+    list_[dblist::Purchases]->clear();
+    for (const auto& p : PurchasesOfItem(*db_, code, check1_[tick::NotReturned]->isChecked())) {
+        auto* item = new QListWidgetItem(qs(p.text), list_[dblist::Purchases]);
         item->setData(kDataRole, qint64(p.aa));
     }
 }
@@ -731,12 +728,12 @@ void ItemsWindow::showStock(const std::string& code, bool plainMinimum)
     const auto stock = StockOf(*db_, code);
     if (!stock) {
         // An item without a stock row shows no stock.
-        text1_[10]->clear();
+        text1_[box::Stock]->clear();
         return;
     }
-    text1_[10]->setText(qs(regional::format(double(stock->total), plainMinimum ? "#,###,##0" : "#,##0")));
-    check1_[1]->setChecked(stock->watch);
-    text1_[13]->setText(plainMinimum ? QString::number(stock->minimum)
+    text1_[box::Stock]->setText(qs(regional::format(double(stock->total), plainMinimum ? "#,###,##0" : "#,##0")));
+    check1_[tick::WatchMinimum]->setChecked(stock->watch);
+    text1_[box::Minimum]->setText(plainMinimum ? QString::number(stock->minimum)
                                      : qs(regional::format(double(stock->minimum), "#,##0")));
 }
 
@@ -746,7 +743,7 @@ void ItemsWindow::fillFromPurchase(int64_t aa)
     bool mayChange = false;
     loaded_ = FillFromPurchaseRow(*db_, aa, f, mayChange);
     showForm(f);
-    for (int i : {1, 2, 6}) command_[size_t(i)]->setEnabled(loaded_ && mayChange);
+    for (int i : {cmd::Change, cmd::Delete, cmd::OverwriteTotals}) command_[size_t(i)]->setEnabled(loaded_ && mayChange);
 }
 
 void ItemsWindow::pickFromList(int index, int row)
@@ -760,66 +757,66 @@ void ItemsWindow::pickFromList(int index, int row)
 
 void ItemsWindow::pickInto(int index, int row)
 {
-    if (index == 0) {
-        const QString date = text1_[9]->text(), number = text1_[8]->text();
-        for (int i = 2; i <= 12; ++i) text1_[size_t(i)]->clear();
-        combo1_[0]->setCurrentIndex(0);
-        for (int i : {5, 6, 7}) text1_[size_t(i)]->setText("0");
-        text1_[8]->setEnabled(true);
-        text1_[9]->setEnabled(MaySeeHiddenKeys);
-        text1_[8]->setText(number);
-        text1_[9]->setText(date);
+    if (index == dblist::Catalogue) {
+        const QString date = text1_[box::DocumentDate]->text(), number = text1_[box::DocumentNumber]->text();
+        for (int i = box::Code; i <= box::IssueDescription; ++i) text1_[size_t(i)]->clear();
+        combo1_[combo::Vat]->setCurrentIndex(0);
+        for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces}) text1_[size_t(i)]->setText("0");
+        text1_[box::DocumentNumber]->setEnabled(true);
+        text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+        text1_[box::DocumentNumber]->setText(number);
+        text1_[box::DocumentDate]->setText(date);
         pump();
-        for (int i : {14, 18, 19}) text1_[size_t(i)]->setText("0");
-        text2_[0]->setText("0");
-        text2_[1]->setText("0");
+        for (int i : {box::UnitCostWithoutVat, box::UnitValue, box::DiscountPercent}) text1_[size_t(i)]->setText("0");
+        text2_[total::Value]->setText("0");
+        text2_[total::Vat]->setText("0");
         totalWithVat_->setText("0");
-        for (int i : {16, 17}) {
+        for (int i : {box::Barcode, box::NetworkBarcode}) {
             text1_[size_t(i)]->clear();
             text1_[size_t(i)]->setEnabled(true);
         }
-        command_[6]->setEnabled(false);
+        command_[cmd::OverwriteTotals]->setEnabled(false);
         loaded_.reset();
         if (row >= 0 && row < catalogueModel_->rowCount()) {
             const std::string code = str(catalogueModel_->id(row).toString());
-            text1_[2]->setEnabled(false);
-            text1_[16]->setEnabled(false);
-            command_[1]->setEnabled(false);
-            command_[2]->setEnabled(false);
-            command_[0]->setEnabled(true);
-            combo1_[2]->setEnabled(true);
+            text1_[box::Code]->setEnabled(false);
+            text1_[box::Barcode]->setEnabled(false);
+            command_[cmd::Change]->setEnabled(false);
+            command_[cmd::Delete]->setEnabled(false);
+            command_[cmd::Insert]->setEnabled(true);
+            combo1_[combo::Supplier]->setEnabled(true);
             listPurchases(code);
             showStock(code, true);
             PurchaseForm f = form();
             if (FillFromCatalogueRow(*db_, code, f)) showForm(f);
-            list_[2]->setEnabled(false);
+            list_[dblist::DocumentEntries]->setEnabled(false);
         }
-    } else if (index == 1 && row >= 0 && row < list_[1]->count()) {
-        fillFromPurchase(list_[1]->item(row)->data(kDataRole).toLongLong());
-        command_[0]->setEnabled(false);
-        command_[2]->setEnabled(false);
-        combo1_[2]->setEnabled(false);
-        text1_[2]->setEnabled(false);
-        text1_[8]->setEnabled(false);
-        text1_[9]->setEnabled(MaySeeHiddenKeys);
-        showStock(str(text1_[2]->text()), false);
+    } else if (index == dblist::Purchases && row >= 0 && row < list_[dblist::Purchases]->count()) {
+        fillFromPurchase(list_[dblist::Purchases]->item(row)->data(kDataRole).toLongLong());
+        command_[cmd::Insert]->setEnabled(false);
+        command_[cmd::Delete]->setEnabled(false);
+        combo1_[combo::Supplier]->setEnabled(false);
+        text1_[box::Code]->setEnabled(false);
+        text1_[box::DocumentNumber]->setEnabled(false);
+        text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+        showStock(str(text1_[box::Code]->text()), false);
         refreshDocumentEntries();
-    } else if (index == 2 && row >= 0 && row < list_[2]->count()) {
-        auto* item = list_[2]->item(row);
+    } else if (index == dblist::DocumentEntries && row >= 0 && row < list_[dblist::DocumentEntries]->count()) {
+        auto* item = list_[dblist::DocumentEntries]->item(row);
         showStock(str(item->data(kDataRole + 1).toString()), false);
         pump();
         fillFromPurchase(item->data(kDataRole).toLongLong());
-        for (QWidget* w : std::initializer_list<QWidget*>{command_[0], combo1_[2], text1_[2], text1_[8], text1_[9],
-                                                          text1_[16], text1_[17]})
+        for (QWidget* w : std::initializer_list<QWidget*>{command_[cmd::Insert], combo1_[combo::Supplier], text1_[box::Code], text1_[box::DocumentNumber], text1_[box::DocumentDate],
+                                                          text1_[box::Barcode], text1_[box::NetworkBarcode]})
             w->setEnabled(false);
     }
 }
 
-void ItemsWindow::searchChanged(int box)
+void ItemsWindow::searchChanged(int index)
 {
     if (busy_) return;
     searchCountdown_ = 2;
-    pendingSearchBox_ = box;
+    pendingSearchBox_ = index;
     timer_->start(200);
 }
 
@@ -831,9 +828,9 @@ void ItemsWindow::searchTick()
     searchCatalogue(pendingSearchBox_);
 }
 
-void ItemsWindow::searchCatalogue(int box)
+void ItemsWindow::searchCatalogue(int index)
 {
-    if (busy_ || (box != 0 && box != 1)) return;
+    if (busy_ || (index != box::CodeSearch && index != box::DescriptionSearch)) return;
     setBusy(true);
     searched_ = true;
     safely([this] { requeryCatalogue(); });
@@ -845,7 +842,7 @@ void ItemsWindow::requeryCatalogue()
     // The list starts empty; it follows the search boxes once a search has run.
     if (!searched_) return;
     try {
-        const CatalogueQuery q = CatalogueSearchQuery(*db_, str(text1_[0]->text()), str(text1_[1]->text()));
+        const CatalogueQuery q = CatalogueSearchQuery(*db_, str(text1_[box::CodeSearch]->text()), str(text1_[box::DescriptionSearch]->text()));
         lastCatalogueRow_.reset();
         catalogueModel_->setQuery(*db_, q.sql, q.params, [this](Statement& st) -> std::optional<PagedListModel::Row> {
             auto e = ReadCatalogueRow(st, lastCatalogueRow_);
@@ -870,7 +867,7 @@ void ItemsWindow::leaveBox(int index)
     if (busy_) return;
     setBusy(true);
     safely([&] {
-        if (index == 0) {
+        if (index == box::CodeSearch) {
             resetAfterSave();
         } else {
             PurchaseForm f = form();
@@ -888,7 +885,7 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F10) {
             pump();
-            if (!busy_ && command_[0]->isEnabled()) insertPurchase();
+            if (!busy_ && command_[cmd::Insert]->isEnabled()) insertPurchase();
             return true;
         }
         if (key->key() == Qt::Key_F12) {
@@ -922,7 +919,7 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
                 rememberedTotals_[i] = text2_[i]->text();
                 QTimer::singleShot(0, text2_[i], &QLineEdit::selectAll);
             }
-        if (watched == combo1_[0]) rememberedVat_ = combo1_[0]->currentText();
+        if (watched == combo1_[combo::Vat]) rememberedVat_ = combo1_[combo::Vat]->currentText();
     } else if (type == QEvent::FocusOut) {
         for (size_t i = 0; i < text1_.size(); ++i)
             if (watched == text1_[i]) leaveBox(int(i));

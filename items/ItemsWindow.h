@@ -31,6 +31,33 @@ class PagedListModel;
 
 namespace kiostra::items {
 
+// Buttons Command1(0) .. Command1(8), named for their actions.
+namespace cmd {
+inline constexpr int Insert = 0, Change = 1, Delete = 2, Leave = 3, CheckDocument = 4, NewEntry = 5,
+                     OverwriteTotals = 6, ProfitFromRetailPrice = 7, ChangeCodes = 8;
+inline constexpr int Count = 9;
+}
+// Combo1(0) .. Combo1(2).
+namespace combo {
+inline constexpr int Vat = 0, Department = 1, Supplier = 2;
+inline constexpr int Count = 3;
+}
+// Check1(0) .. Check1(5).
+namespace tick {
+inline constexpr int WithStockOnly = 0, WatchMinimum = 1, Press = 2, PressOnly = 3, NotReturned = 4, PaidCash = 5;
+inline constexpr int Count = 6;
+}
+// DBList1(0) .. DBList1(2).
+namespace dblist {
+inline constexpr int Catalogue = 0, Purchases = 1, DocumentEntries = 2;
+inline constexpr int Count = 3;
+}
+// Text2(0) and Text2(1): the document's value and VAT.
+namespace total {
+inline constexpr int Value = 0, Vat = 1;
+inline constexpr int Count = 2;
+}
+
 inline constexpr const char* kActionFailed = "Η ενέργεια δεν ολοκληρώθηκε. Η βάση δεδομένων απάντησε:";
 
 class ItemsWindow : public QDialog {
@@ -66,7 +93,7 @@ public:
     void pickFromList(int index, int row);
     void clearItemsForm();
     void resetAfterSave();
-    void searchCatalogue(int box);
+    void searchCatalogue(int index);
     void refreshDocumentEntries();
 
 protected:
@@ -79,7 +106,7 @@ private:
     void runAction(const std::function<void(Messages&)>& body);
     void build();
     void initItemsWindow();
-    void searchChanged(int box);
+    void searchChanged(int index);
     void searchTick();
     void catalogueFailed(const std::exception& e);
     void requeryCatalogue();
@@ -94,16 +121,16 @@ private:
     void selectData(QComboBox* combo, qint64 value);
 
     std::unique_ptr<Database> db_;
-    std::array<QLineEdit*, 21> text1_{};
-    std::array<QLineEdit*, 2> text2_{};
-    std::array<QComboBox*, 3> combo1_{};
+    std::array<QLineEdit*, box::Count> text1_{};
+    std::array<QLineEdit*, total::Count> text2_{};
+    std::array<QComboBox*, combo::Count> combo1_{};
     QComboBox* combo2_ = nullptr;
-    std::array<QCheckBox*, 6> check1_{};
-    std::array<QListWidget*, 3> list_{};   // [0] unused: the catalogue is a paged view
+    std::array<QCheckBox*, tick::Count> check1_{};
+    std::array<QListWidget*, dblist::Count> list_{};   // no catalogue entry: the catalogue is a paged view
     QListView* catalogue_ = nullptr;       // DBList1(0)
     PagedListModel* catalogueModel_ = nullptr;
     std::optional<CatalogueEntry> lastCatalogueRow_;   // the reader's memory of the row before
-    std::array<QPushButton*, 9> command_{};
+    std::array<QPushButton*, cmd::Count> command_{};
     QLabel* vatLabel_ = nullptr;       // Label2(38)
     QLabel* totalPieces_ = nullptr;    // Label1(24)
     QLabel* totalWithVat_ = nullptr;   // Label1(0)

@@ -21,20 +21,20 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
 {
     if (CurrentStoreCode == 0)
         return refuse(m, "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical);
-    if (trimmed(f.box[17]).empty())
+    if (trimmed(f.box[box::NetworkBarcode]).empty())
         return refuse(m, "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information);
-    if (WholeOf(f.box[7]) == 0)
+    if (WholeOf(f.box[box::Pieces]) == 0)
         return refuse(m, "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical);
-    if (trimmed(f.box[2]).empty())
+    if (trimmed(f.box[box::Code]).empty())
         return refuse(m, "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information);
-    if (f.box[2].find('%') != std::string::npos && !MaySeeHiddenKeys)
+    if (f.box[box::Code].find('%') != std::string::npos && !MaySeeHiddenKeys)
         return refuse(m, "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical);
-    if (trimmed(f.box[4]).empty())
+    if (trimmed(f.box[box::Description]).empty())
         return refuse(m, "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information);
-    if (trimmed(f.box[8]).empty()) f.box[8] = "0";
-    if (f.box[8] == "0")
+    if (trimmed(f.box[box::DocumentNumber]).empty()) f.box[box::DocumentNumber] = "0";
+    if (f.box[box::DocumentNumber] == "0")
         return refuse(m, "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
-    if (!regional::isDate(f.box[9]))
+    if (!regional::isDate(f.box[box::DocumentDate]))
         return refuse(m, "Η ημερομηνία του δελτίου είναι λάθος", "Προσοχή στην ημερομηνία", MsgIcon::Information);
     struct NumberStep {
         int box;
@@ -64,14 +64,14 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
     if (trimmed(f.category).empty())
         return refuse(m, "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία",
                       MsgIcon::Information);
-    if (trimmed(f.box[16]).empty())
+    if (trimmed(f.box[box::Barcode]).empty())
         m.show("Δεν έχετε ορίσει το κωδικό Barcode.", "Προσοχή", MsgIcon::Information);
     return true;
 }
 
 bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& f, Messages& m)
 {
-    if (trimmed(row.description) != trimmed(f.box[4]))
+    if (trimmed(row.description) != trimmed(f.box[box::Description]))
         return refuse(m, "Δεν ταιριάζει η  καταχωρημένη περιγραφή με τον κωδικό του είδους", "Προσοχή στην περιγραφή",
                       MsgIcon::Information);
     const auto vatCode = f.vatCode();
@@ -91,8 +91,8 @@ bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& f, Mes
 bool CheckDocumentKey(const PurchaseForm& f, Messages& m)
 {
     if (f.supplierName.empty()) return refuse(m, "Δεν έχετε ορίσει το προμηθευτή", "Προσοχή", MsgIcon::Critical);
-    if (!regional::isDate(f.box[9])) return refuse(m, "Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Critical);
-    std::string number = f.box[8];
+    if (!regional::isDate(f.box[box::DocumentDate])) return refuse(m, "Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Critical);
+    std::string number = f.box[box::DocumentNumber];
     while (!number.empty() && number.back() == ' ') number.pop_back();
     if (number.empty())
         return refuse(m, " Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
@@ -101,9 +101,9 @@ bool CheckDocumentKey(const PurchaseForm& f, Messages& m)
 
 std::optional<DocumentKey> KeyOfForm(const PurchaseForm& f)
 {
-    const auto date = regional::parseDate(f.box[9]);
+    const auto date = regional::parseDate(f.box[box::DocumentDate]);
     if (!f.supplier || !date) return std::nullopt;
-    return DocumentKey{*f.supplier, *date, f.box[8]};
+    return DocumentKey{*f.supplier, *date, f.box[box::DocumentNumber]};
 }
 
 } // namespace kiostra::items

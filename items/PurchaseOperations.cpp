@@ -90,24 +90,24 @@ Fields catalogueRefresh(const PurchaseForm& f, bool setPrice, bool withNetworkBa
 {
     Fields out;
     out.push_back({"AA_katasthmatos", CurrentMinuteStamp});
-    out.push_back({"promhueia", SingleOf(trimmed(f.box[5]))});
-    if (setPrice) out.push_back({"timh_pvlhshs", SingleOf(f.box[6])});
+    out.push_back({"promhueia", SingleOf(trimmed(f.box[box::DiscountValue]))});
+    if (setPrice) out.push_back({"timh_pvlhshs", SingleOf(f.box[box::RetailPrice])});
     out.push_back({"fpa", *f.vatCode()});
     out.push_back({"Kathgoria_tameiakhs", *f.department});
-    out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[14])});
+    out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[box::UnitCostWithoutVat])});
     out.push_back({"aa_promhueyth", *f.supplier});
-    if (withNetworkBarcode) out.push_back({"BarcodeSthnArgos", trimmed(f.box[17])});
-    out.push_back({"PosostoKerdoys", SingleOf(f.box[20])});
-    out.push_back({"PosostoEkptvshs", SingleOf(f.box[19])});
-    out.push_back({"Ajia_deltioy", SingleOf(f.box[18])});
-    out.push_back({"AjiaEkptvshs", SingleOf(f.box[5])});
+    if (withNetworkBarcode) out.push_back({"BarcodeSthnArgos", trimmed(f.box[box::NetworkBarcode])});
+    out.push_back({"PosostoKerdoys", SingleOf(f.box[box::ProfitPercent])});
+    out.push_back({"PosostoEkptvshs", SingleOf(f.box[box::DiscountPercent])});
+    out.push_back({"Ajia_deltioy", SingleOf(f.box[box::UnitValue])});
+    out.push_back({"AjiaEkptvshs", SingleOf(f.box[box::DiscountValue])});
     return out;
 }
 
 // The price question when the catalogue's price is above the entry's. true: set the price.
 bool askLowerPrice(const CatalogueRow& row, const PurchaseForm& f, Messages& m)
 {
-    if (row.retailPrice.isNull() || !(row.retailPrice.toDouble() > SingleOf(f.box[6]))) return true;
+    if (row.retailPrice.isNull() || !(row.retailPrice.toDouble() > SingleOf(f.box[box::RetailPrice]))) return true;
     return m.show("Η τιμή πώλησης είναι μεγαλύτερη από την τιμή που εισάγεται.\rNα γίνει η αλλαγή της τιμής;",
                   "Αλλαγή τιμής", MsgIcon::Question, MsgButtons::YesNo, 1) == MsgResult::Yes;
 }
@@ -197,45 +197,45 @@ void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& 
 
 } // namespace
 
-double StoredLineValue(const PurchaseForm& f) { return RoundToCents(SingleOf(f.box[15])); }
+double StoredLineValue(const PurchaseForm& f) { return RoundToCents(SingleOf(f.box[box::LineValue])); }
 
 Fields PurchaseRowFromForm(PurchaseForm& f)
 {
     Fields out;
     out.push_back({"AA_katasthmatos", CurrentMinuteStamp});
-    out.push_back({"Kvdikos", trimmed(f.box[2])});
-    out.push_back({"Kvdikos_ekdoshs", trimmed(f.box[3])});
-    out.push_back({"Perigrafh", trimmed(f.box[4])});
+    out.push_back({"Kvdikos", trimmed(f.box[box::Code])});
+    out.push_back({"Kvdikos_ekdoshs", trimmed(f.box[box::IssueCode])});
+    out.push_back({"Perigrafh", trimmed(f.box[box::Description])});
     const auto vat = f.vatCode();
     if (!vat) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
     out.push_back({"fpa", *vat});
-    out.push_back({"promhueia", SingleOf(trimmed(f.box[5]))});
-    out.push_back({"timh_pvlhshs", SingleOf(trimmed(f.box[6]))});
-    out.push_back({"posothta", WholeOf(trimmed(f.box[7]))});
-    out.push_back({"Nr_Deltio_Apostolhs", trimmed(f.box[8])});
-    const auto date = regional::parseDate(f.box[9]);
+    out.push_back({"promhueia", SingleOf(trimmed(f.box[box::DiscountValue]))});
+    out.push_back({"timh_pvlhshs", SingleOf(trimmed(f.box[box::RetailPrice]))});
+    out.push_back({"posothta", WholeOf(trimmed(f.box[box::Pieces]))});
+    out.push_back({"Nr_Deltio_Apostolhs", trimmed(f.box[box::DocumentNumber])});
+    const auto date = regional::parseDate(f.box[box::DocumentDate]);
     if (!date) throw regional::VbError(13, "Type mismatch");
     out.push_back({"Hmeromhnia_Deltioy", regional::toDbText(*date)});
     if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     out.push_back({"Kathgoria_tameiakhs", *f.department});
-    out.push_back({"teyxos", f.box[11]});
-    out.push_back({"Perigrafh_teyxoys", trimmed(f.box[12]).empty() ? std::string("0") : f.box[12]});
+    out.push_back({"teyxos", f.box[box::IssueNumber]});
+    out.push_back({"Perigrafh_teyxoys", trimmed(f.box[box::IssueDescription]).empty() ? std::string("0") : f.box[box::IssueDescription]});
     out.push_back({"Exei_epistraffei", false});
     out.push_back({"EinaiTyposOrZentara", f.press});
     out.push_back({"Yposynolo", StoredLineValue(f)});
-    out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[14])});
+    out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[box::UnitCostWithoutVat])});
     if (!f.supplier) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε προμηθευτής");
     out.push_back({"aa_promhueyth", *f.supplier});
     out.push_back({"Pedio25", f.paidCash});
     if (!regional::isNumeric(f.vatLabel)) f.vatLabel = "0";
     out.push_back({"AjiaFPA", SingleOf(f.vatLabel)});
-    out.push_back({"PosostoKerdoys", SingleOf(f.box[20])});
-    out.push_back({"PosostoEkptvshs", SingleOf(f.box[19])});
-    out.push_back({"Ajia_deltioy", SingleOf(f.box[18])});
-    out.push_back({"AjiaEkptvshs", SingleOf(f.box[5])});
+    out.push_back({"PosostoKerdoys", SingleOf(f.box[box::ProfitPercent])});
+    out.push_back({"PosostoEkptvshs", SingleOf(f.box[box::DiscountPercent])});
+    out.push_back({"Ajia_deltioy", SingleOf(f.box[box::UnitValue])});
+    out.push_back({"AjiaEkptvshs", SingleOf(f.box[box::DiscountValue])});
     out.push_back({"KATHGORIA_PROIONTOS", f.category});
-    out.push_back({"BarcodeSthnArgos", trimmed(f.box[17])});
-    out.push_back({"barcode", f.box[16]});
+    out.push_back({"BarcodeSthnArgos", trimmed(f.box[box::NetworkBarcode])});
+    out.push_back({"barcode", f.box[box::Barcode]});
     return out;
 }
 
@@ -244,22 +244,22 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
     return guarded(m, kInsertError, [&]() -> Outcome {
         if (!CheckPurchaseEntry(db, f, m)) return Outcome::Refused;
         UnitCostWithoutVat(f, work);
-        const std::string code = trimmed(f.box[2]);
+        const std::string code = trimmed(f.box[box::Code]);
         // An item without a barcode has nothing to collide with.
-        if (!trimmed(f.box[16]).empty()) {
-            if (auto r = firstRowWhere(db, "barcode", f.box[16]); r && r->code != code) {
+        if (!trimmed(f.box[box::Barcode]).empty()) {
+            if (auto r = firstRowWhere(db, "barcode", f.box[box::Barcode]); r && r->code != code) {
                 m.show("Προσοχή το barcode έχει καταχωρηθεί ξανά, στο είδος " + r->description + "\r και με κωδικό " +
                            r->code,
                        kProgramTitle, MsgIcon::None);
                 return Outcome::Refused;
             }
-            if (auto r = firstRowWhere(db, "Kvdikos", f.box[16]); r && r->code != code) {
+            if (auto r = firstRowWhere(db, "Kvdikos", f.box[box::Barcode]); r && r->code != code) {
                 m.show("Προσοχή το barcode έχει καταχωρηθρί ξανά,ως ΚΩΔΙΚΟΣ στο είδος " + r->description, kProgramTitle,
                        MsgIcon::None);
                 return Outcome::Refused;
             }
         }
-        if (auto r = firstRowWhere(db, "Perigrafh", trimmed(f.box[4])); r && r->code != code) {
+        if (auto r = firstRowWhere(db, "Perigrafh", trimmed(f.box[box::Description])); r && r->code != code) {
             m.show("Η περιγραφή ανήκει σε άλλο κωδικό", "Προσοχή", MsgIcon::Critical);
             return Outcome::Refused;
         }
@@ -278,7 +278,7 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
         Fields row = PurchaseRowFromForm(f);
         const auto key = KeyOfForm(f);
         if (!key) throw regional::VbError(13, "Type mismatch");
-        const int32_t pieces = WholeOf(f.box[7]);
+        const int32_t pieces = WholeOf(f.box[box::Pieces]);
         // The totals take the value as the row stores it, so that change and delete, which
         // read it back from the row, take away exactly what was added.
         const TotalsDelta line = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
@@ -299,7 +299,7 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
         if (!catalogue) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
         updateRow(db, "Eidos", catalogue->rowid, catalogueRefresh(f, setPrice, false));
 
-        const int32_t minimum = WholeOf(f.box[13]);
+        const int32_t minimum = WholeOf(f.box[box::Minimum]);
         if (const auto stock = findStock(db, code)) {
             db.execute("UPDATE Posothta_eidvn SET AA_katasthmatos = ?, synolo_posothtas = ?,"
                        " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ? WHERE rowid = ?",
@@ -321,7 +321,7 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
     return guarded(m, kChangeError, [&]() -> Outcome {
         if (!CheckPurchaseEntry(db, f, m)) return Outcome::Refused;
         UnitCostWithoutVat(f, work);
-        const std::string code = trimmed(f.box[2]);
+        const std::string code = trimmed(f.box[box::Code]);
         const auto catalogue = FindCatalogueRow(db, code);
         if (!catalogue) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
         if (!CompareWithCatalogueRow(*catalogue, f, m)) {
@@ -333,8 +333,8 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
         Fields row = PurchaseRowFromForm(f);
         const auto newKey = KeyOfForm(f);
         if (!newKey) throw regional::VbError(13, "Type mismatch");
-        const int32_t pieces = WholeOf(f.box[7]);
-        const int32_t minimum = WholeOf(f.box[13]);
+        const int32_t pieces = WholeOf(f.box[box::Pieces]);
+        const int32_t minimum = WholeOf(f.box[box::Minimum]);
         const TotalsDelta added = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
         const TotalsDelta removed =
             LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);

@@ -33,20 +33,20 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 items::PurchaseForm entry(int i)
 {
     items::PurchaseForm f;
-    f.box[2] = "N" + std::to_string(100000 + i);
-    f.box[4] = "ΝΕΟ ΕΙΔΟΣ " + std::to_string(i);
-    f.box[5] = "0";
-    f.box[6] = "3";
-    f.box[7] = "5";
-    f.box[8] = std::to_string(900000 + i / 10);
-    f.box[9] = "13/12/2026";
-    f.box[13] = "0";
-    f.box[15] = "10";
-    f.box[16] = "77" + std::to_string(100000 + i);
-    f.box[17] = "9";
-    f.box[18] = "2";
-    f.box[19] = "0";
-    f.box[20] = "0";
+    f.box[items::box::Code] = "N" + std::to_string(100000 + i);
+    f.box[items::box::Description] = "ΝΕΟ ΕΙΔΟΣ " + std::to_string(i);
+    f.box[items::box::DiscountValue] = "0";
+    f.box[items::box::RetailPrice] = "3";
+    f.box[items::box::Pieces] = "5";
+    f.box[items::box::DocumentNumber] = std::to_string(900000 + i / 10);
+    f.box[items::box::DocumentDate] = "13/12/2026";
+    f.box[items::box::Minimum] = "0";
+    f.box[items::box::LineValue] = "10";
+    f.box[items::box::Barcode] = "77" + std::to_string(100000 + i);
+    f.box[items::box::NetworkBarcode] = "9";
+    f.box[items::box::UnitValue] = "2";
+    f.box[items::box::DiscountPercent] = "0";
+    f.box[items::box::ProfitPercent] = "0";
     f.vatLabel = "1,8";
     f.vatPosition = 3;   // 18 %: department 3 carries VAT code 3
     f.department = 3;

@@ -31,18 +31,18 @@ TEST_P(RetailPrice, FromCostProfitAndVat)
 {
     const auto& c = GetParam();
     PurchaseForm f;
-    f.box[18] = c.unit;
-    f.box[20] = c.profit;
-    f.box[7] = c.pieces;
-    f.box[19] = c.discountPercent;
-    f.box[5] = c.discount;
+    f.box[box::UnitValue] = c.unit;
+    f.box[box::ProfitPercent] = c.profit;
+    f.box[box::Pieces] = c.pieces;
+    f.box[box::DiscountPercent] = c.discountPercent;
+    f.box[box::DiscountValue] = c.discount;
     f.vatPosition = c.vatPosition;
     f.vatLabel = "ΦΠΑ";
     PriceWork w;
     RecalcRetailPrice(f, w);
-    EXPECT_EQ(f.box[6], c.retail);
+    EXPECT_EQ(f.box[box::RetailPrice], c.retail);
     EXPECT_EQ(f.vatLabel, c.vatLabel);
-    EXPECT_EQ(f.box[15], c.lineValue);
+    EXPECT_EQ(f.box[box::LineValue], c.lineValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +62,12 @@ TEST(RetailPriceOff, NothingWhileEventsAreOff)
 {
     EventsLive = false;
     PurchaseForm f;
-    f.box[18] = "10";
-    f.box[7] = "3";
-    f.box[6] = "7";
+    f.box[box::UnitValue] = "10";
+    f.box[box::Pieces] = "3";
+    f.box[box::RetailPrice] = "7";
     PriceWork w;
     RecalcRetailPrice(f, w);
-    EXPECT_EQ(f.box[6], "7");
+    EXPECT_EQ(f.box[box::RetailPrice], "7");
     resetSharedState();
 }
 
@@ -83,11 +83,11 @@ TEST(UnitCost, VatTakenOutOfNetUnit)
                           Case{3, "1.180", "0", "1.000,00"}, Case{5, "10,45", "0", "10,00"}}) {
         PurchaseForm f;
         f.vatPosition = c.vatPosition;
-        f.box[18] = c.unit;
-        f.box[5] = c.discount;
+        f.box[box::UnitValue] = c.unit;
+        f.box[box::DiscountValue] = c.discount;
         PriceWork w;
         UnitCostWithoutVat(f, w);
-        EXPECT_EQ(f.box[14], c.expected) << c.unit;
+        EXPECT_EQ(f.box[box::UnitCostWithoutVat], c.expected) << c.unit;
     }
 }
 
@@ -102,26 +102,26 @@ protected:
 
 TEST_F(LeavingBoxes, DiscountPercentGivesDiscountPerPiece)
 {
-    f.box[18] = "2,50";
-    f.box[19] = "10";
-    f.box[7] = "4";
-    f.box[20] = "0";
-    f.box[5] = "0";
-    LeaveEntryBox(19, f, w, m);
+    f.box[box::UnitValue] = "2,50";
+    f.box[box::DiscountPercent] = "10";
+    f.box[box::Pieces] = "4";
+    f.box[box::ProfitPercent] = "0";
+    f.box[box::DiscountValue] = "0";
+    LeaveEntryBox(box::DiscountPercent, f, w, m);
     EXPECT_TRUE(EventsLive);
-    EXPECT_EQ(f.box[19], "10,00");
-    EXPECT_EQ(f.box[5], "0,25");
-    EXPECT_EQ(f.box[15], "9");
+    EXPECT_EQ(f.box[box::DiscountPercent], "10,00");
+    EXPECT_EQ(f.box[box::DiscountValue], "0,25");
+    EXPECT_EQ(f.box[box::LineValue], "9");
 }
 
 TEST_F(LeavingBoxes, DiscountPercentWithoutUnitValueClearsDiscount)
 {
     for (const char* unit : {"0", "abc"}) {
-        f.box[18] = unit;
-        f.box[19] = "10";
-        f.box[5] = "3";
-        LeaveEntryBox(19, f, w, m);
-        EXPECT_EQ(f.box[5], "0") << unit;
+        f.box[box::UnitValue] = unit;
+        f.box[box::DiscountPercent] = "10";
+        f.box[box::DiscountValue] = "3";
+        LeaveEntryBox(box::DiscountPercent, f, w, m);
+        EXPECT_EQ(f.box[box::DiscountValue], "0") << unit;
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(LeavingBoxes, FormatsAndFills)
                           Case{7, "1200", "1.200"}, Case{9, "13-12-2026", "13/12/2026"},
                           Case{18, "2,456", "2,45"}, Case{5, "abc", "abc"}}) {
         f.box[size_t(c.box)] = c.typed;
-        f.box[18] = c.box == 18 ? c.typed : "0";
+        f.box[box::UnitValue] = c.box == box::UnitValue ? c.typed : "0";
         LeaveEntryBox(c.box, f, w, m);
         EXPECT_EQ(f.box[size_t(c.box)], c.shown) << "Text1(" << c.box << ") " << c.typed;
     }
@@ -146,36 +146,36 @@ TEST_F(LeavingBoxes, FormatsAndFills)
 
 TEST_F(LeavingBoxes, UnitValueIsCopiedToUnitCostAndZeroClearsPercent)
 {
-    f.box[18] = "3,999";
-    f.box[19] = "10,00";
-    LeaveEntryBox(18, f, w, m);
-    EXPECT_EQ(f.box[18], "3,99");
-    EXPECT_EQ(f.box[14], "3,99");
-    EXPECT_EQ(f.box[19], "10,00");
-    f.box[18] = "";
-    LeaveEntryBox(18, f, w, m);
-    EXPECT_EQ(f.box[18], "0");
-    EXPECT_EQ(f.box[19], "0");
+    f.box[box::UnitValue] = "3,999";
+    f.box[box::DiscountPercent] = "10,00";
+    LeaveEntryBox(box::UnitValue, f, w, m);
+    EXPECT_EQ(f.box[box::UnitValue], "3,99");
+    EXPECT_EQ(f.box[box::UnitCostWithoutVat], "3,99");
+    EXPECT_EQ(f.box[box::DiscountPercent], "10,00");
+    f.box[box::UnitValue] = "";
+    LeaveEntryBox(box::UnitValue, f, w, m);
+    EXPECT_EQ(f.box[box::UnitValue], "0");
+    EXPECT_EQ(f.box[box::DiscountPercent], "0");
 }
 
 TEST_F(LeavingBoxes, MinimumAboveZeroTicksWatch)
 {
-    f.box[13] = "0";
-    LeaveEntryBox(13, f, w, m);
+    f.box[box::Minimum] = "0";
+    LeaveEntryBox(box::Minimum, f, w, m);
     EXPECT_FALSE(f.watchMinimum);
-    f.box[13] = "5";
-    LeaveEntryBox(13, f, w, m);
+    f.box[box::Minimum] = "5";
+    LeaveEntryBox(box::Minimum, f, w, m);
     EXPECT_TRUE(f.watchMinimum);
-    f.box[13] = "0";
-    LeaveEntryBox(13, f, w, m);
+    f.box[box::Minimum] = "0";
+    LeaveEntryBox(box::Minimum, f, w, m);
     EXPECT_TRUE(f.watchMinimum);   // 0 leaves the tick as it was
 }
 
 TEST_F(LeavingBoxes, WrongDateKeepsTextAndWarns)
 {
-    f.box[9] = "32/01/2025";
-    LeaveEntryBox(9, f, w, m);
-    EXPECT_EQ(f.box[9], "32/01/2025");
+    f.box[box::DocumentDate] = "32/01/2025";
+    LeaveEntryBox(box::DocumentDate, f, w, m);
+    EXPECT_EQ(f.box[box::DocumentDate], "32/01/2025");
     ASSERT_EQ(m.shown.size(), 1u);
     EXPECT_EQ(m.last().text, "Η ημερομηνία δεν είναι σωστή");
     EXPECT_EQ(m.last().icon, MsgIcon::Information);
@@ -224,16 +224,16 @@ TEST(LineDialogs, VatRemovalAndLineTotal)
     // The VAT is taken from the rounded value, so both add up to the value shown.
     PurchaseForm f;
     f.vatPosition = 3;
-    f.box[18] = "10";
-    f.box[5] = "0,01";
+    f.box[box::UnitValue] = "10";
+    f.box[box::DiscountValue] = "0,01";
     const auto shown = VatRemovalFromLine(f, last);
     EXPECT_EQ(shown[1], "9,99");
     EXPECT_EQ(shown[2], "8,47");
     EXPECT_EQ(shown[3], "1,52");
 
-    f.box[7] = "3";
-    f.box[18] = "10";
-    f.box[5] = "1";
+    f.box[box::Pieces] = "3";
+    f.box[box::UnitValue] = "10";
+    f.box[box::DiscountValue] = "1";
     f.vatLabel = "5,4";
     const auto line = LineValueFromLine(f);
     EXPECT_EQ(line[3], "5,40");

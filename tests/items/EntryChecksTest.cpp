@@ -10,6 +10,7 @@ namespace kiostra::test {
 namespace {
 
 using items::PurchaseForm;
+namespace box = items::box;
 
 struct CheckCase {
     const char* name;
@@ -36,34 +37,34 @@ TEST_P(EntryChecks, FirstFailingStepShowsItsMessage)
     EXPECT_EQ(messages_.last().buttons, MsgButtons::Ok);
 }
 
-void laterFaults(PurchaseForm& f) { f.category = ""; f.box[16] = ""; }
+void laterFaults(PurchaseForm& f) { f.category = ""; f.box[box::Barcode] = ""; }
 
 INSTANTIATE_TEST_SUITE_P(
     InOrder, EntryChecks,
     ::testing::Values(
-        CheckCase{"NoStore", [](PurchaseForm& f) { CurrentStoreCode = 0; f.box[17] = ""; },
+        CheckCase{"NoStore", [](PurchaseForm& f) { CurrentStoreCode = 0; f.box[box::NetworkBarcode] = ""; },
                   "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"NoNetworkBarcode", [](PurchaseForm& f) { f.box[17] = "  "; f.box[7] = "0"; },
+        CheckCase{"NoNetworkBarcode", [](PurchaseForm& f) { f.box[box::NetworkBarcode] = "  "; f.box[box::Pieces] = "0"; },
                   "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information},
-        CheckCase{"QuantityRoundsToZero", [](PurchaseForm& f) { f.box[7] = "0,4"; f.box[2] = ""; },
+        CheckCase{"QuantityRoundsToZero", [](PurchaseForm& f) { f.box[box::Pieces] = "0,4"; f.box[box::Code] = ""; },
                   "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"NoCode", [](PurchaseForm& f) { f.box[2] = " "; f.box[4] = ""; },
+        CheckCase{"NoCode", [](PurchaseForm& f) { f.box[box::Code] = " "; f.box[box::Description] = ""; },
                   "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information},
-        CheckCase{"PercentInCode", [](PurchaseForm& f) { f.box[2] = "A%1"; f.box[4] = ""; },
+        CheckCase{"PercentInCode", [](PurchaseForm& f) { f.box[box::Code] = "A%1"; f.box[box::Description] = ""; },
                   "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"NoDescription", [](PurchaseForm& f) { f.box[4] = "  "; f.box[8] = ""; },
+        CheckCase{"NoDescription", [](PurchaseForm& f) { f.box[box::Description] = "  "; f.box[box::DocumentNumber] = ""; },
                   "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information},
-        CheckCase{"BlankNumber", [](PurchaseForm& f) { f.box[8] = "   "; f.box[9] = "x"; },
+        CheckCase{"BlankNumber", [](PurchaseForm& f) { f.box[box::DocumentNumber] = "   "; f.box[box::DocumentDate] = "x"; },
                   "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"WrongDate", [](PurchaseForm& f) { f.box[9] = "32/01/2025"; f.box[5] = "x"; },
+        CheckCase{"WrongDate", [](PurchaseForm& f) { f.box[box::DocumentDate] = "32/01/2025"; f.box[box::DiscountValue] = "x"; },
                   "Η ημερομηνία του δελτίου είναι λάθος", "Προσοχή στην ημερομηνία", MsgIcon::Information},
-        CheckCase{"DiscountNoNumber", [](PurchaseForm& f) { f.box[5] = "1,2,3"; f.box[6] = "x"; },
+        CheckCase{"DiscountNoNumber", [](PurchaseForm& f) { f.box[box::DiscountValue] = "1,2,3"; f.box[box::RetailPrice] = "x"; },
                   "Η αξία της έκπτωσης δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"RetailOnlyBlanks", [](PurchaseForm& f) { f.box[6] = " "; f.box[15] = "x"; },
+        CheckCase{"RetailOnlyBlanks", [](PurchaseForm& f) { f.box[box::RetailPrice] = " "; f.box[box::LineValue] = "x"; },
                   "Η λιανική τιμή δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"LineValueNoNumber", [](PurchaseForm& f) { f.box[15] = "x"; f.box[18] = "x"; },
+        CheckCase{"LineValueNoNumber", [](PurchaseForm& f) { f.box[box::LineValue] = "x"; f.box[box::UnitValue] = "x"; },
                   "Η αξία τιμολογίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"UnitValueNoNumber", [](PurchaseForm& f) { f.box[18] = "x"; f.vatPosition = 5; },
+        CheckCase{"UnitValueNoNumber", [](PurchaseForm& f) { f.box[box::UnitValue] = "x"; f.vatPosition = 5; },
                   "Η αξία του τεμαχίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
         CheckCase{"VatOfOtherDepartment", [](PurchaseForm& f) { f.vatPosition = 5; laterFaults(f); },
                   "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ItemsTest, EntryWithoutProductBarcodeIsSavedAfterWarning)
 {
     PurchaseForm f = validEntry();
-    f.box[16] = "";
+    f.box[box::Barcode] = "";
     EXPECT_TRUE(items::CheckPurchaseEntry(db(), f, messages_));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει το κωδικό Barcode.");
@@ -84,31 +85,31 @@ TEST_F(ItemsTest, EntryWithoutProductBarcodeIsSavedAfterWarning)
 TEST_F(ItemsTest, EmptyAmountsBecomeZeroAndStayAfterRefusal)
 {
     PurchaseForm f = validEntry();
-    f.box[5] = f.box[6] = f.box[18] = "";
-    f.box[15] = "x";
+    f.box[box::DiscountValue] = f.box[box::RetailPrice] = f.box[box::UnitValue] = "";
+    f.box[box::LineValue] = "x";
     EXPECT_FALSE(items::CheckPurchaseEntry(db(), f, messages_));
-    EXPECT_EQ(f.box[5], "0");
-    EXPECT_EQ(f.box[6], "0");
-    EXPECT_EQ(f.box[18], "");   // after the refusing step: untouched
+    EXPECT_EQ(f.box[box::DiscountValue], "0");
+    EXPECT_EQ(f.box[box::RetailPrice], "0");
+    EXPECT_EQ(f.box[box::UnitValue], "");   // after the refusing step: untouched
 
     f = validEntry();
-    f.box[8] = "";
+    f.box[box::DocumentNumber] = "";
     EXPECT_FALSE(items::CheckPurchaseEntry(db(), f, messages_));
-    EXPECT_EQ(f.box[8], "0");
+    EXPECT_EQ(f.box[box::DocumentNumber], "0");
 }
 
 TEST_F(ItemsTest, PercentInCodeIsAcceptedForPrivilegedUser)
 {
     MaySeeHiddenKeys = true;
     PurchaseForm f = validEntry();
-    f.box[2] = "A%1";
+    f.box[box::Code] = "A%1";
     EXPECT_TRUE(items::CheckPurchaseEntry(db(), f, messages_));
 }
 
 TEST_F(ItemsTest, StepsThatCannotRunRaiseErrors)
 {
     PurchaseForm f = validEntry();
-    f.box[7] = "";
+    f.box[box::Pieces] = "";
     EXPECT_THROW(items::CheckPurchaseEntry(db(), f, messages_), regional::VbError);
     f = validEntry();
     f.department.reset();
@@ -129,7 +130,7 @@ TEST_F(ItemsTest, ComparisonWithCatalogueRow)
     EXPECT_TRUE(items::CompareWithCatalogueRow(row, f, messages_));
     EXPECT_TRUE(messages_.shown.empty());
 
-    f.box[4] = "Τετραδιο";   // letter case counts
+    f.box[box::Description] = "Τετραδιο";   // letter case counts
     EXPECT_FALSE(items::CompareWithCatalogueRow(row, f, messages_));
     EXPECT_EQ(messages_.last().text, "Δεν ταιριάζει η  καταχωρημένη περιγραφή με τον κωδικό του είδους");
 
@@ -165,8 +166,8 @@ TEST_F(ItemsTest, DocumentKeyCheck)
                           Case{"ΑΛΦΑ", "13/12/2026", "0", nullptr}}) {
         PurchaseForm f = validEntry();
         f.supplierName = c.supplier;
-        f.box[9] = c.date;
-        f.box[8] = c.number;
+        f.box[box::DocumentDate] = c.date;
+        f.box[box::DocumentNumber] = c.number;
         messages_.shown.clear();
         EXPECT_EQ(items::CheckDocumentKey(f, messages_), c.message == nullptr);
         if (c.message) {

@@ -57,20 +57,20 @@ std::string ItemsTest::dump()
 items::PurchaseForm ItemsTest::validEntry()
 {
     items::PurchaseForm f;
-    f.box[2] = "A100";
-    f.box[4] = "ΤΕΤΡΑΔΙΟ";
-    f.box[5] = "0";
-    f.box[6] = "3";
-    f.box[7] = "5";
-    f.box[8] = "12";
-    f.box[9] = "13/12/2026";
-    f.box[13] = "4";
-    f.box[15] = "10";
-    f.box[16] = "5201";
-    f.box[17] = "999";
-    f.box[18] = "2";
-    f.box[19] = "0";
-    f.box[20] = "0";
+    f.box[items::box::Code] = "A100";
+    f.box[items::box::Description] = "ΤΕΤΡΑΔΙΟ";
+    f.box[items::box::DiscountValue] = "0";
+    f.box[items::box::RetailPrice] = "3";
+    f.box[items::box::Pieces] = "5";
+    f.box[items::box::DocumentNumber] = "12";
+    f.box[items::box::DocumentDate] = "13/12/2026";
+    f.box[items::box::Minimum] = "4";
+    f.box[items::box::LineValue] = "10";
+    f.box[items::box::Barcode] = "5201";
+    f.box[items::box::NetworkBarcode] = "999";
+    f.box[items::box::UnitValue] = "2";
+    f.box[items::box::DiscountPercent] = "0";
+    f.box[items::box::ProfitPercent] = "0";
     f.vatLabel = "1,8";
     f.vatPosition = 3;
     f.department = 1;

@@ -320,9 +320,9 @@ TEST(LineValueDialogs, ReadTheEntryAndRecomputeOnLeavingValue)
 {
     items::PurchaseForm line;
     line.vatPosition = 3;   // 18
-    line.box[18] = "118";
-    line.box[5] = "0";
-    line.box[7] = "3";
+    line.box[items::box::UnitValue] = "118";
+    line.box[items::box::DiscountValue] = "0";
+    line.box[items::box::Pieces] = "3";
     line.vatLabel = "5,4";
     items::VatRemovalDialog removal([&] { return line; });
     removal.refresh();
@@ -345,8 +345,8 @@ TEST(LineValueDialogs, ReadTheEntryAndRecomputeOnLeavingValue)
         EXPECT_EQ(removal.box(3)->text(), c.vat) << c.typed;
     }
     // Re-showing after the entry changed shows the new figures.
-    line.box[18] = "10";
-    line.box[5] = "1";
+    line.box[items::box::UnitValue] = "10";
+    line.box[items::box::DiscountValue] = "1";
     items::LineValueDialog value([&] { return line; });
     value.refresh();
     EXPECT_EQ(value.box(0)->text(), "3");

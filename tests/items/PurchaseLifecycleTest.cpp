@@ -8,6 +8,7 @@ namespace kiostra::test {
 namespace {
 
 using items::PurchaseForm;
+namespace box = items::box;
 
 class Purchases : public ItemsTest {
 protected:
@@ -89,9 +90,9 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
     items::LoadedPurchase loaded;
     PurchaseForm f = load(2, loaded);
     EXPECT_EQ(loaded.pieces, 5);
-    EXPECT_EQ(f.box[6], "3,00");
-    f.box[7] = "8";
-    f.box[15] = "16";
+    EXPECT_EQ(f.box[box::RetailPrice], "3,00");
+    f.box[box::Pieces] = "8";
+    f.box[box::LineValue] = "16";
     ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
     EXPECT_TRUE(messages_.shown.empty());
     auto p = eidos(2);
@@ -161,7 +162,7 @@ TEST_F(Purchases, LowerRetailPriceAsksBeforeLoweringCatalogue)
     for (const Case& c : {Case{"2,5", MsgResult::No, 3, true}, Case{"2,5", MsgResult::Yes, 2.5, true},
                           Case{"4", MsgResult::No, 4, false}}) {
         PurchaseForm f = validEntry();
-        f.box[6] = c.price;
+        f.box[box::RetailPrice] = c.price;
         messages_.shown.clear();
         messages_.answers = {c.answer};
         ASSERT_EQ(insert(f), Outcome::Done);
@@ -194,9 +195,9 @@ TEST_F(Purchases, UniquenessRefusals)
           Case{"A100", "5201", "ΤΕΤΡΑΔΙΟ A", "Διορθώστε τα στοιχεία του είδους ή αλλάξετε κωδικό"},
           Case{"B200", "B200", "ΜΟΛΥΒΙ", nullptr}}) {
         PurchaseForm f = validEntry();
-        f.box[2] = c.code;
-        f.box[16] = c.barcode;
-        f.box[4] = c.description;
+        f.box[box::Code] = c.code;
+        f.box[box::Barcode] = c.barcode;
+        f.box[box::Description] = c.description;
         messages_.shown.clear();
         const std::string before = dump();
         const Outcome o = insert(f);
@@ -213,12 +214,12 @@ TEST_F(Purchases, UniquenessRefusals)
 TEST_F(Purchases, BlankBarcodeDoesNotCollideWithOtherItems)
 {
     PurchaseForm first = validEntry();
-    first.box[16] = "";
+    first.box[box::Barcode] = "";
     ASSERT_EQ(insert(first), Outcome::Done);
     PurchaseForm second = validEntry();
-    second.box[2] = "B200";
-    second.box[4] = "ΜΟΛΥΒΙ";
-    second.box[16] = "";
+    second.box[box::Code] = "B200";
+    second.box[box::Description] = "ΜΟΛΥΒΙ";
+    second.box[box::Barcode] = "";
     messages_.shown.clear();
     EXPECT_EQ(insert(second), Outcome::Done);
     ASSERT_EQ(messages_.shown.size(), 1u);   // the entry checks' warning alone
@@ -253,7 +254,7 @@ TEST_F(Purchases, ChangeAndDeleteCheckSameDayRuleOnStoredRow)
     // Someone else restamped the row on an earlier day after it was picked.
     db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 2", {stamp_ - 1440});
     const std::string before = dump();
-    f.box[7] = "9";
+    f.box[box::Pieces] = "9";
     EXPECT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
     EXPECT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Refused);
@@ -271,8 +272,8 @@ TEST_F(Purchases, ChangeStopsStockAtZeroAndDeleteDoesNot)
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 1");
     items::LoadedPurchase loaded;
     PurchaseForm f = load(2, loaded);
-    f.box[7] = "1";
-    f.box[15] = "2";
+    f.box[box::Pieces] = "1";
+    f.box[box::LineValue] = "2";
     ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0);   // 1 - 5 + 1, not below 0
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0");
@@ -298,7 +299,7 @@ TEST_F(Purchases, ChangeToAnotherDateMovesTotalsBetweenDocuments)
     ASSERT_EQ(insert(validEntry()), Outcome::Done);
     items::LoadedPurchase loaded;
     PurchaseForm f = load(2, loaded);
-    f.box[9] = "14/12/2026";
+    f.box[box::DocumentDate] = "14/12/2026";
     ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
     auto oldTotals = totals();
     EXPECT_DOUBLE_EQ(oldTotals["Synolo"].toDouble(), 0);
@@ -316,7 +317,7 @@ TEST_F(Purchases, TotalsTakeBackTheVatTheInsertAdded)
     // The line VAT of the entry (before profit, on the unit value) differs from the VAT the
     // totals got from the line value; a deletion must take back the latter.
     PurchaseForm f = validEntry();
-    f.box[15] = "0,99";
+    f.box[box::LineValue] = "0,99";
     f.vatLabel = "7,77";
     ASSERT_EQ(insert(f), Outcome::Done);
     EXPECT_DOUBLE_EQ(totals()["FPA"].toDouble(), 0.17);
@@ -338,7 +339,7 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
         FourDecimalPrices = four;
         for (const std::string& v : typed) {
             PurchaseForm f = validEntry();
-            f.box[15] = v;
+            f.box[box::LineValue] = v;
             ASSERT_EQ(insert(f), Outcome::Done) << v;
         }
         auto live = [&] {
@@ -354,7 +355,7 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
         for (size_t i = 0; i < rows.size(); ++i) {
             items::LoadedPurchase loaded;
             PurchaseForm f = load(rows[i], loaded);
-            f.box[15] = typed[(i + 1) % typed.size()];
+            f.box[box::LineValue] = typed[(i + 1) % typed.size()];
             ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done) << i;
         }
         for (int64_t aa : live()) {
@@ -394,9 +395,9 @@ TEST_F(Purchases, CatalogueSearchMatchesTypedTextLiterally)
     for (const Item& i : {Item{"AB1", "111", "ΜΟΛΥΒΙ"}, Item{"A_1", "222", "ΣΒΗΣΤΡΑ"}, Item{"A%1", "333", "ΞΥΣΤΡΑ"},
                           Item{"Z9", "A_X", "ΧΑΡΑΚΑΣ"}}) {
         PurchaseForm f = validEntry();
-        f.box[2] = i.code;
-        f.box[16] = i.barcode;
-        f.box[4] = i.description;
+        f.box[box::Code] = i.code;
+        f.box[box::Barcode] = i.barcode;
+        f.box[box::Description] = i.description;
         ASSERT_EQ(insert(f), Outcome::Done) << i.code;
     }
     // A catalogue row without a stock row is never listed.
@@ -422,8 +423,8 @@ TEST_F(Purchases, PicksShowPurchasesNewestFirstAndFillEntry)
 {
     ASSERT_EQ(insert(validEntry()), Outcome::Done);
     PurchaseForm later = validEntry();
-    later.box[9] = "14/12/2026";
-    later.box[7] = "1.200";
+    later.box[box::DocumentDate] = "14/12/2026";
+    later.box[box::Pieces] = "1.200";
     ASSERT_EQ(insert(later), Outcome::Done);
     const auto purchases = items::PurchasesOfItem(db(), "A100", true);
     ASSERT_EQ(purchases.size(), 2u);
@@ -438,20 +439,20 @@ TEST_F(Purchases, PicksShowPurchasesNewestFirstAndFillEntry)
     PurchaseForm f;
     f.vatPosition = 0;
     ASSERT_TRUE(items::FillFromCatalogueRow(db(), "A100", f));
-    EXPECT_EQ(f.box[5], "0");
+    EXPECT_EQ(f.box[box::DiscountValue], "0");
     EXPECT_EQ(f.vatPosition, 3);
-    EXPECT_EQ(f.box[14], "1,69");
-    EXPECT_EQ(f.box[18], "1,9942");   // 1,69 with 18 % VAT, four decimals
-    EXPECT_EQ(f.box[7], "");          // the catalogue pick leaves the quantity alone
+    EXPECT_EQ(f.box[box::UnitCostWithoutVat], "1,69");
+    EXPECT_EQ(f.box[box::UnitValue], "1,9942");   // 1,69 with 18 % VAT, four decimals
+    EXPECT_EQ(f.box[box::Pieces], "");          // the catalogue pick leaves the quantity alone
     EXPECT_FALSE(items::FillFromCatalogueRow(db(), "NONE", f));
 
     bool mayChange = false;
     db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 2", {stamp_ - 1440});
     ASSERT_TRUE(items::FillFromPurchaseRow(db(), 2, f, mayChange));
     EXPECT_FALSE(mayChange);
-    EXPECT_EQ(f.box[7], "5");
-    EXPECT_EQ(f.box[15], "10,000");
-    EXPECT_EQ(f.box[9], "13/12/2026");
+    EXPECT_EQ(f.box[box::Pieces], "5");
+    EXPECT_EQ(f.box[box::LineValue], "10,000");
+    EXPECT_EQ(f.box[box::DocumentDate], "13/12/2026");
     MaySeeHiddenKeys = true;
     ASSERT_TRUE(items::FillFromPurchaseRow(db(), 2, f, mayChange));
     EXPECT_TRUE(mayChange);

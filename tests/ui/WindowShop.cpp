@@ -96,8 +96,8 @@ std::unique_ptr<QWidget> WindowShop::itemsWindow(const char* search)
 items::PurchaseForm WindowShop::purchaseLine()
 {
     items::PurchaseForm f;
-    f.box[0] = "A100";
-    f.box[1] = "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ";
+    f.box[items::box::CodeSearch] = "A100";
+    f.box[items::box::DescriptionSearch] = "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ";
     return f;
 }
 
