@@ -40,7 +40,7 @@ public:
     QSize wanted() const
     {
         const PageLayout* l = owner_->layout_.get();
-        if (!l || owner_->shown_ < 1 || owner_->shown_ > l->pageCount())
+        if (!l || owner_->shown_ < 1 || owner_->shown_ > owner_->PageCount())
             return QSize(1, 1);
         const LaidOutPage& p = l->pages()[size_t(owner_->shown_ - 1)];
         const double k = pixelsPerTwip();
@@ -53,7 +53,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(128, 128, 128));
         const PageLayout* l = owner_->layout_.get();
-        if (!l || owner_->shown_ < 1 || owner_->shown_ > l->pageCount())
+        if (!l || owner_->shown_ < 1 || owner_->shown_ > owner_->PageCount())
             return;
         const LaidOutPage& p = l->pages()[size_t(owner_->shown_ - 1)];
         const double k = pixelsPerTwip();
@@ -155,7 +155,16 @@ void PagePreview::ShownPage(int page)
 
 int PagePreview::PageCount() const
 {
-    return layout_ ? layout_->pageCount() : 0;
+    if (!layout_)
+        return 0;
+    // While the document is written its last page is still filling: it is not shown yet.
+    return layout_->finished() || !layout_->started() ? layout_->pageCount() : std::max(0, layout_->pageCount() - 1);
+}
+
+void PagePreview::ShowPagesSoFar()
+{
+    if (canvas_->size() != canvas_->wanted())
+        refreshCanvas();
 }
 
 bool PagePreview::printerExists(const QString& name) const
@@ -198,7 +207,7 @@ void PagePreview::renderPages(QPagedPaintDevice& device, int first, int last)
 {
     if (!layout_)
         return;
-    const int count = layout_->pageCount();
+    const int count = PageCount();
     if (last <= 0 || last > count)
         last = count;
     first = std::max(1, first);

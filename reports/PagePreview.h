@@ -39,6 +39,7 @@ public:
     void PrintAction(int action) override;
     void Placement(int left, int top, int width, int height) override;
     QWidget* widget() override { return this; }
+    void ShowPagesSoFar() override;
 
     // Pages first..last (1-based, inclusive; 0 = to the end) into a PDF file.
     bool printToPdf(const std::filesystem::path& file, int first = 1, int last = 0);

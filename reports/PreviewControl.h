@@ -133,7 +133,7 @@ public:
     virtual void ZoomPercent(double percent) = 0;     // set by code: no ZoomChanged
     virtual int ShownPage() const = 0;                 // from 1; 0 when there is no page
     virtual void ShownPage(int page) = 0;
-    virtual int PageCount() const = 0;
+    virtual int PageCount() const = 0;                 // pages completed so far
     virtual bool PrinterAvailable() const = 0;
     virtual std::string PrinterName() const = 0;
     virtual void ChoosePrinter(int how) = 0;
@@ -143,6 +143,8 @@ public:
     virtual void Placement(int left, int top, int width, int height) = 0;
     // The widget that shows the pages, if any.
     virtual QWidget* widget() { return nullptr; }
+    // Brings the viewer up to the pages completed so far, the document still being written.
+    virtual void ShowPagesSoFar() {}
 
     // --- Events -----------------------------------------------------------------------
     std::function<void()> ZoomChanged;   // the user changed the zoom in the preview

@@ -11,15 +11,28 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
+#include <optional>
 
 namespace kiostra {
 
 namespace {
+
+// Thrown at a page completion when the user closed the window while the document was being
+// written: it unwinds the builder. Not a std::exception, so that no handler takes it for an error.
+struct BuildStopped {};
+
+// While a shown window builds, events run at a page completion at most this often.
+constexpr qint64 kEventsEveryMs = 100;
+// How long a shown window waits for the window system to put it on the screen.
+constexpr qint64 kExposeWaitMs = 500;
 
 const char* const kZoomCaptions[8] = {"25", "30", "50", "75", "80", "100", "120", "150"};
 constexpr double kZoomValues[8] = {25, 30, 50, 75, 80, 100, 120, 150};
@@ -104,8 +117,8 @@ ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr
     buildMenus();
     context_ = std::make_unique<ReportContext>(*control_, messages_, spec_.pageSetup);
     SetPageFooter();
-    DispatchReport();
     SetUpControls(this);
+    DispatchReport();
 }
 
 ReportPreviewWindow::~ReportPreviewWindow()
@@ -199,12 +212,14 @@ void ReportPreviewWindow::DispatchReport()
                        MsgIcon::Critical);
         return;
     }
-    if (spec_.hourglassWhileBuilding) {
-        busy_ = true;
-        setCursor(Qt::WaitCursor);
-    }
+    std::optional<HourglassScope> hourglass;
+    if (spec_.hourglassWhileBuilding)
+        hourglass.emplace(hourglass_);
     if (spec_.eventsBeforeBuilding)
         QApplication::processEvents();
+    building_ = true;
+    UpdatePrintItems();
+    sinceEvents_.start();
     for (const ReportEntry& entry : spec_.reports) {
         bool match = false;
         for (const std::string& n : entry.numbers)
@@ -214,6 +229,8 @@ void ReportPreviewWindow::DispatchReport()
         try {
             if (entry.build)
                 entry.build(*context_);
+        } catch (const BuildStopped&) {
+            stopRequested_ = true;
         } catch (const std::exception& e) {
             // Builders handle no errors: what was written so far stays in the preview.
             if (control_->DocumentOpen())
@@ -222,15 +239,77 @@ void ReportPreviewWindow::DispatchReport()
         }
         break;
     }
-    if (spec_.hourglassWhileBuilding) {
-        unsetCursor();
-        busy_ = false;
+    building_ = false;
+    hourglass.reset();
+    if (stopRequested_ || (shownWhileBuilding_ && !isVisible())) {
+        // Closed while building: the half-built document goes with its database, and the
+        // asking window's modal show returns at once.
+        stopped_ = true;
+        hide();
+        ClosePreviewWindow();
+        return;
     }
+    UpdatePrintItems();
+    if (spec_.showWhileBuilding) {
+        if (shownWhileBuilding_)
+            control_->ShowPagesSoFar();
+        else
+            ShowWhileBuilding();
+    }
+}
+
+void ReportPreviewWindow::PageCompleted()
+{
+    if (!spec_.showWhileBuilding || !building_)
+        return;
+    if (!shownWhileBuilding_) {
+        ShowWhileBuilding();
+    } else {
+        if (sinceEvents_.elapsed() < kEventsEveryMs)
+            return;
+        control_->ShowPagesSoFar();
+        QApplication::processEvents();
+    }
+    sinceEvents_.restart();
+    if (stopRequested_ || !isVisible())
+        throw BuildStopped{};
+}
+
+void ReportPreviewWindow::ShowWhileBuilding()
+{
+    shownWhileBuilding_ = true;
+    setWindowModality(Qt::ApplicationModal);
+    control_->ShowPagesSoFar();
+    show();
+    // The window system puts a new window on the screen in its own time: wait for it briefly,
+    // so that page 1 is painted before the build goes on.
+    QElapsedTimer waited;
+    waited.start();
+    QApplication::processEvents();
+    while (isVisible() && !stopRequested_ && windowHandle() && !windowHandle()->isExposed()
+           && waited.elapsed() < kExposeWaitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QApplication::processEvents();
+}
+
+int ReportPreviewWindow::exec()
+{
+    if (stopped_)
+        return QDialog::Rejected;
+    return QDialog::exec();
 }
 
 void ReportPreviewWindow::SetPageFooter()
 {
-    control_->NewPage = [this] { control_->PageFooterText(spec_.footerFirst); };
+    control_->NewPage = [this] {
+        control_->PageFooterText(spec_.footerFirst);
+        // From page 2 on, a page begins when the one before it is complete.
+        if (++pagesBegun_ > 1)
+            PageCompleted();
+    };
     control_->BeforeFooter = [this] { control_->PageFooterText(spec_.footerSecond); };
 }
 
@@ -241,8 +320,18 @@ void ReportPreviewWindow::ShowPrinterState(const std::string& noPrinterText)
         setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
     else
         setWindowTitle(QString::fromStdString(noPrinterText));
-    for (int index : {1, 2})
-        if (QAction* a = printItem(index)) a->setEnabled(present);
+    UpdatePrintItems();
+}
+
+void ReportPreviewWindow::UpdatePrintItems()
+{
+    // Choosing a printer and printing wait for the whole document; the two first need a printer.
+    const bool present = control_->PrinterAvailable();
+    for (auto& [index, action] : printItems_) {
+        if (index == spec_.returnItem)
+            continue;
+        action->setEnabled(!building_ && (present || (index != 1 && index != 2)));
+    }
 }
 
 void ReportPreviewWindow::ActivatePreviewWindow()
@@ -272,26 +361,33 @@ void ReportPreviewWindow::FitPreviewControl()
 
 void ReportPreviewWindow::RunPreviewMenu(int index)
 {
-    if (busy_)
+    if (building_) {
+        // Half a document is never printed; returning stops the build.
+        if (index == spec_.returnItem) {
+            stopRequested_ = true;
+            hide();
+        }
         return;
-    busy_ = true;
-    setCursor(Qt::WaitCursor);
-    switch (index) {
-    case 1:
-        control_->ChoosePrinter(0);
-        setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
-        break;
-    case 2:
-        control_->PrintAction(PreviewControl::PrintAll);
-        break;
-    case 4:
-        control_->PrintAction(PreviewControl::PrintShown);
-        break;
-    default:
-        break;
     }
-    unsetCursor();
-    busy_ = false;
+    {
+        HourglassScope busy(hourglass_);
+        if (!busy.entered())
+            return;
+        switch (index) {
+        case 1:
+            control_->ChoosePrinter(0);
+            setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
+            break;
+        case 2:
+            control_->PrintAction(PreviewControl::PrintAll);
+            break;
+        case 4:
+            control_->PrintAction(PreviewControl::PrintShown);
+            break;
+        default:
+            break;
+        }
+    }
     if (index == spec_.returnItem)
         hide();
 }
@@ -360,7 +456,10 @@ void ReportPreviewWindow::resizeEvent(QResizeEvent* e)
 
 void ReportPreviewWindow::closeEvent(QCloseEvent* e)
 {
-    ClosePreviewWindow();
+    if (building_)
+        stopRequested_ = true; // the builder unwinds first, then its database is closed
+    else
+        ClosePreviewWindow();
     QDialog::closeEvent(e);
 }
 

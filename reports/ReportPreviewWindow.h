@@ -1,10 +1,13 @@
 #pragma once
 // The report window frame: a preview control filling the window, the printing menu, the
 // printer in the title, the page number in every footer, and the store database open for the
-// window's life. A report builder writes the whole document while the window loads.
+// window's life. A report builder writes the whole document while the window loads; with
+// showWhileBuilding the window shows itself once page 1 is laid out and the build goes on.
 #include "reports/ReportLayout.h"
+#include "widgets/BusyGuard.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <map>
@@ -45,6 +48,10 @@ struct PreviewWindowSpec {
     bool pageListMenu = true;                   // with pageMenu: the "Σελίδες" menu as well
     std::string footerFirst = "Σελίδα %d ";
     std::string footerSecond = "Σελίδα %d";
+    // Show the window (application-modal) as soon as page 1 is laid out and let events run
+    // while the rest is built, so a long report is read before it is whole. Printing waits
+    // for the whole document; closing the window stops the build.
+    bool showWhileBuilding = false;
     std::vector<ReportEntry> reports;
 };
 
@@ -59,8 +66,9 @@ inline constexpr const char* kPrinterTitlePrefix = "  στον  ";
 
 class ReportPreviewWindow : public QDialog {
 public:
-    // The document is built here, before the window is shown. `control` is the preview
-    // control to fill (a PagePreview when none is given).
+    // The document is built here: before the window is shown, or with showWhileBuilding
+    // shown from page 1 on. `control` is the preview control to fill (a PagePreview when none
+    // is given).
     explicit ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control = nullptr,
                                  Messages* messages = nullptr, QWidget* parent = nullptr);
     ~ReportPreviewWindow() override;
@@ -82,7 +90,14 @@ public:
     void ShowCustomZoom();
     void SelectZoom(int index);
     void ClosePreviewWindow();
-    bool busy() const { return busy_; }
+    bool busy() const { return hourglass_.busy(); }
+    // The document is still being written (the window may already be shown).
+    bool building() const { return building_; }
+    // The user closed the window while the document was written: the build was stopped.
+    bool stopped() const { return stopped_; }
+
+    // Shows the window modally; a window whose build the user stopped is not shown again.
+    int exec() override;
 
 protected:
     bool event(QEvent* e) override;
@@ -94,6 +109,9 @@ private:
     void DispatchReport();
     void InitPreviewWindow();
     void SetPageFooter();
+    void UpdatePrintItems();
+    void PageCompleted();
+    void ShowWhileBuilding();
 
     PreviewWindowSpec spec_;
     Messages& messages_;
@@ -104,8 +122,14 @@ private:
     QMenu* printMenu_ = nullptr;
     std::map<int, QAction*> printItems_;
     std::vector<QAction*> zoomItems_;
-    bool busy_ = false;
+    Hourglass hourglass_;
     bool closed_ = false;
+    bool building_ = false;
+    bool stopRequested_ = false;
+    bool stopped_ = false;
+    bool shownWhileBuilding_ = false;
+    int pagesBegun_ = 0;
+    QElapsedTimer sinceEvents_;
 };
 
 } // namespace kiostra

@@ -831,6 +831,7 @@ namespace {
 void runReportWindow(PreviewWindowSpec spec, const std::string& number, Messages& messages, QWidget* parent)
 {
     ReportNumber = number;
+    spec.showWhileBuilding = true;
     {
         ReportPreviewWindow window(std::move(spec), nullptr, &messages, parent);
         if (runner())

@@ -381,6 +381,7 @@ void SalesReportCriteriaWindow::RequestSalesReport()
     input.criteria = [this] { return criteria(); };
     input.prompts = prompts;
     PreviewWindowSpec spec = number > 9 ? stockBalanceReportWindowSpec(input) : salesReportWindowSpec(input);
+    spec.showWhileBuilding = true;
     std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;
     {
         ReportPreviewWindow report(std::move(spec), std::move(control), &messages_, this);

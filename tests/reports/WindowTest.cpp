@@ -1,6 +1,7 @@
 // The report window frame and the layout idiom of the builders, driven through the
 // recording preview (printer scripted) and the real one (no printer on this machine).
 #include "common/SharedState.h"
+#include "platform/Database.h"
 #include "platform/CodePage.h"
 #include "reports/PagePreview.h"
 #include "reports/RecordingPreview.h"
@@ -10,11 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPrinterInfo>
+#include <QScrollArea>
+#include <QTimer>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace kiostra {
 namespace {
@@ -198,6 +208,272 @@ TEST_F(FrameTest, MissingStoreDatabaseLeavesAnEmptyPreviewAndAMessage)
     EXPECT_FALSE(ran);
     EXPECT_FALSE(tg->started());
     EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+// ---- A long report read while it is still being built ------------------------------------
+
+// The real preview with a printer at hand: what is asked of the printer is recorded.
+class PrinterPreview : public PagePreview {
+public:
+    bool PrinterAvailable() const override { return true; }
+    std::string PrinterName() const override { return "Laser"; }
+    void ChoosePrinter(int) override { asked.push_back(1); }
+    void PrintAction(int action) override { asked.push_back(action); }
+    std::vector<int> asked;
+};
+
+// Counts what the page canvas paints, and the pages complete at the first paint.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(PagePreview& preview) : preview_(preview) { preview.widget()->installEventFilter(this); canvas()->installEventFilter(this); }
+    QWidget* canvas() const { return static_cast<QScrollArea&>(preview_).widget(); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == canvas() && e->type() == QEvent::Paint) {
+            if (paints++ == 0) {
+                pagesAtFirstPaint = preview_.PageCount();
+                canvasAtFirstPaint = canvas()->size();
+            }
+        }
+        return false;
+    }
+    int paints = 0;
+    int pagesAtFirstPaint = -1;
+    QSize canvasAtFirstPaint;
+private:
+    PagePreview& preview_;
+};
+
+// A numbered table of `rows` rows; every `slowEvery` rows the builder waits `slowMs` as a slow
+// query would. `onRow` looks at the window from inside the build.
+ReportEntry longTable(int rows, int slowEvery, int slowMs, std::function<void(ReportContext&, int)> onRow = {})
+{
+    return {{"1"}, [=](ReportContext& r) {
+                r.SetupReportPage();
+                r.Tg.StartDocument();
+                r.startTable(">800|5000", "A/A|Είδος", "1|α", kShadePeach);
+                for (int i = 2; i <= rows; ++i) {
+                    r.appendRow(std::to_string(i) + "|είδος", kShadePeach, false);
+                    if (slowEvery && i % slowEvery == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+                    if (onRow)
+                        onRow(r, i);
+                }
+                r.Tg.EndDocument();
+            }};
+}
+
+ReportPreviewWindow* windowOf(ReportContext& r)
+{
+    return dynamic_cast<ReportPreviewWindow*>(r.Tg.widget()->window());
+}
+
+class BuildWhileShownTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // A store file for the window to open, read by the builders below.
+        Database::open(install.programDir() / "0001.mdb", Database::OpenMode::Create);
+        StoreDatabaseFile = "\\0001.mdb";
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass outlived the build";
+    }
+    static PreviewWindowSpec showing(PreviewWindowSpec spec)
+    {
+        spec.showWhileBuilding = true;
+        return spec;
+    }
+};
+
+TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRestIsBuilt)
+{
+    struct AtShow {
+        int pages = -1;
+        bool visible = false, modal = false, building = false;
+        std::map<int, bool> enabled;
+    } atShow;
+    struct Tick { int pages; int shownPage; double zoom; };
+    std::vector<Tick> ticks;
+    bool seen = false, acted = false;
+    auto control = std::make_unique<PrinterPreview>();
+    PrinterPreview* tg = control.get();
+    PaintWatch watch(*tg);
+
+    // What the user does while the report is built: pages on, zooms, tries to print, resizes.
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* w = dynamic_cast<ReportPreviewWindow*>(tg->widget()->window());
+        if (!w || !w->building())
+            return;
+        if (!acted && tg->PageCount() >= 3) {
+            acted = true;
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(tg, &down);
+            tg->userZoom(75);
+            w->printItem(2)->trigger();
+            w->RunPreviewMenu(4);
+            w->RunPreviewMenu(1);
+            w->ActivatePreviewWindow();
+            w->FitPreviewControl();
+        }
+        ticks.push_back({tg->PageCount(), tg->ShownPage(), tg->ZoomPercent()});
+    });
+    user.start();
+
+    QElapsedTimer built;
+    built.start();
+    PreviewWindowSpec spec = showing(stockReportWindowSpec({longTable(3000, 15, 2, [&](ReportContext& r, int) {
+        ReportPreviewWindow* w = windowOf(r);
+        if (seen || !w || !w->isVisible())
+            return;
+        seen = true;
+        atShow.pages = r.Tg.PageCount();
+        atShow.visible = true;
+        atShow.modal = w->windowModality() == Qt::ApplicationModal;
+        atShow.building = w->building();
+        for (int index : {1, 2, 4, 10})
+            atShow.enabled[index] = w->printItem(index)->isEnabled();
+    })}));
+    ReportPreviewWindow w(spec, std::move(control), &messages);
+    const qint64 buildMs = built.elapsed();
+    user.stop();
+
+    // Shown, modal, when page 1 was complete, and painted with page 1 while building.
+    EXPECT_EQ(atShow.pages, 1);
+    EXPECT_TRUE(atShow.modal);
+    EXPECT_TRUE(atShow.building);
+    EXPECT_EQ(atShow.enabled, (std::map<int, bool>{{1, false}, {2, false}, {4, false}, {10, true}}));
+    EXPECT_EQ(watch.pagesAtFirstPaint, 1);
+    EXPECT_GT(watch.canvasAtFirstPaint.height(), 500);
+
+    // Events ran while building, as time went and not at every page; the user's page and zoom
+    // stayed; nothing was printed from half a document.
+    const int pages = w.Tg().PageCount();
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_TRUE(acted);
+    EXPECT_LT(ticks.front().pages, pages);
+    EXPECT_LT(ticks.front().pages, ticks.back().pages);
+    EXPECT_EQ(ticks.back().shownPage, 2);
+    EXPECT_EQ(ticks.back().zoom, 75);
+    EXPECT_LE(int(ticks.size()), int(buildMs / 100) + 3) << pages << " pages in " << buildMs << " ms";
+    EXPECT_GT(pages, 40);
+    EXPECT_TRUE(tg->asked.empty());
+
+    // Whole: printing is back, the page the user chose stays, and the runner's exec shows it on.
+    EXPECT_FALSE(w.building());
+    EXPECT_FALSE(w.busy());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Tg().ShownPage(), 2);
+    for (int index : {1, 2, 4})
+        EXPECT_TRUE(w.printItem(index)->isEnabled()) << index;
+    w.RunPreviewMenu(2);
+    EXPECT_EQ(tg->asked, (std::vector<int>{PreviewControl::PrintAll}));
+    QTimer::singleShot(0, &w, [&w] { w.RunPreviewMenu(10); });
+    EXPECT_EQ(w.exec(), QDialog::Rejected);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsDatabase)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ReportPreviewWindow&)> close;
+    };
+    const Case cases[] = {
+        {"close box", [](ReportPreviewWindow& w) { w.close(); }},
+        {"return item", [](ReportPreviewWindow& w) { w.printItem(10)->trigger(); }},
+        {"Escape", [](ReportPreviewWindow& w) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&w, &esc);
+         }},
+    };
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        int rows = 0;
+        bool closeAsked = false;
+        // Rows come from a statement on the window's database, still open when the window closes.
+        ReportEntry fromDatabase{{"1"}, [&](ReportContext& r) {
+            r.SetupReportPage();
+            r.Tg.StartDocument();
+            r.startTable(">800|5000", "A/A|Είδος", "|", kShadePeach);
+            Statement st = r.ReportDb->prepare(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT i FROM n");
+            while (st.step()) {
+                r.appendRow(std::to_string(st.column(0).toInt64()) + "|είδος", kShadePeach, false);
+                ++rows;
+                ReportPreviewWindow* w = windowOf(r);
+                if (!closeAsked && w && w->isVisible() && r.Tg.PageCount() >= 3) {
+                    closeAsked = true;
+                    QTimer::singleShot(0, w, [w, &c] { c.close(*w); });
+                }
+                if (rows % 40 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            r.Tg.EndDocument();
+        }};
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({fromDatabase})), nullptr,
+                                                       &messages);
+        EXPECT_TRUE(closeAsked) << c.how;
+        EXPECT_LT(rows, 20000) << c.how;
+        EXPECT_TRUE(w->stopped()) << c.how;
+        EXPECT_FALSE(w->building()) << c.how;
+        EXPECT_FALSE(w->busy()) << c.how;
+        EXPECT_FALSE(w->isVisible()) << c.how;
+        EXPECT_EQ(w->context().ReportDb, nullptr) << c.how;
+        EXPECT_TRUE(messages.shown.empty()) << c.how;
+
+        // The runner's modal show returns at once and does not bring the window back.
+        int shows = 0;
+        struct ShowCount : QObject {
+            int* n;
+            bool eventFilter(QObject*, QEvent* e) override { if (e->type() == QEvent::Show) ++*n; return false; }
+        } counter;
+        counter.n = &shows;
+        w->installEventFilter(&counter);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, w.get(), [&w] { w->reject(); });
+        guard.start(3000);
+        EXPECT_EQ(w->exec(), QDialog::Rejected) << c.how;
+        EXPECT_EQ(shows, 0) << c.how;
+        EXPECT_TRUE(guard.isActive()) << c.how;
+        w->removeEventFilter(&counter);
+    }
+}
+
+TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithAMessage)
+{
+    auto w = std::make_unique<ReportPreviewWindow>(
+        showing(stockReportWindowSpec({longTable(400, 0, 0, [](ReportContext&, int row) {
+            if (row == 300)
+                throw std::runtime_error("δεν υπάρχει πεδίο");
+        })})),
+        nullptr, &messages);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.last().text.find("δεν υπάρχει πεδίο"), std::string::npos);
+    EXPECT_FALSE(w->Tg().DocumentOpen());
+    EXPECT_GE(w->Tg().PageCount(), 3);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->stopped());
+    EXPECT_FALSE(w->building());
+    EXPECT_TRUE(w->printItem(4)->isEnabled());
+    EXPECT_NE(w->context().ReportDb, nullptr);
+}
+
+TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
+{
+    auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({writesPages({"1"})})), nullptr,
+                                                   &messages);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(w->Tg().PageCount(), 1);
+    EXPECT_TRUE(w->printItem(4)->isEnabled());
 }
 
 TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
