@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "platform/Regional.h"
 #include "reports/CriteriaList.h"
+#include "reports/ReportPreviewWindow.h"
 #include "reports/StockCriteriaWindow.h"
 #include "reports/SupplierCriteriaWindow.h"
 
@@ -12,6 +13,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -160,6 +162,34 @@ TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
     EXPECT_EQ(DateFrom, d(2024, 3, 5));
     EXPECT_EQ(DateTo, d(2024, 3, 1));
     EXPECT_GE(pages, 1);
+    EXPECT_FALSE(w.busy());
+}
+
+TEST_F(CriteriaWindowTest, ASecondRequestWaitsWhileTheShownReportIsStillBuilding)
+{
+    for (int i = 1; i <= 150; ++i)
+        press(i, std::to_string(1000 + i), "ΕΦΗΜΕΡΙΔΑ " + std::to_string(i), "");
+    StockCriteriaWindow w(messages_);
+    w.list(list::Reports)->setCurrentRow(0);
+    // While the report window is up and building, the user asks again through the criteria window.
+    bool askedAgain = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* report = w.findChild<ReportPreviewWindow*>();
+        if (askedAgain || !report || !report->isVisible() || !report->building())
+            return;
+        askedAgain = true;
+        w.RunStockReport();
+        w.findChild<QPushButton*>("Command1_0")->click();
+    });
+    user.start();
+    w.RunStockReport();
+    user.stop();
+    EXPECT_TRUE(askedAgain);
+    EXPECT_EQ(asked, (Lines{"1"}));
+    EXPECT_GE(pages, 2);
+    EXPECT_TRUE(messages_.shown.empty());
     EXPECT_FALSE(w.busy());
 }
 
