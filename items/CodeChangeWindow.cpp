@@ -24,8 +24,8 @@ constexpr int kFirstTickMs = 10;
 constexpr int kSearchTickMs = 100;
 } // namespace
 
-CodeChangeWindow::CodeChangeWindow(QWidget* parent, Messages* messages)
-    : QDialog(parent), messages_(messages ? *messages : Messages::instance())
+CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages)
 {
     setObjectName("MetabolhKvdikvn");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

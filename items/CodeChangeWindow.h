@@ -37,7 +37,7 @@ inline constexpr int Exit = 0, Code = 1, Category = 2, ActiveFlag = 3, Barcode =
 
 class CodeChangeWindow : public QDialog {
 public:
-    explicit CodeChangeWindow(QWidget* parent = nullptr, Messages* messages = nullptr);
+    explicit CodeChangeWindow(Messages& messages, QWidget* parent = nullptr);
     ~CodeChangeWindow() override;
 
     // The debounced search: a change of either search box arms it; the second tick runs it.

@@ -58,7 +58,7 @@ void pump() { QCoreApplication::processEvents(); }
 
 } // namespace
 
-ItemsWindow::ItemsWindow(QWidget* parent) : QDialog(parent)
+ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
 {
     setObjectName("Eidh");
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
@@ -376,7 +376,7 @@ void ItemsWindow::build()
 void ItemsWindow::initItemsWindow()
 {
     setBusy(true);
-    Messages& m = Messages::instance();
+    Messages& m = messages_;
     if (SupplierCount(*db_) == 0) {
         m.show("Δεν έχουν οριστεί οι προμηθευτές", "Προσοχή", MsgIcon::Exclamation);
         setBusy(false);
@@ -493,7 +493,7 @@ void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
         ~Idle() { window->setBusy(false); }
     } idle{this};
     pump();
-    safely([&] { body(Messages::instance()); });
+    safely([&] { body(messages_); });
     pump();
     pump();
 }
@@ -591,7 +591,7 @@ void ItemsWindow::changeCodes()
 {
     runAction([this](Messages&) {
         if (MaySeeHiddenKeys) {
-            std::unique_ptr<QDialog> change(CreateCodeChangeWindow(this));
+            std::unique_ptr<QDialog> change = CreateCodeChangeWindow(messages_, this);
             if (change) change->exec();
         }
         resetAfterSave();
@@ -606,7 +606,7 @@ bool ItemsWindow::safely(const std::function<void()>& work)
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "items window:" << e.what();
-        Messages::instance().show(std::string(kActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
+        messages_.show(std::string(kActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
     }
     return false;
 }
@@ -709,7 +709,7 @@ void ItemsWindow::refreshDocumentEntries()
         totalWithVat_->setText(qs(view.withVat));
         if (view.overwriteEnabled) command_[cmd::OverwriteTotals]->setEnabled(*view.overwriteEnabled);
     } catch (const DbError& e) {
-        Messages::instance().show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
+        messages_.show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
                                   MsgIcon::Critical);
     }
 }
@@ -859,7 +859,7 @@ void ItemsWindow::catalogueFailed(const std::exception& e)
 {
     // Reported as every other failing action of the window is.
     qWarning().noquote() << "catalogue search failed:" << QString::fromUtf8(e.what());
-    Messages::instance().show(std::string(kActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
+    messages_.show(std::string(kActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
 }
 
 void ItemsWindow::leaveBox(int index)
@@ -871,7 +871,7 @@ void ItemsWindow::leaveBox(int index)
             resetAfterSave();
         } else {
             PurchaseForm f = form();
-            LeaveEntryBox(index, f, work_, Messages::instance());
+            LeaveEntryBox(index, f, work_, messages_);
             showForm(f);
         }
     });
@@ -926,7 +926,7 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
         for (size_t i = 0; i < text2_.size(); ++i)
             if (watched == text2_[i]) {
                 std::string t = str(text2_[i]->text());
-                LeaveTotalsBox(t, str(rememberedTotals_[i]), Messages::instance());
+                LeaveTotalsBox(t, str(rememberedTotals_[i]), messages_);
                 text2_[i]->setText(qs(t));
             }
     }
@@ -945,24 +945,17 @@ void ItemsWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-ItemsWindow* ShowItemsWindow(QWidget* parent)
+std::unique_ptr<ItemsWindow> CreateItemsWindow(Messages& messages, QWidget* parent)
 {
-    static QPointer<ItemsWindow> window;
-    if (!window) {
-        try {
-            window = new ItemsWindow(parent);
-        } catch (const DbError& e) {
-            // Without a readable store the window cannot work; the program goes on.
-            Messages::instance().show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
-                                      MsgIcon::Critical);
-            return nullptr;
-        }
-        window->setAttribute(Qt::WA_DeleteOnClose);
+    std::unique_ptr<ItemsWindow> window;
+    try {
+        window = std::make_unique<ItemsWindow>(messages, parent);
+    } catch (const DbError& e) {
+        // Without a readable store the window cannot work; the program goes on.
+        messages.show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
+        return nullptr;
     }
     window->setModal(false);
-    window->show();
-    window->raise();
-    window->activateWindow();
     return window;
 }
 

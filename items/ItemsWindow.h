@@ -63,7 +63,7 @@ inline constexpr const char* kActionFailed = "Η ενέργεια δεν ολο�
 class ItemsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ItemsWindow(QWidget* parent = nullptr);
+    explicit ItemsWindow(Messages& messages, QWidget* parent = nullptr);
     ~ItemsWindow() override;
 
     bool isBusy() const { return busy_; }
@@ -120,6 +120,7 @@ private:
     void fillFromPurchase(int64_t aa);
     void selectData(QComboBox* combo, qint64 value);
 
+    Messages& messages_;
     std::unique_ptr<Database> db_;
     std::array<QLineEdit*, box::Count> text1_{};
     std::array<QLineEdit*, total::Count> text2_{};
@@ -145,7 +146,8 @@ private:
     PriceWork work_;
 };
 
-// Opens the items window modeless (one instance), as the main menu's "Κατάλογος ειδών" does.
-ItemsWindow* ShowItemsWindow(QWidget* parent = nullptr);
+// The items window of the main menu's "Κατάλογος ειδών", modeless; nothing (after the message)
+// when the store cannot be read.
+std::unique_ptr<ItemsWindow> CreateItemsWindow(Messages& messages, QWidget* parent = nullptr);
 
 } // namespace kiostra::items

@@ -11,40 +11,52 @@ namespace kiostra::items {
 
 // The menu hides these entries from users without the right; the right is checked again here
 // so that no other way in opens them.
-QDialog* CreateMinimumQuantitiesWindow(QWidget* parent) { return new MinimumQuantitiesWindow(parent); }
+std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(Messages& messages, QWidget* parent)
+{
+    return std::make_unique<MinimumQuantitiesWindow>(messages, parent);
+}
 
-QDialog* CreateCodeChangeWindow(QWidget* parent)
+std::unique_ptr<QDialog> CreateCodeChangeWindow(Messages& messages, QWidget* parent)
 {
     // The main menu asks for the store-details right, the items window for the privileged user.
     if (!MayChangeStoreDetails && !MaySeeHiddenKeys)
         return nullptr;
-    return new CodeChangeWindow(parent);
+    return std::make_unique<CodeChangeWindow>(messages, parent);
 }
 
-QDialog* CreateSupplierDocumentChangeWindow(QWidget* parent)
+std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(Messages& messages, QWidget* parent)
 {
-    return MayChangeStoreDetails ? new SupplierDocumentChangeWindow(parent) : nullptr;
+    if (!MayChangeStoreDetails)
+        return nullptr;
+    return std::make_unique<SupplierDocumentChangeWindow>(messages, parent);
 }
 
-QDialog* CreateStockCorrectionWindow(QWidget* parent)
+std::unique_ptr<QDialog> CreateStockCorrectionWindow(Messages& messages, QWidget* parent)
 {
-    return MayChangeStoreDetails ? new StockCorrectionWindow(parent) : nullptr;
+    if (!MayChangeStoreDetails)
+        return nullptr;
+    return std::make_unique<StockCorrectionWindow>(messages, parent);
 }
 
-QWidget* RunStockRebuild(QWidget* parent)
+void RunStockRebuild(Messages& messages, QWidget* parent)
 {
     if (MayChangeStoreDetails)
-        RebuildStock(parent, Messages::instance());
-    return nullptr;
+        RebuildStock(parent, messages);
 }
 
-std::vector<std::pair<std::string, std::function<QWidget*(QWidget*)>>> MaintenanceWindowFactories()
+std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactories()
 {
-    return {{"Posothta_main", CreateMinimumQuantitiesWindow},
-            {"MetabolhKvdikvn", CreateCodeChangeWindow},
-            {"MetabolhStoixeivnParastatikoyPromhueyth", CreateSupplierDocumentChangeWindow},
-            {"DioruoshDiplotypoy", CreateStockCorrectionWindow},
-            {"StockRebuild", RunStockRebuild}};
+    auto window = [](std::unique_ptr<QDialog> (*create)(Messages&, QWidget*)) -> MaintenanceFactory {
+        return [create](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> { return create(messages, parent); };
+    };
+    return {{"Posothta_main", window(CreateMinimumQuantitiesWindow)},
+            {"MetabolhKvdikvn", window(CreateCodeChangeWindow)},
+            {"MetabolhStoixeivnParastatikoyPromhueyth", window(CreateSupplierDocumentChangeWindow)},
+            {"DioruoshDiplotypoy", window(CreateStockCorrectionWindow)},
+            {"StockRebuild", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+                 RunStockRebuild(messages, parent);
+                 return nullptr;
+             }}};
 }
 
 } // namespace kiostra::items

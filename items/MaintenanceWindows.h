@@ -1,6 +1,7 @@
 #pragma once
 // What the main window opens from its menu `kin`. Each create function gives the loaded
-// window (a modal QDialog; the caller shows it with exec() and deletes it afterwards):
+// window (a modal QDialog the caller owns: it shows it with exec() and lets it go), or nothing
+// for a user without the right:
 //   kin(60)  "Ελάχιστες ποσότητες"                          Posothta_main                           CreateMinimumQuantitiesWindow
 //   kin(80)  "Μεταβολή στοιχείων είδους"                    MetabolhKvdikvn                         CreateCodeChangeWindow
 //   kin(85)  "Μεταβολή στοιχείων παραστατικού προμηθευτή"   MetabolhStoixeivnParastatikoyPromhueyth CreateSupplierDocumentChangeWindow
@@ -11,22 +12,28 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QWidget;
 
+namespace kiostra {
+class Messages;
+}
+
 namespace kiostra::items {
 
-QDialog* CreateMinimumQuantitiesWindow(QWidget* parent);
-QDialog* CreateCodeChangeWindow(QWidget* parent);
-QDialog* CreateSupplierDocumentChangeWindow(QWidget* parent);
-QDialog* CreateStockCorrectionWindow(QWidget* parent);
-// The date prompt and the rebuild; returns nothing (no window stays).
-QWidget* RunStockRebuild(QWidget* parent);
+std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> CreateCodeChangeWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> CreateStockCorrectionWindow(Messages& messages, QWidget* parent);
+// The date prompt and the rebuild; no window stays.
+void RunStockRebuild(Messages& messages, QWidget* parent);
 
 // The names above with their factories, for the main window's window registry.
-std::vector<std::pair<std::string, std::function<QWidget*(QWidget*)>>> MaintenanceWindowFactories();
+using MaintenanceFactory = std::function<std::unique_ptr<QWidget>(Messages& messages, QWidget* parent)>;
+std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactories();
 
 } // namespace kiostra::items

@@ -12,9 +12,9 @@ std::function<void(int)>& tickerHook()
     static std::function<void(int)> hook;
     return hook;
 }
-std::function<void(QWidget*)>& reportOpener()
+std::function<void(Messages&, QWidget*)>& reportOpener()
 {
-    static std::function<void(QWidget*)> opener;
+    static std::function<void(Messages&, QWidget*)> opener;
     return opener;
 }
 } // namespace
@@ -52,16 +52,16 @@ void NotifyShortageTicker(int intervalMs)
         tickerHook()(intervalMs);
 }
 
-void SetShortageReportOpener(std::function<void(QWidget*)> opener) { reportOpener() = std::move(opener); }
+void SetShortageReportOpener(std::function<void(Messages&, QWidget*)> opener) { reportOpener() = std::move(opener); }
 
 bool ShortageReportAvailable() { return bool(reportOpener()); }
 
-void OpenShortageReport(QWidget* parent)
+void OpenShortageReport(Messages& messages, QWidget* parent)
 {
     if (!reportOpener())
         return;
     ReportNumber = std::string("6");   // a literal assigned in place trips GCC 12's -Wrestrict
-    reportOpener()(parent);
+    reportOpener()(messages, parent);
     // The request lets pending window events run twice once the report window is gone.
     QApplication::processEvents();
     QApplication::processEvents();

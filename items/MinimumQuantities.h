@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace kiostra {
+class Messages;
+}
+
 namespace kiostra::items {
 
 inline constexpr const char* kReleaseQuestion = "Να βγάλω το είδος από τη λίστα;";
@@ -37,8 +41,8 @@ void NotifyShortageTicker(int intervalMs);
 
 // The shortage report (report "6"): present once the stock reports are there; until then the
 // print entry is disabled.
-void SetShortageReportOpener(std::function<void(QWidget* parent)> opener);
+void SetShortageReportOpener(std::function<void(Messages& messages, QWidget* parent)> opener);
 bool ShortageReportAvailable();
-void OpenShortageReport(QWidget* parent);
+void OpenShortageReport(Messages& messages, QWidget* parent);
 
 } // namespace kiostra::items

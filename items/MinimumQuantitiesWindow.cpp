@@ -26,8 +26,8 @@ QString caption(const char* key, const char* defaultText)
 int px(int twips) { return twips / 15; }
 } // namespace
 
-MinimumQuantitiesWindow::MinimumQuantitiesWindow(QWidget* parent, Messages* messages)
-    : QDialog(parent), messages_(messages ? *messages : Messages::instance())
+MinimumQuantitiesWindow::MinimumQuantitiesWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages)
 {
     setObjectName("Posothta_main");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -136,7 +136,7 @@ void MinimumQuantitiesWindow::releaseRow(int row)
 void MinimumQuantitiesWindow::printShortages()
 {
     if (ShortageReportAvailable())
-        OpenShortageReport(this);
+        OpenShortageReport(messages_, this);
 }
 
 void MinimumQuantitiesWindow::closeWindow()

@@ -14,7 +14,7 @@ namespace kiostra::items {
 
 class MinimumQuantitiesWindow : public QDialog {
 public:
-    explicit MinimumQuantitiesWindow(QWidget* parent = nullptr, Messages* messages = nullptr);
+    explicit MinimumQuantitiesWindow(Messages& messages, QWidget* parent = nullptr);
     ~MinimumQuantitiesWindow() override;
 
     QTableWidget* grid() const { return grid_; }

@@ -14,8 +14,8 @@
 
 namespace kiostra::items {
 
-StockCorrectionWindow::StockCorrectionWindow(QWidget* parent, Messages* messages)
-    : QDialog(parent), messages_(messages ? *messages : Messages::instance())
+StockCorrectionWindow::StockCorrectionWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages)
 {
     setObjectName("DioruoshDiplotypoy");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

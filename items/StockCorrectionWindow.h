@@ -16,7 +16,7 @@ struct DuplicateStockEntry;
 
 class StockCorrectionWindow : public QDialog {
 public:
-    explicit StockCorrectionWindow(QWidget* parent = nullptr, Messages* messages = nullptr);
+    explicit StockCorrectionWindow(Messages& messages, QWidget* parent = nullptr);
     ~StockCorrectionWindow() override;
 
     void removeDuplicates();

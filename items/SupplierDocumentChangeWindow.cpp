@@ -28,8 +28,8 @@ QLabel* label(const char* text, const char* name, QWidget* parent)
 }
 } // namespace
 
-SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(QWidget* parent, Messages* messages)
-    : QDialog(parent), messages_(messages ? *messages : Messages::instance())
+SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages)
 {
     setObjectName("MetabolhStoixeivnParastatikoyPromhueyth");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -19,7 +19,7 @@ namespace kiostra::items {
 
 class SupplierDocumentChangeWindow : public QDialog {
 public:
-    explicit SupplierDocumentChangeWindow(QWidget* parent = nullptr, Messages* messages = nullptr);
+    explicit SupplierDocumentChangeWindow(Messages& messages, QWidget* parent = nullptr);
     ~SupplierDocumentChangeWindow() override;
 
     void ArxikesTimes();

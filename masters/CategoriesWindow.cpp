@@ -13,7 +13,7 @@ namespace {
 
 class CategoriesWindow : public MasterFileWindow {
 public:
-    explicit CategoriesWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::ZeroThenOne)
+    explicit CategoriesWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Κατηγορίες");
         setBoxFrameCaption("Στοιχεία Κατηγορίας");
@@ -75,11 +75,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(Messages& messages, QWidget* parent)
 {
-    return std::make_unique<CategoriesWindow>(parent);
+    return std::make_unique<CategoriesWindow>(messages, parent);
 }
 
-void showProductCategories(QWidget* parent) { makeProductCategoriesWindow(parent)->exec(); }
+void showProductCategories(Messages& messages, QWidget* parent) { makeProductCategoriesWindow(messages, parent)->exec(); }
 
 } // namespace kiostra::masters

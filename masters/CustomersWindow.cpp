@@ -16,7 +16,7 @@ namespace {
 
 class CustomersWindow : public MasterFileWindow {
 public:
-    explicit CustomersWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::Never)
+    explicit CustomersWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1. Πελατολόγιο");
         setBoxFrameCaption("Στοιχεία πελάτη");
@@ -95,11 +95,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeCustomersWindow(QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeCustomersWindow(Messages& messages, QWidget* parent)
 {
-    return std::make_unique<CustomersWindow>(parent);
+    return std::make_unique<CustomersWindow>(messages, parent);
 }
 
-void showCustomers(QWidget* parent) { makeCustomersWindow(parent)->exec(); }
+void showCustomers(Messages& messages, QWidget* parent) { makeCustomersWindow(messages, parent)->exec(); }
 
 } // namespace kiostra::masters

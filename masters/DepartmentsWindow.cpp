@@ -21,7 +21,7 @@ namespace {
 
 class DepartmentsWindow : public MasterFileWindow {
 public:
-    explicit DepartmentsWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::OneAfter)
+    explicit DepartmentsWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::OneAfter)
     {
         setListCaption("&1.Τμήματα της ταμειακής μηχανής");
         auto* heading = new QLabel("Τμήμα ΦΠΑ. Περιγραφή", list()->parentWidget());
@@ -115,11 +115,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(Messages& messages, QWidget* parent)
 {
-    return std::make_unique<DepartmentsWindow>(parent);
+    return std::make_unique<DepartmentsWindow>(messages, parent);
 }
 
-void showDepartments(QWidget* parent) { makeDepartmentsWindow(parent)->exec(); }
+void showDepartments(Messages& messages, QWidget* parent) { makeDepartmentsWindow(messages, parent)->exec(); }
 
 } // namespace kiostra::masters

@@ -14,7 +14,7 @@ namespace {
 
 class DocumentTypesWindow : public MasterFileWindow {
 public:
-    explicit DocumentTypesWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::Never)
+    explicit DocumentTypesWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1.Παραστατικά");
         setBoxFrameCaption("Στοιχεία παραστατικού");
@@ -100,11 +100,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(Messages& messages, QWidget* parent)
 {
-    return std::make_unique<DocumentTypesWindow>(parent);
+    return std::make_unique<DocumentTypesWindow>(messages, parent);
 }
 
-void showDocumentTypes(QWidget* parent) { makeDocumentTypesWindow(parent)->exec(); }
+void showDocumentTypes(Messages& messages, QWidget* parent) { makeDocumentTypesWindow(messages, parent)->exec(); }
 
 } // namespace kiostra::masters

@@ -24,8 +24,9 @@ namespace kiostra::masters {
 
 void writeFileCopyPermit(bool permit) { storesettings::writeFileCopyPermit(permit); }
 
-MasterFileWindow::MasterFileWindow(QWidget* parent, CopyPermit permit)
+MasterFileWindow::MasterFileWindow(Messages& messages, QWidget* parent, CopyPermit permit)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , messages_(messages)
     , permit_(permit)
 {
     setModal(true);

@@ -42,7 +42,7 @@ public:
     int64_t loadedId() const { return loadedId_; }
 
 protected:
-    MasterFileWindow(QWidget* parent, CopyPermit permit);
+    MasterFileWindow(Messages& messages, QWidget* parent, CopyPermit permit);
 
     // Building the window (called by the constructors of the windows).
     void setListCaption(const QString& caption);
@@ -71,7 +71,7 @@ protected:
     void refillList();
     void setChosen(bool chosen);     // modify and delete enabled or not
     int64_t currentEntryId() const;  // the list's current entry, 0 when the list is empty
-    Messages& messages() const { return Messages::instance(); }
+    Messages& messages() const { return messages_; }
     void focusBox(int index);
     void afterSuccess(Outcome outcome); // Done: the window's clear
 
@@ -83,6 +83,7 @@ private:
     void onButton(int index);
     void onListEvent(QListWidgetItem* item, bool chosen);
 
+    Messages& messages_;
     CopyPermit permit_;
     bool busy_ = false;
     int64_t loadedId_ = 0;

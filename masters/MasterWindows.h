@@ -15,16 +15,16 @@ class QWidget;
 
 namespace kiostra::masters {
 
-std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeSuppliersWindow(QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeCustomersWindow(QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeSuppliersWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeCustomersWindow(Messages& messages, QWidget* parent = nullptr);
 
-void showDocumentTypes(QWidget* parent);
-void showProductCategories(QWidget* parent);
-void showDepartments(QWidget* parent);
-void showSuppliers(QWidget* parent);
-void showCustomers(QWidget* parent);
+void showDocumentTypes(Messages& messages, QWidget* parent);
+void showProductCategories(Messages& messages, QWidget* parent);
+void showDepartments(Messages& messages, QWidget* parent);
+void showSuppliers(Messages& messages, QWidget* parent);
+void showCustomers(Messages& messages, QWidget* parent);
 
 } // namespace kiostra::masters

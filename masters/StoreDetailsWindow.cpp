@@ -30,8 +30,9 @@ namespace kiostra::masters {
 
 namespace ss = storesettings;
 
-StoreDetailsWindow::StoreDetailsWindow(QWidget* parent)
+StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , messages_(messages)
 {
     setModal(true);
     build();
@@ -285,7 +286,7 @@ void StoreDetailsWindow::onButton(int index)
     case 3: {
         pull();
         codeTag_ = text_[0]->text();
-        bool ok = CreateStoreDatabase(state_, Messages::instance());
+        bool ok = CreateStoreDatabase(state_, messages_);
         push();
         if (ok)
             text_[1]->setFocus();
@@ -314,7 +315,7 @@ void StoreDetailsWindow::openPrinterList(const char* tag)
 void StoreDetailsWindow::testConnection()
 {
     SerialPort port;
-    RegisterLink link(port, Messages::instance());
+    RegisterLink link(port, messages_);
     TestRegisterConnection(link, option_[0]->isChecked() ? 1 : 2, text_[12]->text().toStdString());
 }
 
@@ -375,9 +376,9 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void showStoreDetails(QWidget* parent)
+void showStoreDetails(Messages& messages, QWidget* parent)
 {
-    StoreDetailsWindow w(parent);
+    StoreDetailsWindow w(messages, parent);
     w.exec();
     w.queryUnload();
 }

@@ -19,7 +19,7 @@ namespace kiostra::masters {
 class StoreDetailsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit StoreDetailsWindow(QWidget* parent = nullptr);
+    explicit StoreDetailsWindow(Messages& messages, QWidget* parent = nullptr);
     ~StoreDetailsWindow() override;
 
     // The QueryUnload handler: runs once, by the close box or by the opener's unload.
@@ -43,6 +43,7 @@ private:
     void openPrinterList(const char* tag);
     void testConnection();
 
+    Messages& messages_;
     StoreDetailsState state_;
     bool busy_ = false;
     bool unloaded_ = false;
@@ -60,6 +61,6 @@ private:
 };
 
 // Shows the window modally and unloads it when the modal display returns.
-void showStoreDetails(QWidget* parent);
+void showStoreDetails(Messages& messages, QWidget* parent);
 
 } // namespace kiostra::masters

@@ -17,7 +17,7 @@ namespace {
 
 class SuppliersWindow : public MasterFileWindow {
 public:
-    explicit SuppliersWindow(QWidget* parent) : MasterFileWindow(parent, CopyPermit::ZeroThenOne)
+    explicit SuppliersWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Προμηθευτές");
         setBoxFrameCaption("Στοιχεία προμηθευτή");
@@ -135,11 +135,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeSuppliersWindow(QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeSuppliersWindow(Messages& messages, QWidget* parent)
 {
-    return std::make_unique<SuppliersWindow>(parent);
+    return std::make_unique<SuppliersWindow>(messages, parent);
 }
 
-void showSuppliers(QWidget* parent) { makeSuppliersWindow(parent)->exec(); }
+void showSuppliers(Messages& messages, QWidget* parent) { makeSuppliersWindow(messages, parent)->exec(); }
 
 } // namespace kiostra::masters

@@ -30,8 +30,7 @@ std::string s(const QLineEdit* b) { return b->text().toStdString(); }
 class PublicationsWindow : public masters::MasterFileWindow {
 public:
     PublicationsWindow(Messages& messages, QWidget* parent)
-        : MasterFileWindow(parent, CopyPermit::Never)
-        , messages_(messages)
+        : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setObjectName("Entypo");
         setListCaption("&1. Εντυπα ");
@@ -162,18 +161,18 @@ private:
     void insertAction() override
     {
         if (auto n = CheckPublication(raw())) {
-            Show(messages_, *n);
+            Show(messages(), *n);
             return;
         }
-        after(InsertPublication(*database(), boxes(), messages_));
+        after(InsertPublication(*database(), boxes(), messages()));
     }
     void modifyAction() override
     {
         if (auto n = CheckPublication(raw())) {
-            Show(messages_, *n);
+            Show(messages(), *n);
             return;
         }
-        after(ModifyPublication(*database(), loadedId(), boxes(), messages_));
+        after(ModifyPublication(*database(), loadedId(), boxes(), messages()));
     }
     void deleteAction() override {}   // publications are never deleted
 
@@ -181,7 +180,7 @@ private:
     {
         if (isBusy() || !database())
             return;
-        result_->setText(q(LastCodeByMask(*database(), s(text(8)), messages_)));
+        result_->setText(q(LastCodeByMask(*database(), s(text(8)), messages())));
     }
 
     void boxLeft(int index)
@@ -233,7 +232,6 @@ private:
         return MasterFileWindow::eventFilter(watched, event);
     }
 
-    Messages& messages_;
     QCheckBox* check_ = nullptr;
     QPushButton* maskButton_ = nullptr;
     QLabel* result_ = nullptr;
@@ -243,8 +241,7 @@ private:
 class PublishersWindow : public masters::MasterFileWindow {
 public:
     PublishersWindow(Messages& messages, QWidget* parent)
-        : MasterFileWindow(parent, CopyPermit::ZeroThenOne)
-        , messages_(messages)
+        : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setObjectName("Ekdotes");
         setListCaption("&1. Εκδότες ");
@@ -297,11 +294,10 @@ private:
             text(1)->setText(q(p->description));
         }
     }
-    void insertAction() override { afterSuccess(InsertPublisher(*database(), s(text(1)), messages_)); }
-    void modifyAction() override { afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(1)), messages_)); }
-    void deleteAction() override { afterSuccess(DeletePublisher(*database(), loadedId(), messages_)); }
+    void insertAction() override { afterSuccess(InsertPublisher(*database(), s(text(1)), messages())); }
+    void modifyAction() override { afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(1)), messages())); }
+    void deleteAction() override { afterSuccess(DeletePublisher(*database(), loadedId(), messages())); }
 
-    Messages& messages_;
     bool centred_ = false;
 };
 
@@ -317,7 +313,7 @@ std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(Messages& messag
     return std::make_unique<PublishersWindow>(messages, parent);
 }
 
-void ShowPublications(QWidget* parent) { MakePublicationsWindow(Messages::instance(), parent)->exec(); }
-void ShowPublishers(QWidget* parent) { MakePublishersWindow(Messages::instance(), parent)->exec(); }
+void ShowPublications(Messages& messages, QWidget* parent) { MakePublicationsWindow(messages, parent)->exec(); }
+void ShowPublishers(Messages& messages, QWidget* parent) { MakePublishersWindow(messages, parent)->exec(); }
 
 } // namespace kiostra::press

@@ -12,7 +12,7 @@ namespace kiostra::press {
 std::unique_ptr<masters::MasterFileWindow> MakePublicationsWindow(Messages& messages, QWidget* parent = nullptr);
 std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(Messages& messages, QWidget* parent = nullptr);
 
-void ShowPublications(QWidget* parent);
-void ShowPublishers(QWidget* parent);
+void ShowPublications(Messages& messages, QWidget* parent);
+void ShowPublishers(Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

@@ -636,7 +636,7 @@ void ReceiptWindow::print()
     DateFrom = *day;
     DateTo = *day;
     setBusy(false);
-    notesReport()(this, *day);
+    notesReport()(messages_, this, *day);
 }
 
 void ReceiptWindow::openTitleFinder()
@@ -865,13 +865,12 @@ void ReceiptWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-QWidget* OpenReceiptWindow(QWidget* parent)
+std::unique_ptr<ReceiptWindow> OpenReceiptWindow(Messages& messages, QWidget* parent)
 {
-    auto w = std::make_unique<ReceiptWindow>(Messages::instance(), parent);
+    auto w = std::make_unique<ReceiptWindow>(messages, parent);
     if (!w->canShow())
         return nullptr;
-    w->setAttribute(Qt::WA_DeleteOnClose);   // the close button unloads it; F12 only hides it
-    return w.release();
+    return w;
 }
 
 } // namespace kiostra::press

@@ -69,7 +69,7 @@ public:
     ReceiptItemFinderWindow* itemFinder() const { return itemFinder_.get(); }
 
     // Report "3" of the delivery notes of a date; without it the print button stays disabled.
-    using NotesReport = std::function<void(QWidget* parent, const QDate& day)>;
+    using NotesReport = std::function<void(Messages& messages, QWidget* parent, const QDate& day)>;
     static void setNotesReport(NotesReport report);
 
 protected:
@@ -122,7 +122,8 @@ private:
     std::unique_ptr<ReceiptItemFinderWindow> itemFinder_;
 };
 
-// The window for the main window's menu: nullptr when it may not be shown.
-QWidget* OpenReceiptWindow(QWidget* parent);
+// The window for the main window's menu (modeless: the close button unloads it, F12 only hides
+// it); nullptr when it may not be shown.
+std::unique_ptr<ReceiptWindow> OpenReceiptWindow(Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

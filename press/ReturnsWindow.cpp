@@ -1013,15 +1013,13 @@ void ReturnsWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-QWidget* OpenReturnsWindow(QWidget* parent)
+std::unique_ptr<ReturnsWindow> OpenReturnsWindow(Messages& messages, QWidget* parent)
 {
     try {
-        auto* w = new ReturnsWindow(Messages::instance(), parent);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        return w;
+        return std::make_unique<ReturnsWindow>(messages, parent);
     } catch (const std::exception& e) {
-        Messages::instance().show(std::string("Η βάση δεδομένων του καταστήματος δεν άνοιξε.\r") + e.what(), "Προσοχή",
-                                  MsgIcon::Critical);
+        messages.show(std::string("Η βάση δεδομένων του καταστήματος δεν άνοιξε.\r") + e.what(), "Προσοχή",
+                      MsgIcon::Critical);
         return nullptr;
     }
 }

@@ -140,6 +140,6 @@ private:
 
 // Opens the returns window modeless (as the main menu's hidden entry would); nullptr with a
 // message when the store cannot be opened.
-QWidget* OpenReturnsWindow(QWidget* parent);
+std::unique_ptr<ReturnsWindow> OpenReturnsWindow(Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

@@ -383,11 +383,9 @@ bool StockCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QWidget* CreateStockCriteriaWindow(QWidget* parent)
+std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent)
 {
-    auto* w = new StockCriteriaWindow(Messages::instance(), parent);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
+    return std::make_unique<StockCriteriaWindow>(messages, parent);
 }
 
 } // namespace kiostra

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -69,6 +70,6 @@ private:
 };
 
 // The main menu's factory: a fresh window, modeless.
-QWidget* CreateStockCriteriaWindow(QWidget* parent);
+std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent);
 
 } // namespace kiostra

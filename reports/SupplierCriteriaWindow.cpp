@@ -239,11 +239,9 @@ bool SupplierCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QWidget* CreateSupplierCriteriaWindow(QWidget* parent)
+std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent)
 {
-    auto* w = new SupplierCriteriaWindow(Messages::instance(), parent);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
+    return std::make_unique<SupplierCriteriaWindow>(messages, parent);
 }
 
 } // namespace kiostra

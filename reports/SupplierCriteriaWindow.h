@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QLineEdit;
@@ -49,6 +50,6 @@ private:
     bool busy_ = false;
 };
 
-QWidget* CreateSupplierCriteriaWindow(QWidget* parent);
+std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent);
 
 } // namespace kiostra

@@ -189,9 +189,9 @@ void PaymentDialog::keyPressEvent(QKeyEvent* event)
     }
 }
 
-int16_t RunPaymentPrompt(const std::string& euroTotal, QWidget* parent)
+int16_t RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent)
 {
-    PaymentDialog dialog("Να γίνει η εκτύπωση του παραστατικού;", euroTotal, Messages::instance(), parent);
+    PaymentDialog dialog("Να γίνει η εκτύπωση του παραστατικού;", euroTotal, messages, parent);
     dialog.exec();
     return ConfirmAnswer;
 }

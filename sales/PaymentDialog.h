@@ -47,6 +47,6 @@ private:
 };
 
 // Shows the dialog modally and returns ConfirmAnswer (-1 go on, 0 stop).
-int16_t RunPaymentPrompt(const std::string& euroTotal, QWidget* parent = nullptr);
+int16_t RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent = nullptr);
 
 } // namespace kiostra::sales

@@ -135,10 +135,10 @@ void SalesGridWidget::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- Window ------------------------------------------------------------------------------
 
-SalesWindow::SalesWindow(QWidget* parent) : QWidget(parent, Qt::Window), messages_(Messages::instance())
+SalesWindow::SalesWindow(Messages& messages, QWidget* parent) : QWidget(parent, Qt::Window), messages_(messages)
 {
     setObjectName("Timologhsh");
-    paymentPrompt = [this](const std::string& total) { return RunPaymentPrompt(total, this); };
+    paymentPrompt = [this](const std::string& total) { return RunPaymentPrompt(total, messages_, this); };
     build();
 }
 
@@ -862,14 +862,11 @@ void SalesWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-SalesWindow* OpenSalesWindow(QWidget* parent)
+std::unique_ptr<SalesWindow> OpenSalesWindow(Messages& messages, QWidget* parent)
 {
-    auto* w = new SalesWindow(parent);
-    if (!w->load()) {
-        delete w;
+    auto w = std::make_unique<SalesWindow>(messages, parent);
+    if (!w->load())
         return nullptr;
-    }
-    w->setAttribute(Qt::WA_DeleteOnClose, true);
     w->show();
     return w;
 }

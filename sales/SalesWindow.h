@@ -55,7 +55,7 @@ protected:
 class SalesWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SalesWindow(QWidget* parent = nullptr);
+    explicit SalesWindow(Messages& messages, QWidget* parent = nullptr);
     ~SalesWindow() override;
 
     // The load: opens the current store, fills the lists, probes the register, clears.
@@ -132,8 +132,8 @@ private:
     bool changeHeadings_ = false;
 };
 
-// Opens the sales window modeless (the main window's sales entry); nullptr when it could not
-// load. The window deletes itself when it closes.
-SalesWindow* OpenSalesWindow(QWidget* parent = nullptr);
+// The loaded sales window, shown modeless (the main window's sales entry); nullptr when it
+// could not load.
+std::unique_ptr<SalesWindow> OpenSalesWindow(Messages& messages, QWidget* parent = nullptr);
 
 } // namespace kiostra::sales

@@ -40,8 +40,8 @@ QLabel* label(QWidget* parent, int index, const char* text)
 }
 } // namespace
 
-LoginWindow::LoginWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
 {
     setObjectName("Login");
     setWindowTitle(QString::fromStdString(iniCaption("Login", "caption", "Δώστε κωδικό πρόσβασης")));
@@ -134,7 +134,7 @@ LoginWindow::LoginWindow(QWidget* parent)
 
 LoginWindow::~LoginWindow() = default;
 
-bool LoginWindow::openUserDatabase(Messages& messages)
+bool LoginWindow::openUserDatabase()
 {
     try {
         useUserDatabase(kiostra::openUserDatabase(env::programDir() / kUserDatabaseFile));
@@ -142,7 +142,7 @@ bool LoginWindow::openUserDatabase(Messages& messages)
     } catch (const std::exception& e) {
         // The text names the file and says what is wrong with it; the engine's own words
         // went to the log.
-        messages.show(e.what(), kDefaultTitle, MsgIcon::Critical);
+        messages_.show(e.what(), kDefaultTitle, MsgIcon::Critical);
     }
     endProgram_ = true;
     return false;
@@ -173,7 +173,7 @@ void LoginWindow::checkLogin()
 {
     if (!session_)
         return;
-    const LoginResult r = session_->attempt(Messages::instance(), text_[0]->text().toStdString(),
+    const LoginResult r = session_->attempt(messages_, text_[0]->text().toStdString(),
                                             text_[1]->text().toStdString());
     switch (r) {
     case LoginResult::Administrator:
@@ -216,7 +216,7 @@ void LoginWindow::addUserClicked()
     // Only reachable once the administrator credential has expanded the window.
     if (!users_ || !expanded())
         return;
-    if (!maintenanceAdd(*users_, Messages::instance(), text_[2]->text().toStdString(),
+    if (!maintenanceAdd(*users_, messages_, text_[2]->text().toStdString(),
                         text_[3]->text().toStdString(), ticks()))
         return;
     fillUserList();
@@ -227,7 +227,7 @@ void LoginWindow::changeUserClicked()
 {
     if (!users_ || !expanded() || chosenUser_ == 0)
         return;
-    if (!maintenanceChange(*users_, Messages::instance(), chosenUser_, text_[2]->text().toStdString(),
+    if (!maintenanceChange(*users_, messages_, chosenUser_, text_[2]->text().toStdString(),
                            text_[3]->text().toStdString(), ticks()))
         return;
     fillUserList();
@@ -238,7 +238,7 @@ void LoginWindow::deleteUserClicked()
 {
     if (!users_ || !expanded() || chosenUser_ == 0)
         return;
-    if (!maintenanceDelete(*users_, Messages::instance(), chosenUser_))
+    if (!maintenanceDelete(*users_, messages_, chosenUser_))
         return;
     fillUserList();
     for (auto* t : text_)

@@ -23,11 +23,11 @@ namespace kiostra::shell {
 class LoginWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit LoginWindow(QWidget* parent = nullptr);
+    explicit LoginWindow(Messages& messages, QWidget* parent = nullptr);
     ~LoginWindow() override;
 
     // Opens qorvex.mdb of the program folder; on failure reports the engine's error.
-    bool openUserDatabase(Messages& messages);
+    bool openUserDatabase();
     // Uses an already open user database (tests).
     void useUserDatabase(std::unique_ptr<Database> db);
 
@@ -53,6 +53,7 @@ private:
     void endChoice();
     UserRights ticks() const;
 
+    Messages& messages_;
     std::unique_ptr<Database> users_;
     std::unique_ptr<LoginSession> session_;
     QLineEdit* text_[4] = {};

@@ -8,6 +8,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Database.h"
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/Messages.h"
 #include "shell/AboutWindow.h"
 #include "shell/MainActions.h"
@@ -95,8 +96,8 @@ void VbTimer::apply()
 
 // ---- MainWindow --------------------------------------------------------------------------
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
+MainWindow::MainWindow(Messages& messages, QWidget* parent)
+    : QMainWindow(parent), messages_(messages)
 {
     g_mainWindow = this;
     setObjectName("kentrikh");
@@ -122,8 +123,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    for (auto& [name, window] : openWindows_)
-        delete window.data();
+    // Windows still open go with their parent, this window.
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
@@ -259,7 +259,7 @@ void MainWindow::dispatch(std::string_view id)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
         if (def->action == MenuAction::Sales) {
-            if (salesSettingsReady(Messages::instance()))
+            if (salesSettingsReady(messages_))
                 openWindow(*def);
         } else if (def->action == MenuAction::Command) {
             runCommand(*def);
@@ -281,8 +281,12 @@ void MainWindow::openWindow(const MenuItemDef& def)
     const std::string name = def.target;
     if (def.action == MenuAction::Modeless || def.action == MenuAction::Sales) {
         QPointer<QWidget>& existing = openWindows_[name];
-        if (!existing)
-            existing = createWindow(name, this);
+        if (!existing) {
+            if (std::unique_ptr<QWidget> fresh = createWindow(name, messages_, this)) {
+                fresh->setAttribute(Qt::WA_DeleteOnClose);
+                existing = fresh.release();   // from now on Qt's: its parent or its own close
+            }
+        }
         if (existing) {
             existing->show();
             existing->raise();
@@ -291,37 +295,38 @@ void MainWindow::openWindow(const MenuItemDef& def)
         return;
     }
     if (def.action == MenuAction::Criteria) {
-        QPointer<QWidget>& existing = openWindows_[name];
-        delete existing.data();   // a criteria window always starts fresh
-        existing = createWindow(name, this);
-        if (existing)
+        std::unique_ptr<QWidget>& existing = criteriaWindows_[name];
+        existing.reset();   // a criteria window always starts fresh
+        existing = createWindow(name, messages_, this);
+        if (existing) {
+            existing->setAttribute(Qt::WA_DeleteOnClose, false);
             existing->show();
+        }
         return;
     }
     // Modal: shown, then deleted as soon as it closes.
-    QWidget* w = createWindow(name, this);
+    const std::unique_ptr<QWidget> w = createWindow(name, messages_, this);
     if (!w)
         return;
-    if (auto* dialog = qobject_cast<QDialog*>(w)) {
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (auto* dialog = qobject_cast<QDialog*>(w.get())) {
         dialog->exec();
     } else {
-        QPointer<QWidget> guard(w);
         w->setWindowModality(Qt::ApplicationModal);
         w->show();
         QEventLoop loop;
-        while (guard && guard->isVisible())
+        while (w->isVisible())
             loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
-    delete w;
 }
 
 void MainWindow::runCommand(const MenuItemDef& def)
 {
     const std::string_view t = def.target;
     if (t == "LastExport")
-        showLastExport(Messages::instance());
+        showLastExport(messages_);
     else if (t == "DeleteReturnedPressItems")
-        DeleteReturnedPressItems(Messages::instance());
+        DeleteReturnedPressItems(messages_);
     else if (t == "ShortageSwitch")
         toggleShortageTicker();
     else if (t == "EpiloghKatasthmatos")
@@ -329,7 +334,7 @@ void MainWindow::runCommand(const MenuItemDef& def)
     else if (t == "Exit")
         exitProgram();
     else
-        delete createWindow(t, this);   // a registered action (the stock rebuild)
+        createWindow(t, messages_, this);   // a registered action (the stock rebuild)
 }
 
 void MainWindow::toggleShortageTicker()
@@ -345,7 +350,7 @@ void MainWindow::toggleShortageTicker()
 
 void MainWindow::selectStore()
 {
-    StoreSelectionWindow window(this);
+    StoreSelectionWindow window(messages_, this);
     connect(&window, &StoreSelectionWindow::storeChosen, this, [this] {
         setWindowTitle(qs(storeCaptionFromSettings()));
         // The ticker and the minute timer follow the chosen store.
@@ -383,7 +388,7 @@ std::string MainWindow::versionText() const
     return line;
 }
 
-bool MainWindow::load(Messages& messages)
+bool MainWindow::load()
 {
     fillWorkArea();
     placeLogo();
@@ -391,7 +396,7 @@ bool MainWindow::load(Messages& messages)
     ss::writeEuroModeAtStart();
 
     bool mustEnd = false;
-    if (!openStore(messages, mustEnd)) {
+    if (!openStore(mustEnd)) {
         if (mustEnd) {
             ended_ = true;
             return false;
@@ -400,14 +405,14 @@ bool MainWindow::load(Messages& messages)
             if (isWindowRegistered("StoixeiaKatasthmatos")) {
                 openWindow(*findMenuItem("stoix(10)"));
                 bool again = false;
-                openStore(messages, again);
+                openStore(again);
                 if (again) {
                     ended_ = true;
                     return false;
                 }
             }
         } else {
-            messages.show("Δεν έχετε το δικαίωμα να μεταβάλλετε τη βάση\r Ζητήστε βοήθεια από το διαχειρηστή "
+            messages_.show("Δεν έχετε το δικαίωμα να μεταβάλλετε τη βάση\r Ζητήστε βοήθεια από το διαχειρηστή "
                           "συστήματαος",
                           kDefaultTitle, MsgIcon::Critical);
             ended_ = true;
@@ -418,13 +423,13 @@ bool MainWindow::load(Messages& messages)
     return true;
 }
 
-bool MainWindow::openStore(Messages& messages, bool& mustEnd)
+bool MainWindow::openStore(bool& mustEnd)
 {
     WaitPanel panel;
     panel.show();
     QCoreApplication::processEvents();
 
-    const StoreOpenResult r = OpenStoreDatabase(messages);
+    const StoreOpenResult r = OpenStoreDatabase(messages_);
     storeFileCount_ = r.storeFileCount;
     // Menus: the store groups follow the store code, kat the scan, then the rights.
     groupEnabled_["kinh"] = groupEnabled_["pela"] = groupEnabled_["ektypo"] = r.storeSet;
@@ -493,6 +498,7 @@ void MainWindow::minuteTick()
         try {
             RenewMinuteStamp(std::nullopt);
         } catch (const std::exception&) {
+            logCaught("minute timer, renewing the stamp without the store");
         }
     }
     QCoreApplication::processEvents();

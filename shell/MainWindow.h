@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,7 @@ private:
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Messages& messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The one main window of the process, or nullptr.
@@ -54,7 +55,7 @@ public:
     // The load: places the window, forces euro working, opens the store database and, when
     // that fails, leads a user with the right to the store details. False when the program
     // must end (missing store file, failed upgrade, no right to repair).
-    bool load(Messages& messages);
+    bool load();
     bool ended() const { return ended_; }
 
     // Menu entries and groups by their ids ("kin(20)", "kinh").
@@ -99,7 +100,7 @@ private:
     void applyRights();
     void refreshMenuStates();
     bool itemAvailable(const MenuItemDef& def) const;
-    bool openStore(Messages& messages, bool& mustEnd);
+    bool openStore(bool& mustEnd);
     void wireStore();
     void openWindow(const MenuItemDef& def);
     void runCommand(const MenuItemDef& def);
@@ -112,7 +113,12 @@ private:
     std::map<std::string, QMenu*, std::less<>> groups_;
     std::map<std::string, QAction*, std::less<>> items_;
     std::map<std::string, bool, std::less<>> groupEnabled_;
+    Messages& messages_;
+    // Modeless and sales windows: Qt owns them (they delete themselves when closed); the
+    // main window only finds the open copy again.
     std::map<std::string, QPointer<QWidget>, std::less<>> openWindows_;
+    // Criteria windows: owned here until a fresh copy replaces them or the main window ends.
+    std::map<std::string, std::unique_ptr<QWidget>, std::less<>> criteriaWindows_;
     QAction* about_ = nullptr;
     QLabel* image_ = nullptr;
     QLabel* version_ = nullptr;

@@ -98,24 +98,23 @@ void tellWhenSettingsCannotBeSaved(Messages& messages)
     });
 }
 
-int runKiostra()
+int runKiostra(Messages& messages)
 {
-    Messages& messages = Messages::instance();
     tellWhenSettingsCannotBeSaved(messages);
     std::unique_ptr<env::InstanceLock> lock;
     if (checkStart(messages, lock) != StartCheck::Continue)
         return 0;
 
-    auto login = std::make_unique<LoginWindow>();
-    if (!login->openUserDatabase(messages))
+    auto login = std::make_unique<LoginWindow>(messages);
+    if (!login->openUserDatabase())
         return 0;
     if (login->exec() != QDialog::Accepted)
         return 0;
 
     EnsureDisplayMode(1024, 768, 16);
 
-    MainWindow window;
-    if (!window.load(messages))
+    MainWindow window(messages);
+    if (!window.load())
         return 0;
     window.show();
     login.reset();

@@ -38,11 +38,12 @@ bool storeMenuEnabled(int storeCount, bool maySeeHiddenKeys);
 // Switching the display is not possible here; a low screen is only logged.
 void EnsureDisplayMode(int width, int height, int bitsPerPixel);
 
-// The whole start: checks, login, display, main window, event loop. Returns the exit code.
 // From now on a setting that cannot be written is reported through `messages`, naming the
 // file, once until writing to it works again.
 void tellWhenSettingsCannotBeSaved(Messages& messages);
 
-int runKiostra();
+// The whole start: checks, login, display, main window, event loop. Returns the exit code.
+// Every window of the program reports through `messages`.
+int runKiostra(Messages& messages);
 
 } // namespace kiostra::shell

@@ -20,8 +20,8 @@ namespace kiostra::shell {
 
 namespace ss = kiostra::storesettings;
 
-StoreSelectionWindow::StoreSelectionWindow(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+StoreSelectionWindow::StoreSelectionWindow(Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
 {
     setObjectName("EpiloghKatasthmatos");
     setWindowTitle(QString::fromStdString(ss::windowCaption(ss::StoreSelectionCaption)));
@@ -104,7 +104,7 @@ void StoreSelectionWindow::choose()
     const int index = item->data(Qt::UserRole).toInt();
     if (index < 0 || index >= int(stores_.size()))
         return;
-    if (!chooseStore(Messages::instance(), stores_[size_t(index)].fileName))
+    if (!chooseStore(messages_, stores_[size_t(index)].fileName))
         return;   // not readable as a store: nothing was applied, the window stays
     emit storeChosen();
     current_->setText(QString::fromStdString(currentStoreLabel()));

@@ -16,7 +16,7 @@ namespace kiostra::shell {
 class StoreSelectionWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit StoreSelectionWindow(QWidget* parent = nullptr);
+    explicit StoreSelectionWindow(Messages& messages, QWidget* parent = nullptr);
 
     void choose();
     void leave();
@@ -31,6 +31,7 @@ protected:
 
 private:
     void fill();
+    Messages& messages_;
     std::vector<StoreEntry> stores_;
     QListWidget* list_ = nullptr;
     QLabel* current_ = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/WindowRegistry.h"
 
+#include <QWidget>
+
 #include <map>
 
 namespace kiostra::shell {
@@ -30,12 +32,12 @@ bool isWindowRegistered(std::string_view name)
     return it != registry().end() && it->second;
 }
 
-QWidget* createWindow(std::string_view name, QWidget* parent)
+std::unique_ptr<QWidget> createWindow(std::string_view name, Messages& messages, QWidget* parent)
 {
     auto it = registry().find(name);
     if (it == registry().end() || !it->second)
         return nullptr;
-    return it->second(parent);
+    return it->second(messages, parent);
 }
 
 } // namespace kiostra::shell

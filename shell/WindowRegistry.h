@@ -3,20 +3,26 @@
 // "StoixeiaKatasthmatos", ...); the main window opens them from its menus. An entry whose
 // window is not registered stays disabled.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QWidget;
 
+namespace kiostra {
+class Messages;
+}
+
 namespace kiostra::shell {
 
-// Creates the window (a QDialog for the modal ones) with the given parent; or, for an action
-// such as the stock rebuild, performs it and returns nullptr.
-using WindowFactory = std::function<QWidget*(QWidget* parent)>;
+// Creates the window (a QDialog for the modal ones) with the given parent and the message
+// service it reports through; or, for an action such as the stock rebuild, performs it and
+// returns nothing. Who owns the window once created is said in docs/ARCHITECTURE.md.
+using WindowFactory = std::function<std::unique_ptr<QWidget>(Messages& messages, QWidget* parent)>;
 
 void registerWindow(std::string name, WindowFactory factory);
 void unregisterWindow(std::string_view name);
 bool isWindowRegistered(std::string_view name);
-QWidget* createWindow(std::string_view name, QWidget* parent);
+std::unique_ptr<QWidget> createWindow(std::string_view name, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::shell

@@ -28,10 +28,10 @@ namespace {
 using namespace kiostra;
 
 // A modal window of another subsystem: shown and unloaded by its own function.
-void registerModal(const char* name, void (*show)(QWidget*))
+void registerModal(const char* name, void (*show)(Messages&, QWidget*))
 {
-    shell::registerWindow(name, [show](QWidget* parent) -> QWidget* {
-        show(parent);
+    shell::registerWindow(name, [show](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+        show(messages, parent);
         return nullptr;
     });
 }
@@ -63,14 +63,19 @@ void registerWindows()
 
     // Receipt of press: the menu entries stay hidden and disabled in this configuration, but
     // they would open these windows.
-    shell::registerWindow("Paralabh", [](QWidget* parent) { return press::OpenReceiptWindow(parent); });
+    shell::registerWindow("Paralabh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+        return press::OpenReceiptWindow(messages, parent);
+    });
     // The receipt window prints its delivery notes of the day through report "3".
-    press::ReceiptWindow::setNotesReport(
-        [](QWidget* parent, const QDate& day) { ShowPressReceiptNotesReport(day, Messages::instance(), parent); });
+    press::ReceiptWindow::setNotesReport([](Messages& messages, QWidget* parent, const QDate& day) {
+        ShowPressReceiptNotesReport(day, messages, parent);
+    });
     registerModal("Entypo", press::ShowPublications);
     registerModal("Ekdotes", press::ShowPublishers);
 
-    shell::registerWindow("Eidh", [](QWidget* parent) -> QWidget* { return items::ShowItemsWindow(parent); });
+    shell::registerWindow("Eidh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+        return items::CreateItemsWindow(messages, parent);
+    });
     for (auto& [name, factory] : items::MaintenanceWindowFactories())
         shell::registerWindow(name, factory);
     // Closing the minimum-quantities window refreshes the shortage ticker soon after.
@@ -80,40 +85,39 @@ void registerWindows()
     });
 
     // Behind the hidden "Επιστροφή εντύπων" entry, which stays hidden and disabled.
-    shell::registerWindow("Apostolh", [](QWidget* parent) { return press::OpenReturnsWindow(parent); });
+    shell::registerWindow("Apostolh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+        return press::OpenReturnsWindow(messages, parent);
+    });
 
     // The report criteria windows; the minimum-quantities window prints report 6.
     shell::registerWindow("FEktypvseis", CreateStockCriteriaWindow);
     shell::registerWindow("PEktypvseis", CreateSupplierCriteriaWindow);
-    items::SetShortageReportOpener([](QWidget* parent) { ShowShortageReport(Messages::instance(), parent); });
+    items::SetShortageReportOpener([](Messages& messages, QWidget* parent) { ShowShortageReport(messages, parent); });
 
     sales::setMainTimerPause([](bool enabled) {
         if (auto* main = shell::MainWindow::instance())
             main->setTimersEnabled(enabled);
     });
-    shell::registerWindow("Timologhsh", [](QWidget* parent) -> QWidget* {
-        sales::SalesWindow* w = sales::OpenSalesWindow(parent);
+    shell::registerWindow("Timologhsh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+        std::unique_ptr<sales::SalesWindow> w = sales::OpenSalesWindow(messages, parent);
         auto* main = shell::MainWindow::instance();
         if (!w || !main)
             return w;
-        QPointer<sales::SalesWindow> guard(w);
+        QPointer<sales::SalesWindow> guard(w.get());
         main->setShortagePanel([guard](const std::string& text) {
             if (guard)
                 guard->setShortageText(text);
         });
-        w->showShortages = [guard] {
-            QDialog* d = items::CreateMinimumQuantitiesWindow(guard);
-            if (d) {
+        w->showShortages = [guard, m = &messages] {
+            if (std::unique_ptr<QDialog> d = items::CreateMinimumQuantitiesWindow(*m, guard))
                 d->exec();
-                delete d;
-            }
         };
         return w;
     });
 
     // A fresh criteria window each time; the main window deletes the earlier copy.
-    shell::registerWindow("FEktypvseis2", [](QWidget* parent) -> QWidget* {
-        return new salesreports::SalesReportCriteriaWindow(Messages::instance(), parent);
+    shell::registerWindow("FEktypvseis2", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+        return std::make_unique<salesreports::SalesReportCriteriaWindow>(messages, parent);
     });
 }
 
@@ -121,11 +125,11 @@ void registerWindows()
 
 int main(int argc, char** argv)
 {
-    // No window's failure takes the till down: what escapes a handler is shown and logged.
-    GuardedApplication app(argc, argv, Messages::instance());
-    QApplication::setApplicationName("Kiostra");
+    // Every window reports through these boxes; so does the application, when a failure
+    // escapes a handler, so that the program goes on.
     QtMessages messages;
-    Messages::setInstance(&messages);
+    GuardedApplication app(argc, argv, messages);
+    QApplication::setApplicationName("Kiostra");
     registerWindows();
-    return shell::runKiostra();
+    return shell::runKiostra(messages);
 }

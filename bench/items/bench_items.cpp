@@ -188,7 +188,6 @@ int main(int argc, char** argv)
     CurrentMinuteStamp = ComputeMinuteStamp();
     MaySeeHiddenKeys = true;
     ScriptedMessages messages;
-    Messages::setInstance(&messages);
 
     // Warm both paths once.
     items::PriceWork work;
@@ -256,7 +255,6 @@ int main(int argc, char** argv)
                     " the save itself %.2f ms\n",
                     medianMs(refreshes), medianMs(saves));
     }
-    Messages::setInstance(nullptr);
     db.reset();
     fs::remove_all(dir);
     return 0;

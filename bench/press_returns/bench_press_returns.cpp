@@ -156,7 +156,6 @@ int main(int argc, char** argv)
     CurrentMinuteStamp = 13654321;
     EventsLive = true;
     ScriptedMessages messages;
-    Messages::setInstance(&messages);
 
     // Keyed line by line in the window.
     std::vector<double> ours;
@@ -230,7 +229,6 @@ int main(int argc, char** argv)
     std::printf("return note of %d lines laid out and printed to PDF: %.0f ms, %d pages, %ju bytes (target <= 1000 ms:"
                 " %s)\n",
                 kLines, printMs, pages, uintmax_t(fs::file_size(pdf)), printMs <= 1000 ? "met" : "MISSED");
-    Messages::setInstance(nullptr);
     fs::remove_all(root);
     return 0;
 }

@@ -238,7 +238,6 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     qputenv("KIOSTRA_SETTINGS_DIR", settings.path().toUtf8());
     ScriptedMessages messages;
-    Messages::setInstance(&messages);
     // Goods for report 1; every other list untouched (the whole store).
     SetStockCriteriaSource([] {
         StockCriteria c = InitialStockCriteria();
@@ -290,6 +289,5 @@ int main(int argc, char** argv)
         std::printf("report 4 to %s: %d pages, %ld KB more resident memory\n", to.toString("dd/MM").toStdString().c_str(),
                     w.Tg().PageCount(), rssKb() - before);
     }
-    Messages::setInstance(nullptr);
     return failures ? 1 : 0;
 }

@@ -55,11 +55,9 @@ protected:
     {
         resetSharedState();
         EuroMode = 2;
-        Messages::setInstance(&messages);
     }
     void TearDown() override
     {
-        Messages::setInstance(nullptr);
         unsetenv("KIOSTRA_COM1");
         unsetenv("KIOSTRA_COM2");
     }

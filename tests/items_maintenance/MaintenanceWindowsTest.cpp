@@ -64,7 +64,7 @@ TEST_F(MaintenanceWindowsTest, CodeChangeWindowSearchesPicksAndChanges)
     const int64_t glue = addItem({.code = "200", .description = "ΚΟΛΛΑ", .barcode = "6201", .department = 3});
     addStock("200", 1, glue);
 
-    items::CodeChangeWindow w(nullptr, &messages_);
+    items::CodeChangeWindow w(messages_);
     auto* list = w.findChild<QListWidget*>("DBList1_0");
     ASSERT_TRUE(w.searchTimer().isActive());
     EXPECT_EQ(w.searchTimer().interval(), 10);
@@ -135,7 +135,7 @@ TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowWalksTheFourSteps)
     addTotals(alpha, "2026-12-01 00:00:00", 117, 10, 2, 1);
     addTotals(alpha, "2026-11-01 00:00:00", 40, 3, 1, 1);
 
-    items::SupplierDocumentChangeWindow w(nullptr, &messages_);
+    items::SupplierDocumentChangeWindow w(messages_);
     auto* suppliers = w.findChild<QListWidget*>("DBList1_0");
     auto* documents = w.findChild<QListWidget*>("DBList1_1");
     auto* frame3 = w.findChild<QGroupBox*>("Frame1_2");
@@ -200,7 +200,7 @@ TEST_F(MaintenanceWindowsTest, StockCorrectionWindowRemovesWhatItLists)
     addItem({.code = "A", .description = "ΑΛΦΑ"});
     addStock("A", 3);
     addStock("A", 0);
-    items::StockCorrectionWindow w(nullptr, &messages_);
+    items::StockCorrectionWindow w(messages_);
     auto* list = w.findChild<QListWidget*>("DBList1_0");
     EXPECT_EQ(entries(list), QStringList{"A    ΑΛΦΑ"});
     messages_.answers = {MsgResult::Yes};
@@ -250,10 +250,10 @@ TEST_F(MaintenanceWindowsTest, MenuWindowsOpenOnlyWithTheirRight)
         SCOPED_TRACE(c.name);
         MayChangeStoreDetails = c.storeDetails;
         MaySeeHiddenKeys = c.hiddenKeys;
-        std::unique_ptr<QDialog> code(items::CreateCodeChangeWindow(nullptr));
-        std::unique_ptr<QDialog> document(items::CreateSupplierDocumentChangeWindow(nullptr));
-        std::unique_ptr<QDialog> correction(items::CreateStockCorrectionWindow(nullptr));
-        std::unique_ptr<QDialog> minimum(items::CreateMinimumQuantitiesWindow(nullptr));
+        std::unique_ptr<QDialog> code = items::CreateCodeChangeWindow(messages_, nullptr);
+        std::unique_ptr<QDialog> document = items::CreateSupplierDocumentChangeWindow(messages_, nullptr);
+        std::unique_ptr<QDialog> correction = items::CreateStockCorrectionWindow(messages_, nullptr);
+        std::unique_ptr<QDialog> minimum = items::CreateMinimumQuantitiesWindow(messages_, nullptr);
         EXPECT_EQ(code != nullptr, c.codeChange);
         EXPECT_EQ(document != nullptr, c.others);
         EXPECT_EQ(correction != nullptr, c.others);

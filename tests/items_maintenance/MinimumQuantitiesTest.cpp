@@ -58,7 +58,7 @@ TEST_F(MinimumQuantitiesTest, ReleaseWritesTheWatchFlagOnly)
 
 TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
 {
-    items::MinimumQuantitiesWindow w;
+    items::MinimumQuantitiesWindow w(messages_);
     QTableWidget* grid = w.findChild<QTableWidget*>("Gr1");
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->rowCount(), 3);
@@ -90,7 +90,7 @@ TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
     w.releaseRow(1);   // released already: no second question
     EXPECT_EQ(messages_.shown.size(), 2u);
 
-    items::MinimumQuantitiesWindow again;
+    items::MinimumQuantitiesWindow again(messages_);
     EXPECT_EQ(again.findChild<QTableWidget*>("Gr1")->rowCount(), 2);
 }
 
@@ -107,7 +107,7 @@ TEST_F(MinimumQuantitiesTest, EveryWayOutSetsTheTickerToOneSecond)
         SCOPED_TRACE(way.name);
         ticker_.clear();
         {
-            items::MinimumQuantitiesWindow w;
+            items::MinimumQuantitiesWindow w(messages_);
             w.show();
             way.close(w);
             EXPECT_FALSE(w.isVisible());
@@ -119,12 +119,12 @@ TEST_F(MinimumQuantitiesTest, EveryWayOutSetsTheTickerToOneSecond)
 TEST_F(MinimumQuantitiesTest, PrintEntryWaitsForTheShortageReport)
 {
     {
-        items::MinimumQuantitiesWindow w;
+        items::MinimumQuantitiesWindow w(messages_);
         EXPECT_FALSE(w.findChild<QAction*>("ektypvshs_10")->isEnabled());
     }
     std::string asked;
-    items::SetShortageReportOpener([&](QWidget*) { asked = ReportNumber; });
-    items::MinimumQuantitiesWindow w;
+    items::SetShortageReportOpener([&](Messages&, QWidget*) { asked = ReportNumber; });
+    items::MinimumQuantitiesWindow w(messages_);
     QAction* print = w.findChild<QAction*>("ektypvshs_10");
     ASSERT_TRUE(print->isEnabled());
     print->trigger();

@@ -29,7 +29,7 @@ enum class Overwrite { Serial, SemicolonSerial, SecondSerial, Unchanged };
 
 struct WindowCase {
     const char* name;
-    std::function<std::unique_ptr<MasterFileWindow>()> make;
+    std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
     Boxes valid;                 // a complete entry
     const char* table;
     const char* mark;            // the deletion mark's field
@@ -42,23 +42,23 @@ struct WindowCase {
 std::vector<WindowCase> windowCases()
 {
     return {
-        {"DocumentTypes", [] { return masters::makeDocumentTypesWindow(); },
+        {"DocumentTypes", [](Messages& m) { return masters::makeDocumentTypesWindow(m); },
          {{0, "1"}, {1, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ"}, {2, "Α"}, {3, "10"}}, "Parastatika", "einaiDiagrameno",
          {{"kvdikos", Overwrite::Serial}, {"perigrafh", Overwrite::Serial}, {"Shra", Overwrite::Serial}},
          "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή", "parastatika", true},
-        {"Categories", [] { return masters::makeProductCategoriesWindow(); },
+        {"Categories", [](Messages& m) { return masters::makeProductCategoriesWindow(m); },
          {{0, "12"}, {1, "ΒΙΒΛΙΑ"}}, "Kathgories_proiontvn", "einaiDiagrameno",
          {{"kvdikos", Overwrite::SecondSerial}, {"Perigrafh", Overwrite::Unchanged}},
          "Εχει καταχωρηθεί κατηγορία με όμοια στοιχεία\rΠροσέξετε  τη  περιγραφή", "Ekdotes", false},
-        {"Departments", [] { return masters::makeDepartmentsWindow(); },
+        {"Departments", [](Messages& m) { return masters::makeDepartmentsWindow(m); },
          {{1, "ΠΕΡΙΟΔΙΚΑ"}, {2, "5"}}, "kathgories_eidvn", "einaiDiagrameno",
          {{"kvdikos", Overwrite::SecondSerial}, {"perigrafh", Overwrite::SecondSerial}},
          "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό,την περιγραφή ή τη κατηγορία της μηχανής", "kathgories_eidvn", true},
-        {"Suppliers", [] { return masters::makeSuppliersWindow(); },
+        {"Suppliers", [](Messages& m) { return masters::makeSuppliersWindow(m); },
          {{1, "ΑΡΓΟΣ ΑΕ"}, {3, "ΛΕΩΦ. ΚΗΦΙΣΟΥ 1"}, {8, "094000000"}}, "Promhueytes", "einaiSbhmeno",
          {{"kvdikos", Overwrite::SemicolonSerial}, {"epvnymia", Overwrite::SemicolonSerial}, {"AFM", Overwrite::SemicolonSerial}},
          "Ο προμηθευτήw υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ", "Promhueytes", true},
-        {"Customers", [] { return masters::makeCustomersWindow(); },
+        {"Customers", [](Messages& m) { return masters::makeCustomersWindow(m); },
          {{1, "ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {3, "ΕΡΜΟΥ 5"}, {6, "012345678"}}, "Pelatologio", "einaiDiagrameno",
          {{"Epvnymia", Overwrite::SemicolonSerial}, {"AFM", Overwrite::SemicolonSerial}},
          "Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ", "pelatologio", true},
@@ -71,7 +71,7 @@ class MasterWindowsTest : public MastersTest, public ::testing::WithParamInterfa
 protected:
     std::unique_ptr<MasterFileWindow> open()
     {
-        auto w = GetParam().make();
+        auto w = GetParam().make(messages_);
         w->show();
         return w;
     }
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, MasterWindowsTest, ::testing::ValuesIn(windowC
 
 struct CheckCase {
     const char* name;
-    std::function<std::unique_ptr<MasterFileWindow>()> make;
+    std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
     Boxes boxes;
     const char* text;
     const char* title;
@@ -280,7 +280,7 @@ class MasterChecksTest : public MastersTest, public ::testing::WithParamInterfac
 TEST_P(MasterChecksTest, FirstFailingCheckShowsItsMessageAndNothingIsWritten)
 {
     const CheckCase& c = GetParam();
-    auto w = c.make();
+    auto w = c.make(messages_);
     for (const auto& [i, t] : c.boxes)
         type(*w, i, t);
     button(*w, 0)->click();
@@ -293,11 +293,11 @@ TEST_P(MasterChecksTest, FirstFailingCheckShowsItsMessageAndNothingIsWritten)
         EXPECT_EQ(box(*w, i)->text(), t);
 }
 
-const auto docs = [] { return masters::makeDocumentTypesWindow(); };
-const auto cats = [] { return masters::makeProductCategoriesWindow(); };
-const auto deps = [] { return masters::makeDepartmentsWindow(); };
-const auto sups = [] { return masters::makeSuppliersWindow(); };
-const auto custs = [] { return masters::makeCustomersWindow(); };
+const auto docs = [](Messages& m) { return masters::makeDocumentTypesWindow(m); };
+const auto cats = [](Messages& m) { return masters::makeProductCategoriesWindow(m); };
+const auto deps = [](Messages& m) { return masters::makeDepartmentsWindow(m); };
+const auto sups = [](Messages& m) { return masters::makeSuppliersWindow(m); };
+const auto custs = [](Messages& m) { return masters::makeCustomersWindow(m); };
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, MasterChecksTest,
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MastersTest, DepartmentNumbersOneAndThirtyAreAcceptedAndListedByNumber)
 {
-    auto w = masters::makeDepartmentsWindow();
+    auto w = masters::makeDepartmentsWindow(messages_);
     const std::pair<QString, QString> rowsToAdd[] = {{"ΖΩΑ", "30"}, {"ΑΛΦΑ", "10"}, {"ΜΕΣΟ", "2"}, {"ΠΡΩΤΟ", "1"}};
     for (const auto& [d, n] : rowsToAdd) {
         type(*w, 1, d);
@@ -350,7 +350,7 @@ TEST_F(MastersTest, DepartmentNumbersOneAndThirtyAreAcceptedAndListedByNumber)
 
 TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
 {
-    auto w = masters::makeDepartmentsWindow();
+    auto w = masters::makeDepartmentsWindow(messages_);
     for (const auto& [d, n] : {std::pair{"ΤΥΠΟΣ", "4"}, std::pair{"ΒΙΒΛΙΑ", "7"}, std::pair{"ΔΩΡΑ", "9"}}) {
         type(*w, 1, d);
         type(*w, 2, n);
@@ -387,16 +387,16 @@ TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
 TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
 {
     MaySeeHiddenKeys = false;
-    struct Case { const char* name; std::function<std::unique_ptr<MasterFileWindow>()> make; bool modifyVisible; };
+    struct Case { const char* name; std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make; bool modifyVisible; };
     for (const Case& c : {Case{"departments", deps, false}, Case{"documents", docs, true}, Case{"customers", custs, true},
                           Case{"suppliers", sups, true}, Case{"categories", cats, true}}) {
-        auto w = c.make();
+        auto w = c.make(messages_);
         w->show();
         EXPECT_FALSE(button(*w, 2)->isVisible()) << c.name;
         EXPECT_EQ(button(*w, 1)->isVisible(), c.modifyVisible) << c.name;
     }
     MaySeeHiddenKeys = true;
-    auto w = masters::makeDepartmentsWindow();
+    auto w = masters::makeDepartmentsWindow(messages_);
     w->show();
     EXPECT_TRUE(button(*w, 1)->isVisible());
     EXPECT_TRUE(button(*w, 2)->isVisible());
@@ -407,7 +407,7 @@ TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
 
 TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSetAtInsertOnly)
 {
-    auto w = masters::makeDocumentTypesWindow();
+    auto w = masters::makeDocumentTypesWindow(messages_);
     type(*w, 0, "7");
     type(*w, 1, "ΤΙΜΟΛΟΓΙΟ");
     type(*w, 2, "Β");
@@ -437,7 +437,7 @@ TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSet
 
 TEST_F(MastersTest, NextCodeButtonProposesZeroOnAnEmptyTableAndTheFollowingCodeAfter)
 {
-    auto w = masters::makeDocumentTypesWindow();
+    auto w = masters::makeDocumentTypesWindow(messages_);
     button(*w, 4)->click();
     EXPECT_EQ(box(*w, 0)->text(), "0");
     for (const auto& [code, d] : {std::pair{"1", "Α"}, std::pair{"2", "Β"}}) {
@@ -456,7 +456,7 @@ TEST_F(MastersTest, NextCodeButtonProposesZeroOnAnEmptyTableAndTheFollowingCodeA
 
 TEST_F(MastersTest, CustomerCodeIsItsIdAndACustomerInUseIsNotDeleted)
 {
-    auto w = masters::makeCustomersWindow();
+    auto w = masters::makeCustomersWindow(messages_);
     db().execute("UPDATE aa_auto SET pelatologio = 56");
     for (const auto& [n, afm] : {std::pair{"ΑΛΦΑ", "1"}, std::pair{"ΒΗΤΑ", "2"}, std::pair{"ΓΑΜΜΑ", "3"}}) {
         type(*w, 1, n);
@@ -487,7 +487,7 @@ TEST_F(MastersTest, CustomerDeleteWorksWhateverTheRetailCustomerSettingHolds)
         settings::deleteApplication("Zentara");
         if (setting)
             settings::save("Zentara", "Stoixeia", "PelathsLianikhs", setting);
-        auto w = masters::makeCustomersWindow();
+        auto w = masters::makeCustomersWindow(messages_);
         type(*w, 1, "ΔΕΛΤΑ");
         type(*w, 6, "9");
         button(*w, 0)->click();
@@ -514,7 +514,7 @@ void keyIn(QWidget* w, const QString& text)
 
 TEST_F(MastersTest, CustomerTaxNumberAndPostcodeTakeDigitsOnly)
 {
-    auto w = masters::makeCustomersWindow();
+    auto w = masters::makeCustomersWindow(messages_);
     w->show();
     keyIn(box(*w, 6), "12Α3");
     keyIn(box(*w, 5), "1234567");
@@ -528,7 +528,7 @@ TEST_F(MastersTest, CustomerTaxNumberAndPostcodeTakeDigitsOnly)
 
 TEST_F(MastersTest, SupplierWithLedgerOrItemRowsIsNotDeleted)
 {
-    auto w = masters::makeSuppliersWindow();
+    auto w = masters::makeSuppliersWindow(messages_);
     for (const auto& [n, afm] : {std::pair{"Α", "1"}, std::pair{"Β", "2"}, std::pair{"Γ", "3"}}) {
         type(*w, 1, n);
         type(*w, 8, afm);
@@ -552,7 +552,7 @@ TEST_F(MastersTest, SupplierWithLedgerOrItemRowsIsNotDeleted)
 TEST_F(MastersTest, SupplierClearEmptiesTheHiddenCodeSoANewSupplierDoesNotInheritIt)
 {
     db().execute("INSERT INTO Promhueytes (einaiSbhmeno, AA, kvdikos, epvnymia, AFM) VALUES (0, 1, 'ΚΩΔ1', 'ΠΑΛΙΟΣ', '1')");
-    auto w = masters::makeSuppliersWindow();
+    auto w = masters::makeSuppliersWindow(messages_);
     doubleClickEntry(*w, 0);
     EXPECT_EQ(box(*w, 0)->text(), "ΚΩΔ1");
     button(*w, 4)->click();
@@ -573,23 +573,21 @@ TEST_F(MastersTest, CopyPermitFlagIsZeroDuringTheActionAndOneAfterWhereTheWindow
             return ScriptedMessages::show(r);
         }
     };
-    struct Case { const char* name; std::function<std::unique_ptr<MasterFileWindow>()> make; const char* during; const char* after; };
+    struct Case { const char* name; std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make; const char* during; const char* after; };
     for (const Case& c : {Case{"suppliers", sups, "0", "1"}, Case{"categories", cats, "0", "1"},
                           Case{"departments", deps, "absent", "1"}, Case{"documents", docs, "absent", "absent"},
                           Case{"customers", custs, "absent", "absent"}}) {
         settings::deleteApplication("Zentara");
         Spy spy;
-        Messages::setInstance(&spy);
-        auto w = c.make();
+        auto w = c.make(spy);
         button(*w, 0)->click();   // refused by a check: a box in the middle of the action
         ASSERT_EQ(spy.seen.size(), 1u) << c.name;
         EXPECT_EQ(spy.seen[0], c.during) << c.name;
         EXPECT_EQ(settings::get("Zentara", "Stoixeia", "FileCopyPermit", "absent"), c.after) << c.name;
-        Messages::setInstance(&messages_);
     }
     // F12 hides without the flag; the exit button writes it.
     settings::deleteApplication("Zentara");
-    auto w = masters::makeSuppliersWindow();
+    auto w = masters::makeSuppliersWindow(messages_);
     w->show();
     QTest::keyClick(box(*w, 1), Qt::Key_F12);
     EXPECT_EQ(settings::get("Zentara", "Stoixeia", "FileCopyPermit", "absent"), "absent");
@@ -614,8 +612,7 @@ TEST_F(MastersTest, ClicksWhileAnActionRunsAreIgnored)
             return ScriptedMessages::show(r);
         }
     } intruder;
-    Messages::setInstance(&intruder);
-    auto w = masters::makeCustomersWindow();
+    auto w = masters::makeCustomersWindow(intruder);
     for (const auto& [n, afm] : {std::pair{"ΑΛΦΑ", "1"}, std::pair{"ΒΗΤΑ", "2"}}) {
         type(*w, 1, n);
         type(*w, 6, afm);
@@ -631,7 +628,6 @@ TEST_F(MastersTest, ClicksWhileAnActionRunsAreIgnored)
         doubleClickEntry(*w, 1);
     };
     button(*w, 2)->click();
-    Messages::setInstance(&messages_);
     EXPECT_EQ(count("SELECT count(*) FROM Pelatologio"), 2);
     // The delete went to the row chosen before, not to the one clicked during it.
     EXPECT_EQ(value("SELECT Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0").toText(), "ΒΗΤΑ");
@@ -649,10 +645,10 @@ TEST_F(MastersTest, CaptionsComeFromZentaraIniOrTheBuiltInText)
     std::ofstream ini(install_->programDir() / "zentara.ini");
     ini << "[Pelatologio]\r\nCaption=  Customers of the shop  \r\n[TmhmataTameiakhsMhxanhs]\r\nCaption=Departments\r\n";
     ini.close();
-    struct Case { std::function<std::unique_ptr<MasterFileWindow>()> make; const char* caption; };
+    struct Case { std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make; const char* caption; };
     for (const Case& c : {Case{custs, "Customers of the shop"}, Case{deps, "Departments"}, Case{docs, "Παραστατικά"},
                           Case{cats, "Κατηγορίες προϊόντων"}, Case{sups, "Προμηθευτές"}})
-        EXPECT_EQ(c.make()->windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(c.make(messages_)->windowTitle().toStdString(), c.caption);
 }
 
 } // namespace

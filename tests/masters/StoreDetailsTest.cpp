@@ -84,7 +84,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
 TEST_F(StoreDetailsTest, WindowFitsTheLowestScreenTheProgramRunsOn)
 {
     // Start-up switches a lower screen to 1024 x 768; the exit button must stay reachable.
-    StoreDetailsWindow w;
+    StoreDetailsWindow w(messages_);
     const QSize size = w.sizeHint();
     EXPECT_LE(size.height(), 738) << size.width() << "x" << size.height();
     EXPECT_LE(size.width(), 1024) << size.width() << "x" << size.height();
@@ -129,7 +129,7 @@ TEST_F(StoreDetailsTest, ClosingWithoutAStoreDeletesEverySettingAndDisablesTheMe
 {
     settings::save("Zentara", "Stoixeia", "SP300_Delay", "30");
     settings::save("Zentara", "Stoixeia", "EinaiToKentriko", "True");
-    StoreDetailsWindow w;
+    StoreDetailsWindow w(messages_);
     box(w, 0)->setText("7");
     w.leaveBox(0);
     EXPECT_TRUE(button(w, 3)->isEnabled());
@@ -145,7 +145,7 @@ TEST_F(StoreDetailsTest, ClosingWithoutAStoreDeletesEverySettingAndDisablesTheMe
 
 TEST_F(StoreDetailsTest, ClosingWithAStoreWritesTheRowAndTheRegistry)
 {
-    StoreDetailsWindow w;
+    StoreDetailsWindow w(messages_);
     box(w, 1)->setText("ΝΕΟ ΟΝΟΜΑ");
     box(w, 12)->setText("");
     box(w, 8)->setText("");
@@ -197,7 +197,7 @@ TEST_F(StoreDetailsTest, ANodeBeyondAByteKeepsTheFieldButReachesTheRegistry)
 
 TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAndName)
 {
-    StoreDetailsWindow w;
+    StoreDetailsWindow w(messages_);
     box(w, 0)->setText("2");
     w.leaveBox(0);
     EXPECT_EQ(box(w, 0)->text(), "0002");
@@ -234,7 +234,7 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
 
 TEST_F(StoreDetailsTest, LeavingTheCodeBoxForTheCreateButtonRunsBeforeTheClick)
 {
-    StoreDetailsWindow w;
+    StoreDetailsWindow w(messages_);
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -288,7 +288,7 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
 TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)
 {
     MayChangeStoreDetails = false;
-    StoreDetailsWindow w;
+    StoreDetailsWindow w(messages_);
     w.show();
     for (int f = 1; f <= 4; ++f)
         EXPECT_FALSE(w.findChild<QWidget*>(QString("Frame1_%1").arg(f))->isEnabled()) << f;

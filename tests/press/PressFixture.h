@@ -44,11 +44,9 @@ protected:
         db_->execute("UPDATE aa_auto SET Ekdotes = 2, entypa = 3, eidos = 100, posothta_eidvn = 50,"
                      " Eidh_parastatikoy = 200, Parastatiko_paralabhs = 10, AA_sbhmeno = 56");
         settings::save("Zentara", "Stoixeia", "kathgoria", "7");
-        Messages::setInstance(&messages_);
     }
     void TearDown() override
     {
-        Messages::setInstance(nullptr);
         db_.reset();
         SetMinuteClock({});
         resetSharedState();

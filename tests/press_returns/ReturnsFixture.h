@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         resetSharedState();
-        Messages::setInstance(&messages);
         SetMinuteClock([] { return today(); });
         CurrentStoreCode = 1234;
         StoreDatabaseFile = "\\1234.mdb";
@@ -63,7 +62,6 @@ protected:
     void TearDown() override
     {
         SetMinuteClock({});
-        Messages::setInstance(nullptr);
     }
 
     static std::vector<PressItem> items()

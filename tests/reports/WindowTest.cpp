@@ -35,9 +35,7 @@ protected:
     {
         resetSharedState();
         ReportNumber = "1";
-        Messages::setInstance(&messages);
     }
-    void TearDown() override { Messages::setInstance(nullptr); }
 
     void writeIni(const std::string& utf8)
     {

@@ -18,7 +18,6 @@ void ReportTest::SetUp()
     StoreDatabaseFile = "\\0001.mdb";
     CurrentStoreCode = 1;
     db_ = Database::open(install_->programDir() / "0001.mdb");
-    Messages::setInstance(&messages_);
     criteria = InitialStockCriteria();
     SetStockCriteriaSource([this] { return criteria; });
     SetSupplierChoiceSource([this] { return supplierChoice; });
@@ -32,7 +31,6 @@ void ReportTest::TearDown()
     SetReportWindowRunner({});
     SetStockCriteriaSource({});
     SetSupplierChoiceSource({});
-    Messages::setInstance(nullptr);
     db_.reset();
     SetMinuteClock({});
     resetSharedState();

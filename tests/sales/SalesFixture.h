@@ -53,7 +53,6 @@ protected:
     void SetUp() override
     {
         resetSharedState();
-        Messages::setInstance(&messages);
         CreateSalesStore(install.programDir() / "1234.mdb");
         CurrentStoreCode = 1234;
         StoreDatabaseFile = "\\1234.mdb";
@@ -68,7 +67,6 @@ protected:
         set("LeitoyrgiaSeEuro", "2");
         db = Database::open(install.programDir() / "1234.mdb");
     }
-    void TearDown() override { Messages::setInstance(nullptr); }
     static void set(const char* key, const char* value) { settings::save("Zentara", "Stoixeia", key, value); }
     int64_t stockOf(const std::string& code)
     {

@@ -26,7 +26,7 @@ protected:
     {
         SalesTest::SetUp();
         sales::setMainTimerPause([this](bool on) { pauses.push_back(on); });
-        w = std::make_unique<sales::SalesWindow>();
+        w = std::make_unique<sales::SalesWindow>(messages);
         w->paymentPrompt = [this](const std::string& total) {
             prompted.push_back(total);
             return answer;
@@ -300,7 +300,7 @@ TEST_F(SalesTest, RegisterSettingsDecideStoringWithoutPrinting)
         set("EinaiToKentriko", c.central);
         set("TyPosTameiakhsMhxanhs", c.model);
         messages.shown.clear();
-        sales::SalesWindow w;
+        sales::SalesWindow w(messages);
         ASSERT_TRUE(w.load());
         auto* box = w.findChild<QCheckBox*>("SSCheck1_0");
         EXPECT_TRUE(box->isChecked()) << c.model;

@@ -21,7 +21,6 @@ protected:
     void SetUp() override
     {
         resetSharedState();
-        Messages::setInstance(&messages);
         {
             auto create = Database::open(install.programDir() / "4321.mdb", Database::OpenMode::Create);
             CreateStoreSchema(*create);
@@ -71,7 +70,6 @@ protected:
             settings::save("Zentara", "Stoixeia", k, v);
         db = Database::open(install.programDir() / "4321.mdb");
     }
-    void TearDown() override { Messages::setInstance(nullptr); }
 
     // A stored head; lines are added with addLine.
     void addDocument(int64_t aa, int64_t type, const QDate& day, double total, int64_t deleted = 0, int payment = 0,

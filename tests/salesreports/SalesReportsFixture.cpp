@@ -14,7 +14,6 @@ void SalesReportsTest::SetUp()
     StoreDatabaseFile = "\\0001.mdb";
     CurrentStoreCode = 1;
     db_ = Database::open(install_->programDir() / "0001.mdb");
-    Messages::setInstance(&messages_);
     db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ'),"
                  " (2, '2', 'ΠΑΙΧΝΙΔΙΑ'), (3, '3', 'ΤΥΠΟΣ')");
     db_->execute("INSERT INTO Kathgories_proiontvn (einaiDiagrameno, AA, kvdikos, Perigrafh) VALUES (8, 4, '8', '8')");
@@ -63,7 +62,6 @@ void SalesReportsTest::SetUp()
 void SalesReportsTest::TearDown()
 {
     window_.reset();
-    Messages::setInstance(nullptr);
     db_.reset();
     resetSharedState();
     install_.reset();

@@ -147,7 +147,7 @@ TEST_F(LoginTest, NoAdministratorSettingsOpenNothing)
 TEST_F(LoginTest, FourWrongLoginsEndTheProgram)
 {
     addTestUser(*users, "ABC", "PASS1", {});
-    shell::LoginWindow window;
+    shell::LoginWindow window(messages);
     window.useUserDatabase(std::move(users));
     auto* name = window.findChild<QLineEdit*>("Text1_0");
     auto* password = window.findChild<QLineEdit*>("Text1_1");
@@ -173,7 +173,7 @@ TEST_F(LoginTest, FourWrongLoginsEndTheProgram)
 TEST_F(LoginTest, LogsInWithTheKeyboardAndEnterOnly)
 {
     addTestUser(*users, "ABC", "PASS1", {});
-    shell::LoginWindow window;
+    shell::LoginWindow window(messages);
     window.useUserDatabase(std::move(users));
     window.show();
     window.activateWindow();
@@ -292,7 +292,7 @@ TEST(UserDatabaseFile, IsReadableByItsOwnerOnly)
 TEST_F(LoginTest, ThirdFailureThenRightPasswordLogsIn)
 {
     addTestUser(*users, "ABC", "PASS1", {});
-    shell::LoginWindow window;
+    shell::LoginWindow window(messages);
     window.useUserDatabase(std::move(users));
     window.findChild<QLineEdit*>("Text1_0")->setText("abc");
     auto* password = window.findChild<QLineEdit*>("Text1_1");
@@ -312,7 +312,7 @@ protected:
     {
         LoginTest::SetUp();
         setAdministrator("BOSS", "SECRET9");
-        window = std::make_unique<shell::LoginWindow>();
+        window = std::make_unique<shell::LoginWindow>(messages);
         raw = users.get();
         window->useUserDatabase(std::move(users));
         box = [this](int i) { return window->findChild<QLineEdit*>(QString("Text1_%1").arg(i)); };
@@ -445,8 +445,8 @@ TEST_F(MaintenanceTest, MaintenanceButtonsDoNothingWhileCollapsed)
 
 TEST_F(ShellTest, MissingUserDatabaseIsReportedAndEndsTheProgram)
 {
-    shell::LoginWindow window;
-    EXPECT_FALSE(window.openUserDatabase(messages));
+    shell::LoginWindow window(messages);
+    EXPECT_FALSE(window.openUserDatabase());
     EXPECT_TRUE(window.endProgram());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
@@ -462,8 +462,8 @@ TEST_F(ShellTest, UnusableUserDatabaseIsNamedAndLeftAlone)
         spoil(path, kind);
         const std::string before = bytesOf(path);
         messages.shown.clear();
-        shell::LoginWindow window;
-        EXPECT_FALSE(window.openUserDatabase(messages));
+        shell::LoginWindow window(messages);
+        EXPECT_FALSE(window.openUserDatabase());
         EXPECT_TRUE(window.endProgram());
         ASSERT_EQ(messages.shown.size(), 1u);
         const std::string& text = messages.last().text;

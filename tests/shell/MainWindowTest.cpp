@@ -15,10 +15,13 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace kiostra::test {
 namespace {
@@ -46,16 +49,16 @@ protected:
     MainWindow& load(const std::string& user, const UserRights& rights, bool expectLoaded = true)
     {
         logIn(user, rights);
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(messages);
         window->setEndProgram([this] { ++ends; });
-        EXPECT_EQ(window->load(messages), expectLoaded);
+        EXPECT_EQ(window->load(), expectLoaded);
         return *window;
     }
     // A window that only counts how often the menu asked for it.
     void registerCounter(const std::string& name)
     {
         registered.push_back(name);
-        shell::registerWindow(name, [this, name](QWidget*) -> QWidget* {
+        shell::registerWindow(name, [this, name](Messages&, QWidget*) -> std::unique_ptr<QWidget> {
             ++opened[name];
             return nullptr;
         });
@@ -134,13 +137,13 @@ TEST_F(MainWindowTest, FirstStartLeadsTheRightfulUserToTheStoreDetails)
     settings::deleteApplication("Zentara");
     registered.push_back("StoixeiaKatasthmatos");
     int shown = 0;
-    shell::registerWindow("StoixeiaKatasthmatos", [&](QWidget* parent) -> QWidget* {
+    shell::registerWindow("StoixeiaKatasthmatos", [&](Messages&, QWidget* parent) -> std::unique_ptr<QWidget> {
         ++shown;
-        auto* details = new QDialog(parent);
+        auto details = std::make_unique<QDialog>(parent);
         // The details window is where the first store gets its code.
-        QTimer::singleShot(0, details, [details] {
+        QTimer::singleShot(0, details.get(), [d = details.get()] {
             settings::save("Zentara", "Stoixeia", "Kvdikos", "0001");
-            details->accept();
+            d->accept();
         });
         return details;
     });
@@ -233,8 +236,8 @@ TEST_F(MainWindowTest, BusyStoreCanBeTriedAgain)
     release.holder = &holder;
     release.answers = {MsgResult::Retry};
     logIn("ANNA", {true, true, true});
-    window = std::make_unique<MainWindow>();
-    EXPECT_TRUE(window->load(release));
+    window = std::make_unique<MainWindow>(release);
+    EXPECT_TRUE(window->load());
     EXPECT_EQ(release.shown.size(), 1u);
     EXPECT_EQ(window->windowTitle().toStdString(), kStoreCaption);
 }
@@ -292,6 +295,59 @@ TEST_F(MainWindowTest, EntriesWithoutTheirWindowAreDisabled)
     EXPECT_TRUE(enabled("kin(50)"));
     EXPECT_EQ(window->item("kin(50)")->text().toStdString(), "Κατάλογος ειδών");
     EXPECT_EQ(window->item("kin(50)")->shortcut(), QKeySequence("Ctrl+U"));
+}
+
+// A window the menu opens gets the main window's message service and lives as long as its
+// kind says: a modal one until it closes; a modeless one until it closes or the main window
+// goes, one copy at a time; a criteria window until a fresh copy replaces it or the main
+// window goes.
+TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
+{
+    std::map<std::string, std::vector<QPointer<QDialog>>> made;
+    std::vector<Messages*> given;
+    for (const char* name : {"Posothta_main", "Eidh", "FEktypvseis"}) {
+        registered.push_back(name);
+        shell::registerWindow(name, [&, name](Messages& m, QWidget* parent) -> std::unique_ptr<QWidget> {
+            given.push_back(&m);
+            auto w = std::make_unique<QDialog>(parent);
+            if (std::string_view(name) == "Posothta_main")
+                QTimer::singleShot(0, w.get(), &QDialog::accept);
+            made[name].push_back(w.get());
+            return w;
+        });
+    }
+    load("BOSS", {true, true, true});
+    auto alive = [&](const char* name, size_t i) { return !made[name].at(i).isNull(); };
+    auto runDeferredDeletes = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+
+    window->dispatch("kin(60)");
+    ASSERT_EQ(made["Posothta_main"].size(), 1u);
+    EXPECT_FALSE(alive("Posothta_main", 0)) << "a modal window outlived its closing";
+
+    window->dispatch("kin(50)");
+    window->dispatch("kin(50)");
+    ASSERT_EQ(made["Eidh"].size(), 1u) << "a second copy of a modeless window";
+    EXPECT_TRUE(made["Eidh"][0]->isVisible());
+    made["Eidh"][0]->close();
+    runDeferredDeletes();
+    EXPECT_FALSE(alive("Eidh", 0)) << "a closed modeless window stayed";
+    window->dispatch("kin(50)");
+    ASSERT_EQ(made["Eidh"].size(), 2u);
+
+    window->dispatch("ektyp(10)");
+    made["FEktypvseis"][0]->close();
+    runDeferredDeletes();
+    EXPECT_TRUE(alive("FEktypvseis", 0)) << "a closed criteria window is kept until replaced";
+    window->dispatch("ektyp(10)");
+    ASSERT_EQ(made["FEktypvseis"].size(), 2u);
+    EXPECT_FALSE(alive("FEktypvseis", 0));
+    EXPECT_TRUE(made["FEktypvseis"][1]->isVisible());
+
+    window.reset();
+    runDeferredDeletes();
+    EXPECT_FALSE(alive("Eidh", 1)) << "an open modeless window outlived the main window";
+    EXPECT_FALSE(alive("FEktypvseis", 1)) << "a criteria window outlived the main window";
+    EXPECT_EQ(given, std::vector<Messages*>(5, &messages));
 }
 
 TEST_F(MainWindowTest, AHiddenEntryRefusesEvenWhenTriggered)

@@ -17,13 +17,11 @@ namespace kiostra::test {
 void ShellTest::SetUp()
 {
     resetSharedState();
-    Messages::setInstance(&messages);
     settings::save("Kiostra", "Installation", "CredentialKey", "12345");
 }
 
 void ShellTest::TearDown()
 {
-    Messages::setInstance(nullptr);
     SetMinuteClock({});
     env::setFreeBytesOverride({});
     resetSharedState();

@@ -180,7 +180,7 @@ TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
         EXPECT_TRUE(after[name] == bytes) << name << " changed";
 
     // The window lists them, and they cannot be chosen.
-    shell::StoreSelectionWindow window;
+    shell::StoreSelectionWindow window(messages);
     window.show();
     auto* list = window.findChild<QListWidget*>("List1_0");
     ASSERT_EQ(list->count(), 5);
@@ -246,14 +246,14 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
 TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
 {
     logIn("BOSS", {true, true, true});
-    shell::MainWindow main;
+    shell::MainWindow main(messages);
     main.setEndProgram([] {});
-    ASSERT_TRUE(main.load(messages));
+    ASSERT_TRUE(main.load());
     EXPECT_TRUE(main.item("katasthma(10)")->isEnabled());   // two stores, privileged user
 
     {
         // Nothing selected: F10 does nothing; F12 leaves without a change.
-        shell::StoreSelectionWindow window(&main);
+        shell::StoreSelectionWindow window(messages, &main);
         window.show();
         auto* list = window.findChild<QListWidget*>("List1_0");
         ASSERT_EQ(list->count(), 2);

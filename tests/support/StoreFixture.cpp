@@ -17,12 +17,10 @@ void StoreTest::openStore(int32_t minuteStamp, bool privileged)
     MaySeeHiddenKeys = privileged;
     MayChangeStoreDetails = privileged;
     db_ = Database::open(install_->programDir() / "0001.mdb");
-    Messages::setInstance(&messages_);
 }
 
 void StoreTest::closeStore()
 {
-    Messages::setInstance(nullptr);
     db_.reset();
     resetSharedState();
     install_.reset();

@@ -83,6 +83,13 @@ Factory plain(Args... args)
     return [=](WindowShop&) -> std::unique_ptr<QWidget> { return std::make_unique<W>(args...); };
 }
 
+// A window that takes the shop's message service.
+template <typename W>
+Factory reporting()
+{
+    return [](WindowShop& s) -> std::unique_ptr<QWidget> { return std::make_unique<W>(s.messages); };
+}
+
 // The visible rows of a table below its header.
 int visibleRows(QTableView& t)
 {
@@ -126,25 +133,25 @@ std::vector<WindowCase> windowCases()
 {
     using namespace kiostra;
     return {
-        {"Login", plain<shell::LoginWindow>()},
+        {"Login", reporting<shell::LoginWindow>()},
         {"Main", [](WindowShop& s) { return s.mainWindow(); }},
-        {"StoreSelection", plain<shell::StoreSelectionWindow>()},
+        {"StoreSelection", reporting<shell::StoreSelectionWindow>()},
         {"About", plain<shell::AboutWindow>()},
-        {"StoreDetails", plain<masters::StoreDetailsWindow>()},
+        {"StoreDetails", reporting<masters::StoreDetailsWindow>()},
         {"PrinterList", [](WindowShop& s) { return std::make_unique<masters::PrinterList>(&s.printerBox); }},
-        {"DocumentTypes", [](WindowShop&) { return masters::makeDocumentTypesWindow(); }},
-        {"Categories", [](WindowShop&) { return masters::makeProductCategoriesWindow(); }},
-        {"Departments", [](WindowShop&) { return masters::makeDepartmentsWindow(); }},
-        {"Suppliers", [](WindowShop&) { return masters::makeSuppliersWindow(); }},
-        {"Customers", [](WindowShop&) { return masters::makeCustomersWindow(); }},
-        {"Items", plain<items::ItemsWindow>()},
+        {"DocumentTypes", [](WindowShop& s) { return masters::makeDocumentTypesWindow(s.messages); }},
+        {"Categories", [](WindowShop& s) { return masters::makeProductCategoriesWindow(s.messages); }},
+        {"Departments", [](WindowShop& s) { return masters::makeDepartmentsWindow(s.messages); }},
+        {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.messages); }},
+        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); }},
+        {"Items", reporting<items::ItemsWindow>()},
         {"ItemsWithSearch", [](WindowShop& s) { return s.itemsWindow("Τ"); }, wholeLines("DBList1_0")},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); }},
         {"LineValue", [](WindowShop&) { return std::make_unique<items::LineValueDialog>(WindowShop::purchaseLine); }},
-        {"SupplierDocumentChange", [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(nullptr, &s.messages); }},
-        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(nullptr, &s.messages); }},
-        {"MinimumQuantities", [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(nullptr, &s.messages); }},
-        {"StockCorrection", [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(nullptr, &s.messages); }},
+        {"SupplierDocumentChange", [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); }},
+        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); }},
+        {"MinimumQuantities", [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); }},
+        {"StockCorrection", [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(s.messages); }},
         {"StockRebuild", plain<items::StockRebuildPrompt>()},
         {"Sales", [](WindowShop& s) { return s.salesWindow(); }, atLeastRows("Grid1_0", 12)},
         {"SalesWith15Lines", [](WindowShop& s) { return s.salesWindow(15); }, atLeastRows("Grid1_0", 12)},

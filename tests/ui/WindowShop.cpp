@@ -16,7 +16,6 @@ void WindowShop::SetUp()
 {
     install_ = std::make_unique<TempInstall>();
     resetSharedState();
-    Messages::setInstance(&messages);
     db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
     // An item with the longest code, barcode and description.
     db_->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
@@ -49,7 +48,6 @@ void WindowShop::TearDown()
 {
     session_.reset();
     db_.reset();
-    Messages::setInstance(nullptr);
     resetSharedState();
     install_.reset();
 }
@@ -63,15 +61,15 @@ sales::SalesSession& WindowShop::session()
 
 std::unique_ptr<QWidget> WindowShop::mainWindow()
 {
-    auto w = std::make_unique<shell::MainWindow>();
+    auto w = std::make_unique<shell::MainWindow>(messages);
     w->setEndProgram([] {});
-    EXPECT_TRUE(w->load(messages));
+    EXPECT_TRUE(w->load());
     return w;
 }
 
 std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
 {
-    auto w = std::make_unique<sales::SalesWindow>();
+    auto w = std::make_unique<sales::SalesWindow>(messages);
     EXPECT_TRUE(w->load());
     auto* grid = w->findChild<QTableWidget*>("Grid1_0");
     // Items with stock enough for 28 lines between them.
@@ -87,7 +85,7 @@ std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
 
 std::unique_ptr<QWidget> WindowShop::itemsWindow(const char* search)
 {
-    auto w = std::make_unique<items::ItemsWindow>();
+    auto w = std::make_unique<items::ItemsWindow>(messages);
     w->text1(1)->setText(QString::fromUtf8(search));
     w->searchCatalogue(1);
     return w;
