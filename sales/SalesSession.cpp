@@ -50,62 +50,30 @@ bool SalesSession::privileged() const { return MaySeeHiddenKeys; }
 
 void SalesSession::loadLists()
 {
-    types_.clear();
-    customers_.clear();
-    auto& t = db_.cached("SELECT AA, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid");
-    while (t.step())
-        types_.push_back({trimmed(t.column(1).toText(), kBlanksAndTabs), t.column(0).toInt64()});
-    t.reset();
-    auto& c = db_.cached("SELECT AA, Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, rowid");
-    while (c.step())
-        customers_.push_back({trimmed(c.column(1).toText(), kBlanksAndTabs), c.column(0).toInt64()});
-    c.reset();
+    types_ = LiveDocumentTypes(db_);
+    customers_ = LiveCustomers(db_);
 }
 
 int64_t SalesSession::selectedTypeId() const { return typeIndex_ ? types_[*typeIndex_].id : 0; }
 int64_t SalesSession::selectedCustomerId() const { return customerIndex_ ? customers_[*customerIndex_].id : 0; }
 
-bool SalesSession::typeStoredToday(int64_t typeId)
-{
-    // The day's range is the selective term: the unary plus keeps the planner off the type
-    // index, which would walk every document of the type.
-    const QDate today = QDate::currentDate();
-    return db_.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
-                      " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
-                      {regional::toDbText(today), regional::toDbText(today.addDays(1)), typeId})
-        .has_value();
-}
+bool SalesSession::typeStoredToday(int64_t typeId) { return TypeStoredOn(db_, typeId, QDate::currentDate()); }
 
 int64_t SalesSession::proposedNumber(int64_t typeId)
 {
     if (!typeStoredToday(typeId))
         return 1;
-    const auto last = db_.scalar("SELECT Ariumos FROM Parastatika WHERE AA = ?", {typeId});
-    return (last ? last->toInt64() : 0) + 1;
-}
-
-bool SalesSession::numberTaken(int64_t typeId, int64_t number, const QDate& date)
-{
-    // Numbers restart every day, so a number is taken only among the live documents of the
-    // type dated that day.
-    return db_.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND +Ariumos = ?"
-                      " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
-                      {regional::toDbText(date), regional::toDbText(date.addDays(1)), number, typeId})
-        .has_value();
+    return LastNumberOfType(db_, typeId) + 1;
 }
 
 void SalesSession::loadType(int64_t id)
 {
-    auto& s = db_.cached("SELECT Shra, Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ? ORDER BY rowid LIMIT 1");
-    s.bind(1, id);
-    if (s.step()) {
-        boxes[box::Series] = s.column(0).toText();
-        typeBringsBack_ = s.column(1).toBool();
-        s.reset();
+    if (const auto type = ReadDocumentType(db_, id)) {
+        boxes[box::Series] = type->series;
+        typeBringsBack_ = type->bringsBack;
         boxes[box::Number] = std::to_string(proposedNumber(id));
         proposedText_ = boxes[box::Number];
     } else {
-        s.reset();
         typeBringsBack_ = false;
     }
 }
@@ -124,13 +92,9 @@ void SalesSession::selectCustomer(std::optional<size_t> index)
     customerIndex_ = index && *index < customers_.size() ? index : std::nullopt;
     if (!customerIndex_)
         return;
-    auto& s = db_.cached(
-        "SELECT kvdikos, Epaggelma, dieyuhnsh, Polh, TK, AFM, DOY FROM Pelatologio WHERE AA = ? ORDER BY rowid LIMIT 1");
-    s.bind(1, customers_[*customerIndex_].id);
-    if (s.step())
-        for (int i = 0; i < 7; ++i)
-            boxes[size_t(box::CustomerCode + i)] = s.column(i).toText();
-    s.reset();
+    if (const auto details = ReadCustomerDetails(db_, customers_[*customerIndex_].id))
+        for (size_t i = 0; i < details->size(); ++i)
+            boxes[size_t(box::CustomerCode) + i] = (*details)[i];
 }
 
 void SalesSession::reset()
@@ -231,36 +195,19 @@ bool SalesSession::lookupItemByCode(int row, const std::string& code)
     }
     // Seek by code; failing that by barcode, which names the item's code for a second seek.
     for (int pass = 0; pass < 2; ++pass) {
-        auto& s = db_.cached(
-            "SELECT AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
-            " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara FROM Eidos WHERE Kvdikos = ?"
-            " ORDER BY Kvdikos, rowid");
-        s.bind(1, pass == 0 ? code : grid.cell(row, col::Code));
-        bool anyRow = false;
-        while (s.step()) {
-            anyRow = true;
-            const bool press = s.column(9).toBool();
-            if (!press && s.column(5).toText().rfind("1800-01-01", 0) != 0)
-                continue;
-            item_ = ItemRow{s.column(0).toInt64(), s.column(1).toText(), s.column(2).toText(), s.column(7).toText(),
-                            s.column(3).toInt(), s.column(4).toDouble(), s.column(6).toInt64(),
-                            s.column(8).toBool(), press};
-            s.reset();
+        const CodeLookup found = FindSaleItem(db_, pass == 0 ? code : grid.cell(row, col::Code));
+        if (found.item) {
+            item_ = *found.item;
             grid.set(row, col::ItemId, std::to_string(item_.aa));
             return !item_.returned;
         }
-        s.reset();
-        if (anyRow || pass == 1)
+        if (found.anyRow || pass == 1)
             break;   // rows of the code without a catalogue or press row: not found
-        auto& b = db_.cached("SELECT AA, Kvdikos FROM Eidos WHERE barcode = ? ORDER BY barcode, rowid LIMIT 1");
-        b.bind(1, code);
-        if (!b.step()) {
-            b.reset();
+        const auto hit = FindItemByBarcode(db_, code);
+        if (!hit)
             break;
-        }
-        grid.set(row, col::ItemId, std::to_string(b.column(0).toInt64()));
-        grid.set(row, col::Code, b.column(1).toText());
-        b.reset();
+        grid.set(row, col::ItemId, std::to_string(hit->aa));
+        grid.set(row, col::Code, hit->code);
     }
     grid.set(row, col::ItemId, "0");
     return false;
@@ -289,19 +236,15 @@ bool SalesSession::fillRowFromItem(int row)
 bool SalesSession::lookupItemByTitleAndIssue(int row)
 {
     // The description finder pads the title to the width of its list, and the collation counts
-    // trailing blanks: both sides are compared trimmed. The title keeps the index seek.
+    // trailing blanks: both sides are compared trimmed.
     const std::string title = trimmed(grid.cell(row, col::Description));
     const std::string issue = trimmed(grid.cell(row, col::Issue));
     if (title.empty())
         return false;
-    auto& s = db_.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND trim(Perigrafh_teyxoys) = ? COLLATE GREEK_NOCASE"
-                         " ORDER BY Perigrafh, Perigrafh_teyxoys, rowid LIMIT 1");
-    s.bind(1, title).bind(2, issue);
-    const bool found = s.step();
-    if (found)
-        grid.set(row, col::Code, s.column(0).toText());
-    s.reset();
-    return found;
+    const auto code = FindCodeByTitleAndIssue(db_, title, issue);
+    if (code)
+        grid.set(row, col::Code, *code);
+    return code.has_value();
 }
 
 long SalesSession::stockAvailable(const std::string& code, long extra)
@@ -315,15 +258,10 @@ long SalesSession::stockAvailable(const std::string& code, long extra)
         sum += q;
     }
     sum += extra;
-    auto& s = db_.cached("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1");
-    s.bind(1, code);
-    if (!s.step()) {
-        s.reset();
+    const auto stock = StockOnHand(db_, code);
+    if (!stock)
         return -1;
-    }
-    const long stock = long(s.column(0).toInt64());
-    s.reset();
-    return stock - sum;
+    return *stock - sum;
 }
 
 void SalesSession::changeItemPrice(const std::string& code, int row)
@@ -341,9 +279,7 @@ void SalesSession::changeItemPrice(const std::string& code, int row)
         qty = 1;
     // A price below the smallest amount would refuse every later line of the item.
     const double price = std::max(TruncateAmount(*total / double(qty)), 0.01);
-    db_.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = (SELECT rowid FROM Eidos WHERE Kvdikos = ?"
-                " AND substr(Hmeromhnia_Deltioy, 1, 10) = '1800-01-01' ORDER BY rowid LIMIT 1)",
-                {price, code});
+    SetCatalogueRetailPrice(db_, code, price);
 }
 
 void SalesSession::lookupAndFill(int row)
@@ -515,7 +451,7 @@ bool SalesSession::validate()
         return fail("Δεν έχετε δώσει το κωδικό του πελάτη", "Λάθος στο κωδικό του πελάτη'");
     if (!customerIndex_)
         return fail("Δεν έχετε ορίσει το πελάτη ", "Προσοχή στον πελάτη");
-    if (!db_.scalar("SELECT 1 FROM Pelatologio WHERE AA = ?", {selectedCustomerId()}))
+    if (!CustomerExists(db_, selectedCustomerId()))
         return fail("Δεν υπάρχει ο πελάτης καταχωρημένος", "Προσοχή στο κωδικό του πελάτη", MsgIcon::Critical);
     if (grid.cell(1, col::Number).empty())
         return fail("Δεν υπάρχουν είδη προς τιμολόγηση", kTitle);
@@ -549,26 +485,8 @@ void SalesSession::retireOldDocument(int64_t oldId)
 {
     // Another till may have changed the document since it was loaded: retiring it twice would
     // leave two replacements. Throwing rolls the whole issue back.
-    const auto oldType =
-        db_.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0", {oldId});
-    if (!oldType)
+    if (!RetireDocument(db_, oldId))
         throw std::runtime_error(text::OldDocumentGone);
-    const auto brings = db_.scalar("SELECT Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ?", {*oldType});
-    const bool oldBringsBack = brings && brings->toBool();
-    db_.execute("UPDATE Timologio SET einaiDiagrameno = ? WHERE AA = ? AND einaiDiagrameno = 0",
-                {NextCounterValue(db_, "aa_sbhmeno"), oldId});
-    if (db_.changes() != 1)
-        throw std::runtime_error(text::OldDocumentGone);
-    auto lines = db_.prepare("SELECT Kvdjios, Posothta FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ?");
-    lines.bind(1, oldId);
-    std::vector<std::pair<std::string, int64_t>> moves;
-    while (lines.step())
-        moves.emplace_back(lines.column(0).toText(), lines.column(1).toInt64());
-    for (const auto& [code, qty] : moves)
-        db_.execute("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
-                    " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)",
-                    {oldBringsBack ? -qty : qty, code});
-    db_.execute("UPDATE Eidh_timologioy SET einaiDiagrameno = 1 WHERE AA_timologioy = ?", {oldId});
 }
 
 void SalesSession::store()
@@ -593,88 +511,68 @@ void SalesSession::store()
     // The proposal moves on to the next free number; a number the cashier typed is refused.
     int64_t docNumber = typedNumber;
     renumberedFrom_ = 0;
-    if (numberTaken(typeId, docNumber, *date)) {
+    if (DocumentNumberTaken(db_, typeId, docNumber, *date)) {
         if (ChangeMode || boxes[box::Number] != proposedText_)
             throw NumberTaken(docNumber);
         renumberedFrom_ = docNumber;
         docNumber = proposedNumber(typeId);
-        for (int tries = 0; numberTaken(typeId, docNumber, *date) && tries < 32765; ++tries)
+        for (int tries = 0; DocumentNumberTaken(db_, typeId, docNumber, *date) && tries < 32765; ++tries)
             docNumber = docNumber >= 32765 ? 1 : docNumber + 1;
         boxes[box::Number] = std::to_string(docNumber);
     }
 
-    const int64_t id = NextCounterValue(db_, "timologio");
-    Params head{id,
-                CurrentMinuteStamp,
-                typeId,
-                boxes[box::Series],
-                docNumber,
-                regional::toDbText(*date),
-                regional::formatTime(*time),
-                selectedCustomerId()};
-    for (int k = 0; k < 5; ++k) {
-        head.push_back(cellNumber(totals.rowTexts[size_t(k)][0]));
-        head.push_back(cellNumber(totals.rowTexts[size_t(k)][1]));
-    }
-    head.push_back(std::stod(regional::roundedText(cellNumber(boxes[box::GrandTotal]), 2)));
-    head.push_back(boxes[box::ReceiptName]);
-    head.push_back(typeBringsBack_);
-    head.push_back(leftChars(boxes[box::Dispatch], 15));
-    head.push_back(leftChars(boxes[box::Destination], 15));
-    head.push_back(leftChars(boxes[box::Purpose], 15));
-    head.push_back(cellNumber(boxes[box::Drachma]));
-    head.push_back(cellNumber(euroRateLabel));
-    head.push_back(leftChars(CurrentUserName, 25));
-    head.push_back(int(PaymentMode));
-    db_.cached("INSERT INTO Timologio (AA, AA_katasthmatos, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra,"
-               " AA_pelath, Fpa0_olikh_ajia, Fpa0_fpa, Fpa4_olikh_ajia, FPa4_Fpa, Fpa8_Olikh_ajia, Fpa8_Fpa,"
-               " Fpa16_Olikh_ajia, Fpa16_Fpa, FPa36_Olikh_ajia, Fpa36_Fpa, Synolikh_ajia, Epvnymia,"
-               " Eisagei_sthn_apouhkh, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, SynolikhAjiaSeDrx, Isothmia,"
-               " Xhrhsths, Ejoflhsh) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-        .bindAll(head)
-        .execute();
+    DocumentHead head;
+    head.id = NextCounterValue(db_, "timologio");
+    head.stamp = CurrentMinuteStamp;
+    head.type = typeId;
+    head.series = boxes[box::Series];
+    head.number = docNumber;
+    head.date = *date;
+    head.time = *time;
+    head.customer = selectedCustomerId();
+    for (size_t k = 0; k < head.vatRows.size(); ++k)
+        head.vatRows[k] = {cellNumber(totals.rowTexts[k][0]), cellNumber(totals.rowTexts[k][1])};
+    head.total = std::stod(regional::roundedText(cellNumber(boxes[box::GrandTotal]), 2));
+    head.name = boxes[box::ReceiptName];
+    head.bringsBack = typeBringsBack_;
+    head.dispatch = leftChars(boxes[box::Dispatch], 15);
+    head.destination = leftChars(boxes[box::Destination], 15);
+    head.purpose = leftChars(boxes[box::Purpose], 15);
+    head.drachma = cellNumber(boxes[box::Drachma]);
+    head.rate = cellNumber(euroRateLabel);
+    head.user = leftChars(CurrentUserName, 25);
+    head.payment = int(PaymentMode);
+    InsertDocumentHead(db_, head);
 
-    auto& line = db_.cached(
-        "INSERT INTO Eidh_timologioy (AA, AA_katasthmatos, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
-        " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs, PosostoEkptvshs,"
-        " AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    auto& move = db_.cached(
-        "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
-        " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)");
-    // A stored code with blanks around it misses the index seek above; the walk compares
-    // both sides trimmed.
-    auto& moveTrimmed = db_.cached(
-        "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
-        " (SELECT rowid FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = ? COLLATE GREEK_NOCASE ORDER BY rowid LIMIT 1)");
     for (int r : grid.lineRows()) {
         const auto& g = grid;
         const long qty = wholeQuantity(g.cell(r, col::Quantity));
-        line.bindAll({NextCounterValue(db_, "Eidh_timologioy"), CurrentMinuteStamp, id,
-                      int64_t(cellNumber(g.cell(r, col::ItemId))), g.cell(r, col::Code), g.cell(r, col::Description),
-                      g.cell(r, col::Issue), g.cell(r, col::Unit), int64_t(qty), cellNumber(g.cell(r, col::Vat)),
-                      cellNumber(g.cell(r, col::NetPrice)), cellNumber(g.cell(r, col::Gross)),
-                      cellNumber(g.cell(r, col::DiscountPct)), cellNumber(g.cell(r, col::Discount)),
-                      cellNumber(g.cell(r, col::Net)), cellNumber(g.cell(r, col::VatValue)),
-                      int64_t(cellNumber(g.cell(r, col::Department))),
-                      cellNumber(regional::format(cellNumber(g.cell(r, col::Total)), "###,##0.00"))})
-            .execute();
-        // One statement adds or takes the quantity: no read-modify-write between two tills.
+        DocumentLine line;
+        line.itemId = int64_t(cellNumber(g.cell(r, col::ItemId)));
+        line.code = g.cell(r, col::Code);
+        line.description = g.cell(r, col::Description);
+        line.issue = g.cell(r, col::Issue);
+        line.unit = g.cell(r, col::Unit);
+        line.quantity = int64_t(qty);
+        line.vat = cellNumber(g.cell(r, col::Vat));
+        line.netPrice = cellNumber(g.cell(r, col::NetPrice));
+        line.gross = cellNumber(g.cell(r, col::Gross));
+        line.discountPercent = cellNumber(g.cell(r, col::DiscountPct));
+        line.discount = cellNumber(g.cell(r, col::Discount));
+        line.net = cellNumber(g.cell(r, col::Net));
+        line.vatValue = cellNumber(g.cell(r, col::VatValue));
+        line.department = int64_t(cellNumber(g.cell(r, col::Department)));
+        line.total = cellNumber(regional::format(cellNumber(g.cell(r, col::Total)), "###,##0.00"));
+        InsertDocumentLine(db_, head.id, CurrentMinuteStamp, line);
         // A line whose stock cannot be moved refuses the whole document (rolled back).
-        const Params moved{typeBringsBack_ ? int64_t(qty) : -int64_t(qty), trimmed(g.cell(r, col::Code), kBlanksAndTabs)};
-        move.bindAll(moved).execute();
-        if (db_.changes() == 0) {
-            moveTrimmed.bindAll(moved).execute();
-            if (db_.changes() == 0)
-                throw std::runtime_error(text::NoStockRow + trimmed(g.cell(r, col::Code), kBlanksAndTabs));
-        }
+        const std::string code = trimmed(g.cell(r, col::Code), kBlanksAndTabs);
+        if (!MoveStock(db_, code, typeBringsBack_ ? int64_t(qty) : -int64_t(qty)))
+            throw std::runtime_error(text::NoStockRow + code);
     }
     // The type's last number: reset by the first document of the day, else never backwards.
-    db_.execute(firstToday || wrapped ? "UPDATE Parastatika SET Ariumos = ? WHERE AA = ?"
-                                      : "UPDATE Parastatika SET Ariumos = max(Ariumos, ?) WHERE AA = ?",
-                {docNumber, typeId});
+    SetLastNumber(db_, typeId, docNumber, firstToday || wrapped);
     tx.commit();
-    lastStoredId_ = id;
+    lastStoredId_ = head.id;
 }
 
 Outcome SalesSession::issue()

@@ -7,6 +7,7 @@
 #include "fiscal/ReceiptHandOver.h"
 #include "sales/LineMath.h"
 #include "sales/SalesGrid.h"
+#include "sales/SalesStore.h"
 
 #include <QDate>
 #include <QTime>
@@ -36,16 +37,6 @@ inline constexpr int Count = 18;
 
 inline constexpr const char* kIssueCaption = "F10 Eκδοση       παραστατικού  ";
 inline constexpr const char* kChangeCaption = "Μεταβολή παραστατικού";
-
-// The item row a lookup settled on.
-struct ItemRow {
-    int64_t aa = 0;
-    std::string code, description, issueText;
-    int vatCode = 0;
-    double price = 0;
-    int64_t department = 0;
-    bool returned = false, press = false;
-};
 
 enum class FinderKind { ByCode, ByDescription };
 
@@ -132,7 +123,6 @@ private:
     void store();
     void retireOldDocument(int64_t oldId);
     bool typeStoredToday(int64_t typeId);
-    bool numberTaken(int64_t typeId, int64_t number, const QDate& date);
     int64_t selectedTypeId() const;
     int64_t selectedCustomerId() const;
     bool privileged() const;

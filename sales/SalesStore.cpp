@@ -1,5 +1,6 @@
 #include "sales/SalesStore.h"
 
+#include "common/Counters.h"
 #include "platform/Database.h"
 #include "platform/Regional.h"
 #include "platform/Text.h"
@@ -37,7 +38,245 @@ std::string timeText(const Value& v)
     return raw;
 }
 
+std::vector<ListEntry> trimmedList(Statement& s)
+{
+    std::vector<ListEntry> out;
+    while (s.step())
+        out.push_back({trimmed(s.column(1).toText(), kBlanksAndTabs), s.column(0).toInt64()});
+    s.reset();
+    return out;
+}
+
 } // namespace
+
+// ---- The lists and the document head ------------------------------------------------------
+
+std::vector<ListEntry> LiveDocumentTypes(Database& db)
+{
+    return trimmedList(db.cached("SELECT AA, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid"));
+}
+
+std::vector<ListEntry> LiveCustomers(Database& db)
+{
+    return trimmedList(db.cached("SELECT AA, Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, rowid"));
+}
+
+std::optional<DocumentTypeRow> ReadDocumentType(Database& db, int64_t id)
+{
+    auto& s = db.cached("SELECT Shra, Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ? ORDER BY rowid LIMIT 1");
+    s.bind(1, id);
+    std::optional<DocumentTypeRow> row;
+    if (s.step())
+        row = DocumentTypeRow{s.column(0).toText(), s.column(1).toBool()};
+    s.reset();
+    return row;
+}
+
+int64_t LastNumberOfType(Database& db, int64_t typeId)
+{
+    const auto last = db.scalar("SELECT Ariumos FROM Parastatika WHERE AA = ?", {typeId});
+    return last ? last->toInt64() : 0;
+}
+
+bool TypeStoredOn(Database& db, int64_t typeId, const QDate& day)
+{
+    // The day's range is the selective term: the unary plus keeps the planner off the type
+    // index, which would walk every document of the type.
+    return db.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
+                     " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
+                     {regional::toDbText(day), regional::toDbText(day.addDays(1)), typeId})
+        .has_value();
+}
+
+bool DocumentNumberTaken(Database& db, int64_t typeId, int64_t number, const QDate& day)
+{
+    // Numbers restart every day, so a number is taken only among the live documents of the
+    // type dated that day.
+    return db.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND +Ariumos = ?"
+                     " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
+                     {regional::toDbText(day), regional::toDbText(day.addDays(1)), number, typeId})
+        .has_value();
+}
+
+std::optional<CustomerDetails> ReadCustomerDetails(Database& db, int64_t id)
+{
+    auto& s = db.cached(
+        "SELECT kvdikos, Epaggelma, dieyuhnsh, Polh, TK, AFM, DOY FROM Pelatologio WHERE AA = ? ORDER BY rowid LIMIT 1");
+    s.bind(1, id);
+    std::optional<CustomerDetails> details;
+    if (s.step()) {
+        details.emplace();
+        for (int i = 0; i < int(details->size()); ++i)
+            (*details)[size_t(i)] = s.column(i).toText();
+    }
+    s.reset();
+    return details;
+}
+
+bool CustomerExists(Database& db, int64_t id)
+{
+    return db.scalar("SELECT 1 FROM Pelatologio WHERE AA = ?", {id}).has_value();
+}
+
+// ---- Items and stock ----------------------------------------------------------------------
+
+CodeLookup FindSaleItem(Database& db, const std::string& code)
+{
+    auto& s = db.cached(
+        "SELECT AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
+        " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara FROM Eidos WHERE Kvdikos = ?"
+        " ORDER BY Kvdikos, rowid");
+    s.bind(1, code);
+    CodeLookup found;
+    while (s.step()) {
+        found.anyRow = true;
+        const bool press = s.column(9).toBool();
+        if (!press && s.column(5).toText().rfind("1800-01-01", 0) != 0)
+            continue;
+        found.item = ItemRow{s.column(0).toInt64(), s.column(1).toText(), s.column(2).toText(), s.column(7).toText(),
+                             s.column(3).toInt(), s.column(4).toDouble(), s.column(6).toInt64(),
+                             s.column(8).toBool(), press};
+        break;
+    }
+    s.reset();
+    return found;
+}
+
+std::optional<BarcodeHit> FindItemByBarcode(Database& db, const std::string& barcode)
+{
+    auto& b = db.cached("SELECT AA, Kvdikos FROM Eidos WHERE barcode = ? ORDER BY barcode, rowid LIMIT 1");
+    b.bind(1, barcode);
+    std::optional<BarcodeHit> hit;
+    if (b.step())
+        hit = BarcodeHit{b.column(0).toInt64(), b.column(1).toText()};
+    b.reset();
+    return hit;
+}
+
+std::optional<std::string> FindCodeByTitleAndIssue(Database& db, const std::string& title, const std::string& issue)
+{
+    // The collation counts trailing blanks: the issue is compared trimmed; the title keeps the
+    // index seek.
+    auto& s = db.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND trim(Perigrafh_teyxoys) = ? COLLATE GREEK_NOCASE"
+                        " ORDER BY Perigrafh, Perigrafh_teyxoys, rowid LIMIT 1");
+    s.bind(1, title).bind(2, issue);
+    std::optional<std::string> code;
+    if (s.step())
+        code = s.column(0).toText();
+    s.reset();
+    return code;
+}
+
+std::optional<long> StockOnHand(Database& db, const std::string& code)
+{
+    auto& s = db.cached("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1");
+    s.bind(1, code);
+    std::optional<long> stock;
+    if (s.step())
+        stock = long(s.column(0).toInt64());
+    s.reset();
+    return stock;
+}
+
+void SetCatalogueRetailPrice(Database& db, const std::string& code, double price)
+{
+    db.execute("UPDATE Eidos SET timh_pvlhshs = ? WHERE rowid = (SELECT rowid FROM Eidos WHERE Kvdikos = ?"
+               " AND substr(Hmeromhnia_Deltioy, 1, 10) = '1800-01-01' ORDER BY rowid LIMIT 1)",
+               {price, code});
+}
+
+// ---- Storing and retiring a document --------------------------------------------------------
+
+bool RetireDocument(Database& db, int64_t id)
+{
+    const auto type = db.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0", {id});
+    if (!type)
+        return false;
+    const auto brings = db.scalar("SELECT Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ?", {*type});
+    const bool broughtBack = brings && brings->toBool();
+    // Retired only while still live: a second till retiring it too changes nothing.
+    db.execute("UPDATE Timologio SET einaiDiagrameno = ? WHERE AA = ? AND einaiDiagrameno = 0",
+               {NextCounterValue(db, "aa_sbhmeno"), id});
+    if (db.changes() != 1)
+        return false;
+    auto lines = db.prepare("SELECT Kvdjios, Posothta FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ?");
+    lines.bind(1, id);
+    std::vector<std::pair<std::string, int64_t>> moves;
+    while (lines.step())
+        moves.emplace_back(lines.column(0).toText(), lines.column(1).toInt64());
+    for (const auto& [code, qty] : moves)
+        db.execute("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+                   " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)",
+                   {broughtBack ? -qty : qty, code});
+    db.execute("UPDATE Eidh_timologioy SET einaiDiagrameno = 1 WHERE AA_timologioy = ?", {id});
+    return true;
+}
+
+void InsertDocumentHead(Database& db, const DocumentHead& h)
+{
+    Params head{h.id, h.stamp, h.type, h.series, h.number, regional::toDbText(h.date), regional::formatTime(h.time),
+                h.customer};
+    for (const auto& [value, vat] : h.vatRows) {
+        head.push_back(value);
+        head.push_back(vat);
+    }
+    head.push_back(h.total);
+    head.push_back(h.name);
+    head.push_back(h.bringsBack);
+    head.push_back(h.dispatch);
+    head.push_back(h.destination);
+    head.push_back(h.purpose);
+    head.push_back(h.drachma);
+    head.push_back(h.rate);
+    head.push_back(h.user);
+    head.push_back(h.payment);
+    db.cached("INSERT INTO Timologio (AA, AA_katasthmatos, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra,"
+              " AA_pelath, Fpa0_olikh_ajia, Fpa0_fpa, Fpa4_olikh_ajia, FPa4_Fpa, Fpa8_Olikh_ajia, Fpa8_Fpa,"
+              " Fpa16_Olikh_ajia, Fpa16_Fpa, FPa36_Olikh_ajia, Fpa36_Fpa, Synolikh_ajia, Epvnymia,"
+              " Eisagei_sthn_apouhkh, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, SynolikhAjiaSeDrx, Isothmia,"
+              " Xhrhsths, Ejoflhsh) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+        .bindAll(head)
+        .execute();
+}
+
+void InsertDocumentLine(Database& db, int64_t documentId, int32_t stamp, const DocumentLine& l)
+{
+    const int64_t aa = NextCounterValue(db, "Eidh_timologioy");
+    db.cached("INSERT INTO Eidh_timologioy (AA, AA_katasthmatos, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
+              " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs, PosostoEkptvshs,"
+              " AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
+              " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+        .bindAll({aa, stamp, documentId, l.itemId, l.code, l.description, l.issue, l.unit, l.quantity, l.vat,
+                  l.netPrice, l.gross, l.discountPercent, l.discount, l.net, l.vatValue, l.department, l.total})
+        .execute();
+}
+
+bool MoveStock(Database& db, const std::string& code, int64_t pieces)
+{
+    const Params moved{pieces, code};
+    db.cached("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+              " (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1)")
+        .bindAll(moved)
+        .execute();
+    if (db.changes() != 0)
+        return true;
+    // A stored code with blanks around it misses the index seek above; the walk compares
+    // both sides trimmed.
+    db.cached("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+              " (SELECT rowid FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = ? COLLATE GREEK_NOCASE ORDER BY rowid LIMIT 1)")
+        .bindAll(moved)
+        .execute();
+    return db.changes() != 0;
+}
+
+void SetLastNumber(Database& db, int64_t typeId, int64_t number, bool restart)
+{
+    db.execute(restart ? "UPDATE Parastatika SET Ariumos = ? WHERE AA = ?"
+                       : "UPDATE Parastatika SET Ariumos = max(Ariumos, ?) WHERE AA = ?",
+               {number, typeId});
+}
+
+// ---- The drawer, the document search and the change ----------------------------------------
 
 DrawerTill ComputeDrawerTill(Database& db, const QDate& day)
 {

@@ -1,9 +1,13 @@
 #pragma once
-// The sales subsystem's statements that the windows need (the drawer's sum, the document
-// search, a stored document read back for a change), so that no window holds SQL.
+// Every statement of the sales subsystem: what the sales session reads and writes (the lists,
+// the item lookups, the stock, storing and retiring a document), the drawer's sum, the
+// document search and a stored document read back for a change. Windows and the session call
+// these; they hold no SQL of their own.
+#include "common/ListEntry.h"
 #include "sales/SalesGrid.h"
 
 #include <QDate>
+#include <QTime>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +20,111 @@ class Database;
 }
 
 namespace kiostra::sales {
+
+// ---- The lists and the document head ------------------------------------------------------
+
+// Live document types and live customers by name, names trimmed of blanks and tabs.
+std::vector<ListEntry> LiveDocumentTypes(Database& db);
+std::vector<ListEntry> LiveCustomers(Database& db);
+
+struct DocumentTypeRow {
+    std::string series;
+    bool bringsBack = false;   // Eisagei_sthn_apouhkh: the type takes goods back into stock
+};
+std::optional<DocumentTypeRow> ReadDocumentType(Database& db, int64_t id);
+// The type's last number (Parastatika.Ariumos); 0 when it has none.
+int64_t LastNumberOfType(Database& db, int64_t typeId);
+// Whether a live document of the type is dated `day`; with `number`, one that carries it.
+bool TypeStoredOn(Database& db, int64_t typeId, const QDate& day);
+bool DocumentNumberTaken(Database& db, int64_t typeId, int64_t number, const QDate& day);
+
+// Code, profession, address, city, post code, tax number and tax office of a customer.
+using CustomerDetails = std::array<std::string, 7>;
+std::optional<CustomerDetails> ReadCustomerDetails(Database& db, int64_t id);
+bool CustomerExists(Database& db, int64_t id);
+
+// ---- Items and stock ----------------------------------------------------------------------
+
+// The item row a lookup settled on.
+struct ItemRow {
+    int64_t aa = 0;
+    std::string code, description, issueText;
+    int vatCode = 0;
+    double price = 0;
+    int64_t department = 0;
+    bool returned = false, press = false;
+};
+
+// The first row of `code` that can be sold: a press row or the catalogue row (dated 1/1/1800).
+// `anyRow` tells whether the code has rows at all.
+struct CodeLookup {
+    std::optional<ItemRow> item;
+    bool anyRow = false;
+};
+CodeLookup FindSaleItem(Database& db, const std::string& code);
+
+struct BarcodeHit {
+    int64_t aa = 0;
+    std::string code;
+};
+std::optional<BarcodeHit> FindItemByBarcode(Database& db, const std::string& barcode);
+
+// The code of the item with this title and issue, both compared trimmed.
+std::optional<std::string> FindCodeByTitleAndIssue(Database& db, const std::string& title, const std::string& issue);
+
+// Pieces in stock of `code`; nullopt when the code has no stock row.
+std::optional<long> StockOnHand(Database& db, const std::string& code);
+
+// The retail price of one piece in the item's catalogue row.
+void SetCatalogueRetailPrice(Database& db, const std::string& code, double price);
+
+// ---- Storing and retiring a document --------------------------------------------------------
+// Each runs inside the caller's Transaction: a document is stored, or changed, whole or not at all.
+
+// Retires the live document `id` with the next deletion mark, gives its lines' pieces back to
+// stock (takes them, for a type that brought goods back) and retires its lines. False, with
+// nothing written, when the document is no longer live (another till changed it meanwhile).
+bool RetireDocument(Database& db, int64_t id);
+
+struct DocumentHead {
+    int64_t id = 0;
+    int32_t stamp = 0;
+    int64_t type = 0;
+    std::string series;
+    int64_t number = 0;
+    QDate date;
+    QTime time;
+    int64_t customer = 0;
+    std::array<std::array<double, 2>, 5> vatRows{};   // value and VAT of each VAT row
+    double total = 0;
+    std::string name;
+    bool bringsBack = false;
+    std::string dispatch, destination, purpose;
+    double drachma = 0, rate = 0;
+    std::string user;
+    int payment = 0;
+};
+void InsertDocumentHead(Database& db, const DocumentHead& head);
+
+struct DocumentLine {
+    int64_t itemId = 0;
+    std::string code, description, issue, unit;
+    int64_t quantity = 0;
+    double vat = 0, netPrice = 0, gross = 0, discountPercent = 0, discount = 0, net = 0, vatValue = 0;
+    int64_t department = 0;
+    double total = 0;
+};
+// Draws the line's number from its counter and stores the line of document `documentId`.
+void InsertDocumentLine(Database& db, int64_t documentId, int32_t stamp, const DocumentLine& line);
+
+// Adds `pieces` (negative: takes them) to the stock of `code` in one statement, so that two
+// tills never lose each other's change. False when the code has no stock row.
+bool MoveStock(Database& db, const std::string& code, int64_t pieces);
+
+// The type's last number: `restart` sets it, else it only moves forward.
+void SetLastNumber(Database& db, int64_t typeId, int64_t number, bool restart);
+
+// ---- The drawer, the document search and the change ----------------------------------------
 
 struct DrawerTill {
     double sales = 0;     // live sale documents of the day
