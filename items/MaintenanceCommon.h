@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "widgets/BusyGuard.h"   // Hourglass, HourglassScope
+#include "widgets/WindowHelpers.h"   // MakeDateBox, SelectOnFocus
 #include "common/Outcome.h"
 
 #include <QDate>
@@ -31,15 +32,5 @@ Outcome RunGuarded(Messages& messages, const std::function<void()>& body);
 
 // Shows a yes/no question with the question icon; true on Yes.
 bool AskYesNo(Messages& messages, const std::string& text, const std::string& title);
-
-// The date boxes: digits, Backspace and the extra code the box lets through pass; every other
-// typed character becomes "-".
-char32_t DateBoxKey(char32_t typed, char32_t extraAllowed);
-// On leaving the box: a text that is a date is rewritten as DD/MM/YYYY, any other stays.
-std::string NormaliseDateText(const std::string& text);
-// Gives a line edit the behaviour above (and selects its text when it gets the focus).
-void MakeDateBox(QLineEdit* box, char32_t extraAllowed = 127);
-// Selects the whole text whenever the box gets the focus.
-void SelectOnFocus(QLineEdit* box);
 
 } // namespace kiostra::items

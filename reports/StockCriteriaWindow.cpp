@@ -3,7 +3,6 @@
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
 #include "common/SharedState.h"
-#include "items/MaintenanceCommon.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
 #include "reports/CriteriaList.h"
@@ -161,10 +160,10 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     datesLayout->addWidget(text_[box::From]);
     datesLayout->addWidget(text_[box::To]);
     for (int i : {box::From, box::To}) {
-        items::MakeDateBox(text_[size_t(i)], 128);
+        MakeDateBox(text_[size_t(i)], 128);
     }
     for (int i : {box::Code, box::Description})
-        items::SelectOnFocus(text_[size_t(i)]);
+        SelectOnFocus(text_[size_t(i)]);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);

@@ -3,7 +3,6 @@
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
 #include "common/SharedState.h"
-#include "items/MaintenanceCommon.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
 #include "reports/CriteriaList.h"
@@ -48,7 +47,7 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
         lists_[size_t(i)]->setObjectName(QStringLiteral("List1_%1").arg(i));
         text_[size_t(i)] = new QLineEdit(this);
         text_[size_t(i)]->setObjectName(QStringLiteral("Text1_%1").arg(i));
-        items::MakeDateBox(text_[size_t(i)], 128);
+        MakeDateBox(text_[size_t(i)], 128);
     }
     text_[0]->setMaxLength(15);
     text_[1]->setMaxLength(25);

@@ -171,6 +171,11 @@ void SalesReportCriteriaWindow::buildControls()
     for (int i = 0; i < 4; ++i) {
         boxes_[i] = new QLineEdit(this);
         boxes_[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        if (i == box::From || i == box::To)
+            MakeDateBox(boxes_[i], 128);
+        else
+            SelectOnFocus(boxes_[i]);
+        // The date boxes keep the longer limits they always had.
         boxes_[i]->setMaxLength(lengths[i]);
     }
     boxes_[box::Code]->setAlignment(Qt::AlignRight);
@@ -219,10 +224,11 @@ void SalesReportCriteriaWindow::buildControls()
                 startSearchDelay(i);
         });
     connect(lists_[list::Categories], &QListWidget::itemChanged, this, [this] { categoryTicksChanged(); });
-    for (QLineEdit* b : boxes_) {
-        SetUpperCase(b);
+    // The date boxes turn letters into "-" of their own.
+    SetUpperCase(boxes_[box::Code]);
+    SetUpperCase(boxes_[box::Description]);
+    for (QLineEdit* b : boxes_)
         b->installEventFilter(this);
-    }
 
     auto* keys = new WindowKeys(this);
     keys->onF10 = [this] { PrintClicked(); };
@@ -396,37 +402,9 @@ void SalesReportCriteriaWindow::RequestSalesReport()
 
 bool SalesReportCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* b = qobject_cast<QLineEdit*>(watched);
-    if (!b)
-        return QDialog::eventFilter(watched, event);
-    const bool dateBox = b == boxes_[box::From] || b == boxes_[box::To];
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        QTimer::singleShot(0, b, [b] { b->selectAll(); });
-        break;
-    case QEvent::FocusOut:
-        if (dateBox)
-            if (const auto d = regional::parseDate(b->text().toStdString()))
-                b->setText(QString::fromStdString(regional::formatDate(*d)));
-        break;
-    case QEvent::KeyPress: {
-        if (!busy_)
-            unsetCursor();
-        if (!dateBox)
-            break;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString typed = key->text();
-        if (typed.size() != 1 || !typed[0].isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
-            break;
-        if (typed[0].isDigit() || typed[0].unicode() == 128)
-            break;
-        // Any other character stands for the date separator.
-        b->insert(QStringLiteral("-"));
-        return true;
-    }
-    default:
-        break;
-    }
+    // Typing in a box ends the wait cursor a search left behind.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) && !busy_)
+        unsetCursor();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers every window shares.
+#include <string>
+
 class QWidget;
 class QLineEdit;
 class QListWidget;
@@ -28,5 +30,16 @@ void SetDigitsOnly(QLineEdit* box);   // typed characters other than digits are 
 void SetUpperCase(QLineEdit* box);    // typed letters become capitals
 bool AcceptsDigitsOnly(const QLineEdit* box);
 void SetListBoxExtent(QListWidget* list);
+
+// The date boxes: digits, Backspace and the extra code the box lets through pass; every other
+// typed character becomes "-".
+char32_t DateBoxKey(char32_t typed, char32_t extraAllowed);
+// On leaving the box: a text that is a date is rewritten as DD/MM/YYYY, any other stays.
+std::string NormaliseDateText(const std::string& text);
+// Gives a line edit the behaviour above (and selects its text when it gets the focus); its
+// maximum length becomes 10.
+void MakeDateBox(QLineEdit* box, char32_t extraAllowed = 127);
+// Selects the whole text whenever the box gets the focus.
+void SelectOnFocus(QLineEdit* box);
 
 } // namespace kiostra

@@ -5,8 +5,8 @@
 
 TEST(DateBoxes, KeysAndLeavingRewriteTheText)
 {
-    using kiostra::items::DateBoxKey;
-    using kiostra::items::NormaliseDateText;
+    using kiostra::DateBoxKey;
+    using kiostra::NormaliseDateText;
     EXPECT_EQ(DateBoxKey(U'7', 127), U'7');
     EXPECT_EQ(DateBoxKey(8, 127), char32_t(8));
     EXPECT_EQ(DateBoxKey(127, 127), char32_t(127));
