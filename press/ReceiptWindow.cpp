@@ -6,6 +6,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
+#include "press/NoteGrid.h"
 #include "press/PressFinders.h"
 #include "press/PublicationsWindow.h"
 
@@ -40,15 +41,11 @@ ReceiptWindow::NotesReport& notesReport()
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Column headers and widths (pixels at 15 twips a pixel).
-struct ColumnDef {
-    const char* header;
-    int twips;
-};
-constexpr ColumnDef kColumns[col::Count] = {
-    {"A/A", 705},        {"Κωδικός", 1890}, {"Τίτλος εντύπου", 3600}, {"Κωδικός έκδοσης", 1890},
-    {"Περιγραφή", 1890}, {"Τιμή", 1140},    {"Ποσότητα", 1200},       {"Τεύχος", 1035},
-    {"", 15},            {"", 15},          {"", 15},                 {"ΔΦ", 500},
+// Column headers and widths (pixels at 15 twips a pixel); the keys of a line stay hidden.
+constexpr GridColumn kColumns[col::Count] = {
+    {"A/A", 705},        {"Κωδικός", 1890},     {"Τίτλος εντύπου", 3600}, {"Κωδικός έκδοσης", 1890},
+    {"Περιγραφή", 1890}, {"Τιμή", 1140},        {"Ποσότητα", 1200},       {"Τεύχος", 1035, true},
+    {"", 15, true},      {"", 15, true},        {"", 15, true},           {"ΔΦ", 500},
 };
 
 constexpr int kGridRows = 6;   // below the header
@@ -152,12 +149,7 @@ void ReceiptWindow::build()
     h->addWidget(makeButton(cmd::Repair, "Ακεραιότητα   εγγραφών ", header), 0, Qt::AlignBottom);
     outer->addWidget(header);
 
-    grid_ = new QTableWidget(this);
-    grid_->setObjectName("Grid1");
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->verticalHeader()->hide();
+    grid_ = MakeNoteGrid(this);
     grid_->setMinimumHeight(260);
     outer->addWidget(grid_, 1);
     connect(grid_, &QTableWidget::cellClicked, this, [this](int, int) {
@@ -262,17 +254,8 @@ void ReceiptWindow::initWindow()
 
 void ReceiptWindow::setupGrid()
 {
-    grid_->clear();
-    grid_->setColumnCount(col::Count);
+    LayOutNoteGrid(grid_, kColumns, 15);
     grid_->setRowCount(kGridRows);
-    QStringList headers;
-    for (int c = 0; c < col::Count; ++c) {
-        headers << kColumns[c].header;
-        grid_->setColumnWidth(c, kColumns[c].twips / 15);
-    }
-    grid_->setHorizontalHeaderLabels(headers);
-    for (int c : {col::IssueNumber, col::ItemAa, col::NoteAa, col::LineAa})
-        grid_->setColumnHidden(c, true);
     grid_->horizontalHeader()->setStretchLastSection(false);
     for (int i = box::ItemCode; i <= box::Df; ++i)
         text(i)->clear();
@@ -406,25 +389,11 @@ void ReceiptWindow::loadLines()
     if (!lines.empty())
         grid_->setRowCount(int(lines.size()) + 1);   // the lines and one empty row
     int row = 1;
-    auto put = [this](int r, int c, const QString& s) {
-        auto* item = new QTableWidgetItem(s);
-        if (c == col::Df || c == col::Price || c == col::Quantity)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid_->setItem(r - 1, c, item);
-    };
     for (const ReceiptLine& l : lines) {
-        put(row, col::Number, QString::number(row));
-        put(row, col::ItemCode, q(l.itemCode));
-        put(row, col::Title, q(l.title));
-        put(row, col::IssueCode, q(l.issueCode));
-        put(row, col::IssueDescription, q(l.issueDescription));
-        put(row, col::Price, q(regional::format(l.price, "###,##0.00")));
-        put(row, col::Quantity, QString::number(l.quantity));
-        put(row, col::IssueNumber, q(l.issueNumber));
-        put(row, col::ItemAa, QString::number(l.itemAa));
-        put(row, col::NoteAa, QString::number(note_->aa));
-        put(row, col::LineAa, QString::number(l.lineAa));
-        put(row, col::Df, QString::number(l.df));
+        putLine(row - 1, {std::to_string(row), l.itemCode, l.title, l.issueCode, l.issueDescription,
+                          regional::format(l.price, "###,##0.00"), std::to_string(l.quantity), l.issueNumber,
+                          std::to_string(l.itemAa), std::to_string(note_->aa), std::to_string(l.lineAa),
+                          std::to_string(l.df)});
         ++row;
     }
     nextFreeRow_ = row;
@@ -460,22 +429,24 @@ void ReceiptWindow::addLine()
     const int r = nextFreeRow_ - 1;
     if (r >= grid_->rowCount())
         grid_->setRowCount(r + 1);
-    const std::string cells[] = {std::to_string(nextFreeRow_), b.itemCode, b.title, b.issueCode,
-                                 b.issueDescription, b.price, b.quantity, b.issueNumber,
-                                 std::to_string(added->stored.itemAa), std::to_string(note_->aa),
-                                 std::to_string(added->stored.lineAa), std::to_string(added->stored.df)};
-    for (int c = 0; c < col::Count; ++c) {
-        auto* item = new QTableWidgetItem(q(cells[c]));
-        if (c == col::Df || c == col::Price || c == col::Quantity)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid_->setItem(r, c, item);
-    }
+    putLine(r, {std::to_string(nextFreeRow_), b.itemCode, b.title, b.issueCode, b.issueDescription, b.price,
+                b.quantity, b.issueNumber, std::to_string(added->stored.itemAa), std::to_string(note_->aa),
+                std::to_string(added->stored.lineAa), std::to_string(added->stored.df)});
     ++nextFreeRow_;
     // An empty row always follows the last line.
     if (nextFreeRow_ - 1 >= grid_->rowCount())
         grid_->setRowCount(grid_->rowCount() + 1);
     grid_->setCurrentCell(nextFreeRow_ - 1, col::Number);
     resetEntryBoxes();
+}
+
+void ReceiptWindow::putLine(int tableRow, const std::array<std::string, col::Count>& cells)
+{
+    for (int c = 0; c < col::Count; ++c) {
+        const bool number = c == col::Df || c == col::Price || c == col::Quantity;
+        PutGridCell(grid_, tableRow, c, q(cells[size_t(c)]),
+                    number ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
+    }
 }
 
 void ReceiptWindow::resetEntryBoxes()
@@ -570,14 +541,7 @@ void ReceiptWindow::modifyLine()
         break;
     }
     grid_->setCurrentCell(nextFreeRow_ - 1, col::Number);
-    EventsLive = false;
-    for (int i : {box::ItemCode, box::Title, box::IssueCode, box::IssueDescription, box::IssueNumber})
-        text(i)->clear();
-    for (int i : {box::Price, box::Quantity, box::Minimum, box::Df})
-        setText(i, "0");
-    setText(box::Commission, storesettings::readCommission());
-    tick_->setChecked(false);
-    EventsLive = true;
+    resetEntryBoxes();
 }
 
 void ReceiptWindow::deleteLine()

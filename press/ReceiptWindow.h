@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,8 @@ private:
     void repair();
     void clearEntry();
     void resetEntryBoxes();
+    // Writes the cells of a grid line at table row `tableRow`.
+    void putLine(int tableRow, const std::array<std::string, receipt::col::Count>& cells);
     void showPublications();
     void print();
     void openTitleFinder();

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "press/NoteGrid.h"
 #include "press/ReturnNotePrint.h"
 #include "press/ReturnRules.h"
 #include "reports/PreviewControl.h"
@@ -40,13 +41,13 @@ constexpr const char* kMoney = "###,###,###,##0.00";
 constexpr const char* kSaveFailed = "Λαθος κατά την καταχώρηση ";
 constexpr const char* kErrorDescription = "Περιγραφή λάθους ";
 
-struct Header {
-    const char* text;
-    int widthTwips;
+// The line's keys and figures stay hidden; the last column takes the spare width.
+constexpr GridColumn kColumns[col::Count] = {
+    {"A/A", 585},        {"Κωδικός", 1800}, {"Τίτλος εντύπου", 3600}, {"Κωδικός έκδοσης", 1890},
+    {"Περιγραφή", 1890}, {"Τιμή", 1080},    {"Υπόλοιπο", 1200},       {"Τεύχος", 1035},
+    {"", 0, true},       {"", 0, true},     {"", 0, true},            {"", 0, true},
+    {"", 0, true},       {"Επιστρέφω"},
 };
-constexpr Header kHeaders[8] = {{"A/A", 585},          {"Κωδικός", 1800},   {"Τίτλος εντύπου", 3600},
-                                {"Κωδικός έκδοσης", 1890}, {"Περιγραφή", 1890}, {"Τιμή", 1080},
-                                {"Υπόλοιπο", 1200},    {"Τεύχος", 1035}};
 constexpr int kSetupRows = 7;   // the header row and six empty rows
 
 std::string plainNumber(double v)
@@ -177,12 +178,7 @@ void ReturnsWindow::build()
     main->addWidget(header);
 
     // Grid.
-    grid_ = new QTableWidget(frame);
-    grid_->setObjectName("Grid1");
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->verticalHeader()->setVisible(false);
+    grid_ = MakeNoteGrid(frame);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->installEventFilter(this);
     QFont gridFont("Arial");
@@ -276,8 +272,8 @@ void ReturnsWindow::build()
     // The grid's visible columns decide the window's width.
     int width = 0;
     const double k = 1440.0 / std::max(1, logicalDpiX());
-    for (const Header& h : kHeaders)
-        width += int(h.widthTwips / k);
+    for (const GridColumn& c : kColumns)
+        width += int(c.twips / k);
     grid_->setMinimumWidth(width + 120);
 }
 
@@ -316,10 +312,7 @@ std::string ReturnsWindow::cell(int row, int column) const
 
 void ReturnsWindow::setCell(int row, int column, const std::string& text)
 {
-    auto* item = new QTableWidgetItem(qs(text));
-    if (column <= col::IssueNumber)
-        item->setTextAlignment(Qt::AlignCenter);
-    grid_->setItem(row - 1, column, item);
+    PutGridCell(grid_, row - 1, column, qs(text), column <= col::IssueNumber ? Qt::AlignCenter : Qt::Alignment());
 }
 
 void ReturnsWindow::ensureRows(int rows) { grid_->setRowCount(std::max(0, rows - 1)); }
@@ -333,21 +326,8 @@ void ReturnsWindow::emptyGrid()
 void ReturnsWindow::setupReturnGrid()
 {
     grid_->setEnabled(false);
-    grid_->clear();
-    grid_->setColumnCount(col::Count);
+    LayOutNoteGrid(grid_, kColumns, 1440.0 / std::max(1, logicalDpiX()));
     ensureRows(kSetupRows);
-    const double k = 1440.0 / std::max(1, logicalDpiX());
-    QStringList headers;
-    for (const Header& h : kHeaders)
-        headers << QString::fromUtf8(h.text);
-    for (int c = 8; c < col::Returned; ++c)
-        headers << QString();
-    headers << QString::fromUtf8("Επιστρέφω");
-    grid_->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < 8; ++c)
-        grid_->setColumnWidth(c, int(kHeaders[c].widthTwips / k));
-    for (int c = col::IssueNumber; c < col::Returned; ++c)
-        grid_->setColumnHidden(c, true);
 
     EventsLive = false;
     for (int i = box::Code; i <= box::TotalReturned; ++i)

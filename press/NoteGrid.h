@@ -1,0 +1,25 @@
+#pragma once
+// The grid of the press notes, receipt and returns alike: the note's lines, read only, a whole
+// row selected at a time, laid out from a table of columns.
+#include <QString>
+
+#include <span>
+
+class QTableWidget;
+class QWidget;
+
+namespace kiostra::press {
+
+struct GridColumn {
+    const char* header;
+    int twips = 0;         // 0: the width the grid gives it
+    bool hidden = false;   // columns that only carry keys
+};
+
+QTableWidget* MakeNoteGrid(QWidget* parent);
+// Empties the grid and lays out its columns: headings, widths at `twipsPerPixel`, hidden ones.
+void LayOutNoteGrid(QTableWidget* grid, std::span<const GridColumn> columns, double twipsPerPixel);
+// A new cell with `text` (aligned when an alignment is given) at table row `row`.
+void PutGridCell(QTableWidget* grid, int row, int column, const QString& text, Qt::Alignment align = {});
+
+} // namespace kiostra::press
