@@ -1,7 +1,9 @@
 // Every report of the two report windows over one year of the generated store, to its first
-// page shown, against the floor of the bare statements that read the same rows plus the layout
-// of the same document; and the same year in the three-year store.
+// page shown and to the whole document (the window shown while it builds), against the floor of
+// the bare statements that read the same rows plus the layout of the same document; and the
+// same year in the three-year store.
 #include "bench/support/BenchTiming.h"
+#include "bench/support/FirstPageShown.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -195,25 +198,25 @@ long rssKb()
 }
 
 struct Result {
-    double shown = 0, floor = 0;
-    int pages = 0;
+    bench::ShownTimes shown;
+    double floor = 0;
 };
 
-Result measure(const std::string& number, bool supplier, Messages& messages)
+Result measure(const std::string& number, bool supplier, Messages& messages, bool withFloor)
 {
     ReportNumber = number;
     DateFrom = kFrom;
     DateTo = kTo;
     Result r;
-    // Full path: the report window builds the whole document and shows its first page.
-    r.shown = bench::ms([&] {
-        PreviewWindowSpec spec = supplier ? supplierReportWindowSpec(SupplierReportEntries())
-                                          : stockReportWindowSpec(StockReportEntries());
-        ReportPreviewWindow w(std::move(spec), nullptr, &messages);
-        w.show();
-        QApplication::processEvents();
-        r.pages = w.Tg().PageCount();
-    });
+    // As the user meets it: the window shows page 1 and builds the rest.
+    r.shown = bench::timeShown(
+        [supplier] {
+            return supplier ? supplierReportWindowSpec(SupplierReportEntries())
+                            : stockReportWindowSpec(StockReportEntries());
+        },
+        messages);
+    if (!withFloor)
+        return r;
     // Floor: the bare statements plus the layout of the same document.
     auto db = Database::open(currentStorePath());
     const double bare = bareQueries(number, supplier, *db);
@@ -259,35 +262,47 @@ int main(int argc, char** argv)
     for (int n = 1; n <= 3; ++n)
         reports.push_back({"supplier " + std::to_string(n), std::to_string(n), true});
 
-    std::printf("%-12s %9s %9s %7s %6s | %9s %7s\n", "report", "shown ms", "floor ms", "ratio", "pages", "3y ms",
-                "3y/1y");
+    // first = request to page 1 painted; whole = to the complete document; floor = bare
+    // statements + layout of the whole document; ratio = whole / floor; 3y = the same year in
+    // the three-year store.
+    std::printf("%-12s %9s %9s %9s %7s %6s | %9s %9s %7s\n", "report", "first ms", "whole ms", "floor ms", "ratio",
+                "pages", "3y first", "3y whole", "3y/1y");
     int failures = 0;
     for (const Row& row : reports) {
         if (memoryOnly)
             break;
+        // A cheap report is run once first to warm the caches; a long one is its own warm-up.
+        auto run = [&](bool withFloor) {
+            Result r = measure(row.number, row.supplier, messages, withFloor);
+            return r.shown.wholeMs < 2000 ? measure(row.number, row.supplier, messages, withFloor) : r;
+        };
         useStore(*oneYear);
-        measure(row.number, row.supplier, messages);   // warm caches
-        const Result one = measure(row.number, row.supplier, messages);
+        const Result one = run(true);
         useStore(*threeYears);
-        measure(row.number, row.supplier, messages);
-        const Result three = measure(row.number, row.supplier, messages);
-        const double ratio = one.shown / std::max(0.001, one.floor);
-        const double growth = three.shown / std::max(0.001, one.shown);
-        const bool ok = one.shown <= 1000 && ratio <= 3.0 && (growth <= 1.5 || three.shown < 50);
+        const Result three = run(false);
+        const double ratio = one.shown.wholeMs / std::max(0.001, one.floor);
+        const double growth = three.shown.firstMs / std::max(0.001, one.shown.firstMs);
+        const bool ok = one.shown.firstMs <= 1000 && ratio <= 3.0 && (growth <= 1.5 || three.shown.firstMs < 50);
         failures += ok ? 0 : 1;
-        std::printf("%-12s %9.1f %9.1f %6.2fx %6d | %9.1f %6.2fx %s\n", row.label.c_str(), one.shown, one.floor, ratio,
-                    one.pages, three.shown, growth, ok ? "OK" : "OVER");
+        std::printf("%-12s %9.1f %9.1f %9.1f %6.2fx %6d | %9.1f %9.1f %6.2fx %s\n", row.label.c_str(),
+                    one.shown.firstMs, one.shown.wholeMs, one.floor, ratio, one.shown.pages, three.shown.firstMs,
+                    three.shown.wholeMs, growth, ok ? "OK" : "OVER");
     }
     // Memory follows the pages: resident memory with the largest report's window open.
     useStore(*oneYear);
-    for (const QDate& to : {QDate(2025, 1, 31), kTo}) {
+    for (const QDate& to : {QDate(2025, 1, 31), QDate(2025, 3, 31), kTo}) {
         ReportNumber = "4";
         DateFrom = kFrom;
         DateTo = to;
+        malloc_trim(0);
         const long before = rssKb();
-        ReportPreviewWindow w(stockReportWindowSpec(StockReportEntries()), nullptr, &messages);
-        std::printf("report 4 to %s: %d pages, %ld KB more resident memory\n", to.toString("dd/MM").toStdString().c_str(),
-                    w.Tg().PageCount(), rssKb() - before);
+        PreviewWindowSpec spec = stockReportWindowSpec(StockReportEntries());
+        spec.showWhileBuilding = true;
+        ReportPreviewWindow w(std::move(spec), nullptr, &messages);
+        const long more = rssKb() - before;
+        const int pages = w.Tg().PageCount();
+        std::printf("report 4 to %s: %d pages, %ld KB more resident memory (%.1f KB a page)\n",
+                    to.toString("dd/MM").toStdString().c_str(), pages, more, double(more) / std::max(1, pages));
     }
     return failures ? 1 : 0;
 }

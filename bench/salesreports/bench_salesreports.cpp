@@ -1,8 +1,10 @@
 // The sales reports over one year of the generated store: every report to its first page
-// shown; report 7 against the bare grouping statement (and the three-year store over the same
+// shown and to the whole document (the window shown while it builds), in the one-year and the
+// three-year store; report 7 against the bare grouping statement (and the three-year store over the same
 // year); report 15 at the year's end against the bare stock-out statement (and with the
 // catalogue doubled).
 #include "bench/support/BenchTiming.h"
+#include "bench/support/FirstPageShown.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "platform/Regional.h"
@@ -59,6 +61,26 @@ double reportSeconds(const std::string& number, const salesreports::SalesCriteri
         std::printf("  report %s said: %s\n", number.c_str(), messages.last().text.c_str());
     if (pages) *pages = count;
     return s;
+}
+
+// The same report as the user meets it: page 1 on the screen, then the whole document.
+bench::ShownTimes reportShown(const std::string& number, const salesreports::SalesCriteria& criteria)
+{
+    Answers answers;
+    salesreports::SalesReportInput input;
+    input.criteria = [&criteria] { return criteria; };
+    input.prompts = &answers;
+    ReportNumber = number;
+    ScriptedMessages messages;
+    const bench::ShownTimes t = bench::timeShown(
+        [&] {
+            return std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
+                                         : salesreports::salesReportWindowSpec(input);
+        },
+        messages);
+    if (!messages.shown.empty())
+        std::printf("  report %s said: %s\n", number.c_str(), messages.last().text.c_str());
+    return t;
 }
 
 void useStore(const std::filesystem::path& file)
@@ -123,18 +145,27 @@ int main(int argc, char** argv)
     criteria.toBox = yearEnd;
     bool ok = true;
 
-    std::printf("\nevery report over %d, first page shown (limit 1.000 s):\n", one.startYear);
-    useStore(oneYear);
+    std::printf("\nevery report over %d: request to page 1 painted (limit 1.000 s) and to the whole document,"
+                " one-year and three-year store\n", one.startYear);
+    std::printf("  %-6s %9s %9s %6s | %9s %9s %6s\n", "report", "first s", "whole s", "pages", "3y first", "3y whole",
+                "pages");
     for (int n = 1; n <= 15; ++n) {
         DateFrom = from;
         DateTo = to;
         salesreports::SalesCriteria c = criteria;
         if (n == 12) c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
-        int pages = 0;
-        const double s = reportSeconds(std::to_string(n), c, &pages);
-        std::printf("  report %2d: %7.3f s, %5d pages %s\n", n, s, pages, s <= 1.0 ? "OK" : "OVER");
-        ok = ok && s <= 1.0;
+        useStore(oneYear);
+        const bench::ShownTimes a = reportShown(std::to_string(n), c);
+        useStore(threeYears);
+        DateFrom = from;
+        DateTo = to;
+        const bench::ShownTimes b = reportShown(std::to_string(n), c);
+        const bool first = a.pages == 0 || a.firstMs <= 1000;
+        std::printf("  %-6d %9.3f %9.3f %6d | %9.3f %9.3f %6d %s\n", n, a.firstMs / 1000, a.wholeMs / 1000, a.pages,
+                    b.firstMs / 1000, b.wholeMs / 1000, b.pages, first ? "OK" : "OVER");
+        ok = ok && first;
     }
+    useStore(oneYear);
 
     const Params year{Value(regional::toDbText(from)), Value(regional::toDbText(to.addDays(1)))};
     DateFrom = from;
