@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,34 @@ inline std::string pieces(double v) { return regional::format(v, kPieces); }
 inline std::string dayText(const QDate& d) { return regional::formatDate(d); }
 
 Period requestPeriod();   // DateFrom to DateTo of the request
+
+// The rows of a report ordered by date first, read one day at a time: the same rows in the
+// same order as one read of the whole period, but the first page need not wait for the
+// grouping of the whole period.
+template <class Row>
+class DayByDay {
+public:
+    DayByDay(const Period& period, std::function<std::vector<Row>(const Period&)> read)
+        : day_(period.from), last_(period.to), read_(std::move(read))
+    {
+    }
+    // The rows of the next day that has any; empty once the period is over.
+    std::vector<Row> next()
+    {
+        while (day_.isValid() && day_ <= last_) {
+            const Period one{day_, day_};
+            day_ = day_.addDays(1);
+            std::vector<Row> rows = read_(one);
+            if (!rows.empty())
+                return rows;
+        }
+        return {};
+    }
+
+private:
+    QDate day_, last_;
+    std::function<std::vector<Row>(const Period&)> read_;
+};
 
 inline std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 inline std::vector<std::string> trimmedAll(const std::vector<std::string>& v)

@@ -283,7 +283,8 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
     const Period period = requestPeriod();
     bool first = true;
     for (const Section& s : sections) {
-        const auto rows = data.dayItems(s.kind, period, codes);
+        DayByDay<DayItemRow> days(period, [&](const Period& day) { return data.dayItems(s.kind, day, codes); });
+        std::vector<DayItemRow> rows = days.next();
         if (first) {
             r.TableFormat = ">700|1300|2100|3600|>800|>1300|>1500";
             r.TableHeader = "AA|Ημερ.|Κωδικός|Περιγραφή|Τεμ|Τιμή/Τεμ|Αξία";
@@ -328,26 +329,30 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
             dayQuantity = 0;
             row(r, "|||||");
         };
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const DayItemRow& d = rows[i];
-            shownCode = keptCode = d.code;
-            shownDescription = d.description;
-            keptUnit = unitPrice(d.value, d.quantity);
-            keptDate = d.date;
-            rowQuantity += d.quantity;
-            if (i + 1 == rows.size())
-                break;
-            const DayItemRow& next = rows[i + 1];
-            if (next.code != keptCode || unitPrice(next.value, next.quantity) != keptUnit)
-                itemRow();
-            if (next.date != keptDate) {
-                itemRow();
-                daySubtotal();
-                showDate = true;
+        for (; !rows.empty(); rows = days.next()) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const DayItemRow& d = rows[i];
+                shownCode = keptCode = d.code;
+                shownDescription = d.description;
+                keptUnit = unitPrice(d.value, d.quantity);
+                keptDate = d.date;
+                rowQuantity += d.quantity;
+                if (i + 1 == rows.size())
+                    break;
+                const DayItemRow& next = rows[i + 1];
+                if (next.code != keptCode || unitPrice(next.value, next.quantity) != keptUnit)
+                    itemRow();
+                if (next.date != keptDate) {
+                    itemRow();
+                    daySubtotal();
+                    showDate = true;
+                }
             }
+            // A day's rows end where the next day begins.
+            itemRow();
+            daySubtotal();
+            showDate = true;
         }
-        itemRow();
-        daySubtotal();
         r.Tg.Font().Bold = true;
         r.Tg.TextColor(kRed);
         r.Tg.AddTable(r.TableFormat, r.TableHeader,
@@ -596,23 +601,28 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
     };
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
-        const auto rows = data.lineGroups(kKinds[s], q->period, q->categories, q->codes, true);
+        DayByDay<LineGroup> days(q->period, [&](const Period& day) {
+            return data.lineGroups(kKinds[s], day, q->categories, q->codes, true);
+        });
+        std::vector<LineGroup> rows = days.next();
         if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||||"))
             continue;
         r.RowShadeToggle = false;
         std::string previousCategory;
         QDate previousDate(800, 1, 1);
         double total = 0;
-        for (const LineGroup& g : rows) {
-            const double unit = cents(unitPrice(g.lineValue, g.lineQuantity));
-            const double value = unit * double(g.quantity);
-            row(r, std::to_string(r.RowNumber) + "|" + (g.category == previousCategory ? "" : g.category) + "|" +
-                       (g.date == previousDate ? "" : dayText(g.date)) + "|" + g.description + "|" + g.code + "|" +
-                       pieces(double(g.quantity)) + "|" + money(unit) + "|" + money(value));
-            previousCategory = g.category;
-            previousDate = g.date;
-            total += value;
-            ++r.RowNumber;
+        for (; !rows.empty(); rows = days.next()) {
+            for (const LineGroup& g : rows) {
+                const double unit = cents(unitPrice(g.lineValue, g.lineQuantity));
+                const double value = unit * double(g.quantity);
+                row(r, std::to_string(r.RowNumber) + "|" + (g.category == previousCategory ? "" : g.category) + "|" +
+                           (g.date == previousDate ? "" : dayText(g.date)) + "|" + g.description + "|" + g.code +
+                           "|" + pieces(double(g.quantity)) + "|" + money(unit) + "|" + money(value));
+                previousCategory = g.category;
+                previousDate = g.date;
+                total += value;
+                ++r.RowNumber;
+            }
         }
         sectionTotal(r, "|||||||" + money(total));
     }
