@@ -64,6 +64,15 @@ public:
     }
 };
 
+// Ends a window Qt owns at once, not at the next turn of the event loop as its own close
+// would: a criteria window lets go of the report hooks in its destructor, and the fresh copy
+// that replaces it sets them up anew.
+void endNow(QPointer<QWidget>& window)
+{
+    const std::unique_ptr<QWidget> taken(window.data());
+    window.clear();
+}
+
 } // namespace
 
 // ---- VbTimer -----------------------------------------------------------------------------
@@ -279,8 +288,11 @@ void MainWindow::dispatch(std::string_view id)
 void MainWindow::openWindow(const MenuItemDef& def)
 {
     const std::string name = def.target;
-    if (def.action == MenuAction::Modeless || def.action == MenuAction::Sales) {
+    const bool modeless = def.action == MenuAction::Modeless || def.action == MenuAction::Sales;
+    if (modeless || def.action == MenuAction::Criteria) {
         QPointer<QWidget>& existing = openWindows_[name];
+        if (def.action == MenuAction::Criteria)
+            endNow(existing);   // a criteria window always starts fresh
         if (!existing) {
             if (std::unique_ptr<QWidget> fresh = createWindow(name, messages_, this)) {
                 fresh->setAttribute(Qt::WA_DeleteOnClose);
@@ -289,18 +301,10 @@ void MainWindow::openWindow(const MenuItemDef& def)
         }
         if (existing) {
             existing->show();
-            existing->raise();
-            existing->activateWindow();
-        }
-        return;
-    }
-    if (def.action == MenuAction::Criteria) {
-        std::unique_ptr<QWidget>& existing = criteriaWindows_[name];
-        existing.reset();   // a criteria window always starts fresh
-        existing = createWindow(name, messages_, this);
-        if (existing) {
-            existing->setAttribute(Qt::WA_DeleteOnClose, false);
-            existing->show();
+            if (modeless) {
+                existing->raise();
+                existing->activateWindow();
+            }
         }
         return;
     }

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -114,11 +113,9 @@ private:
     std::map<std::string, QAction*, std::less<>> items_;
     std::map<std::string, bool, std::less<>> groupEnabled_;
     Messages& messages_;
-    // Modeless and sales windows: Qt owns them (they delete themselves when closed); the
-    // main window only finds the open copy again.
+    // Modeless, sales and criteria windows: Qt owns them (they go when they close, or with
+    // this window); the main window only finds the open copy again.
     std::map<std::string, QPointer<QWidget>, std::less<>> openWindows_;
-    // Criteria windows: owned here until a fresh copy replaces them or the main window ends.
-    std::map<std::string, std::unique_ptr<QWidget>, std::less<>> criteriaWindows_;
     QAction* about_ = nullptr;
     QLabel* image_ = nullptr;
     QLabel* version_ = nullptr;

@@ -299,8 +299,9 @@ TEST_F(MainWindowTest, EntriesWithoutTheirWindowAreDisabled)
 
 // A window the menu opens gets the main window's message service and lives as long as its
 // kind says: a modal one until it closes; a modeless one until it closes or the main window
-// goes, one copy at a time; a criteria window until a fresh copy replaces it or the main
-// window goes.
+// goes, one copy at a time; a criteria window (which unloads itself from its exit button)
+// until it closes, the main window goes, or a fresh copy replaces it - the earlier copy going
+// before the fresh one is made, since its destructor lets go of what the fresh one sets up.
 TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
 {
     std::map<std::string, std::vector<QPointer<QDialog>>> made;
@@ -309,6 +310,8 @@ TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
         registered.push_back(name);
         shell::registerWindow(name, [&, name](Messages& m, QWidget* parent) -> std::unique_ptr<QWidget> {
             given.push_back(&m);
+            for (const QPointer<QDialog>& earlier : made[name])
+                EXPECT_TRUE(earlier.isNull()) << name << ": a fresh copy made while an earlier one lives";
             auto w = std::make_unique<QDialog>(parent);
             if (std::string_view(name) == "Posothta_main")
                 QTimer::singleShot(0, w.get(), &QDialog::accept);
@@ -319,6 +322,11 @@ TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
     load("BOSS", {true, true, true});
     auto alive = [&](const char* name, size_t i) { return !made[name].at(i).isNull(); };
     auto runDeferredDeletes = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    // What the criteria windows' exit button does.
+    auto unload = [](QDialog* w) {
+        w->hide();
+        w->deleteLater();
+    };
 
     window->dispatch("kin(60)");
     ASSERT_EQ(made["Posothta_main"].size(), 1u);
@@ -335,19 +343,24 @@ TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
     ASSERT_EQ(made["Eidh"].size(), 2u);
 
     window->dispatch("ektyp(10)");
-    made["FEktypvseis"][0]->close();
-    runDeferredDeletes();
-    EXPECT_TRUE(alive("FEktypvseis", 0)) << "a closed criteria window is kept until replaced";
     window->dispatch("ektyp(10)");
     ASSERT_EQ(made["FEktypvseis"].size(), 2u);
-    EXPECT_FALSE(alive("FEktypvseis", 0));
     EXPECT_TRUE(made["FEktypvseis"][1]->isVisible());
+    made["FEktypvseis"][1]->close();
+    runDeferredDeletes();
+    EXPECT_FALSE(alive("FEktypvseis", 1)) << "a closed criteria window stayed";
+    window->dispatch("ektyp(10)");
+    unload(made["FEktypvseis"][2]);
+    window->dispatch("ektyp(10)");   // before the unload has run
+    runDeferredDeletes();
+    window->dispatch("ektyp(10)");   // after it
+    ASSERT_EQ(made["FEktypvseis"].size(), 5u);
 
     window.reset();
     runDeferredDeletes();
     EXPECT_FALSE(alive("Eidh", 1)) << "an open modeless window outlived the main window";
-    EXPECT_FALSE(alive("FEktypvseis", 1)) << "a criteria window outlived the main window";
-    EXPECT_EQ(given, std::vector<Messages*>(5, &messages));
+    EXPECT_FALSE(alive("FEktypvseis", 4)) << "a criteria window outlived the main window";
+    EXPECT_EQ(given, std::vector<Messages*>(8, &messages));
 }
 
 TEST_F(MainWindowTest, AHiddenEntryRefusesEvenWhenTriggered)
