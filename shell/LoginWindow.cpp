@@ -26,6 +26,8 @@
 
 namespace kiostra::shell {
 
+using namespace login;
+
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kWidthTw = 5145;
@@ -52,19 +54,19 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     const char* tips[2] = {"Το όνομα του χρήστη", "Ο κωδικός του χρήστη"};
     topGrid->addWidget(label(top, 0, "Χρήστης"), 0, 0);
     topGrid->addWidget(label(top, 1, "Κωδικός "), 1, 0);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = box::Name; i <= box::Password; ++i) {
         text_[i] = new QLineEdit(top);
         text_[i]->setMaxLength(50);
         text_[i]->setToolTip(qs(tips[i]));
         topGrid->addWidget(text_[i], i, 1);
     }
-    text_[1]->setEchoMode(QLineEdit::Password);
-    command_[0] = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString(), top);
-    command_[0]->setToolTip(qs("Ελεγχος για σωστό Ονομα/κωδικό  "));
-    command_[1] = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), top);
-    command_[1]->setToolTip(qs("Τερματισμός του προγράμματος"));
-    topGrid->addWidget(command_[0], 0, 2);
-    topGrid->addWidget(command_[1], 1, 2);
+    text_[box::Password]->setEchoMode(QLineEdit::Password);
+    command_[cmd::Check] = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString(), top);
+    command_[cmd::Check]->setToolTip(qs("Ελεγχος για σωστό Ονομα/κωδικό  "));
+    command_[cmd::Cancel] = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), top);
+    command_[cmd::Cancel]->setToolTip(qs("Τερματισμός του προγράμματος"));
+    topGrid->addWidget(command_[cmd::Check], 0, 2);
+    topGrid->addWidget(command_[cmd::Cancel], 1, 2);
 
     maintenance_ = new QGroupBox(qs("Μεταβολή χρηστών"), this);
     maintenance_->setObjectName("Frame1_1");
@@ -76,16 +78,16 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     grid->addWidget(label(maintenance_, 2, "Χρήστης"), 0, 1);
     grid->addWidget(label(maintenance_, 3, "Κωδικός"), 1, 1);
     const char* editTips[2] = {"Το όνομα του χρήστη", "Ο κωδικός πρόσβασης"};
-    for (int i = 2; i < 4; ++i) {
+    for (int i = box::UserName; i <= box::UserPassword; ++i) {
         text_[i] = new QLineEdit(maintenance_);
         text_[i]->setMaxLength(10);
-        text_[i]->setToolTip(qs(editTips[i - 2]));
-        grid->addWidget(text_[i], i - 2, 2);
+        text_[i]->setToolTip(qs(editTips[i - box::UserName]));
+        grid->addWidget(text_[i], i - box::UserName, 2);
     }
-    text_[3]->setEchoMode(QLineEdit::Password);
+    text_[box::UserPassword]->setEchoMode(QLineEdit::Password);
     const char* checks[3] = {"Να μεταβάλει τα στοιχεία καταστηματος", "Να βλέπει όλες τις εκτυπώσεις",
                              "Να βλέπει κρυφά πλήκτρα"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < tick::Count; ++i) {
         check_[i] = new QCheckBox(qs(checks[i]), maintenance_);
         check_[i]->setObjectName(QString("SSCheck1_%1").arg(i));
         grid->addWidget(check_[i], 2 + i, 1, 1, 2);
@@ -94,18 +96,18 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     const char* captions[3] = {"Εισαγωγή", "Μεταβολή", "Διαγραφή"};
     const char* buttonTips[3] = {"Εισάγει το νεο χρήστη στη βάση", "Μεταβολή στοιχείων του χρήστη",
                                  "Διαγράφει το χρήστη από τη βάση"};
-    for (int i = 2; i < 5; ++i) {
-        command_[i] = new QPushButton(qs(captions[i - 2]), maintenance_);
-        command_[i]->setToolTip(qs(buttonTips[i - 2]));
+    for (int i = cmd::Add; i <= cmd::Delete; ++i) {
+        command_[i] = new QPushButton(qs(captions[i - cmd::Add]), maintenance_);
+        command_[i]->setToolTip(qs(buttonTips[i - cmd::Add]));
         buttons->addWidget(command_[i]);
     }
     grid->addLayout(buttons, 5, 1, 1, 2);
 
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < box::Count; ++i) {
         text_[i]->setObjectName(QString("Text1_%1").arg(i));
         text_[i]->installEventFilter(this);
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < cmd::Count; ++i) {
         command_[i]->setObjectName(QString("Command1_%1").arg(i));
     }
 
@@ -114,11 +116,11 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     layout->addWidget(maintenance_);
     layout->addStretch();
 
-    connect(command_[0], &QPushButton::clicked, this, &LoginWindow::checkLogin);
-    connect(command_[1], &QPushButton::clicked, this, &LoginWindow::cancel);
-    connect(command_[2], &QPushButton::clicked, this, &LoginWindow::addUserClicked);
-    connect(command_[3], &QPushButton::clicked, this, &LoginWindow::changeUserClicked);
-    connect(command_[4], &QPushButton::clicked, this, &LoginWindow::deleteUserClicked);
+    connect(command_[cmd::Check], &QPushButton::clicked, this, &LoginWindow::checkLogin);
+    connect(command_[cmd::Cancel], &QPushButton::clicked, this, &LoginWindow::cancel);
+    connect(command_[cmd::Add], &QPushButton::clicked, this, &LoginWindow::addUserClicked);
+    connect(command_[cmd::Change], &QPushButton::clicked, this, &LoginWindow::changeUserClicked);
+    connect(command_[cmd::Delete], &QPushButton::clicked, this, &LoginWindow::deleteUserClicked);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { chooseUser(it, false); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { chooseUser(it, true); });
 
@@ -127,8 +129,8 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
         SetUpperCase(t);
     SetUpControls(this);   // before the size is fixed: the boxes are widened for their names
     setExpanded(false);
-    command_[3]->setEnabled(false);
-    command_[4]->setEnabled(false);
+    command_[cmd::Change]->setEnabled(false);
+    command_[cmd::Delete]->setEnabled(false);
     CentreFormWhenShown(this);
 }
 
@@ -173,8 +175,8 @@ void LoginWindow::checkLogin()
 {
     if (!session_)
         return;
-    const LoginResult r = session_->attempt(messages_, text_[0]->text().toStdString(),
-                                            text_[1]->text().toStdString());
+    const LoginResult r = session_->attempt(messages_, text_[box::Name]->text().toStdString(),
+                                            text_[box::Password]->text().toStdString());
     switch (r) {
     case LoginResult::Administrator:
         setExpanded(true);
@@ -201,14 +203,14 @@ void LoginWindow::cancel()
 
 UserRights LoginWindow::ticks() const
 {
-    return UserRights{check_[0]->isChecked(), check_[1]->isChecked(), check_[2]->isChecked()};
+    return UserRights{check_[tick::StoreDetails]->isChecked(), check_[tick::AllReports]->isChecked(), check_[tick::HiddenKeys]->isChecked()};
 }
 
 void LoginWindow::endChoice()
 {
     chosenUser_ = 0;
-    command_[3]->setEnabled(false);
-    command_[4]->setEnabled(false);
+    command_[cmd::Change]->setEnabled(false);
+    command_[cmd::Delete]->setEnabled(false);
 }
 
 void LoginWindow::addUserClicked()
@@ -216,8 +218,8 @@ void LoginWindow::addUserClicked()
     // Only reachable once the administrator credential has expanded the window.
     if (!users_ || !expanded())
         return;
-    if (!maintenanceAdd(*users_, messages_, text_[2]->text().toStdString(),
-                        text_[3]->text().toStdString(), ticks()))
+    if (!maintenanceAdd(*users_, messages_, text_[box::UserName]->text().toStdString(),
+                        text_[box::UserPassword]->text().toStdString(), ticks()))
         return;
     fillUserList();
     endChoice();
@@ -227,8 +229,8 @@ void LoginWindow::changeUserClicked()
 {
     if (!users_ || !expanded() || chosenUser_ == 0)
         return;
-    if (!maintenanceChange(*users_, messages_, chosenUser_, text_[2]->text().toStdString(),
-                           text_[3]->text().toStdString(), ticks()))
+    if (!maintenanceChange(*users_, messages_, chosenUser_, text_[box::UserName]->text().toStdString(),
+                           text_[box::UserPassword]->text().toStdString(), ticks()))
         return;
     fillUserList();
     endChoice();
@@ -275,13 +277,13 @@ void LoginWindow::chooseUser(QListWidgetItem* item, bool allowChange)
         return;
     }
     chosenUser_ = user->aa;
-    text_[2]->setText(QString::fromStdString(user->name));
-    text_[3]->clear();   // a stored password is never shown; empty keeps it on a change
-    check_[0]->setChecked(user->rights.mayChangeStoreDetails);
-    check_[1]->setChecked(user->rights.maySeeAllReports);
-    check_[2]->setChecked(user->rights.maySeeHiddenKeys);
-    command_[3]->setEnabled(allowChange);
-    command_[4]->setEnabled(allowChange);
+    text_[box::UserName]->setText(QString::fromStdString(user->name));
+    text_[box::UserPassword]->clear();   // a stored password is never shown; empty keeps it on a change
+    check_[tick::StoreDetails]->setChecked(user->rights.mayChangeStoreDetails);
+    check_[tick::AllReports]->setChecked(user->rights.maySeeAllReports);
+    check_[tick::HiddenKeys]->setChecked(user->rights.maySeeHiddenKeys);
+    command_[cmd::Change]->setEnabled(allowChange);
+    command_[cmd::Delete]->setEnabled(allowChange);
 }
 
 bool LoginWindow::eventFilter(QObject* watched, QEvent* event)

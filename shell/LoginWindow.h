@@ -20,6 +20,24 @@ class Messages;
 
 namespace kiostra::shell {
 
+namespace login {
+// Boxes Text1(0) .. Text1(3): the login's name and password, then the maintained user's.
+namespace box {
+inline constexpr int Name = 0, Password = 1, UserName = 2, UserPassword = 3;
+inline constexpr int Count = 4;
+}
+// Buttons Command1(0) .. Command1(4).
+namespace cmd {
+inline constexpr int Check = 0, Cancel = 1, Add = 2, Change = 3, Delete = 4;
+inline constexpr int Count = 5;
+}
+// Rights ticks SSCheck1(0) .. SSCheck1(2).
+namespace tick {
+inline constexpr int StoreDetails = 0, AllReports = 1, HiddenKeys = 2;
+inline constexpr int Count = 3;
+}
+} // namespace login
+
 class LoginWindow : public QDialog {
     Q_OBJECT
 public:
@@ -56,9 +74,9 @@ private:
     Messages& messages_;
     std::unique_ptr<Database> users_;
     std::unique_ptr<LoginSession> session_;
-    QLineEdit* text_[4] = {};
-    QPushButton* command_[5] = {};
-    QCheckBox* check_[3] = {};
+    QLineEdit* text_[login::box::Count] = {};
+    QPushButton* command_[login::cmd::Count] = {};
+    QCheckBox* check_[login::tick::Count] = {};
     QListWidget* list_ = nullptr;
     QGroupBox* maintenance_ = nullptr;
     int64_t chosenUser_ = 0;
