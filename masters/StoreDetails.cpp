@@ -127,20 +127,20 @@ std::vector<ListEntry> customerChoices(Database& db)
 void WriteStoreSettings(StoreDetailsState& s)
 {
     storesettings::StoreDetailsForm f;
-    f.code = s.text[0];
-    f.name = s.text[1];
-    f.dotMatrixPrinter = s.text[2];
-    f.laserPrinter = s.text[3];
-    f.returnNote = s.text[4];
-    f.dispatchPlace = s.text[5];
-    f.destination = s.text[6];
-    f.purpose = s.text[7];
-    f.initialFeed = s.text[8];
-    f.finalFeed = s.text[9];
-    f.pageLength = s.text[10];
-    f.commission = s.text[11];
-    f.node = s.text[12];
-    f.sp300Delay = s.text[13];
+    f.code = s.text[storeBox::Code];
+    f.name = s.text[storeBox::Name];
+    f.dotMatrixPrinter = s.text[storeBox::DotMatrixPrinter];
+    f.laserPrinter = s.text[storeBox::LaserPrinter];
+    f.returnNote = s.text[storeBox::ReturnNote];
+    f.dispatchPlace = s.text[storeBox::DispatchPlace];
+    f.destination = s.text[storeBox::Destination];
+    f.purpose = s.text[storeBox::Purpose];
+    f.initialFeed = s.text[storeBox::InitialFeed];
+    f.finalFeed = s.text[storeBox::FinalFeed];
+    f.pageLength = s.text[storeBox::PageLength];
+    f.commission = s.text[storeBox::Commission];
+    f.node = s.text[storeBox::Node];
+    f.sp300Delay = s.text[storeBox::Sp300Delay];
     f.departmentId = s.departments.chosenId();
     f.documentTypeId = s.documentTypes.chosenId();
     f.customerId = s.customers.chosenId();
@@ -153,7 +153,7 @@ void WriteStoreSettings(StoreDetailsState& s)
     storesettings::StoreDetailsSave save = storesettings::WriteStoreSettings(f);
     if (save.disableSalesMenu)
         setMenuGroupEnabled(MenuGroup::Kinh, false);
-    s.text[13] = save.sp300DelayBox;
+    s.text[storeBox::Sp300Delay] = save.sp300DelayBox;
 }
 
 void LoadStoreDetails(StoreDetailsState& s)
@@ -182,7 +182,7 @@ void LoadStoreDetails(StoreDetailsState& s)
         }
     });
     if (row) {
-        for (int i = 0; i <= 10; ++i)
+        for (int i = storeBox::Code; i <= storeBox::PageLength; ++i)
             step([&] {
                 Value v = row->field(fld::ariummos_katasthmatos + i);
                 if (!v.isNull())
@@ -191,7 +191,7 @@ void LoadStoreDetails(StoreDetailsState& s)
         step([&] {
             Value v = row->field(fld::Promhueia);
             if (!v.isNull())
-                s.text[11] = regional::format(v.toDouble(), "##0.0");
+                s.text[storeBox::Commission] = regional::format(v.toDouble(), "##0.0");
         });
         step([&] { choosePosition(s.departments, row->field(fld::kathgoria)); });
         step([&] { choosePosition(s.documentTypes, row->field(fld::ParastatikoTameiakhs)); });
@@ -221,10 +221,10 @@ void LoadStoreDetails(StoreDetailsState& s)
         step([&] {
             Value v = row->field(fld::IDnodeNumber);
             if (!v.isNull())
-                s.text[12] = v.toText();
+                s.text[storeBox::Node] = v.toText();
         });
     }
-    s.text[13] = storesettings::readSp300Delay();
+    s.text[storeBox::Sp300Delay] = storesettings::readSp300Delay();
     row.reset();
     db.reset();
 
@@ -250,8 +250,8 @@ void CloseStoreDetails(StoreDetailsState& s)
         row->moveFirst();
         row->edit();
         // Text fields take the box as it is; whole-number fields refuse a blank or a text.
-        static constexpr bool kWhole[11] = {false, false, false, false, true, false, false, false, true, true, true};
-        for (int i = 0; i <= 10; ++i)
+        static constexpr bool kWhole[storeBox::PageLength + 1] = {false, false, false, false, true, false, false, false, true, true, true};
+        for (int i = storeBox::Code; i <= storeBox::PageLength; ++i)
             step([&] {
                 if (!kWhole[i])
                     row->setField(fld::ariummos_katasthmatos + i, s.text[size_t(i)]);
@@ -259,7 +259,7 @@ void CloseStoreDetails(StoreDetailsState& s)
                     row->setField(fld::ariummos_katasthmatos + i, *n);
             });
         step([&] {
-            if (auto n = regional::parseNumber(trimmed(s.text[11])))
+            if (auto n = regional::parseNumber(trimmed(s.text[storeBox::Commission])))
                 row->setField(fld::Promhueia, *n);
         });
         step([&] { row->setField(fld::kathgoria, s.departments.chosenId() ? s.departments.chosen : -1); });
@@ -273,9 +273,9 @@ void CloseStoreDetails(StoreDetailsState& s)
         });
         // A blank node stores 1; one beyond a byte leaves the field as it was.
         step([&] {
-            if (isBlank(s.text[12]))
+            if (isBlank(s.text[storeBox::Node]))
                 row->setField(fld::IDnodeNumber, 1);
-            else if (auto n = wholeNumber(s.text[12]); n && *n >= 0 && *n <= 255)
+            else if (auto n = wholeNumber(s.text[storeBox::Node]); n && *n >= 0 && *n <= 255)
                 row->setField(fld::IDnodeNumber, *n);
         });
         row->update();
@@ -291,10 +291,10 @@ void CloseStoreDetails(StoreDetailsState& s)
 
 void LeaveCodeBox(StoreDetailsState& s)
 {
-    std::string code = trimmed(s.text[0]);
+    std::string code = trimmed(s.text[storeBox::Code]);
     if (charCount(code) < 4)
         code = std::string(size_t(4 - charCount(code)), '0') + code;
-    s.text[0] = code;
+    s.text[storeBox::Code] = code;
     std::filesystem::path file = findStoreFile(code);
     if (!file.empty()) {
         StoreDatabaseFile = "\\" + file.filename().string();
@@ -304,7 +304,7 @@ void LeaveCodeBox(StoreDetailsState& s)
         StoreDatabaseFile.clear();
         // Only a code that can name a file may be created.
         s.createEnabled = isStoreCode(code);
-        for (int i = 1; i <= 11; ++i)
+        for (int i = storeBox::Name; i <= storeBox::Commission; ++i)
             s.text[size_t(i)].clear();
         emptyLists(s);
     }
@@ -313,10 +313,10 @@ void LeaveCodeBox(StoreDetailsState& s)
 void LeaveNumberBox(StoreDetailsState& s, int index)
 {
     std::string& t = s.text[size_t(index)];
-    if (index >= 8 && index <= 11) {
+    if (index >= storeBox::InitialFeed && index <= storeBox::Commission) {
         if (t.empty())
             t = "0";
-    } else if (index == 13) {
+    } else if (index == storeBox::Sp300Delay) {
         auto n = regional::parseNumber(trimmed(t));
         if (!n || *n < 10)
             t = "10";
@@ -369,8 +369,8 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
 
 bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
 {
-    const std::string kept = s.text[0];
-    const std::string code = trimmed(s.text[0]);
+    const std::string kept = s.text[storeBox::Code];
+    const std::string code = trimmed(s.text[storeBox::Code]);
     try {
         if (!isStoreCode(code))
             throw CreateError{52, "Bad file name or number"};
@@ -383,7 +383,7 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
         } catch (const DbError& e) {
             throw CreateError{e.number(), e.what()};
         }
-        s.text[0] = kept;
+        s.text[storeBox::Code] = kept;
         for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
             setMenuGroupEnabled(g, false);
         return true;
@@ -397,8 +397,8 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
         m.show(box(std::string("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό ") + std::to_string(dberr::General) + "\rκαι περιγραφή " + e.what(),
                    kDefaultTitle, MsgIcon::Critical));
     }
-    s.text[0].clear();
-    s.text[1].clear();
+    s.text[storeBox::Code].clear();
+    s.text[storeBox::Name].clear();
     StoreDatabaseFile.clear();
     return false;
 }

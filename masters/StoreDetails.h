@@ -12,6 +12,14 @@
 
 namespace kiostra::masters {
 
+// Boxes Text1(0) .. Text1(13) of the store-details window.
+namespace storeBox {
+inline constexpr int Code = 0, Name = 1, DotMatrixPrinter = 2, LaserPrinter = 3, ReturnNote = 4, DispatchPlace = 5,
+                     Destination = 6, Purpose = 7, InitialFeed = 8, FinalFeed = 9, PageLength = 10, Commission = 11,
+                     Node = 12, Sp300Delay = 13;
+inline constexpr int Count = 14;
+}
+
 struct StoreDetailsList {
     std::vector<ListEntry> entries;
     int chosen = -1;   // position in entries, -1 = nothing chosen
@@ -19,7 +27,7 @@ struct StoreDetailsList {
 };
 
 struct StoreDetailsState {
-    std::array<std::string, 14> text;   // Text1(0) .. Text1(13)
+    std::array<std::string, storeBox::Count> text;
     StoreDetailsList departments;       // Combo1(0), id = tmhma_mhxanhs
     StoreDetailsList documentTypes;     // Combo1(1), id = AA
     StoreDetailsList customers;         // Combo1(3), id = AA
@@ -50,7 +58,7 @@ void WriteStoreSettings(StoreDetailsState& s);
 void CloseStoreDetails(StoreDetailsState& s);
 // Leaving the code box: four digits, then the store of that code or no store.
 void LeaveCodeBox(StoreDetailsState& s);
-// Leaving a feed, page-length or commission box (8 to 11) or the SP300 delay box (13).
+// Leaving a feed, page-length or commission box or the SP300 delay box.
 void LeaveNumberBox(StoreDetailsState& s, int index);
 // The database of a new store from the template; false (after its message) when it failed.
 bool CreateStoreDatabase(StoreDetailsState& s, Messages& m);

@@ -39,10 +39,10 @@ StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
     setWindowTitle(QString::fromStdString(ss::windowCaption(ss::StoreDetailsCaption)));
     CentreFormWhenShown(this);
     SetUpControls(this);
-    SetDigitsOnly(text_[0]);
-    SetDigitsOnly(text_[12]);
-    SetUpperCase(text_[1]);
-    for (int i = 0; i <= 4; ++i)
+    SetDigitsOnly(text_[storeBox::Code]);
+    SetDigitsOnly(text_[storeBox::Node]);
+    SetUpperCase(text_[storeBox::Name]);
+    for (int i = storeFrame::Data; i <= storeFrame::Laser; ++i)
         if (frame_.count(i))
             frame_[i]->setPalette(palette());
     qApp->installEventFilter(this);
@@ -50,9 +50,9 @@ StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
     // The load: the hourglass for the time of it.
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int i : {0, 4, 8, 9, 10})
+    for (int i : {storeBox::Code, storeBox::ReturnNote, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength})
         SetDigitsOnly(text_[i]);
-    for (int i = 0; i <= 13; ++i)
+    for (int i = 0; i < storeBox::Count; ++i)
         SetUpperCase(text_[i]);
     LoadStoreDetails(state_);
     push();
@@ -84,7 +84,7 @@ void StoreDetailsWindow::build()
         f->setObjectName(QString("Frame1_%1").arg(index));
         new QGridLayout(f);
         frame_[index] = f;
-        (index <= 2 ? left : right)->addWidget(f);
+        (index <= storeFrame::Documents ? left : right)->addWidget(f);
         return static_cast<QGridLayout*>(f->layout());
     };
     auto addText = [&](int index, QGroupBox* parent, QGridLayout* grid, int row, const QString& caption, int maxLength,
@@ -114,84 +114,85 @@ void StoreDetailsWindow::build()
     auto* f0 = new QGroupBox(this);
     f0->setObjectName("Frame1_0");
     f0->hide();
-    frame_[0] = f0;
+    frame_[storeFrame::Data] = f0;
 
-    QGridLayout* g1 = addFrame(1, "Στοιχεία καταστήματος");
-    addText(0, frame_[1], g1, 0, "Κωδικός", 4, "Ο κωδικός είναι πάντα 4 ψηφία")->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    addText(1, frame_[1], g1, 1, "Επωνυμία", 25, "Επωνυμία καταστ'ηματος");
-    addCommand(3, "Δημιουργία βάσης", frame_[1], g1, 0, 2);
+    QGridLayout* g1 = addFrame(storeFrame::Store, "Στοιχεία καταστήματος");
+    addText(storeBox::Code, frame_[storeFrame::Store], g1, 0, "Κωδικός", 4, "Ο κωδικός είναι πάντα 4 ψηφία")->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addText(storeBox::Name, frame_[storeFrame::Store], g1, 1, "Επωνυμία", 25, "Επωνυμία καταστ'ηματος");
+    addCommand(storeCmd::CreateStore, "Δημιουργία βάσης", frame_[storeFrame::Store], g1, 0, 2);
 
-    QGridLayout* g2 = addFrame(2, "Στοιχεία παραστατικών");
-    addText(4, frame_[2], g2, 0, "Αρ.επιστροφής δελτίου εντύπων", 4, "Ο αριθμός του τρέχοντος δελτίου επιστροφής εντύπων");
-    QLineEdit* commission = addText(11, frame_[2], g2, 1, "Προμήθεια στα έντυπα", 4, "Προμήθεια στα έντυπα");
+    QGridLayout* g2 = addFrame(storeFrame::Documents, "Στοιχεία παραστατικών");
+    addText(storeBox::ReturnNote, frame_[storeFrame::Documents], g2, 0, "Αρ.επιστροφής δελτίου εντύπων", 4, "Ο αριθμός του τρέχοντος δελτίου επιστροφής εντύπων");
+    QLineEdit* commission = addText(storeBox::Commission, frame_[storeFrame::Documents], g2, 1, "Προμήθεια στα έντυπα", 4, "Προμήθεια στα έντυπα");
     // Digits, the comma and the euro sign (code 128 of the Greek code page).
     commission->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,€]*"), commission));
     struct ComboLayout { int index; const char* caption; const char* tip; };
-    const ComboLayout combos[] = {{0, "Κατηγορία περιοδικών ", "Σε πια κατηγορία της ταμειακής μηχανής ανήκει το περιοδικό"},
-                                {1, "Παραστατικό για τη ταμειακή", "Πιο παραστατικό θα τυπώνετε στη ταμειακή μηχανή"},
-                                {3, "Πελάτης λιανικής", "Ο πελάτης της λιανικής πώλησης"}};
+    const ComboLayout combos[] = {{storeCombo::PressDepartment, "Κατηγορία περιοδικών ", "Σε πια κατηγορία της ταμειακής μηχανής ανήκει το περιοδικό"},
+                                {storeCombo::RegisterDocument, "Παραστατικό για τη ταμειακή", "Πιο παραστατικό θα τυπώνετε στη ταμειακή μηχανή"},
+                                {storeCombo::RetailCustomer, "Πελάτης λιανικής", "Ο πελάτης της λιανικής πώλησης"}};
     int row = 2;
     for (const ComboLayout& c : combos) {
-        auto* combo = new QComboBox(frame_[2]);
+        auto* combo = new QComboBox(frame_[storeFrame::Documents]);
         combo->setObjectName(QString("Combo1_%1").arg(c.index));
         combo->setToolTip(c.tip);
-        if (c.index == 0) {
+        if (c.index == storeCombo::PressDepartment) {
             QFont fixed("Courier New");
             fixed.setStyleHint(QFont::TypeWriter);
             combo->setFont(fixed);
         }
-        g2->addWidget(new QLabel(c.caption, frame_[2]), row, 0);
+        g2->addWidget(new QLabel(c.caption, frame_[storeFrame::Documents]), row, 0);
         g2->addWidget(combo, row++, 1);
         combo_[c.index] = combo;
     }
-    salesWithoutStock_ = new QCheckBox("Να γίνονται πωλήσεις και χωρίς υπόλοιπο στην αποθήκη", frame_[2]);
+    salesWithoutStock_ = new QCheckBox("Να γίνονται πωλήσεις και χωρίς υπόλοιπο στην αποθήκη", frame_[storeFrame::Documents]);
     salesWithoutStock_->setObjectName("SSCheck1_0");
     g2->addWidget(salesWithoutStock_, row++, 0, 1, 2);
-    addText(5, frame_[2], g2, row++, "Τόπος αποστολής", 20);
-    addText(6, frame_[2], g2, row++, "Τόπος προορισμού", 20);
-    addText(7, frame_[2], g2, row++, "Σκοπός διακίνησης", 20, "Σκοπός διακίνισης");
+    addText(storeBox::DispatchPlace, frame_[storeFrame::Documents], g2, row++, "Τόπος αποστολής", 20);
+    addText(storeBox::Destination, frame_[storeFrame::Documents], g2, row++, "Τόπος προορισμού", 20);
+    addText(storeBox::Purpose, frame_[storeFrame::Documents], g2, row++, "Σκοπός διακίνησης", 20, "Σκοπός διακίνισης");
 
-    QGridLayout* g3 = addFrame(3, "Εκτυπωτής ακίδος");
-    addText(2, frame_[3], g3, 0, "", 0, "Εκτυπωτής ακίδος");
-    addCommand(1, "...", frame_[3], g3, 0, 2);
-    addText(8, frame_[3], g3, 1, "Αρχική προώθηση", 20);
-    addText(9, frame_[3], g3, 2, "Τελική προώθηση", 20);
-    addText(10, frame_[3], g3, 3, "Μήκος σελίδας", 20);
+    QGridLayout* g3 = addFrame(storeFrame::DotMatrix, "Εκτυπωτής ακίδος");
+    addText(storeBox::DotMatrixPrinter, frame_[storeFrame::DotMatrix], g3, 0, "", 0, "Εκτυπωτής ακίδος");
+    addCommand(storeCmd::DotMatrixPrinters, "...", frame_[storeFrame::DotMatrix], g3, 0, 2);
+    addText(storeBox::InitialFeed, frame_[storeFrame::DotMatrix], g3, 1, "Αρχική προώθηση", 20);
+    addText(storeBox::FinalFeed, frame_[storeFrame::DotMatrix], g3, 2, "Τελική προώθηση", 20);
+    addText(storeBox::PageLength, frame_[storeFrame::DotMatrix], g3, 3, "Μήκος σελίδας", 20);
 
-    QGridLayout* g4 = addFrame(4, "Εκτυπωτής Laser ή inkjet");
-    addText(3, frame_[4], g4, 0, "", 0, "Εκτυπωτής Inkjet ή laser");
-    addCommand(2, "...", frame_[4], g4, 0, 2);
+    QGridLayout* g4 = addFrame(storeFrame::Laser, "Εκτυπωτής Laser ή inkjet");
+    addText(storeBox::LaserPrinter, frame_[storeFrame::Laser], g4, 0, "", 0, "Εκτυπωτής Inkjet ή laser");
+    addCommand(storeCmd::LaserPrinters, "...", frame_[storeFrame::Laser], g4, 0, 2);
 
-    QGridLayout* g5 = addFrame(5, "Θύρα σύνδεσης ταμειακής μηχανής");
-    QGridLayout* g6 = addFrame(6, "Επιλογή ταμειακής μηχανής");
+    QGridLayout* g5 = addFrame(storeFrame::RegisterPort, "Θύρα σύνδεσης ταμειακής μηχανής");
+    QGridLayout* g6 = addFrame(storeFrame::RegisterModel, "Επιλογή ταμειακής μηχανής");
     const char* options[] = {"Com1", "Com2", "Star SP300", "SerenaC", "Epson 210"};
-    for (int i = 0; i <= 4; ++i) {
-        auto* o = new QRadioButton(options[i], frame_[i < 2 ? 5 : 6]);
+    for (int i = storeOption::Com1; i <= storeOption::Epson; ++i) {
+        const bool port = i < storeOption::Sp300;
+        auto* o = new QRadioButton(options[i], frame_[port ? storeFrame::RegisterPort : storeFrame::RegisterModel]);
         o->setObjectName(QString("SSOption1_%1").arg(i));
-        (i < 2 ? g5 : g6)->addWidget(o, i < 2 ? 0 : 0, i < 2 ? i : i - 2);
+        (port ? g5 : g6)->addWidget(o, 0, port ? i : i - storeOption::Sp300);
         option_[i] = o;
-        connect(o, &QRadioButton::clicked, this, [i] {
-            if (i < 2)
-                ss::writeRegisterPort(i == 0);
+        connect(o, &QRadioButton::clicked, this, [i, port] {
+            if (port)
+                ss::writeRegisterPort(i == storeOption::Com1);
             else
-                ss::writeRegisterModel(i - 1);
+                ss::writeRegisterModel(i - storeOption::Sp300 + 1);   // models 1..3
         });
     }
-    addCommand(4, "Test ", frame_[5], g5, 0, 2);
-    addText(13, frame_[6], g6, 1, "SP delay", 4, "ID της ταμιακής μηχανής, συνήθως 0");
-    addText(12, frame_[6], g6, 2, "SerenaC no num", 4, "ID της ταμιακής μηχανής, συνήθως 0");
+    addCommand(storeCmd::TestRegister, "Test ", frame_[storeFrame::RegisterPort], g5, 0, 2);
+    addText(storeBox::Sp300Delay, frame_[storeFrame::RegisterModel], g6, 1, "SP delay", 4, "ID της ταμιακής μηχανής, συνήθως 0");
+    addText(storeBox::Node, frame_[storeFrame::RegisterModel], g6, 2, "SerenaC no num", 4, "ID της ταμιακής μηχανής, συνήθως 0");
 
     const char* ticks[] = {"Το πρόγραμμα λειτουργεί στο  κεντρικό κατάστημα", "Υπολογισμός αξιών με 4 δεκαδικά",
                            "Στο κατάστημα δεν υπάρχει ταμειακή μηχανή"};
-    for (int i = 0; i <= 2; ++i) {
+    for (int i = storeTick::CentralStore; i <= storeTick::NoRegister; ++i) {
         auto* c = new QCheckBox(ticks[i], this);
         c->setObjectName(QString("SSCheck2_%1").arg(i));
         right->addWidget(c);
         check2_[i] = c;
         connect(c, &QCheckBox::clicked, this, [i](bool on) {
-            if (i == 0)
+            if (i == storeTick::CentralStore)
                 ss::writeCentralStore(on);
-            else if (i == 1)
+            else if (i == storeTick::FourDecimals)
                 ss::writeFourDecimals(on);
             else
                 ss::writeNoRegister(on);
@@ -206,7 +207,7 @@ void StoreDetailsWindow::build()
 
     auto* exitRow = new QGridLayout();
     outer->addLayout(exitRow);
-    addCommand(0, "Εξοδος ", this, exitRow, 0, 0);
+    addCommand(storeCmd::Exit, "Εξοδος ", this, exitRow, 0, 0);
 }
 
 namespace {
@@ -223,19 +224,19 @@ void StoreDetailsWindow::pull()
 {
     for (auto& [i, box] : text_)
         state_.text[size_t(i)] = box->text().toStdString();
-    StoreDetailsList* lists[4] = {&state_.departments, &state_.documentTypes, nullptr, &state_.customers};
-    for (int i : {0, 1, 3})
+    StoreDetailsList* lists[storeCombo::Count] = {&state_.departments, &state_.documentTypes, nullptr, &state_.customers};
+    for (int i : {storeCombo::PressDepartment, storeCombo::RegisterDocument, storeCombo::RetailCustomer})
         lists[i]->chosen = combo_[i]->currentIndex();
     state_.salesWithoutStock = salesWithoutStock_->isChecked();
-    state_.com1 = option_[0]->isChecked();
-    state_.com2 = option_[1]->isChecked();
+    state_.com1 = option_[storeOption::Com1]->isChecked();
+    state_.com2 = option_[storeOption::Com2]->isChecked();
     state_.model = 0;
     for (int m = 1; m <= 3; ++m)
-        if (option_[m + 1]->isChecked())
+        if (option_[storeOption::Sp300 + m - 1]->isChecked())
             state_.model = m;
-    state_.centralStore = check2_[0]->isChecked();
-    state_.fourDecimals = check2_[1]->isChecked();
-    state_.noRegister = check2_[2]->isChecked();
+    state_.centralStore = check2_[storeTick::CentralStore]->isChecked();
+    state_.fourDecimals = check2_[storeTick::FourDecimals]->isChecked();
+    state_.noRegister = check2_[storeTick::NoRegister]->isChecked();
     state_.autoPick = autoPick_->isChecked();
 }
 
@@ -244,8 +245,8 @@ void StoreDetailsWindow::push()
     pushing_ = true;
     for (auto& [i, box] : text_)
         box->setText(QString::fromStdString(state_.text[size_t(i)]));
-    const StoreDetailsList* lists[4] = {&state_.departments, &state_.documentTypes, nullptr, &state_.customers};
-    for (int i : {0, 1, 3}) {
+    const StoreDetailsList* lists[storeCombo::Count] = {&state_.departments, &state_.documentTypes, nullptr, &state_.customers};
+    for (int i : {storeCombo::PressDepartment, storeCombo::RegisterDocument, storeCombo::RetailCustomer}) {
         QComboBox* c = combo_[i];
         c->clear();
         for (const ListEntry& e : lists[i]->entries)
@@ -253,16 +254,16 @@ void StoreDetailsWindow::push()
         c->setCurrentIndex(lists[i]->chosen);
     }
     salesWithoutStock_->setChecked(state_.salesWithoutStock);
-    setRadio(option_[0], state_.com1);
-    setRadio(option_[1], state_.com2);
+    setRadio(option_[storeOption::Com1], state_.com1);
+    setRadio(option_[storeOption::Com2], state_.com2);
     for (int m = 1; m <= 3; ++m)
-        setRadio(option_[m + 1], state_.model == m);
-    check2_[0]->setChecked(state_.centralStore);
-    check2_[1]->setChecked(state_.fourDecimals);
-    check2_[2]->setChecked(state_.noRegister);
+        setRadio(option_[storeOption::Sp300 + m - 1], state_.model == m);
+    check2_[storeTick::CentralStore]->setChecked(state_.centralStore);
+    check2_[storeTick::FourDecimals]->setChecked(state_.fourDecimals);
+    check2_[storeTick::NoRegister]->setChecked(state_.noRegister);
     autoPick_->setChecked(state_.autoPick);
-    command_[3]->setEnabled(state_.createEnabled);
-    for (int i = 1; i <= 4; ++i)
+    command_[storeCmd::CreateStore]->setEnabled(state_.createEnabled);
+    for (int i = storeFrame::Store; i <= storeFrame::Laser; ++i)
         frame_[i]->setEnabled(state_.identityEnabled);
     pushing_ = false;
 }
@@ -274,25 +275,25 @@ void StoreDetailsWindow::onButton(int index)
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     switch (index) {
-    case 0:
+    case storeCmd::Exit:
         hide();
         break;
-    case 1:
+    case storeCmd::DotMatrixPrinters:
         openPrinterList("2");
         break;
-    case 2:
+    case storeCmd::LaserPrinters:
         openPrinterList("3");
         break;
-    case 3: {
+    case storeCmd::CreateStore: {
         pull();
-        codeTag_ = text_[0]->text();
+        codeTag_ = text_[storeBox::Code]->text();
         bool ok = CreateStoreDatabase(state_, messages_);
         push();
         if (ok)
-            text_[1]->setFocus();
+            text_[storeBox::Name]->setFocus();
         break;
     }
-    case 4:
+    case storeCmd::TestRegister:
         testConnection();
         break;
     default:
@@ -305,7 +306,7 @@ void StoreDetailsWindow::onButton(int index)
 void StoreDetailsWindow::openPrinterList(const char* tag)
 {
     tag_ = tag;
-    PrinterList list(text_[tag_ == "2" ? 2 : 3], this);
+    PrinterList list(text_[tag_ == "2" ? storeBox::DotMatrixPrinter : storeBox::LaserPrinter], this);
     QApplication::restoreOverrideCursor();   // the list is for choosing
     list.exec();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -316,7 +317,7 @@ void StoreDetailsWindow::testConnection()
 {
     SerialPort port;
     RegisterLink link(port, messages_);
-    TestRegisterConnection(link, option_[0]->isChecked() ? 1 : 2, text_[12]->text().toStdString());
+    TestRegisterConnection(link, option_[storeOption::Com1]->isChecked() ? 1 : 2, text_[storeBox::Node]->text().toStdString());
 }
 
 void StoreDetailsWindow::leaveBox(int index)
@@ -326,7 +327,7 @@ void StoreDetailsWindow::leaveBox(int index)
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     pull();
-    if (index == 0)
+    if (index == storeBox::Code)
         LeaveCodeBox(state_);
     else
         LeaveNumberBox(state_, index);
@@ -366,7 +367,8 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
                && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
                && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         // Before the control that takes the focus acts on it (a button's click).
-        for (int i : {0, 8, 9, 10, 11, 13})
+        for (int i : {storeBox::Code, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength, storeBox::Commission,
+                      storeBox::Sp300Delay})
             if (watched == text_[i])
                 leaveBox(i);
     } else if (event->type() == QEvent::FocusIn) {

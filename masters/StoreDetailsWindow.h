@@ -16,6 +16,28 @@ class QRadioButton;
 
 namespace kiostra::masters {
 
+// Buttons Command1(0) .. Command1(4).
+namespace storeCmd {
+inline constexpr int Exit = 0, DotMatrixPrinters = 1, LaserPrinters = 2, CreateStore = 3, TestRegister = 4;
+}
+// Frames Frame1(0) .. Frame1(6); Frame1(0) is the hidden frame of the data control.
+namespace storeFrame {
+inline constexpr int Data = 0, Store = 1, Documents = 2, DotMatrix = 3, Laser = 4, RegisterPort = 5, RegisterModel = 6;
+}
+// Options SSOption1(0) .. SSOption1(4): the register's port, then its model.
+namespace storeOption {
+inline constexpr int Com1 = 0, Com2 = 1, Sp300 = 2, SerenaC = 3, Epson = 4;
+}
+// Ticks SSCheck2(0) .. SSCheck2(2).
+namespace storeTick {
+inline constexpr int CentralStore = 0, FourDecimals = 1, NoRegister = 2;
+}
+// Lists Combo1(0), Combo1(1) and Combo1(3); Combo1(2) does not exist.
+namespace storeCombo {
+inline constexpr int PressDepartment = 0, RegisterDocument = 1, RetailCustomer = 3;
+inline constexpr int Count = 4;
+}
+
 class StoreDetailsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -57,7 +79,7 @@ private:
     std::map<int, QCheckBox*> check2_;
     QCheckBox* salesWithoutStock_ = nullptr;
     QCheckBox* autoPick_ = nullptr;
-    QComboBox* combo_[4] = {nullptr, nullptr, nullptr, nullptr};
+    QComboBox* combo_[storeCombo::Count] = {};
 };
 
 // Shows the window modally and unloads it when the modal display returns.
