@@ -23,8 +23,8 @@ bool check(const CustomerEntry& e, bool forInsert, Messages& m)
 {
     return firstFailure(m, {
         {forInsert && CurrentStoreCode == 0, box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[1]), box("Η επωνυμία του πελάτη δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[6]), box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
+        {isBlank(e.text[customerBox::Name]), box("Η επωνυμία του πελάτη δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+        {isBlank(e.text[customerBox::TaxNumber]), box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
     });
 }
 
@@ -73,7 +73,7 @@ Outcome InsertCustomer(Database& db, CustomerEntry& e, Messages& m)
                           rs->addNew();
                           int32_t id = drawCounter(db, "pelatologio");
                           rs->setField(3, id);
-                          e.text[0] = std::to_string(id);   // the code is the id
+                          e.text[customerBox::Code] = std::to_string(id);   // the code is the id
                           storeBoxes(*rs, e);
                           rs->update();
                           tx.commit();

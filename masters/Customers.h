@@ -6,10 +6,14 @@
 
 namespace kiostra::masters {
 
+// Boxes Text1(0) .. Text1(7) of the customers window; the code is given by the system.
+namespace customerBox {
+inline constexpr int Code = 0, Name = 1, Trade = 2, Address = 3, City = 4, PostCode = 5, TaxNumber = 6, TaxOffice = 7;
+inline constexpr int Count = 8;
+}
+
 struct CustomerEntry {
-    // Text1(0) .. Text1(7): code (given by the system), name, trade, address, city, postcode,
-    // tax number, tax office.
-    std::array<std::string, 8> text;
+    std::array<std::string, customerBox::Count> text;
 };
 
 std::vector<ListEntry> customerList(Database& db);

@@ -20,16 +20,16 @@ public:
     {
         setListCaption("&1. Πελατολόγιο");
         setBoxFrameCaption("Στοιχεία πελάτη");
-        addBox(0, " Κωδικός", 15)->setEnabled(false);
+        addBox(customerBox::Code, " Κωδικός", 15)->setEnabled(false);
         auto* note = new QLabel("Τον βάζει μόνο του ", boxFrame());
         boxGrid()->addWidget(note, 0, 2);
-        addBox(1, "&3. Επωνυμία", 40);
-        addBox(2, "Επάγγελμα", 40);
-        addBox(3, "&4. Διεύθηνση", 40);
-        addBox(4, "Πόλη", 20);
-        addBox(5, "ΤΚ", 6);
-        addBox(6, "&5. ΑΦΜ", 9);
-        addBox(7, "ΔΟΥ", 20);
+        addBox(customerBox::Name, "&3. Επωνυμία", 40);
+        addBox(customerBox::Trade, "Επάγγελμα", 40);
+        addBox(customerBox::Address, "&4. Διεύθηνση", 40);
+        addBox(customerBox::City, "Πόλη", 20);
+        addBox(customerBox::PostCode, "ΤΚ", 6);
+        addBox(customerBox::TaxNumber, "&5. ΑΦΜ", 9);
+        addBox(customerBox::TaxOffice, "ΔΟΥ", 20);
         addButton(0, "F10 Εισαγωγή");
         addButton(1, "&Mεταβολή");
         addButton(2, "Διαγραφή", false);
@@ -44,11 +44,11 @@ private:
     {
         if (MaySeeHiddenKeys)
             command(2)->show();
-        for (int i = 0; i <= 7; ++i) {
+        for (int i = 0; i < customerBox::Count; ++i) {
             text(i)->clear();
             SetUpperCase(text(i));
         }
-        for (int i : {0, 5, 6})
+        for (int i : {customerBox::Code, customerBox::PostCode, customerBox::TaxNumber})
             SetDigitsOnly(text(i));
         setChosen(false);
         refillList();
@@ -56,17 +56,17 @@ private:
 
     void clearForm() override
     {
-        for (int i = 0; i <= 7; ++i)
+        for (int i = 0; i < customerBox::Count; ++i)
             text(i)->clear();
         setChosen(false);
-        focusBox(1);
+        focusBox(customerBox::Name);
         refillList();
     }
 
     CustomerEntry entry() const
     {
         CustomerEntry e;
-        for (int i = 0; i <= 7; ++i)
+        for (int i = 0; i < customerBox::Count; ++i)
             e.text[size_t(i)] = text(i)->text().toStdString();
         return e;
     }
@@ -76,7 +76,7 @@ private:
     void loadRow(Database& db, int64_t id, bool) override
     {
         if (auto e = readCustomer(db, id))
-            for (int i = 0; i <= 7; ++i)
+            for (int i = 0; i < customerBox::Count; ++i)
                 text(i)->setText(QString::fromStdString(e->text[size_t(i)]));
     }
 
@@ -85,7 +85,7 @@ private:
         CustomerEntry e = entry();
         Outcome o = InsertCustomer(*database(), e, messages());
         // A refused write still shows the id it was given.
-        text(0)->setText(QString::fromStdString(e.text[0]));
+        text(customerBox::Code)->setText(QString::fromStdString(e.text[customerBox::Code]));
         afterSuccess(o);
     }
     void modifyAction() override { afterSuccess(ModifyCustomer(*database(), loadedId(), entry(), messages())); }

@@ -29,8 +29,8 @@ bool check(const SupplierEntry& e, bool forInsert, Messages& m)
 {
     return firstFailure(m, {
         {forInsert && CurrentStoreCode == 0, box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[1]), box("Η επωνυμία του προμηθευτή δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[8]), box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
+        {isBlank(e.text[supplierBox::Name]), box("Η επωνυμία του προμηθευτή δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+        {isBlank(e.text[supplierBox::TaxNumber]), box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
     });
 }
 
@@ -40,12 +40,12 @@ bool check(const SupplierEntry& e, bool forInsert, Messages& m)
 void storeBoxes(Recordset& rs, const SupplierEntry& e, bool keepStoredDate)
 {
     rs.setField(4, CurrentMinuteStamp);
-    for (int i = 0; i <= 9; ++i)
+    for (int i = supplierBox::Code; i <= supplierBox::TaxOffice; ++i)
         rs.setField(5 + i, e.text[size_t(i)]);
-    rs.setField(15, regional::cDbl(e.text[10]));
-    rs.setField(16, regional::cDbl(e.text[11]));
+    rs.setField(15, regional::cDbl(e.text[supplierBox::Credit]));
+    rs.setField(16, regional::cDbl(e.text[supplierBox::Debit]));
     if (!keepStoredDate) {
-        auto d = regional::parseDate(trimmed(e.text[12]));
+        auto d = regional::parseDate(trimmed(e.text[supplierBox::ZeroingDate]));
         if (!d)
             throw regional::VbError(13, "type mismatch");
         rs.setField(17, regional::toDbText(d->addDays(-1)));
@@ -57,10 +57,10 @@ void storeBoxes(Recordset& rs, const SupplierEntry& e, bool keepStoredDate)
 void clearSupplierEntry(SupplierEntry& e, const QDate& today)
 {
     // The hidden code is emptied too, so a new supplier does not take the last one's code.
-    for (int i = 0; i <= 9; ++i)
+    for (int i = supplierBox::Code; i <= supplierBox::TaxOffice; ++i)
         e.text[size_t(i)].clear();
-    e.text[10] = e.text[11] = e.text[13] = "0,00";
-    e.text[12] = regional::formatDate(today);
+    e.text[supplierBox::Credit] = e.text[supplierBox::Debit] = e.text[supplierBox::Balance] = "0,00";
+    e.text[supplierBox::ZeroingDate] = regional::formatDate(today);
     e.zeroingAsLoaded.clear();
 }
 
@@ -80,13 +80,13 @@ bool readSupplier(Database& db, int64_t id, SupplierEntry& e)
     rs->seek("=", {Value(id)});
     if (rs->noMatch())
         return false;
-    for (int i = 0; i <= 9; ++i)
+    for (int i = supplierBox::Code; i <= supplierBox::TaxOffice; ++i)
         e.text[size_t(i)] = rs->field(5 + i).toText();
-    e.text[10] = regional::format(rs->field(15).toDouble(), kMoney);
-    e.text[11] = regional::format(rs->field(16).toDouble(), kMoney);
+    e.text[supplierBox::Credit] = regional::format(rs->field(15).toDouble(), kMoney);
+    e.text[supplierBox::Debit] = regional::format(rs->field(16).toDouble(), kMoney);
     auto when = regional::fromDbText(rs->field(17).toText());
-    e.text[12] = when ? regional::formatDate(when->date()) : std::string();
-    e.zeroingAsLoaded = e.text[12];
+    e.text[supplierBox::ZeroingDate] = when ? regional::formatDate(when->date()) : std::string();
+    e.zeroingAsLoaded = e.text[supplierBox::ZeroingDate];
     return true;
 }
 
@@ -113,7 +113,7 @@ Outcome ModifySupplier(Database& db, int64_t id, const SupplierEntry& e, Message
         Transaction tx(db);
         auto rs = seekRow(db, "Promhueytes", "AA", id);
         rs->edit();
-        storeBoxes(*rs, e, e.text[12] == e.zeroingAsLoaded);
+        storeBoxes(*rs, e, e.text[supplierBox::ZeroingDate] == e.zeroingAsLoaded);
         rs->update();
         tx.commit();
     });
@@ -145,7 +145,7 @@ Outcome DeleteSupplier(Database& db, int64_t id, Messages& m)
 void ComputeSupplierBalance(Database* db, int64_t id, SupplierEntry& e, const QDate& today)
 {
     try {
-        auto from = regional::parseDate(trimmed(e.text[12]));
+        auto from = regional::parseDate(trimmed(e.text[supplierBox::ZeroingDate]));
         if (db && from) {
             Statement st = db->prepare(
                 "SELECT sum(xrevsh), sum(pistvsh) FROM kinhshs_promhueytvn "
@@ -153,19 +153,19 @@ void ComputeSupplierBalance(Database* db, int64_t id, SupplierEntry& e, const QD
             st.bindAll({Value(id), Value(regional::toDbText(*from)), Value(regional::toDbText(today.addDays(1)))});
             if (st.step()) {
                 Value debit = st.column(0), credit = st.column(1);
-                e.text[11] = debit.isNull() ? "0,00" : regional::format(debit.toDouble(), kMoney);
-                e.text[10] = credit.isNull() ? "0,00" : regional::format(credit.toDouble(), kMoney);
+                e.text[supplierBox::Debit] = debit.isNull() ? "0,00" : regional::format(debit.toDouble(), kMoney);
+                e.text[supplierBox::Credit] = credit.isNull() ? "0,00" : regional::format(credit.toDouble(), kMoney);
             }
         }
     } catch (const std::exception&) {
         // The boxes keep what they showed.
     }
     // The balance of the amounts as shown, not of amounts rounded to whole units first.
-    auto debit = regional::parseNumber(e.text[11]);
-    auto credit = regional::parseNumber(e.text[10]);
+    auto debit = regional::parseNumber(e.text[supplierBox::Debit]);
+    auto credit = regional::parseNumber(e.text[supplierBox::Credit]);
     if (debit && credit) {
         double balance = std::round((*debit - *credit) * 100.0) / 100.0;
-        e.text[13] = regional::format(balance == 0.0 ? 0.0 : balance, kMoney);
+        e.text[supplierBox::Balance] = regional::format(balance == 0.0 ? 0.0 : balance, kMoney);
     }
 }
 

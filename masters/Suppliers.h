@@ -8,10 +8,15 @@
 
 namespace kiostra::masters {
 
+// Boxes Text1(0) .. Text1(13) of the suppliers window; the code is hidden.
+namespace supplierBox {
+inline constexpr int Code = 0, Name = 1, Trade = 2, Address = 3, City = 4, PostCode = 5, Phone = 6, Fax = 7,
+                     TaxNumber = 8, TaxOffice = 9, Credit = 10, Debit = 11, ZeroingDate = 12, Balance = 13;
+inline constexpr int Count = 14;
+}
+
 struct SupplierEntry {
-    // Text1(0) .. Text1(13): code (hidden), name, trade, address, city, postcode, phone, fax,
-    // tax number, tax office, credit, debit, zeroing date, balance.
-    std::array<std::string, 14> text;
+    std::array<std::string, supplierBox::Count> text;
     // What the zeroing-date box showed when the row was loaded (empty after a clear): an
     // unchanged box keeps the stored date as it is.
     std::string zeroingAsLoaded;
@@ -20,13 +25,14 @@ struct SupplierEntry {
 // Starting texts of the amount and date boxes after a clear.
 void clearSupplierEntry(SupplierEntry& e, const QDate& today);
 std::vector<ListEntry> supplierList(Database& db);
-// Fills boxes 0 to 12 from the row (the balance box keeps its text). False when there is no row.
+// Fills the boxes up to the zeroing date from the row (the balance box keeps its text). False
+// when there is no row.
 bool readSupplier(Database& db, int64_t id, SupplierEntry& e);
 Outcome InsertSupplier(Database& db, const SupplierEntry& e, Messages& m);
 Outcome ModifySupplier(Database& db, int64_t id, const SupplierEntry& e, Messages& m);
 Outcome DeleteSupplier(Database& db, int64_t id, Messages& m);
-// Sums the live ledger rows of the supplier from the date in box 12 to `today`, both
-// included, into boxes 11 (debit) and 10 (credit), and box 13 = debit - credit. A step that
+// Sums the live ledger rows of the supplier from the zeroing date to `today`, both included,
+// into the debit and credit boxes, and the balance = debit - credit. A step that
 // fails leaves its boxes as they were; no message.
 void ComputeSupplierBalance(Database* db, int64_t id, SupplierEntry& e, const QDate& today);
 

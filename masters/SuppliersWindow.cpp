@@ -21,28 +21,28 @@ public:
     {
         setListCaption("&1. Προμηθευτές");
         setBoxFrameCaption("Στοιχεία προμηθευτή");
-        QLineEdit* code = addBox(0, "", 255);
+        QLineEdit* code = addBox(supplierBox::Code, "", 255);
         code->setEnabled(false);
         code->hide();
         if (auto* label = boxFrame()->findChild<QLabel*>("Label2_0"))
             label->hide();
-        addBox(1, "&3. Επωνυμία", 25);
-        addBox(2, "Επάγγελμα", 25);
-        addBox(3, "&4. Διεύθηνση", 25);
-        addBox(4, "Πόλη", 25);
-        addBox(5, "ΤΚ", 6);
-        addBox(6, "Τηλέφωνο", 20);
-        addBox(7, "ΦΑΞ", 20);
-        addBox(8, "&5. ΑΦΜ", 9);
-        addBox(9, "ΔΟΥ", 20);
+        addBox(supplierBox::Name, "&3. Επωνυμία", 25);
+        addBox(supplierBox::Trade, "Επάγγελμα", 25);
+        addBox(supplierBox::Address, "&4. Διεύθηνση", 25);
+        addBox(supplierBox::City, "Πόλη", 25);
+        addBox(supplierBox::PostCode, "ΤΚ", 6);
+        addBox(supplierBox::Phone, "Τηλέφωνο", 20);
+        addBox(supplierBox::Fax, "ΦΑΞ", 20);
+        addBox(supplierBox::TaxNumber, "&5. ΑΦΜ", 9);
+        addBox(supplierBox::TaxOffice, "ΔΟΥ", 20);
 
         // The debit and credit frame: hidden, nothing shows it.
         balanceFrame_ = new QGroupBox("Χρεοπίστωση", boxFrame());
         balanceFrame_->setObjectName("Frame1_2");
         auto* g = new QGridLayout(balanceFrame_);
         struct BoxLayout { int index; const char* caption; int length; Qt::Alignment align; };
-        const BoxLayout boxes[] = {{10, "Πίστωση", 18, Qt::AlignRight}, {11, "Χρέωση", 18, Qt::AlignRight},
-                              {12, "Ημ. μηδενισμού", 10, Qt::AlignHCenter}, {13, "Υπόλοιπο", 18, Qt::AlignRight}};
+        const BoxLayout boxes[] = {{supplierBox::Credit, "Πίστωση", 18, Qt::AlignRight}, {supplierBox::Debit, "Χρέωση", 18, Qt::AlignRight},
+                              {supplierBox::ZeroingDate, "Ημ. μηδενισμού", 10, Qt::AlignHCenter}, {supplierBox::Balance, "Υπόλοιπο", 18, Qt::AlignRight}};
         int r = 0;
         for (const BoxLayout& s : boxes) {
             auto* box = new QLineEdit(balanceFrame_);
@@ -73,15 +73,15 @@ private:
     {
         command(2)->setVisible(MaySeeHiddenKeys);
         command(5)->setEnabled(MaySeeHiddenKeys);
-        for (int i = 1; i <= 13; ++i) {
+        for (int i = supplierBox::Name; i <= supplierBox::Balance; ++i) {
             text(i)->clear();
             SetUpperCase(text(i));
         }
-        SetDigitsOnly(text(5));
-        SetDigitsOnly(text(6));
+        SetDigitsOnly(text(supplierBox::PostCode));
+        SetDigitsOnly(text(supplierBox::Phone));
         clearSupplierEntry(entry_, QDate::currentDate());
-        entry_.text[13].clear();   // the balance box starts empty
-        showBoxes(entry_, 10, 13);
+        entry_.text[supplierBox::Balance].clear();   // the balance box starts empty
+        showBoxes(entry_, supplierBox::Credit, supplierBox::Balance);
         setChosen(false);
         refillList();
     }
@@ -94,7 +94,7 @@ private:
 
     SupplierEntry& fromBoxes()
     {
-        for (int i = 0; i <= 13; ++i)
+        for (int i = 0; i < supplierBox::Count; ++i)
             entry_.text[size_t(i)] = text(i)->text().toStdString();
         return entry_;
     }
@@ -102,9 +102,9 @@ private:
     void clearForm() override
     {
         clearSupplierEntry(entry_, QDate::currentDate());
-        showBoxes(entry_, 0, 13);
+        showBoxes(entry_, supplierBox::Code, supplierBox::Balance);
         setChosen(false);
-        focusBox(1);
+        focusBox(supplierBox::Name);
         refillList();
     }
 
@@ -114,7 +114,7 @@ private:
     {
         fromBoxes();
         if (readSupplier(db, id, entry_))
-            showBoxes(entry_, 0, 12);
+            showBoxes(entry_, supplierBox::Code, supplierBox::ZeroingDate);
     }
 
     void insertAction() override { afterSuccess(InsertSupplier(*database(), fromBoxes(), messages())); }
@@ -126,7 +126,7 @@ private:
     {
         fromBoxes();
         ComputeSupplierBalance(database(), currentEntryId(), entry_, QDate::currentDate());
-        showBoxes(entry_, 10, 13);
+        showBoxes(entry_, supplierBox::Credit, supplierBox::Balance);
     }
 
     SupplierEntry entry_;
