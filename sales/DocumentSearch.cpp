@@ -140,7 +140,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     frame->setObjectName("Frame1");
     auto* criteria = new QGridLayout(frame);
     const QString today = QDate::currentDate().toString("dd/MM/yyyy");
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < searchDate::Count; ++i) {
         auto* b = new QLineEdit(today, frame);
         b->setObjectName(QString("Text1_%1").arg(i));
         b->setMaxLength(10);
@@ -157,7 +157,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     customer_->setCurrentIndex(-1);
     criteria->addWidget(customer_, 1, 0, 1, 2);
 
-    buttons_[2] = new QPushButton("&2. Αναζήτηση    ", this);
+    buttons_[searchCmd::Search] = new QPushButton("&2. Αναζήτηση    ", this);
     auto* heading = new QLabel("Επωνυμία       Ημερομηνία Σειρά  Αριθμός    Σύνολο", this);
     heading->setObjectName("Label1");
     QFont fixed("Courier New");
@@ -169,25 +169,25 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     fixed.setPointSizeF(9.75);
     list_->setFont(fixed);
     list_->installEventFilter(this);
-    buttons_[0] = new QPushButton("F10 Επιλογή  ", this);
-    buttons_[1] = new QPushButton("F12  Εξοδος ", this);
-    for (int i = 0; i < 3; ++i) {
+    buttons_[searchCmd::Choose] = new QPushButton("F10 Επιλογή  ", this);
+    buttons_[searchCmd::Leave] = new QPushButton("F12  Εξοδος ", this);
+    for (int i = 0; i < searchCmd::Count; ++i) {
         buttons_[size_t(i)]->setObjectName(QString("Command1_%1").arg(i));
     }
-    buttons_[0]->setEnabled(false);
-    connect(buttons_[0], &QPushButton::clicked, this, &DocumentSearchWindow::choose);
-    connect(buttons_[1], &QPushButton::clicked, this, &DocumentSearchWindow::leave);
-    connect(buttons_[2], &QPushButton::clicked, this, &DocumentSearchWindow::runSearch);
+    buttons_[searchCmd::Choose]->setEnabled(false);
+    connect(buttons_[searchCmd::Choose], &QPushButton::clicked, this, &DocumentSearchWindow::choose);
+    connect(buttons_[searchCmd::Leave], &QPushButton::clicked, this, &DocumentSearchWindow::leave);
+    connect(buttons_[searchCmd::Search], &QPushButton::clicked, this, &DocumentSearchWindow::runSearch);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { entryClicked(list_->row(item)); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    layout->addWidget(buttons_[2]);
+    layout->addWidget(buttons_[searchCmd::Search]);
     layout->addWidget(heading);
     layout->addWidget(list_);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(buttons_[0]);
-    bottom->addWidget(buttons_[1]);
+    bottom->addWidget(buttons_[searchCmd::Choose]);
+    bottom->addWidget(buttons_[searchCmd::Leave]);
     layout->addLayout(bottom);
     resize(560, 460);
     SetUpControls(this);
@@ -198,8 +198,8 @@ void DocumentSearchWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     customer_->setCurrentIndex(-1);
     customer_->setEditText({});
-    buttons_[0]->setEnabled(false);
-    dates_[0]->setFocus();
+    buttons_[searchCmd::Choose]->setEnabled(false);
+    dates_[searchDate::From]->setFocus();
 }
 
 void DocumentSearchWindow::dateLeft(int i)
@@ -220,8 +220,8 @@ void DocumentSearchWindow::runSearch()
         return;
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto from = regional::parseDate(dates_[0]->text().toStdString());
-    const auto to = regional::parseDate(dates_[1]->text().toStdString());
+    const auto from = regional::parseDate(dates_[searchDate::From]->text().toStdString());
+    const auto to = regional::parseDate(dates_[searchDate::To]->text().toStdString());
     if (!from || !to) {
         QApplication::restoreOverrideCursor();
         busy_ = false;
@@ -244,7 +244,7 @@ void DocumentSearchWindow::runSearch()
         list_->addItem(qs(r.line));
     if (!results_.empty())
         list_->setFocus();
-    buttons_[0]->setEnabled(false);
+    buttons_[searchCmd::Choose]->setEnabled(false);
     QApplication::restoreOverrideCursor();
     busy_ = false;
     if (!failure.empty())
@@ -256,7 +256,7 @@ void DocumentSearchWindow::entryClicked(int row)
     if (busy_)
         return;
     if (results_.empty() || row < 0 || size_t(row) >= results_.size()) {
-        buttons_[0]->setEnabled(false);
+        buttons_[searchCmd::Choose]->setEnabled(false);
         return;
     }
     busy_ = true;
@@ -264,7 +264,7 @@ void DocumentSearchWindow::entryClicked(int row)
     DocumentToChange = int32_t(results_[size_t(row)].aa);
     // Choose is offered only for a document that was copied whole.
     const bool ok = LoadDocumentForChange(db_, session_, messages_, results_[size_t(row)].aa);
-    buttons_[0]->setEnabled(ok);
+    buttons_[searchCmd::Choose]->setEnabled(ok);
     if (loaded)
         loaded();
     QApplication::restoreOverrideCursor();
@@ -273,7 +273,7 @@ void DocumentSearchWindow::entryClicked(int row)
 
 void DocumentSearchWindow::choose()
 {
-    if (busy_ || !buttons_[0]->isEnabled())
+    if (busy_ || !buttons_[searchCmd::Choose]->isEnabled())
         return;
     ChangeMode = true;
     hide();
@@ -290,7 +290,7 @@ void DocumentSearchWindow::leave()
 
 bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < searchDate::Count; ++i) {
         if (watched != dates_[size_t(i)])
             continue;
         if (event->type() == QEvent::FocusIn) {

@@ -28,6 +28,16 @@ class Messages;
 
 namespace kiostra::sales {
 
+// Date boxes Text1(0), Text1(1) and buttons Command1(0) .. Command1(2) of the document search.
+namespace searchDate {
+inline constexpr int From = 0, To = 1;
+inline constexpr int Count = 2;
+}
+namespace searchCmd {
+inline constexpr int Choose = 0, Leave = 1, Search = 2;
+inline constexpr int Count = 3;
+}
+
 // Copies the live document `aa` into the session: type, series, number, date, time, customer,
 // receipt name, drachma equivalent, movement texts, its live lines into the grid, and its
 // euro rate into EuroRate. Everything is read first; any error (the document gone or retired,
@@ -72,10 +82,10 @@ private:
     Database& db_;
     SalesSession& session_;
     Messages& messages_;
-    std::array<QLineEdit*, 2> dates_{};
+    std::array<QLineEdit*, searchDate::Count> dates_{};
     QComboBox* customer_ = nullptr;
     QListWidget* list_ = nullptr;
-    std::array<QPushButton*, 3> buttons_{};
+    std::array<QPushButton*, searchCmd::Count> buttons_{};
     std::vector<DocumentListEntry> results_;
     bool busy_ = false;
 };

@@ -198,11 +198,11 @@ CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* pa
     auto* grid = new QGridLayout(frame);
     const char* labels[] = {"&1.Κωδικό ή Barcode", " &2. περιγραφή", "&3. Τεύχος"};
     const int lengths[] = {15, 25, 25};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < finderBox::Count; ++i) {
         auto* b = new QLineEdit(frame);
         b->setObjectName(QString("Text1_%1").arg(i));
         b->setMaxLength(lengths[i]);
-        if (i == 0)
+        if (i == finderBox::Code)
             b->setAlignment(Qt::AlignRight);
         auto* l = new QLabel(labels[i], frame);
         l->setBuddy(b);
@@ -236,12 +236,12 @@ bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chos
     row_ = row;
     chosen_ = std::move(chosen);
     fieldEvents_ = false;
-    boxes_[0]->setText(qs(seed.code));
-    boxes_[1]->setText(qs(seed.description));
-    boxes_[2]->setText(qs(seed.issue));
+    boxes_[finderBox::Code]->setText(qs(seed.code));
+    boxes_[finderBox::Description]->setText(qs(seed.description));
+    boxes_[finderBox::Issue]->setText(qs(seed.issue));
     fieldEvents_ = true;
     delay_.countdown = 0;
-    search(0);
+    search(finderBox::Code);
     // The first page is read: one entry and nothing more to read is a single hit.
     if (singleHit_->isChecked() && entries().size() == 1 && complete()) {
         take(entries().front());
@@ -257,8 +257,8 @@ void CodeFinderWindow::search(int)
         return;
     setBusy(true);
     try {
-        fill(CodeSearchQuery(CodeSearch{boxes_[0]->text().toStdString(), boxes_[1]->text().toStdString(),
-                                        boxes_[2]->text().toStdString()}),
+        fill(CodeSearchQuery(CodeSearch{boxes_[finderBox::Code]->text().toStdString(), boxes_[finderBox::Description]->text().toStdString(),
+                                        boxes_[finderBox::Issue]->text().toStdString()}),
              ReadCodeEntry);
     } catch (const std::exception& e) {
         emptyList();

@@ -64,6 +64,12 @@ protected:
     bool busy_ = false;
 };
 
+// Boxes Text1(0) .. Text1(2) of the code finder.
+namespace finderBox {
+inline constexpr int Code = 0, Description = 1, Issue = 2;
+inline constexpr int Count = 3;
+}
+
 class CodeFinderWindow : public FinderWindowBase {
     Q_OBJECT
 public:
@@ -79,7 +85,7 @@ protected:
     bool fieldEventsOn() const override { return fieldEvents_; }
 
 private:
-    std::array<QLineEdit*, 3> boxes_{};
+    std::array<QLineEdit*, finderBox::Count> boxes_{};
     QCheckBox* singleHit_ = nullptr;
     bool fieldEvents_ = true;
 };

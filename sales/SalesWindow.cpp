@@ -352,7 +352,7 @@ void SalesWindow::build()
     right->addWidget(panel_);
 
     struct ButtonDef { const char* caption; const char* tip; };
-    const ButtonDef defs[6] = {
+    const ButtonDef defs[cmd::Count] = {
         {"&8.Χρήματα στο συρτάρι", "Πόσα χρήματα - EURO υπάρχουν στο συρτάρι"},
         {"&Aναζήτηση παλαιού παραστατικού", "Αναζήτηση δελτίων που έχουν ήδη εκδοθεί"},
         {"Νέο Δελτίο", "Καθαρίζει τη φόρμα "},
@@ -361,29 +361,29 @@ void SalesWindow::build()
         {"", "Ενεργοποιεί ή απενεργοποιεί την ολισθήσει της λεζάντας"},
     };
     auto* buttons = new QGridLayout;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < cmd::Count; ++i) {
         auto* b = new QPushButton(defs[i].caption, this);
         b->setObjectName(QString("Command1_%1").arg(i));
         b->setToolTip(defs[i].tip);
         buttons_[size_t(i)] = b;
         buttons->addWidget(b, i / 3, i % 3);
     }
-    connect(buttons_[0], &QPushButton::clicked, this, &SalesWindow::drawerAction);
-    connect(buttons_[1], &QPushButton::clicked, this, &SalesWindow::searchAction);
-    connect(buttons_[2], &QPushButton::clicked, this, [this] {
+    connect(buttons_[cmd::Drawer], &QPushButton::clicked, this, &SalesWindow::drawerAction);
+    connect(buttons_[cmd::Search], &QPushButton::clicked, this, &SalesWindow::searchAction);
+    connect(buttons_[cmd::NewDocument], &QPushButton::clicked, this, [this] {
         if (!beginAction())
             return;
         clearAction();
         endOfAction();
     });
-    connect(buttons_[3], &QPushButton::clicked, this, [this] {
+    connect(buttons_[cmd::Exit], &QPushButton::clicked, this, [this] {
         if (!beginAction())
             return;
         endOfAction();
         close();
     });
-    connect(buttons_[4], &QPushButton::clicked, this, &SalesWindow::issueAction);
-    connect(buttons_[5], &QPushButton::clicked, this, [this] {
+    connect(buttons_[cmd::Issue], &QPushButton::clicked, this, &SalesWindow::issueAction);
+    connect(buttons_[cmd::Scrolling], &QPushButton::clicked, this, [this] {
         if (!beginAction())
             return;
         toggleScrolling();
@@ -574,7 +574,7 @@ void SalesWindow::showSession()
     noPrint_->setChecked(session_->storeWithoutPrinting);
     noPrint_->setEnabled(!session_->storeWithoutPrintingLocked);
     rate_->setText(qs(session_->euroRateLabel));
-    buttons_[4]->setText(qs(session_->issueCaption));
+    buttons_[cmd::Issue]->setText(qs(session_->issueCaption));
     filling_ = was;
     showGrid();
 }
@@ -704,7 +704,7 @@ bool SalesWindow::guarded(const std::function<void()>& action)
 
 bool SalesWindow::beginAction()
 {
-    if (!session_ || !buttons_[4]->isEnabled() || busy_)
+    if (!session_ || !buttons_[cmd::Issue]->isEnabled() || busy_)
         return false;
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -730,11 +730,11 @@ void SalesWindow::issueAction()
         endOfAction();
         return;
     }
-    buttons_[4]->setEnabled(false);
+    buttons_[cmd::Issue]->setEnabled(false);
     if (session_->issueCaption != kChangeCaption) {
         ConfirmAnswer = paymentPrompt ? paymentPrompt(session_->boxes[box::GrandTotal]) : int16_t(-1);
         if (ConfirmAnswer == 0) {
-            buttons_[4]->setEnabled(true);
+            buttons_[cmd::Issue]->setEnabled(true);
             endOfAction();
             return;
         }
@@ -753,7 +753,7 @@ void SalesWindow::issueAction()
     session_->currentColumn = 1;
     showSession();
     issuing_ = false;
-    buttons_[4]->setEnabled(true);
+    buttons_[cmd::Issue]->setEnabled(true);
     endOfAction();
 }
 
@@ -798,7 +798,7 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
         if (w && w->window() == this && (k->key() == Qt::Key_F5 || k->key() == Qt::Key_F10 || k->key() == Qt::Key_F12)) {
             if (busy_ || !EventsLive)
                 return false;
-            if (!isEnabled() || !buttons_[4]->isEnabled())
+            if (!isEnabled() || !buttons_[cmd::Issue]->isEnabled())
                 return true;
             if (k->key() == Qt::Key_F5)
                 goToFirstEmptyRow();

@@ -28,6 +28,12 @@ class Messages;
 
 namespace kiostra::sales {
 
+// Buttons Command1(0) .. Command1(5).
+namespace cmd {
+inline constexpr int Drawer = 0, Search = 1, NewDocument = 2, Exit = 3, Issue = 4, Scrolling = 5;
+inline constexpr int Count = 6;
+}
+
 // The main window's two timers (shortage ticker and minute stamp): the sales window stops
 // them while it issues a document (false) and starts them again after every action (true).
 // The main window installs the function; without one nothing is paused.
@@ -121,7 +127,7 @@ private:
     QLabel* rate_ = nullptr;
     QLabel* readoutLabel_ = nullptr;
     QLabel* panel_ = nullptr;
-    std::array<QPushButton*, 6> buttons_{};
+    std::array<QPushButton*, cmd::Count> buttons_{};
     SalesGridWidget* grid_ = nullptr;
     QTableWidget* summary_ = nullptr;
     std::string dateTag_;
