@@ -90,14 +90,14 @@ ContentChoicePrompt::ContentChoicePrompt(QWidget* parent) : QDialog(parent, kNoC
     outer->addWidget(frame);
     auto* row = new QHBoxLayout(frame);
     auto* column = new QVBoxLayout;
-    const char* captions[3] = {"Μόνο είδη", "Μόνο έντυπα", "Και είδη και έντυπα"};
-    for (int i = 0; i < 3; ++i) {
+    const char* captions[contentOption::Count] = {"Μόνο είδη", "Μόνο έντυπα", "Και είδη και έντυπα"};
+    for (int i = 0; i < contentOption::Count; ++i) {
         options_[i] = new QRadioButton(QString::fromUtf8(captions[i]), frame);
         options_[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
         column->addWidget(options_[i]);
         connect(options_[i], &QRadioButton::clicked, this, [this, i] { choice_ = i; });
     }
-    options_[0]->setChecked(true);
+    options_[contentOption::ItemsOnly]->setChecked(true);
     row->addLayout(column);
     button_ = closeButton(frame);
     row->addWidget(button_, 0, Qt::AlignVCenter);
@@ -129,17 +129,17 @@ QuantityRangePrompt::QuantityRangePrompt(QWidget* parent) : QDialog(parent, kNoC
     auto* to = new QLabel(QStringLiteral("έως "), frame);
     to->setObjectName(QStringLiteral("Label1_1"));
     to->setFont(labelFont);
-    boxes_[0] = digitsBox(frame, "Text1_0", 4);
-    boxes_[1] = digitsBox(frame, "Text1_1", 4);
+    boxes_[rangeBox::From] = digitsBox(frame, "Text1_0", 4);
+    boxes_[rangeBox::To] = digitsBox(frame, "Text1_1", 4);
     for (QLineEdit* b : boxes_) {
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
         b->installEventFilter(this);
     }
     button_ = closeButton(frame);
     row->addWidget(from);
-    row->addWidget(boxes_[0]);
+    row->addWidget(boxes_[rangeBox::From]);
     row->addWidget(to);
-    row->addWidget(boxes_[1]);
+    row->addWidget(boxes_[rangeBox::To]);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
     new WindowKeys(this);
@@ -149,7 +149,7 @@ QuantityRangePrompt::QuantityRangePrompt(QWidget* parent) : QDialog(parent, kNoC
     setFixedSize(size());
 }
 
-std::pair<int, int> QuantityRangePrompt::range() const { return {wholeNumber(boxes_[0]), wholeNumber(boxes_[1])}; }
+std::pair<int, int> QuantityRangePrompt::range() const { return {wholeNumber(boxes_[rangeBox::From]), wholeNumber(boxes_[rangeBox::To])}; }
 
 bool QuantityRangePrompt::eventFilter(QObject* watched, QEvent* event)
 {

@@ -12,6 +12,17 @@ class QRadioButton;
 
 namespace kiostra::salesreports {
 
+// Options Option1(0) .. Option1(2) of the content prompt, in the order of the choice they give.
+namespace contentOption {
+inline constexpr int ItemsOnly = 0, PressOnly = 1, Both = 2;
+inline constexpr int Count = 3;
+}
+// Boxes Text1(0) and Text1(1) of the quantity prompt.
+namespace rangeBox {
+inline constexpr int From = 0, To = 1;
+inline constexpr int Count = 2;
+}
+
 class ContentChoicePrompt : public QDialog {
 public:
     explicit ContentChoicePrompt(QWidget* parent = nullptr);
@@ -23,7 +34,7 @@ protected:
     void reject() override {}   // no cancel: only the button closes it
 
 private:
-    QRadioButton* options_[3] = {};
+    QRadioButton* options_[contentOption::Count] = {};
     QPushButton* button_ = nullptr;
     int choice_ = 0;
 };
@@ -41,7 +52,7 @@ protected:
     void reject() override {}
 
 private:
-    QLineEdit* boxes_[2] = {};
+    QLineEdit* boxes_[rangeBox::Count] = {};
     QPushButton* button_ = nullptr;
 };
 
