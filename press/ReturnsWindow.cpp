@@ -601,25 +601,19 @@ void ReturnsWindow::changeQuantity()
                                             MsgIcon::Question, MsgButtons::OkCancel);
     if (answer != MsgResult::Ok || pickedLine_ == 0)
         return;
-    try {
-        setBusy(true);
-        QuantityChange change;
-        change.line = pickedLine_;
-        change.movement = note_.movement;
-        const std::string quantity = str(text1_[box::Copies]->text());
-        change.newQuantity = regional::cLng(quantity);
-        change.newQuantityValue = float(regional::cDbl(quantity));
-        change.newPrice = float(regional::cDbl(str(text1_[box::Price]->text())));
-        change.pickedQuantity = float(regional::cDbl(qtyTag_));
-        change.pickedPrice = float(regional::cDbl(priceTag_));
-        store_->changeQuantity(change);
-        setBusy(false);
-    } catch (const std::exception& e) {
-        setBusy(false);
-        messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
-                       "Προσοχή λάθος", MsgIcon::Critical);
-        return;
-    }
+    // A failing write reaches run(), which shows it and leaves the note as it was.
+    setBusy(true);
+    QuantityChange change;
+    change.line = pickedLine_;
+    change.movement = note_.movement;
+    const std::string quantity = str(text1_[box::Copies]->text());
+    change.newQuantity = regional::cLng(quantity);
+    change.newQuantityValue = float(regional::cDbl(quantity));
+    change.newPrice = float(regional::cDbl(str(text1_[box::Price]->text())));
+    change.pickedQuantity = float(regional::cDbl(qtyTag_));
+    change.pickedPrice = float(regional::cDbl(priceTag_));
+    store_->changeQuantity(change);
+    setBusy(false);
     startNote();
 }
 
@@ -629,16 +623,10 @@ void ReturnsWindow::deleteLine()
         messages_.show("Να γίνει η διαγραφή του είδους;", "Διαγραφή είδους", MsgIcon::Question, MsgButtons::OkCancel);
     if (answer != MsgResult::Ok || pickedLine_ == 0)
         return;
-    try {
-        setBusy(true);
-        store_->deleteLine(pickedLine_);
-        setBusy(false);
-    } catch (const std::exception& e) {
-        setBusy(false);
-        messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
-                       "Προσοχή λάθος", MsgIcon::Critical);
-        return;
-    }
+    // As in changeQuantity, run() reports a failing write.
+    setBusy(true);
+    store_->deleteLine(pickedLine_);
+    setBusy(false);
     startNote();
 }
 

@@ -313,6 +313,29 @@ TEST_F(ReturnsWindowTest, ChangeStoresTheQuantityAndMovesTheDebit)
     EXPECT_EQ(count("SELECT PosothtaEpistrofhs FROM Eidh_parastatikoy WHERE AA = 101"), 7);
 }
 
+TEST_F(ReturnsWindowTest, ChangeOfALineGoneMeanwhileIsReportedAndChangesNothing)
+{
+    open();
+    startNote57();
+    returnCopies("0123-05032005-1", "5");
+    window->pickRow(1);
+    const double debit =
+        value("SELECT xrevsh FROM kinhshs_promhueytvn WHERE AA = ?", {window->noteMovementId()}).toDouble();
+    // Another till removes the line after it was picked.
+    db->execute("DELETE FROM Eidh_parastatikoy WHERE AA = 101");
+    box(box::Copies)->setText("7");
+    messages.answers = {MsgResult::Ok};
+    window->command(button::Change)->click();
+    EXPECT_EQ(messages.last().title, "Προσοχή λάθος");
+    EXPECT_EQ(messages.last().text.rfind("Λάθος με αριθμό ", 0), 0u) << messages.last().text;
+    EXPECT_EQ(value("SELECT xrevsh FROM kinhshs_promhueytvn WHERE AA = ?", {window->noteMovementId()}).toDouble(),
+              debit);
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The line stays picked for another try.
+    EXPECT_NE(window->pickedLineId(), 0);
+}
+
 TEST_F(ReturnsWindowTest, PickFollowsTheSameDayRule)
 {
     open();
