@@ -13,6 +13,9 @@ namespace kiostra {
 
 inline constexpr int kStoreSchemaVersion = 9;
 inline constexpr const char* kTemplateFile = "vastora.mdb";
+// The date of an item's catalogue row (Eidos.Hmeromhnia_Deltioy); its purchase rows carry the
+// supplier document's date.
+inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
 
 struct ViewDef {
     std::string name;

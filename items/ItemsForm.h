@@ -1,6 +1,8 @@
 #pragma once
 // What the items window's entry holds, as plain values: the logic of the window works on this
 // and the window only copies its controls in and out.
+#include "database/StoreSchema.h"   // kCatalogueDate
+
 #include <QDate>
 
 #include <array>
@@ -85,8 +87,5 @@ int32_t WholeOf(std::string_view text);
 std::string PlainNumber(double value);
 // "###,###,##0.00" and read back: rounded to cents.
 double RoundToCents(double value);
-
-// Store-file text of the catalogue date 1/1/1800.
-inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
 
 } // namespace kiostra::items

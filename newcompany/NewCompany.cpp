@@ -1,6 +1,7 @@
 #include "newcompany/NewCompany.h"
 
 #include "common/Procs.h"
+#include "database/StoreSchema.h"
 #include "platform/Database.h"
 
 #include <QDebug>
@@ -18,8 +19,6 @@ namespace kiostra::newcompany {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
 
 std::string lower(std::string text)
 {

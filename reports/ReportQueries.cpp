@@ -1,12 +1,11 @@
 #include "reports/ReportQueries.h"
 
+#include "database/StoreSchema.h"
 #include "platform/Regional.h"
 
 namespace kiostra::reportdata {
 
 namespace {
-
-constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
 
 void run(Database& db, const std::string& sql, const Params& params, const RowSink& sink)
 {

@@ -1,6 +1,7 @@
 #include "salesreports/SalesReportData.h"
 
 #include "database/Cipher.h"
+#include "database/StoreSchema.h"
 #include "database/UserDatabase.h"
 #include "platform/GreekText.h"
 #include "platform/Regional.h"
@@ -13,9 +14,7 @@ namespace kiostra::salesreports {
 
 namespace {
 
-// The catalogue row of an item of other goods is dated 1/1/1800; purchase rows carry the
-// supplier document's date, always after 1/1/1980.
-constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";
+// Purchase rows carry the supplier document's date, always after 1/1/1980.
 constexpr const char* kPurchasesAfter = "1980-01-01 00:00:00";
 constexpr const char* kItemListFrom = "1801-01-01 00:00:00";
 
