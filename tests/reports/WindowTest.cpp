@@ -296,7 +296,7 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
     } atShow;
     struct Tick { int pages; int shownPage; double zoom; };
     std::vector<Tick> ticks;
-    bool seen = false, acted = false;
+    bool seen = false, acted = false, printableWhileBuilding = false;
     auto control = std::make_unique<PrinterPreview>();
     PrinterPreview* tg = control.get();
     PaintWatch watch(*tg);
@@ -318,6 +318,8 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
             w->RunPreviewMenu(1);
             w->ActivatePreviewWindow();
             w->FitPreviewControl();
+            for (int index : {1, 2, 4})
+                printableWhileBuilding = printableWhileBuilding || w->printItem(index)->isEnabled();
         }
         ticks.push_back({tg->PageCount(), tg->ShownPage(), tg->ZoomPercent()});
     });
@@ -361,6 +363,7 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
     EXPECT_LE(int(ticks.size()), int(buildMs / 100) + 3) << pages << " pages in " << buildMs << " ms";
     EXPECT_GT(pages, 40);
     EXPECT_TRUE(tg->asked.empty());
+    EXPECT_FALSE(printableWhileBuilding) << "activation or resize enabled printing of half a document";
 
     // Whole: printing is back, the page the user chose stays, and the runner's exec shows it on.
     EXPECT_FALSE(w.building());
