@@ -11,18 +11,24 @@ namespace kiostra::masters {
 
 namespace {
 
+// Boxes Text1(0) .. Text1(1).
+namespace box {
+inline constexpr int Code = 0, Description = 1;
+inline constexpr int Count = 2;
+}
+
 class CategoriesWindow : public MasterFileWindow {
 public:
     explicit CategoriesWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Κατηγορίες");
         setBoxFrameCaption("Στοιχεία Κατηγορίας");
-        addBox(0, "&2. Κωδικός", 6, true);
-        addBox(1, "&3. Περιγραφή", 25);
-        addButton(0, "F10 Εισαγωγή");
-        addButton(1, "&Mεταβολή");
-        addButton(2, "Διαγραφή", false);
-        addButton(3, "F12 Εξοδος");
+        addBox(box::Code, "&2. Κωδικός", 6, true);
+        addBox(box::Description, "&3. Περιγραφή", 25);
+        addButton(masterCmd::Insert, "F10 Εισαγωγή");
+        addButton(masterCmd::Modify, "&Mεταβολή");
+        addButton(masterCmd::Delete, "Διαγραφή", false);
+        addButton(masterCmd::Exit, "F12 Εξοδος");
         loadWindow("KathgoriesProiontvn", "Κατηγορίες προϊόντων", false);
         PrepareCategoryForm();
     }
@@ -31,34 +37,34 @@ private:
     void PrepareCategoryForm()
     {
         if (MaySeeHiddenKeys)
-            command(2)->show();
-        text(0)->clear();
-        text(1)->clear();
+            command(masterCmd::Delete)->show();
+        text(box::Code)->clear();
+        text(box::Description)->clear();
         refillList();
         setChosen(false);
-        SetDigitsOnly(text(0));
-        SetUpperCase(text(1));
+        SetDigitsOnly(text(box::Code));
+        SetUpperCase(text(box::Description));
         CentreFormWhenShown(this);
     }
 
     void clearForm() override
     {
-        text(0)->clear();
-        text(1)->clear();
+        text(box::Code)->clear();
+        text(box::Description)->clear();
         setChosen(false);
         refillList();
-        focusBox(1);
+        focusBox(box::Description);
     }
 
-    CategoryEntry entry() const { return {text(0)->text().toStdString(), text(1)->text().toStdString()}; }
+    CategoryEntry entry() const { return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString()}; }
 
     std::vector<ListEntry> listEntries(Database& db) override { return categoryList(db); }
 
     void loadRow(Database& db, int64_t id, bool) override
     {
         if (auto e = readCategory(db, id)) {
-            text(0)->setText(QString::fromStdString(e->code));
-            text(1)->setText(QString::fromStdString(e->description));
+            text(box::Code)->setText(QString::fromStdString(e->code));
+            text(box::Description)->setText(QString::fromStdString(e->description));
         }
     }
 
@@ -67,7 +73,7 @@ private:
         Outcome o = InsertCategory(*database(), entry(), messages());
         afterSuccess(o);
         if (o == Outcome::Done)
-            focusBox(0);
+            focusBox(box::Code);
     }
     void modifyAction() override { afterSuccess(ModifyCategory(*database(), loadedId(), entry(), messages())); }
     void deleteAction() override { afterSuccess(DeleteCategory(*database(), loadedId(), messages())); }

@@ -30,11 +30,11 @@ public:
         addBox(customerBox::PostCode, "ΤΚ", 6);
         addBox(customerBox::TaxNumber, "&5. ΑΦΜ", 9);
         addBox(customerBox::TaxOffice, "ΔΟΥ", 20);
-        addButton(0, "F10 Εισαγωγή");
-        addButton(1, "&Mεταβολή");
-        addButton(2, "Διαγραφή", false);
-        addButton(3, "F12 Εξοδος");
-        addButton(4, "")->setToolTip("Καθαρισμός φόρμας");
+        addButton(masterCmd::Insert, "F10 Εισαγωγή");
+        addButton(masterCmd::Modify, "&Mεταβολή");
+        addButton(masterCmd::Delete, "Διαγραφή", false);
+        addButton(masterCmd::Exit, "F12 Εξοδος");
+        addButton(masterCmd::Clear, "")->setToolTip("Καθαρισμός φόρμας");
         loadWindow("Pelatologio", "Πελατολόγιο", true);
         PrepareCustomerForm();
     }
@@ -43,7 +43,7 @@ private:
     void PrepareCustomerForm()
     {
         if (MaySeeHiddenKeys)
-            command(2)->show();
+            command(masterCmd::Delete)->show();
         for (int i = 0; i < customerBox::Count; ++i) {
             text(i)->clear();
             SetUpperCase(text(i));

@@ -19,6 +19,12 @@ namespace kiostra::masters {
 
 namespace {
 
+// Boxes Text1(0) .. Text1(2).
+namespace box {
+inline constexpr int Code = 0, Description = 1, Department = 2;
+inline constexpr int Count = 3;
+}
+
 class DepartmentsWindow : public MasterFileWindow {
 public:
     explicit DepartmentsWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::OneAfter)
@@ -31,21 +37,21 @@ public:
         heading->setFont(courier);
         list()->parentWidget()->layout()->addWidget(heading);
         setBoxFrameCaption("Στοιχεία τμήματος");
-        QLineEdit* code = addBox(0, " Κωδικός", 5, false);
+        QLineEdit* code = addBox(box::Code, " Κωδικός", 5, false);
         code->setVisible(false);
         code->hide();
         if (auto* label = boxFrame()->findChild<QLabel*>("Label2_0"))
             label->hide();
-        addBox(1, "&2. Περιγραφή ", 16)->setToolTip("Μέγιστο μήκος περιγραφής 16 χαρακτήρες");
+        addBox(box::Description, "&2. Περιγραφή ", 16)->setToolTip("Μέγιστο μήκος περιγραφής 16 χαρακτήρες");
         vat_ = addCombo(0, "&4.ΦΠΑ");
-        addBox(2, "&5. Τμήμα μηχανής", 2, true)->setToolTip("Πιο τμήμα της ταμειακής μηχανής αντιστοιχεί η κατηγορία (max=30)");
-        addButton(0, "F10 Εισαγωγή ");
-        addButton(1, "&Mεταβολή  ", false);
-        addButton(2, "Διαγραφή   ", false);
-        addButton(3, "F12 Εξοδος   ");
-        addButton(4, "")->setToolTip("Καθαρισμός φόρμας");
+        addBox(box::Department, "&5. Τμήμα μηχανής", 2, true)->setToolTip("Πιο τμήμα της ταμειακής μηχανής αντιστοιχεί η κατηγορία (max=30)");
+        addButton(masterCmd::Insert, "F10 Εισαγωγή ");
+        addButton(masterCmd::Modify, "&Mεταβολή  ", false);
+        addButton(masterCmd::Delete, "Διαγραφή   ", false);
+        addButton(masterCmd::Exit, "F12 Εξοδος   ");
+        addButton(masterCmd::Clear, "")->setToolTip("Καθαρισμός φόρμας");
         // Register programming: complete, but nothing shows its button.
-        addButton(5, "Αποστολή στη ταμειακή μηχανή", false);
+        addButton(masterCmd::Extra, "Αποστολή στη ταμειακή μηχανή", false);
         for (const VatChoice& v : kVatChoices)
             vat_->addItem(v.text, v.code);
         loadWindow("TmhmataTameiakhsMhxanhs", "Ορισμός τμημάτων ταμειακής μηχανής", false);
@@ -56,32 +62,32 @@ private:
     void PrepareDepartmentForm()
     {
         if (MaySeeHiddenKeys) {
-            command(2)->show();
-            command(1)->show();
+            command(masterCmd::Delete)->show();
+            command(masterCmd::Modify)->show();
         }
-        for (int i = 0; i <= 2; ++i)
+        for (int i = 0; i < box::Count; ++i)
             text(i)->clear();
         vat_->setCurrentIndex(kDefaultVatIndex);
         refillList();
         setChosen(false);
-        SetDigitsOnly(text(0));
-        SetDigitsOnly(text(2));
-        SetUpperCase(text(1));
+        SetDigitsOnly(text(box::Code));
+        SetDigitsOnly(text(box::Department));
+        SetUpperCase(text(box::Description));
     }
 
     void clearForm() override
     {
-        for (int i = 0; i <= 2; ++i)
+        for (int i = 0; i < box::Count; ++i)
             text(i)->clear();
         setChosen(false);
         refillList();
         vat_->setCurrentIndex(kDefaultVatIndex);
-        focusBox(1);
+        focusBox(box::Description);
     }
 
     DepartmentEntry entry() const
     {
-        return {text(0)->text().toStdString(), text(1)->text().toStdString(), text(2)->text().toStdString(), vat_->currentIndex()};
+        return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString(), text(box::Department)->text().toStdString(), vat_->currentIndex()};
     }
 
     std::vector<ListEntry> listEntries(Database& db) override { return departmentList(db); }
@@ -89,9 +95,9 @@ private:
     void loadRow(Database& db, int64_t id, bool) override
     {
         if (auto e = readDepartment(db, id, vat_->currentIndex())) {
-            text(0)->setText(QString::fromStdString(e->code));
-            text(1)->setText(QString::fromStdString(e->description));
-            text(2)->setText(QString::fromStdString(e->department));
+            text(box::Code)->setText(QString::fromStdString(e->code));
+            text(box::Description)->setText(QString::fromStdString(e->description));
+            text(box::Department)->setText(QString::fromStdString(e->department));
             vat_->setCurrentIndex(e->vatIndex);
         }
     }

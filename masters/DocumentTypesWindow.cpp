@@ -12,23 +12,29 @@ namespace kiostra::masters {
 
 namespace {
 
+// Boxes Text1(0) .. Text1(3).
+namespace box {
+inline constexpr int Code = 0, Description = 1, Series = 2, Number = 3;
+inline constexpr int Count = 4;
+}
+
 class DocumentTypesWindow : public MasterFileWindow {
 public:
     explicit DocumentTypesWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1.Παραστατικά");
         setBoxFrameCaption("Στοιχεία παραστατικού");
-        addBox(0, "&2. Κωδικός", 5, true);
-        addBox(1, "&3. Περιγραφή", 40);
+        addBox(box::Code, "&2. Κωδικός", 5, true);
+        addBox(box::Description, "&3. Περιγραφή", 40);
         intoStock_ = addCheck(0, "&4. Εισάγει ποσότητα στην αποθήκη");
-        addBox(2, "&5. Σειρά", 5);
-        addBox(3, "&6. Άριθμός", 15, true);
+        addBox(box::Series, "&5. Σειρά", 5);
+        addBox(box::Number, "&6. Άριθμός", 15, true);
         notInTill_ = addCheck(1, "Το σύνολο του ποσού δεν μετέχει στο ταμείο");
-        addButton(0, "F10 Εισαγωγή  ");
-        addButton(1, "&Mεταβολή");
-        addButton(2, "Διαγραφή", false);
-        addButton(3, "F12 Εξοδος");
-        addButton(4, "")->setToolTip("Επόμενος κωδικός");
+        addButton(masterCmd::Insert, "F10 Εισαγωγή  ");
+        addButton(masterCmd::Modify, "&Mεταβολή");
+        addButton(masterCmd::Delete, "Διαγραφή", false);
+        addButton(masterCmd::Exit, "F12 Εξοδος");
+        addButton(masterCmd::Clear, "")->setToolTip("Επόμενος κωδικός");
         loadWindow("Parastatika", "Παραστατικά", false);
         PrepareDocumentTypeForm();
     }
@@ -37,33 +43,33 @@ private:
     void PrepareDocumentTypeForm()
     {
         if (MaySeeHiddenKeys)
-            command(2)->show();
-        for (int i = 0; i <= 3; ++i) {
+            command(masterCmd::Delete)->show();
+        for (int i = 0; i < box::Count; ++i) {
             text(i)->clear();
             SetUpperCase(text(i));
         }
         intoStock_->setChecked(false);
         setChosen(false);
-        SetDigitsOnly(text(0));
-        SetDigitsOnly(text(3));
+        SetDigitsOnly(text(box::Code));
+        SetDigitsOnly(text(box::Number));
         refillList();
     }
 
     void clearForm() override
     {
-        for (int i = 0; i <= 3; ++i)
+        for (int i = 0; i < box::Count; ++i)
             text(i)->clear();
         intoStock_->setChecked(false);
         notInTill_->setChecked(false);
         setChosen(false);
         refillList();
-        focusBox(0);
+        focusBox(box::Code);
     }
 
     DocumentTypeEntry entry() const
     {
-        return {text(0)->text().toStdString(), text(1)->text().toStdString(), text(2)->text().toStdString(),
-                text(3)->text().toStdString(), intoStock_->isChecked(), notInTill_->isChecked()};
+        return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString(), text(box::Series)->text().toStdString(),
+                text(box::Number)->text().toStdString(), intoStock_->isChecked(), notInTill_->isChecked()};
     }
 
     std::vector<ListEntry> listEntries(Database& db) override { return documentTypeList(db); }
@@ -73,11 +79,11 @@ private:
         auto e = readDocumentType(db, id);
         if (!e)
             return;
-        text(0)->setText(QString::fromStdString(e->code));
-        text(1)->setText(QString::fromStdString(e->description));
+        text(box::Code)->setText(QString::fromStdString(e->code));
+        text(box::Description)->setText(QString::fromStdString(e->description));
         intoStock_->setChecked(e->intoStock);
-        text(2)->setText(QString::fromStdString(e->series));
-        text(3)->setText(QString::fromStdString(e->number));
+        text(box::Series)->setText(QString::fromStdString(e->series));
+        text(box::Number)->setText(QString::fromStdString(e->number));
         // The click before a double click has loaded the till flag already.
         if (!chosen)
             notInTill_->setChecked(e->notInTill);
@@ -91,7 +97,7 @@ private:
     {
         clearForm();
         if (database())
-            text(0)->setText(QString::fromStdString(proposeDocumentTypeCode(*database())));
+            text(box::Code)->setText(QString::fromStdString(proposeDocumentTypeCode(*database())));
     }
 
     QCheckBox* intoStock_ = nullptr;

@@ -178,7 +178,7 @@ void MasterFileWindow::refillList()
 
 void MasterFileWindow::setChosen(bool chosen)
 {
-    for (int i : {1, 2})
+    for (int i : {masterCmd::Modify, masterCmd::Delete})
         if (auto* b = command(i))
             b->setEnabled(chosen);
 }
@@ -212,12 +212,12 @@ void MasterFileWindow::onButton(int index)
     if (permit_ == CopyPermit::ZeroThenOne)
         writeFileCopyPermit(false);
     switch (index) {
-    case 0: if (db_) insertAction(); break;
-    case 1: if (db_ && loadedId_) modifyAction(); break;
-    case 2: if (db_ && loadedId_) deleteAction(); break;
-    case 3: hide(); break;
-    case 4: squareAction(); break;
-    case 5: extraAction(); break;
+    case masterCmd::Insert: if (db_) insertAction(); break;
+    case masterCmd::Modify: if (db_ && loadedId_) modifyAction(); break;
+    case masterCmd::Delete: if (db_ && loadedId_) deleteAction(); break;
+    case masterCmd::Exit: hide(); break;
+    case masterCmd::Clear: squareAction(); break;
+    case masterCmd::Extra: extraAction(); break;
     default: break;
     }
     busy_ = false;
@@ -254,7 +254,7 @@ bool MasterFileWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_F10:
-            onButton(0);
+            onButton(masterCmd::Insert);
             return true;
         case Qt::Key_F12:
             hide();   // at once, busy or not

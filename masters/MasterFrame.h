@@ -24,6 +24,11 @@ class QPushButton;
 
 namespace kiostra::masters {
 
+// Buttons Command1(0) .. Command1(5) of a master-file window: what each one runs.
+namespace masterCmd {
+inline constexpr int Insert = 0, Modify = 1, Delete = 2, Exit = 3, Clear = 4, Extra = 5;
+}
+
 class MasterFileWindow : public QDialog {
     Q_OBJECT
 public:

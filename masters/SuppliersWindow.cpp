@@ -55,12 +55,12 @@ public:
         }
         boxGrid()->addWidget(balanceFrame_, 100, 0, 1, 2);
 
-        addButton(0, "F10 Εισαγωγή");
-        addButton(1, "&Mεταβολή");
-        addButton(2, "Διαγραφή", false);
-        addButton(3, "F12 Εξοδος");
-        addButton(4, "")->setToolTip("Καθαρισμός φόρμας για νέα εισαγωγή");
-        QPushButton* balance = addButton(5, "Υπολογισμός ");
+        addButton(masterCmd::Insert, "F10 Εισαγωγή");
+        addButton(masterCmd::Modify, "&Mεταβολή");
+        addButton(masterCmd::Delete, "Διαγραφή", false);
+        addButton(masterCmd::Exit, "F12 Εξοδος");
+        addButton(masterCmd::Clear, "")->setToolTip("Καθαρισμός φόρμας για νέα εισαγωγή");
+        QPushButton* balance = addButton(masterCmd::Extra, "Υπολογισμός ");
         g->addWidget(balance, r, 0, 1, 2);
         balanceFrame_->hide();
 
@@ -71,8 +71,8 @@ public:
 private:
     void PrepareSupplierForm()
     {
-        command(2)->setVisible(MaySeeHiddenKeys);
-        command(5)->setEnabled(MaySeeHiddenKeys);
+        command(masterCmd::Delete)->setVisible(MaySeeHiddenKeys);
+        command(masterCmd::Extra)->setEnabled(MaySeeHiddenKeys);
         for (int i = supplierBox::Name; i <= supplierBox::Balance; ++i) {
             text(i)->clear();
             SetUpperCase(text(i));
