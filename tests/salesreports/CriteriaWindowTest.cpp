@@ -3,6 +3,7 @@
 #include "common/SharedState.h"
 #include "database/UserDatabase.h"
 #include "platform/Settings.h"
+#include "reports/ReportPreviewWindow.h"
 #include "salesreports/SalesReportCriteriaWindow.h"
 #include "salesreports/SalesReportPrompts.h"
 #include "tests/salesreports/SalesReportsFixture.h"
@@ -155,6 +156,48 @@ TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
             EXPECT_NE(row.find(chosen), std::string::npos) << row;
         }
     }
+}
+
+TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)
+{
+    // A day of 300 different lines: the daily detail runs to several pages.
+    document(900, 1, "2026-12-02", 300.0, "ΜΑΡΙΑ");
+    for (int i = 1; i <= 300; ++i) {
+        const std::string code = "K" + std::to_string(1000 + i);
+        line(1000 + i, 900, 1, code.c_str(), "ΜΟΛΥΒΙ", 1, 1.0);
+    }
+    auto w = open();
+    w->makeControl = {};   // the real preview
+    int shown = 0;
+    int pages = 0;
+    w->showReport = [&](ReportPreviewWindow& report) {
+        ++shown;
+        pages = report.Tg().PageCount();
+    };
+    w->Text1(2)->setText("01/12/2026");
+    w->Text1(3)->setText("03/12/2026");
+    w->List1(0)->setCurrentRow(3);
+    // While the report window is up and building, the user prints again.
+    bool askedAgain = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* report = w->findChild<ReportPreviewWindow*>();
+        if (askedAgain || !report || !report->isVisible() || !report->building())
+            return;
+        askedAgain = true;
+        w->PrintClicked();
+        QTest::keyClick(w.get(), Qt::Key_F10);
+    });
+    user.start();
+    w->PrintClicked();
+    user.stop();
+    EXPECT_TRUE(askedAgain);
+    EXPECT_EQ(shown, 1);
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(ReportNumber, "4");
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_FALSE(w->busy());
 }
 
 TEST_F(CriteriaWindowTest, DateBoxesTakeDigitsAndReformatOnLeaving)
