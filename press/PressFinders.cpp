@@ -37,48 +37,18 @@ bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key()
 } // namespace
 
 ReceiptFinderBase::ReceiptFinderBase(Database& db, Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , db_(db)
-    , messages_(messages)
+    : ListFinderDialog(db, messages, parent)
 {
-    setModal(true);
-}
-
-ReceiptFinderBase::~ReceiptFinderBase()
-{
-    if (busy_)
-        QApplication::restoreOverrideCursor();
 }
 
 QListView* ReceiptFinderBase::buildList()
 {
-    list_ = new QListView(this);
-    list_->setObjectName("DBList1_0");
-    QFont fixed("Courier New");
-    fixed.setStyleHint(QFont::TypeWriter);
-    list_->setFont(fixed);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setUniformItemSizes(true);
-    model_ = new PagedListModel(list_);
-    list_->setModel(model_);
-    connect(list_, &QListView::doubleClicked, this, [this] { choose(); });
-    model_->setErrorHandler([](const std::exception& e) { qWarning("finder list: %s", e.what()); });
-    return list_;
+    return ListFinderDialog::buildList(this, 0, [this] { choose(); }, [](const std::exception& e) {
+        qWarning("finder list: %s", e.what());
+    });
 }
 
-int ReceiptFinderBase::rowCount() const { return model_->rowCount(); }
 QString ReceiptFinderBase::rowText(int row) const { return model_->text(row); }
-
-void ReceiptFinderBase::setBusy(bool on)
-{
-    if (on == busy_)
-        return;
-    busy_ = on;
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
 
 void ReceiptFinderBase::fill(const SearchQuery& query)
 {

@@ -5,8 +5,7 @@
 // chosen item code into its item-code box. Both are modal, hide after a choice or a cancel
 // and stay loaded for their next use. Their lists read a page at a time.
 #include "press/PressStore.h"
-
-#include <QDialog>
+#include "widgets/ListFinder.h"
 
 #include <string>
 #include <vector>
@@ -23,17 +22,12 @@ class PagedListModel;
 
 namespace kiostra::press {
 
-// What both finders share: the list, the busy guard, the keys.
-class ReceiptFinderBase : public QDialog {
+// What both finders share beyond the list: the rows behind its lines.
+class ReceiptFinderBase : public ListFinderDialog {
     Q_OBJECT
 public:
     ReceiptFinderBase(Database& db, Messages& messages, QWidget* parent);
-    ~ReceiptFinderBase() override;
-    QListView* list() const { return list_; }
-    // Rows read so far.
-    int rowCount() const;
     QString rowText(int row) const;
-    bool isBusy() const { return busy_; }
     // The choice of the selected line (double click, Enter).
     virtual void choose() = 0;
 
@@ -41,15 +35,9 @@ protected:
     void fill(const SearchQuery& query);
     // The text a row of the query shows.
     virtual QString lineText(const std::vector<std::string>& values) const = 0;
-    void setBusy(bool on);
     QListView* buildList();
     // The row values behind each listed line: columns 0..2 of the query.
     std::vector<std::vector<std::string>> values_;
-    Database& db_;
-    Messages& messages_;
-    QListView* list_ = nullptr;
-    PagedListModel* model_ = nullptr;
-    bool busy_ = false;
 };
 
 class TitleFinderWindow : public ReceiptFinderBase {

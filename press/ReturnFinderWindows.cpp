@@ -49,39 +49,20 @@ QLabel* escHint(QWidget* parent)
 // ---- Shared part ---------------------------------------------------------------------------
 
 PressFinderBase::PressFinderBase(Database& db, Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      db_(db), messages_(messages)
+    : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint)
 {
-    setModal(true);
-}
-
-PressFinderBase::~PressFinderBase()
-{
-    if (busy_)
-        QApplication::restoreOverrideCursor();
 }
 
 QListView* PressFinderBase::buildList(QWidget* parent)
 {
-    list_ = new QListView(parent);
-    list_->setObjectName("DBList1_0");
-    model_ = new PagedListModel(list_);
-    model_->setErrorHandler([this](const std::exception& e) { reportSearchError(e); });
-    list_->setModel(model_);
-    list_->setUniformItemSizes(true);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont fixed("Courier New");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPointSizeF(9.75);
-    list_->setFont(fixed);
-    list_->installEventFilter(this);
-    list_->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(74, '0')) + 28, 260);
-    connect(list_, &QListView::doubleClicked, this, [this] {
-        if (!busy_)
-            takeSelected();
-    });
+    ListFinderDialog::buildList(
+        parent, 9.75,
+        [this] {
+            if (!busy_)
+                takeSelected();
+        },
+        [this](const std::exception& e) { reportSearchError(e); });
+    list_->setMinimumSize(QFontMetrics(list_->font()).horizontalAdvance(QString(74, '0')) + 28, 260);
     return list_;
 }
 
@@ -114,8 +95,6 @@ void PressFinderBase::fill(const FinderQuery& query, const std::function<QString
         list_->setCurrentIndex(model_->index(0));
 }
 
-int PressFinderBase::rowCount() const { return model_->rowCount(); }
-
 void PressFinderBase::selectRow(int row)
 {
     list_->setCurrentIndex(model_->index(row));
@@ -125,17 +104,6 @@ int PressFinderBase::selectedRow() const
 {
     const QModelIndex current = list_->currentIndex();
     return current.isValid() ? current.row() : -1;
-}
-
-void PressFinderBase::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 void PressFinderBase::boxFocused(QLineEdit* box)

@@ -4,8 +4,7 @@
 // and the returnable-item finder `EyrethrioApostolhs`. Each is shown modally by the returns
 // window, writes its choice through a callback and hides, staying loaded for its next use.
 #include "press/ReturnFinders.h"
-
-#include <QDialog>
+#include "widgets/ListFinder.h"
 
 #include <functional>
 #include <vector>
@@ -23,15 +22,11 @@ class PagedListModel;
 
 namespace kiostra::press {
 
-// The list, the busy pointer and the keys every finder shares.
-class PressFinderBase : public QDialog {
+// The boxes and the keys every returns finder shares.
+class PressFinderBase : public ListFinderDialog {
     Q_OBJECT
 public:
     PressFinderBase(Database& db, Messages& messages, QWidget* parent);
-    ~PressFinderBase() override;
-    bool busy() const { return busy_; }
-    QListView* list() const { return list_; }
-    int rowCount() const;
     // Selects row `row` of the list (tests and the keyboard).
     void selectRow(int row);
     int selectedRow() const;
@@ -43,19 +38,12 @@ protected:
     QLineEdit* addBox(const char* name, int maxLength);
     // Runs the query into the list; `read` makes the shown text of a row and keeps the row.
     void fill(const FinderQuery& query, const std::function<QString(const Statement&)>& read);
-    void setBusy(bool busy);
     // Enter on the list; the default takes the selected row.
     virtual void listEnter() { takeSelected(); }
     virtual void takeSelected() = 0;
     // A box received the focus.
     virtual void boxFocused(QLineEdit* box);
     void reportSearchError(const std::exception& e);
-
-    Database& db_;
-    Messages& messages_;
-    QListView* list_ = nullptr;
-    PagedListModel* model_ = nullptr;
-    bool busy_ = false;
 };
 
 // `Entypo1`: builds "xxxx-DDMMYYYY[-z]" from a publication, a date and a final character.

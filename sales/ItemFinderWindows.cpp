@@ -36,11 +36,8 @@ bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key()
 // ---- Shared part ---------------------------------------------------------------------------
 
 FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      db_(db), messages_(messages), kind_(kind)
+    : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint), kind_(kind)
 {
-    setModal(true);
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1_0");
     timer_->setInterval(SearchDelay::kDesignedTickMs);
@@ -54,42 +51,11 @@ FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind 
     SetUpControls(this);
 }
 
-FinderWindowBase::~FinderWindowBase()
-{
-    if (busy_)
-        QApplication::restoreOverrideCursor();
-}
-
 QListView* FinderWindowBase::buildList(QWidget* parent)
 {
-    list_ = new QListView(parent);
-    list_->setObjectName("DBList1_0");
-    model_ = new PagedListModel(list_);
-    model_->setErrorHandler([this](const std::exception& e) {
+    return ListFinderDialog::buildList(parent, 9.75, [this] { takeSelected(); }, [this](const std::exception& e) {
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
     });
-    list_->setModel(model_);
-    list_->setUniformItemSizes(true);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont fixed("Courier New");
-    fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPointSizeF(9.75);
-    list_->setFont(fixed);
-    list_->installEventFilter(this);
-    connect(list_, &QListView::doubleClicked, this, [this] { takeSelected(); });
-    return list_;
-}
-
-void FinderWindowBase::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
 }
 
 void FinderWindowBase::boxChanged(int box)

@@ -2,8 +2,7 @@
 // The windows of the two item finders: the code finder `EyrethrioEidvnTimologioy` and the
 // description finder `EyrethrioEidvnTimologioy1`, and the pair the sales window keeps.
 #include "sales/ItemFinder.h"
-
-#include <QDialog>
+#include "widgets/ListFinder.h"
 
 #include <array>
 #include <memory>
@@ -22,17 +21,15 @@ class PagedListModel;
 
 namespace kiostra::sales {
 
-// What both finders share: the list, the timer of the search delay, the busy pointer, keys.
-class FinderWindowBase : public QDialog {
+// What both finders share beyond the list: the timer of the search delay, the keys.
+class FinderWindowBase : public ListFinderDialog {
     Q_OBJECT
 public:
     FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent);
-    ~FinderWindowBase() override;
     // The entries the list has read so far (a page at a time as it scrolls).
     const std::vector<FinderEntry>& entries() const { return entries_; }
     // True when the search has been read to its end.
     bool complete() const;
-    bool busy() const { return busy_; }
     const SearchDelay& delay() const { return delay_; }
     // The choice of the entry selected in the list (double click, Enter in the list).
     void takeSelected();
@@ -47,21 +44,15 @@ protected:
     void fill(const FinderQuery& query, FinderEntry (*read)(const Statement&));
     void emptyList();
     void take(const FinderEntry& entry);
-    void setBusy(bool busy);
     void focusListWhenFilled();
     QListView* buildList(QWidget* parent);
 
-    Database& db_;
-    Messages& messages_;
     FinderKind kind_;
     int row_ = 0;
     ItemChosen chosen_;
-    QListView* list_ = nullptr;
-    PagedListModel* model_ = nullptr;
     std::vector<FinderEntry> entries_;   // one per row of the list
     QTimer* timer_ = nullptr;
     SearchDelay delay_;
-    bool busy_ = false;
 };
 
 // Boxes Text1(0) .. Text1(2) of the code finder.

@@ -1,0 +1,57 @@
+#include "widgets/ListFinder.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QListView>
+
+namespace kiostra {
+
+ListFinderDialog::ListFinderDialog(Database& db, Messages& messages, QWidget* parent, Qt::WindowFlags extraFlags)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | extraFlags),
+      db_(db), messages_(messages)
+{
+    setModal(true);
+}
+
+ListFinderDialog::~ListFinderDialog()
+{
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+}
+
+QListView* ListFinderDialog::buildList(QWidget* parent, double pointSize, std::function<void()> chosen,
+                                       PagedListModel::ErrorHandler failed)
+{
+    list_ = new QListView(parent);
+    list_->setObjectName("DBList1_0");
+    model_ = new PagedListModel(list_);
+    model_->setErrorHandler(std::move(failed));
+    list_->setModel(model_);
+    list_->setUniformItemSizes(true);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::TypeWriter);
+    if (pointSize > 0)
+        fixed.setPointSizeF(pointSize);
+    list_->setFont(fixed);
+    list_->installEventFilter(this);
+    connect(list_, &QListView::doubleClicked, this, [chosen = std::move(chosen)] { chosen(); });
+    return list_;
+}
+
+int ListFinderDialog::rowCount() const { return model_->rowCount(); }
+
+void ListFinderDialog::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace kiostra

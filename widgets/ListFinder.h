@@ -1,0 +1,44 @@
+#pragma once
+// What every finder window shares: a modal dialog over the store with a list that reads its
+// query a page at a time, and the wait pointer while it works.
+#include "common/PagedListModel.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QListView;
+
+namespace kiostra {
+
+class Database;
+class Messages;
+
+class ListFinderDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `extraFlags` adds to a fixed-size dialog with a title and a close box.
+    ListFinderDialog(Database& db, Messages& messages, QWidget* parent, Qt::WindowFlags extraFlags = {});
+    ~ListFinderDialog() override;
+    QListView* list() const { return list_; }
+    // Rows read so far.
+    int rowCount() const;
+    bool busy() const { return busy_; }
+
+protected:
+    // The list `DBList1_0`: read only, one row selected, in Courier New (at `pointSize`, or the
+    // default size when 0), watched by this dialog's event filter. A double click runs `chosen`;
+    // a failing page read goes to `failed`.
+    QListView* buildList(QWidget* parent, double pointSize, std::function<void()> chosen,
+                         PagedListModel::ErrorHandler failed);
+    // The wait pointer for the whole application while the finder works.
+    void setBusy(bool busy);
+
+    Database& db_;
+    Messages& messages_;
+    QListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    bool busy_ = false;
+};
+
+} // namespace kiostra
