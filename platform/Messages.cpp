@@ -2,17 +2,10 @@
 
 #include <QString>
 #include <QtDebug>
-#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace kiostra {
-
-namespace {
-
-std::atomic<Messages*> g_override{nullptr};
-
-} // namespace
 
 std::vector<MsgResult> answersOf(MsgButtons buttons)
 {
@@ -44,18 +37,6 @@ MsgResult Messages::show(const std::string& text, const std::string& title, MsgI
     r.buttons = buttons;
     r.defaultButton = defaultButton;
     return show(r);
-}
-
-Messages& Messages::instance()
-{
-    static LoggedMessages fallback;
-    Messages* m = g_override.load();
-    return m ? *m : fallback;
-}
-
-void Messages::setInstance(Messages* messages)
-{
-    g_override.store(messages);
 }
 
 MsgResult LoggedMessages::show(const MessageRequest& request)

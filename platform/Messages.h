@@ -29,10 +29,6 @@ public:
     MsgResult show(const std::string& text, const std::string& title = kDefaultTitle,
                    MsgIcon icon = MsgIcon::Exclamation, MsgButtons buttons = MsgButtons::Ok,
                    int defaultButton = 1);
-
-    // The process-wide service (LoggedMessages unless the program or a test installed another).
-    static Messages& instance();
-    static void setInstance(Messages* messages); // nullptr restores the default
 };
 
 // The answers of a box's buttons, left to right, and the one its default button gives.

@@ -96,7 +96,7 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request)
 
 std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
                                                             std::unique_ptr<PreviewControl> control,
-                                                            Messages* messages, QWidget* parent)
+                                                            Messages& messages, QWidget* parent)
 {
     PreviewWindowSpec spec;
     spec.name = "EktypvshDeltioyApostolhs";

@@ -31,6 +31,6 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request);
 // `control` defaults to the on-screen preview.
 std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
                                                             std::unique_ptr<PreviewControl> control,
-                                                            Messages* messages, QWidget* parent);
+                                                            Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

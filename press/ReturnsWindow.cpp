@@ -641,7 +641,7 @@ void ReturnsWindow::printNote()
         return;
     ReturnNoteRequest request{str(combo_->currentText()), str(text1_[box::Number]->text()), str(text1_[box::Date]->text()),
                               note_.note};
-    auto window = CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, &messages_, this);
+    auto window = CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, messages_, this);
     showModal(*window);
 }
 

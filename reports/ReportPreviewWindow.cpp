@@ -98,8 +98,8 @@ PreviewWindowSpec supplierReportWindowSpec(std::vector<ReportEntry> reports)
 }
 
 ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control,
-                                         Messages* messages, QWidget* parent)
-    : QDialog(parent), spec_(std::move(spec)), messages_(messages ? *messages : Messages::instance()),
+                                         Messages& messages, QWidget* parent)
+    : QDialog(parent), spec_(std::move(spec)), messages_(messages),
       control_(control ? std::move(control) : std::make_unique<PagePreview>())
 {
     setObjectName(QString::fromStdString(spec_.name));

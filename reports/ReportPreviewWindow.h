@@ -69,8 +69,8 @@ public:
     // The document is built here: before the window is shown, or with showWhileBuilding
     // shown from page 1 on. `control` is the preview control to fill (a PagePreview when none
     // is given).
-    explicit ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control = nullptr,
-                                 Messages* messages = nullptr, QWidget* parent = nullptr);
+    ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control, Messages& messages,
+                        QWidget* parent = nullptr);
     ~ReportPreviewWindow() override;
 
     PreviewControl& Tg() { return *control_; }

@@ -833,7 +833,7 @@ void runReportWindow(PreviewWindowSpec spec, const std::string& number, Messages
     ReportNumber = number;
     spec.showWhileBuilding = true;
     {
-        ReportPreviewWindow window(std::move(spec), nullptr, &messages, parent);
+        ReportPreviewWindow window(std::move(spec), nullptr, messages, parent);
         if (runner())
             runner()(window);
         else

@@ -390,7 +390,7 @@ void SalesReportCriteriaWindow::RequestSalesReport()
     spec.showWhileBuilding = true;
     std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;
     {
-        ReportPreviewWindow report(std::move(spec), std::move(control), &messages_, this);
+        ReportPreviewWindow report(std::move(spec), std::move(control), messages_, this);
         if (showReport)
             showReport(report);
         else

@@ -225,7 +225,7 @@ Result measure(const std::string& number, bool supplier, Messages& messages, boo
     {
         PreviewWindowSpec spec = supplier ? supplierReportWindowSpec(SupplierReportEntries())
                                           : stockReportWindowSpec(StockReportEntries());
-        ReportPreviewWindow w(std::move(spec), std::move(rec), &messages);
+        ReportPreviewWindow w(std::move(spec), std::move(rec), messages);
         r.floor = bare + replayLayout(*recorded);
     }
     return r;
@@ -298,7 +298,7 @@ int main(int argc, char** argv)
         const long before = rssKb();
         PreviewWindowSpec spec = stockReportWindowSpec(StockReportEntries());
         spec.showWhileBuilding = true;
-        ReportPreviewWindow w(std::move(spec), nullptr, &messages);
+        ReportPreviewWindow w(std::move(spec), nullptr, messages);
         const long more = rssKb() - before;
         const int pages = w.Tg().PageCount();
         std::printf("report 4 to %s: %d pages, %ld KB more resident memory (%.1f KB a page)\n",

@@ -54,7 +54,7 @@ double reportSeconds(const std::string& number, const salesreports::SalesCriteri
     s = bench::seconds([&] {
         ReportPreviewWindow w(std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
                                                     : salesreports::salesReportWindowSpec(input),
-                              nullptr, &messages);
+                              nullptr, messages);
         count = w.Tg().PageCount();
     });
     if (!messages.shown.empty())

@@ -50,7 +50,7 @@ inline ShownTimes timeShown(const std::function<PreviewWindowSpec()>& makeSpec, 
     FirstPaint watch(*control, start);
     PreviewWindowSpec spec = makeSpec();
     spec.showWhileBuilding = true;
-    ReportPreviewWindow w(std::move(spec), std::move(control), &messages);
+    ReportPreviewWindow w(std::move(spec), std::move(control), messages);
     t.wholeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     QApplication::processEvents();
     t.firstMs = watch.firstMs;

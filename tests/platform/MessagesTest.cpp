@@ -51,15 +51,13 @@ TEST(ScriptedMessages, TakesQueuedAnswersInOrderAndRecordsEveryBox)
     EXPECT_EQ(m.last().buttons, MsgButtons::Ok);
 }
 
-TEST(Messages, InstanceCanBeReplacedAndRestored)
+// Where there is no screen to ask on (the real boxes without an application) the default
+// button answers.
+TEST(LoggedMessages, AnswersWithTheDefaultButton)
 {
-    Messages& real = Messages::instance();
-    EXPECT_NE(dynamic_cast<LoggedMessages*>(&real), nullptr);
-    ScriptedMessages scripted;
-    Messages::setInstance(&scripted);
-    EXPECT_EQ(&Messages::instance(), &scripted);
-    Messages::instance().show("x");
-    EXPECT_EQ(scripted.shown.size(), 1u);
-    Messages::setInstance(nullptr);
-    EXPECT_EQ(&Messages::instance(), &real);
+    LoggedMessages logged;
+    EXPECT_EQ(logged.show("Να διαγραφεί;", "Διαγραφή", MsgIcon::Question, MsgButtons::YesNo, 2), MsgResult::No);
+    EXPECT_EQ(logged.show("Η ταμειακή δεν απαντά", "", MsgIcon::Critical, MsgButtons::RetryCancel, 1),
+              MsgResult::Retry);
+    EXPECT_EQ(logged.show("Τέλος"), MsgResult::Ok);
 }

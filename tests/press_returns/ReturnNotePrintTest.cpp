@@ -48,7 +48,7 @@ TEST_F(ReturnNotePrintTest, RowsAndTotalsOfTheNote)
 {
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow(request(), std::move(control), &messages, nullptr);
+    auto w = press::CreateReturnNoteWindow(request(), std::move(control), messages, nullptr);
     ASSERT_TRUE(tg->ended());
     std::vector<std::string> writes;
     std::vector<std::string> shades;
@@ -102,7 +102,7 @@ TEST_F(ReturnNotePrintTest, NoteWithoutLinesPrintsTheHeaderRowAndZeroTotals)
     const auto empty = store.createNote(QDate(2024, 5, 6), 4, "ΑΡΓΟΣ", 58, "58");
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "58", "06/05/2024", empty.note}, std::move(control), &messages,
+    auto w = press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "58", "06/05/2024", empty.note}, std::move(control), messages,
                                            nullptr);
     const auto writes = tg->writes();
     ASSERT_GE(writes.size(), 4u);
@@ -117,7 +117,7 @@ TEST_F(ReturnNotePrintTest, WindowSitsTopLeftWithItsOwnMenus)
 {
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow(request(), std::move(control), &messages, nullptr);
+    auto w = press::CreateReturnNoteWindow(request(), std::move(control), messages, nullptr);
     w->show();
     w->ActivatePreviewWindow();
     EXPECT_EQ(w->objectName().toStdString(), "EktypvshDeltioyApostolhs");
@@ -167,7 +167,7 @@ TEST_F(ReturnNotePrintTest, PrintButtonAsksAndShowsTheNoteOfTheWindow)
 
 TEST_F(ReturnNotePrintTest, PdfHoldsTheNote)
 {
-    auto w = press::CreateReturnNoteWindow(request(), nullptr, &messages, nullptr);
+    auto w = press::CreateReturnNoteWindow(request(), nullptr, messages, nullptr);
     auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->PageCount(), 1);

@@ -49,7 +49,7 @@ protected:
         auto control = std::make_unique<RecordingPreview>();
         tg = control.get();
         spec.openDatabase = false;
-        return std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), &messages);
+        return std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages);
     }
 
     test::TempInstall install;
@@ -79,7 +79,7 @@ TEST_F(FrameTest, NoPrinterTitleComesFromTheIniFileAndDisablesPrinting)
         writeIni(c.ini);
         PreviewWindowSpec spec = stockReportWindowSpec({writesPages({"1"})});
         spec.openDatabase = false;
-        ReportPreviewWindow w(spec, nullptr, &messages); // the real preview control
+        ReportPreviewWindow w(spec, nullptr, messages); // the real preview control
         w.ActivatePreviewWindow();
         EXPECT_EQ(w.windowTitle().toStdString(), c.title);
         EXPECT_FALSE(w.printItem(1)->isEnabled());
@@ -161,7 +161,7 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
     tg->pagesAtEnd = 3;
     PreviewWindowSpec spec = stockReportWindowSpec({writesPages({"1"})});
     spec.openDatabase = false;
-    ReportPreviewWindow w(spec, std::move(control), &messages);
+    ReportPreviewWindow w(spec, std::move(control), messages);
     EXPECT_EQ(tg->footers, (std::vector<std::string>{"Σελίδα 1", "Σελίδα 2", "Σελίδα 3"}));
 
     // the real control: every laid-out page, page 1 included
@@ -173,7 +173,7 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
         r.Tg.EndDocument();
     }}});
     real.openDatabase = false;
-    ReportPreviewWindow rw(real, nullptr, &messages);
+    ReportPreviewWindow rw(real, nullptr, messages);
     auto* preview = dynamic_cast<PagePreview*>(&rw.Tg());
     ASSERT_NE(preview, nullptr);
     ASSERT_GE(preview->PageCount(), 3);
@@ -202,7 +202,7 @@ TEST_F(FrameTest, MissingStoreDatabaseLeavesAnEmptyPreviewAndAMessage)
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
     ReportPreviewWindow w(stockReportWindowSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}),
-                          std::move(control), &messages);
+                          std::move(control), messages);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(tg->started());
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
         for (int index : {1, 2, 4, 10})
             atShow.enabled[index] = w->printItem(index)->isEnabled();
     })}));
-    ReportPreviewWindow w(spec, std::move(control), &messages);
+    ReportPreviewWindow w(spec, std::move(control), messages);
     const qint64 buildMs = built.elapsed();
     user.stop();
 
@@ -419,7 +419,7 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
             r.Tg.EndDocument();
         }};
         auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({fromDatabase})), nullptr,
-                                                       &messages);
+                                                       messages);
         EXPECT_TRUE(closeAsked) << c.how;
         EXPECT_LT(rows, 20000) << c.how;
         EXPECT_TRUE(w->stopped()) << c.how;
@@ -455,7 +455,7 @@ TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithA
             if (row == 300)
                 throw std::runtime_error("δεν υπάρχει πεδίο");
         })})),
-        nullptr, &messages);
+        nullptr, messages);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.last().text.find("δεν υπάρχει πεδίο"), std::string::npos);
     EXPECT_FALSE(w->Tg().DocumentOpen());
@@ -470,7 +470,7 @@ TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithA
 TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
 {
     auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({writesPages({"1"})})), nullptr,
-                                                   &messages);
+                                                   messages);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(w->Tg().PageCount(), 1);
@@ -489,7 +489,7 @@ TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
         tg->pagesAtEnd = c.pages;
         PreviewWindowSpec spec = supplierReportWindowSpec({writesPages({"1"})});
         spec.openDatabase = false;
-        ReportPreviewWindow w(spec, std::move(control), &messages);
+        ReportPreviewWindow w(spec, std::move(control), messages);
         tg->ShownPage(c.from);
         w.StepPreviewPage(c.step);
         EXPECT_EQ(tg->ShownPage(), c.expected) << c.pages << " " << c.from << " " << c.step;

@@ -27,7 +27,7 @@ protected:
         ReportNumber = number;
         PreviewWindowSpec spec = supplierWindow ? supplierReportWindowSpec(SupplierReportEntries())
                                                 : stockReportWindowSpec(StockReportEntries());
-        ReportPreviewWindow w(std::move(spec), nullptr, &messages_);
+        ReportPreviewWindow w(std::move(spec), nullptr, messages_);
         auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
         EXPECT_NE(preview, nullptr);
         if (!preview)

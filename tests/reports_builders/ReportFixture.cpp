@@ -94,7 +94,7 @@ RecordingPreview& ReportTest::run(const std::string& number, bool supplierWindow
     tg_ = control.get();
     PreviewWindowSpec spec = supplierWindow ? supplierReportWindowSpec(SupplierReportEntries())
                                             : stockReportWindowSpec(StockReportEntries());
-    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), &messages_);
+    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages_);
     return *tg_;
 }
 

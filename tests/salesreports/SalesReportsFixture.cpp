@@ -117,7 +117,7 @@ RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, Q
                                       : salesreports::salesReportWindowSpec(input);
     auto control = std::make_unique<RecordingPreview>();
     tg_ = control.get();
-    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), &messages_);
+    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages_);
     return *tg_;
 }
 

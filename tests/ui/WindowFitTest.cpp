@@ -168,8 +168,8 @@ std::vector<WindowCase> windowCases()
         {"Publishers", [](WindowShop& s) { return press::MakePublishersWindow(s.messages); }},
         {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }},
         {"ReceiptItemFinder", [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }},
-        {"StockReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, &s.messages); }},
-        {"SupplierReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, &s.messages); }},
+        {"StockReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, s.messages); }},
+        {"SupplierReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, s.messages); }},
         {"Returns", [](WindowShop& s) {
              s.db().execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΠΡΑΚΤΟΡΕΙΟ ΔΙΑΝΟΜΗΣ ΤΥΠΟΥ ΑΕ')");
              return std::make_unique<press::ReturnsWindow>(s.messages);
@@ -179,13 +179,13 @@ std::vector<WindowCase> windowCases()
         {"IssueFinderByCode", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByIssueCode, s.db(), s.messages); }},
         {"IssueFinderByTitle", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByTitle, s.db(), s.messages); }},
         {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
-        {"ReturnNote", [](WindowShop& s) -> std::unique_ptr<QWidget> { return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, &s.messages, nullptr); }},
+        {"ReturnNote", [](WindowShop& s) -> std::unique_ptr<QWidget> { return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.messages, nullptr); }},
         {"NewCompany", [](WindowShop& s) { return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir()); }},
         {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }},
         {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); }},
         {"SalesReportCriteria", [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }},
-        {"SalesReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, &s.messages); }},
-        {"StockBalanceReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::stockBalanceReportWindowSpec({}), nullptr, &s.messages); }},
+        {"SalesReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, s.messages); }},
+        {"StockBalanceReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::stockBalanceReportWindowSpec({}), nullptr, s.messages); }},
         {"ContentChoicePrompt", plain<salesreports::ContentChoicePrompt>()},
         {"QuantityRangePrompt", plain<salesreports::QuantityRangePrompt>()},
         {"DaysBackPrompt", plain<salesreports::DaysBackPrompt>()},
