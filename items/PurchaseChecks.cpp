@@ -41,10 +41,10 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
         const char* text;
     };
     static constexpr NumberStep numberSteps[] = {
-        {5, "Η αξία της έκπτωσης δεν είναι σωστή"},
-        {6, "Η λιανική τιμή δεν είναι σωστή"},
-        {15, "Η αξία τιμολογίου δεν είναι σωστή"},
-        {18, "Η αξία του τεμαχίου δεν είναι σωστή"},
+        {box::DiscountValue, "Η αξία της έκπτωσης δεν είναι σωστή"},
+        {box::RetailPrice, "Η λιανική τιμή δεν είναι σωστή"},
+        {box::LineValue, "Η αξία τιμολογίου δεν είναι σωστή"},
+        {box::UnitValue, "Η αξία του τεμαχίου δεν είναι σωστή"},
     };
     for (const auto& step : numberSteps) {
         std::string& text = f.box[size_t(step.box)];

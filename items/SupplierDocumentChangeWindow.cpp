@@ -37,60 +37,62 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, Q
         storesettings::windowCaption("MetabolhStoixeivnParastatikoy", "Caption", "Μεταβολή στοιχείων παραστατικού")));
     const QFont fixed("Courier New", 10);
 
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < documentBox::Count; ++i) {
         text_[i] = new QLineEdit(this);
         text_[i]->setObjectName(QString("Text1_%1").arg(i));
         SelectOnFocus(text_[i]);
     }
 
-    frame_[0] = new QGroupBox("Κατάλογος προμηθευτών", this);
-    frame_[1] = new QGroupBox("Ημερομηνία παραστατικού (βήμα 1)", frame_[0]);
-    frame_[2] = new QGroupBox("Παραστατικά του προμηθευτή (βήμα 3)", this);
-    frame_[3] = new QGroupBox("Μεταβολή στοιχείων (βήμα 4)", this);
-    for (int i = 0; i < 4; ++i)
+    frame_[documentFrame::Suppliers] = new QGroupBox("Κατάλογος προμηθευτών", this);
+    frame_[documentFrame::Dates] = new QGroupBox("Ημερομηνία παραστατικού (βήμα 1)", frame_[documentFrame::Suppliers]);
+    frame_[documentFrame::Documents] = new QGroupBox("Παραστατικά του προμηθευτή (βήμα 3)", this);
+    frame_[documentFrame::Change] = new QGroupBox("Μεταβολή στοιχείων (βήμα 4)", this);
+    for (int i = 0; i < documentFrame::Count; ++i)
         frame_[i]->setObjectName(QString("Frame1_%1").arg(i));
 
     // Steps 1 and 2.
-    auto* dates = new QHBoxLayout(frame_[1]);
-    text_[0]->setParent(frame_[1]);
-    text_[1]->setParent(frame_[1]);
-    dates->addWidget(text_[0]);
-    dates->addWidget(label("Εως", "Label1_0", frame_[1]));
-    dates->addWidget(text_[1]);
-    suppliersList_ = new QListWidget(frame_[0]);
+    auto* dates = new QHBoxLayout(frame_[documentFrame::Dates]);
+    text_[documentBox::From]->setParent(frame_[documentFrame::Dates]);
+    text_[documentBox::To]->setParent(frame_[documentFrame::Dates]);
+    dates->addWidget(text_[documentBox::From]);
+    dates->addWidget(label("Εως", "Label1_0", frame_[documentFrame::Dates]));
+    dates->addWidget(text_[documentBox::To]);
+    suppliersList_ = new QListWidget(frame_[documentFrame::Suppliers]);
     suppliersList_->setObjectName("DBList1_0");
     suppliersList_->setFont(fixed);
-    auto* f0 = new QVBoxLayout(frame_[0]);
-    f0->addWidget(frame_[1]);
-    f0->addWidget(label("Επιλέξετε προμηθευτή (βήμα 2)", "Label1_3", frame_[0]));
+    auto* f0 = new QVBoxLayout(frame_[documentFrame::Suppliers]);
+    f0->addWidget(frame_[documentFrame::Dates]);
+    f0->addWidget(label("Επιλέξετε προμηθευτή (βήμα 2)", "Label1_3", frame_[documentFrame::Suppliers]));
     f0->addWidget(suppliersList_);
 
     // Step 3.
-    documentsList_ = new QListWidget(frame_[2]);
+    documentsList_ = new QListWidget(frame_[documentFrame::Documents]);
     documentsList_->setObjectName("DBList1_1");
     documentsList_->setFont(fixed);
-    linesList_ = new QListWidget(frame_[2]);
+    linesList_ = new QListWidget(frame_[documentFrame::Documents]);
     linesList_->setObjectName("DBList1_2");
     linesList_->setFont(fixed);
-    auto* f2 = new QVBoxLayout(frame_[2]);
-    f2->addWidget(label("Ημερομηνία και ΑΑ", "Label1_1", frame_[2]));
+    auto* f2 = new QVBoxLayout(frame_[documentFrame::Documents]);
+    f2->addWidget(label("Ημερομηνία και ΑΑ", "Label1_1", frame_[documentFrame::Documents]));
     f2->addWidget(documentsList_);
-    f2->addWidget(label("Περιεχόμενο παραστατικού", "Label1_2", frame_[2]));
+    f2->addWidget(label("Περιεχόμενο παραστατικού", "Label1_2", frame_[documentFrame::Documents]));
     f2->addWidget(linesList_);
 
     // Step 4: current value, new value, button, per column.
-    newSupplier_ = new QComboBox(frame_[3]);
+    newSupplier_ = new QComboBox(frame_[documentFrame::Change]);
     newSupplier_->setObjectName("DBCombo1_0");
     newSupplier_->setFont(fixed);
-    auto* f3 = new QGridLayout(frame_[3]);
+    auto* f3 = new QGridLayout(frame_[documentFrame::Change]);
     const struct { int current; QWidget* next; const char* caption; int button; } columns[] = {
-        {3, newSupplier_, "&1 Mεταβολή ", 1}, {2, text_[4], "&2.Mεταβολή ", 2}, {5, text_[6], "&3.Mεταβολή ", 3}};
+        {documentBox::Supplier, newSupplier_, "&1 Mεταβολή ", documentCmd::Supplier},
+        {documentBox::Date, text_[documentBox::NewDate], "&2.Mεταβολή ", documentCmd::Date},
+        {documentBox::Number, text_[documentBox::NewNumber], "&3.Mεταβολή ", documentCmd::Number}};
     int c = 0;
     for (const auto& col : columns) {
-        text_[col.current]->setParent(frame_[3]);
+        text_[col.current]->setParent(frame_[documentFrame::Change]);
         text_[col.current]->setEnabled(false);
-        col.next->setParent(frame_[3]);
-        auto* b = new QPushButton(QString::fromUtf8(col.caption), frame_[3]);
+        col.next->setParent(frame_[documentFrame::Change]);
+        auto* b = new QPushButton(QString::fromUtf8(col.caption), frame_[documentFrame::Change]);
         b->setObjectName(QString("Command1_%1").arg(col.button));
         f3->addWidget(text_[col.current], 0, c);
         f3->addWidget(col.next, 1, c);
@@ -98,27 +100,27 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, Q
         ++c;
         const int button = col.button;
         connect(b, &QPushButton::clicked, this, [this, button] {
-            if (button == 1)
+            if (button == documentCmd::Supplier)
                 changeSupplier();
-            else if (button == 2)
+            else if (button == documentCmd::Date)
                 changeDate();
             else
                 changeNumber();
         });
     }
     auto* exit = new QPushButton("F12 Εξοδος  ", this);
-    exit->setObjectName("Command1_0");
+    exit->setObjectName(QString("Command1_%1").arg(documentCmd::Exit));
     connect(exit, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(frame_[0], 0, 0, 2, 1);
-    layout->addWidget(frame_[2], 0, 1);
-    layout->addWidget(frame_[3], 1, 1);
+    layout->addWidget(frame_[documentFrame::Suppliers], 0, 0, 2, 1);
+    layout->addWidget(frame_[documentFrame::Documents], 0, 1);
+    layout->addWidget(frame_[documentFrame::Change], 1, 1);
     layout->addWidget(exit, 2, 1, Qt::AlignRight);
 
-    MakeDateBox(text_[0]);
-    MakeDateBox(text_[1]);
-    MakeDateBox(text_[4]);
+    MakeDateBox(text_[documentBox::From]);
+    MakeDateBox(text_[documentBox::To]);
+    MakeDateBox(text_[documentBox::NewDate]);
 
     connect(suppliersList_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* it) { chooseSupplier(suppliersList_->row(it)); });
@@ -154,11 +156,11 @@ void SupplierDocumentChangeWindow::ArxikesTimes()
     for (QLineEdit* t : text_)
         t->clear();
     const QString today = QString::fromStdString(regional::formatDate(MinuteClockNow().date()));
-    text_[0]->setText(today);
-    text_[1]->setText(today);
-    frame_[2]->setEnabled(false);
-    frame_[3]->setEnabled(false);
-    SetDigitsOnly(text_[6]);
+    text_[documentBox::From]->setText(today);
+    text_[documentBox::To]->setText(today);
+    frame_[documentFrame::Documents]->setEnabled(false);
+    frame_[documentFrame::Change]->setEnabled(false);
+    SetDigitsOnly(text_[documentBox::NewNumber]);
 }
 
 void SupplierDocumentChangeWindow::chooseSupplier(int row)
@@ -166,8 +168,8 @@ void SupplierDocumentChangeWindow::chooseSupplier(int row)
     HourglassScope h(hourglass_);
     if (!h.entered())
         return;
-    auto from = regional::parseDate(text_[0]->text().toStdString());
-    auto to = regional::parseDate(text_[1]->text().toStdString());
+    auto from = regional::parseDate(text_[documentBox::From]->text().toStdString());
+    auto to = regional::parseDate(text_[documentBox::To]->text().toStdString());
     if (!from || !to) {
         messages_.show(kBadDate, kDefaultTitle, MsgIcon::Critical);
         return;
@@ -184,8 +186,8 @@ void SupplierDocumentChangeWindow::chooseSupplier(int row)
         documentsList_->addItem(QString::fromStdString(d.text));
     const bool any = !documents_.empty();
     linesList_->setEnabled(any);
-    frame_[2]->setEnabled(any);
-    frame_[3]->setEnabled(false);
+    frame_[documentFrame::Documents]->setEnabled(any);
+    frame_[documentFrame::Change]->setEnabled(false);
 }
 
 void SupplierDocumentChangeWindow::chooseDocument(int row)
@@ -200,10 +202,10 @@ void SupplierDocumentChangeWindow::chooseDocument(int row)
     refillLines(key);
     for (const SupplierEntry& s : suppliers_)
         if (s.aa == *supplier_)
-            text_[3]->setText(QString::fromStdString(s.name));
-    text_[2]->setText(QString::fromStdString(regional::formatDate(d.date)));
-    text_[5]->setText(QString::fromStdString(d.number));
-    frame_[3]->setEnabled(true);
+            text_[documentBox::Supplier]->setText(QString::fromStdString(s.name));
+    text_[documentBox::Date]->setText(QString::fromStdString(regional::formatDate(d.date)));
+    text_[documentBox::Number]->setText(QString::fromStdString(d.number));
+    frame_[documentFrame::Change]->setEnabled(true);
 }
 
 void SupplierDocumentChangeWindow::refillLines(const std::optional<DocumentKey>& key)
@@ -227,10 +229,10 @@ void SupplierDocumentChangeWindow::chooseNewSupplier(int row)
 
 std::optional<DocumentKey> SupplierDocumentChangeWindow::oldKey() const
 {
-    auto date = regional::parseDate(text_[2]->text().toStdString());
+    auto date = regional::parseDate(text_[documentBox::Date]->text().toStdString());
     if (!supplier_ || !date)
         return std::nullopt;
-    return DocumentKey{*supplier_, *date, text_[5]->text().toStdString()};
+    return DocumentKey{*supplier_, *date, text_[documentBox::Number]->text().toStdString()};
 }
 
 template <class F> void SupplierDocumentChangeWindow::change(F f)
@@ -258,13 +260,13 @@ void SupplierDocumentChangeWindow::changeSupplier()
 
 void SupplierDocumentChangeWindow::changeDate()
 {
-    change([this](const DocumentKey& k) { return ChangeDocumentDate(*db_, messages_, k, text_[4]->text().toStdString()); });
+    change([this](const DocumentKey& k) { return ChangeDocumentDate(*db_, messages_, k, text_[documentBox::NewDate]->text().toStdString()); });
 }
 
 void SupplierDocumentChangeWindow::changeNumber()
 {
     change([this](const DocumentKey& k) {
-        return ChangeDocumentNumber(*db_, messages_, k, text_[6]->text().toStdString());
+        return ChangeDocumentNumber(*db_, messages_, k, text_[documentBox::NewNumber]->text().toStdString());
     });
 }
 
@@ -275,8 +277,8 @@ void SupplierDocumentChangeWindow::ClearDocumentChoice()
     documents_.clear();
     documentsList_->clear();
     linesList_->clear();
-    frame_[2]->setEnabled(false);
-    frame_[3]->setEnabled(false);
+    frame_[documentFrame::Documents]->setEnabled(false);
+    frame_[documentFrame::Change]->setEnabled(false);
 }
 
 void SupplierDocumentChangeWindow::keyPressEvent(QKeyEvent* event)

@@ -17,6 +17,22 @@ class QPushButton;
 
 namespace kiostra::items {
 
+// Boxes Text1(0) .. Text1(6): the search dates, then the chosen document's supplier, date and
+// number and their new values.
+namespace documentBox {
+inline constexpr int From = 0, To = 1, Date = 2, Supplier = 3, NewDate = 4, Number = 5, NewNumber = 6;
+inline constexpr int Count = 7;
+}
+// Frames Frame1(0) .. Frame1(3), one per step.
+namespace documentFrame {
+inline constexpr int Suppliers = 0, Dates = 1, Documents = 2, Change = 3;
+inline constexpr int Count = 4;
+}
+// Buttons Command1(0) .. Command1(3).
+namespace documentCmd {
+inline constexpr int Exit = 0, Supplier = 1, Date = 2, Number = 3;
+}
+
 class SupplierDocumentChangeWindow : public QDialog {
 public:
     explicit SupplierDocumentChangeWindow(Messages& messages, QWidget* parent = nullptr);
@@ -41,8 +57,8 @@ private:
 
     Messages& messages_;
     std::unique_ptr<Database> db_;
-    QLineEdit* text_[7] = {};
-    QGroupBox* frame_[4] = {};
+    QLineEdit* text_[documentBox::Count] = {};
+    QGroupBox* frame_[documentFrame::Count] = {};
     QListWidget* suppliersList_ = nullptr;
     QListWidget* documentsList_ = nullptr;
     QListWidget* linesList_ = nullptr;
