@@ -389,4 +389,14 @@ std::vector<ListEntry> DepartmentList(Database& db)
     return out;
 }
 
+std::optional<int64_t> DepartmentVatCode(Database& db, int department)
+{
+    const auto vat = db.scalar(
+        "SELECT fpa_kathgorias FROM kathgories_eidvn WHERE tmhma_mhxanhs = ? ORDER BY tmhma_mhxanhs, rowid LIMIT 1",
+        {department});
+    if (!vat)
+        return std::nullopt;
+    return vat->toInt64();
+}
+
 } // namespace kiostra::items

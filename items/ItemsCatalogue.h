@@ -62,6 +62,8 @@ std::vector<ListEntry> SupplierList(Database& db);
 int64_t ProductCategoryCount(Database& db);
 std::vector<std::string> ProductCategoryNames(Database& db);
 std::vector<ListEntry> DepartmentList(Database& db);
+// The VAT code of register department `department`; nullopt when no department has it.
+std::optional<int64_t> DepartmentVatCode(Database& db, int department);
 
 // Fills the entry from the code's catalogue row; false when the code has none.
 bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& form);

@@ -1,6 +1,7 @@
 #include "items/PurchaseChecks.h"
 
 #include "common/SharedState.h"
+#include "items/ItemsCatalogue.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "platform/Text.h"
@@ -54,11 +55,9 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
     if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     const auto vatCode = f.vatCode();
     if (!vatCode) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
-    const auto departmentVat = db.scalar(
-        "SELECT fpa_kathgorias FROM kathgories_eidvn WHERE tmhma_mhxanhs = ? ORDER BY tmhma_mhxanhs, rowid LIMIT 1",
-        {*f.department});
+    const auto departmentVat = DepartmentVatCode(db, *f.department);
     if (!departmentVat) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το τμήμα");
-    if (departmentVat->toInt64() != *vatCode)
+    if (*departmentVat != *vatCode)
         return refuse(m, "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
                       MsgIcon::Information);
     if (trimmed(f.category).empty())
