@@ -199,8 +199,8 @@ int DialogPrompts::contentChoice()
 std::pair<int, int> DialogPrompts::quantityRange()
 {
     QuantityRangePrompt prompt(parent_);
-    prompt.box(0)->setText(QStringLiteral("0"));
-    prompt.box(1)->setText(QStringLiteral("1"));
+    prompt.box(rangeBox::From)->setText(QStringLiteral("0"));
+    prompt.box(rangeBox::To)->setText(QStringLiteral("1"));
     prompt.exec();
     return prompt.range();
 }
