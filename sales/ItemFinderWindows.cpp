@@ -66,13 +66,23 @@ void FinderWindowBase::boxChanged(int box)
         timer_->start(delay_.intervalMs);
 }
 
-void FinderWindowBase::fill(const FinderQuery& query, FinderEntry (*read)(const Statement&))
+void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&))
 {
-    emptyList();
-    model_->setQuery(db_, query.sql, query.params, [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
-        entries_.push_back(read(st));
-        return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
-    });
+    setBusy(true);
+    try {
+        const FinderQuery query = makeQuery();
+        emptyList();
+        model_->setQuery(db_, query.sql, query.params, [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
+            entries_.push_back(read(st));
+            return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
+        });
+    } catch (const std::exception& e) {
+        emptyList();
+        setBusy(false);
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return;
+    }
+    setBusy(false);
 }
 
 void FinderWindowBase::emptyList()
@@ -221,18 +231,13 @@ void CodeFinderWindow::search(int)
 {
     if (!fieldEvents_ || busy_)
         return;
-    setBusy(true);
-    try {
-        fill(CodeSearchQuery(CodeSearch{boxes_[finderBox::Code]->text().toStdString(), boxes_[finderBox::Description]->text().toStdString(),
-                                        boxes_[finderBox::Issue]->text().toStdString()}),
-             ReadCodeEntry);
-    } catch (const std::exception& e) {
-        emptyList();
-        setBusy(false);
-        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
-        return;
-    }
-    setBusy(false);
+    fill(
+        [this] {
+            return CodeSearchQuery(CodeSearch{boxes_[finderBox::Code]->text().toStdString(),
+                                              boxes_[finderBox::Description]->text().toStdString(),
+                                              boxes_[finderBox::Issue]->text().toStdString()});
+        },
+        ReadCodeEntry);
 }
 
 // ---- Description finder --------------------------------------------------------------------
@@ -296,16 +301,8 @@ void DescriptionFinderWindow::search(int box)
 {
     if (delay_.countdown > 1 || box != 0 || busy_)
         return;
-    setBusy(true);
-    try {
-        fill(DescriptionSearchQuery(box_->text().toStdString(), zeroStock_->isChecked()), ReadDescriptionEntry);
-    } catch (const std::exception& e) {
-        emptyList();
-        setBusy(false);
-        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
-        return;
-    }
-    setBusy(false);
+    fill([this] { return DescriptionSearchQuery(box_->text().toStdString(), zeroStock_->isChecked()); },
+         ReadDescriptionEntry);
 }
 
 bool DescriptionFinderWindow::eventFilter(QObject* watched, QEvent* event)

@@ -40,8 +40,9 @@ protected:
     void boxChanged(int box);              // the search delay
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;
-    // Runs the search into the list, which reads its first page now and the rest on scrolling.
-    void fill(const FinderQuery& query, FinderEntry (*read)(const Statement&));
+    // Runs the search into the list, which reads its first page now and the rest on scrolling,
+    // under the wait pointer; a failing search leaves the list empty and is reported.
+    void fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&));
     void emptyList();
     void take(const FinderEntry& entry);
     void focusListWhenFilled();

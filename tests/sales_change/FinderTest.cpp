@@ -302,6 +302,26 @@ TEST_F(FinderWindowTest, TypingInTheListDoesNotSearchAndEnterWithoutSelectionKee
     EXPECT_TRUE(grid.cell(1, col::Code).empty());   // Esc leaves the seeded cell empty
 }
 
+TEST_F(FinderWindowTest, FailingSearchIsReportedEmptiesTheListAndLeavesNoWaitPointer)
+{
+    ItemFinders finders(*db, messages);
+    auto& w = finders.codeFinder();
+    w.box(0)->setText("A");
+    w.search(0);
+    ASSERT_EQ(w.entries().size(), 2u);
+    db->execute("ALTER TABLE Eidos RENAME TO EidosGone");
+    w.search(0);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.last().text.rfind("Η αναζήτηση των ειδών απέτυχε.\r", 0), 0u) << messages.last().text;
+    EXPECT_TRUE(w.entries().empty());
+    EXPECT_FALSE(w.busy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The finder searches again once the store is whole.
+    db->execute("ALTER TABLE EidosGone RENAME TO Eidos");
+    w.search(0);
+    EXPECT_EQ(w.entries().size(), 2u);
+}
+
 TEST_F(FinderWindowTest, SingleHitTickTakesTheOnlyItemWithoutShowing)
 {
     struct Case {
