@@ -156,12 +156,7 @@ void ReceiptWindow::build()
         if (busy_)
             return;
         setBusy(true);
-        command(cmd::Modify)->setEnabled(false);
-        command(cmd::Delete)->setEnabled(false);
-        for (int i = box::ItemCode; i <= box::Df; ++i)
-            text(i)->setEnabled(true);
-        chosenLineId_ = 0;
-        mode_ = ChangeMode::None;
+        dropChosenLine();
         setBusy(false);
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseRow(row); });
@@ -461,6 +456,16 @@ void ReceiptWindow::resetEntryBoxes()
     EventsLive = true;
 }
 
+void ReceiptWindow::dropChosenLine()
+{
+    command(cmd::Modify)->setEnabled(false);
+    command(cmd::Delete)->setEnabled(false);
+    for (int i = box::ItemCode; i <= box::Df; ++i)
+        text(i)->setEnabled(true);
+    chosenLineId_ = 0;
+    mode_ = ChangeMode::None;
+}
+
 void ReceiptWindow::chooseRow(int row)
 {
     if (busy_)
@@ -468,12 +473,7 @@ void ReceiptWindow::chooseRow(int row)
     setBusy(true);
     try {
         // The single click first.
-        command(cmd::Modify)->setEnabled(false);
-        command(cmd::Delete)->setEnabled(false);
-        for (int i = box::ItemCode; i <= box::Df; ++i)
-            text(i)->setEnabled(true);
-        chosenLineId_ = 0;
-        mode_ = ChangeMode::None;
+        dropChosenLine();
         EventsLive = false;
         for (int i = box::ItemCode; i <= box::Df; ++i)
             text(i)->clear();

@@ -93,6 +93,8 @@ private:
     void repair();
     void clearEntry();
     void resetEntryBoxes();
+    // A click on the grid: no line chosen, the line boxes open for a new line.
+    void dropChosenLine();
     // Writes the cells of a grid line at table row `tableRow`.
     void putLine(int tableRow, const std::array<std::string, receipt::col::Count>& cells);
     void showPublications();
