@@ -4,6 +4,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,6 +193,11 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent)
     timer_.start(kFirstTickMs);
     CentreFormWhenShown(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->onF12 = [this] {
+        hide();
+        done(Accepted);
+    };
 }
 
 CodeChangeWindow::~CodeChangeWindow() = default;
@@ -326,20 +332,6 @@ void CodeChangeWindow::changeStock()
 void CodeChangeWindow::changePrice()
 {
     action([this] { return ChangeItemPrice(*db_, messages_, picked(), text_[changeBox::NewPrice]->text().toStdString()); });
-}
-
-void CodeChangeWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F12) {
-        hide();
-        done(Accepted);
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CodeChangeWindow::reject()

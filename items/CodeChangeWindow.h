@@ -59,7 +59,6 @@ public:
     void changePrice();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:

@@ -4,6 +4,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QEvent>
@@ -41,14 +42,11 @@ void toolWindow(QDialog* d)
     d->setFont(f);
 }
 
-// Enter moves on instead of reaching the box.
-bool enterMovesOn(QDialog* d, QEvent* e)
+// Enter in a box moves on to the next box instead of reaching it.
+template <size_t N> void enterMovesOn(QDialog* d, const std::array<QLineEdit*, N>& boxes)
 {
-    if (e->type() != QEvent::KeyPress) return false;
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
-    d->focusWidget() ? d->focusWidget()->nextInFocusChain()->setFocus() : void();
-    return true;
+    auto* keys = new WindowKeys(d, WindowKeys::Seen::InControls);
+    for (QLineEdit* b : boxes) keys->watch(b);
 }
 
 } // namespace
@@ -119,6 +117,7 @@ VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
     v->addWidget(exit_);
     CentreFormWhenShown(this);
     SetUpControls(this);
+    enterMovesOn(this, boxes_);
 }
 
 void VatRemovalDialog::refresh()
@@ -136,7 +135,6 @@ bool VatRemovalDialog::event(QEvent* e)
 
 bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (enterMovesOn(this, e)) return true;
     if (e->type() == QEvent::FocusIn)
         if (auto* b = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, b, &QLineEdit::selectAll);
     if (e->type() == QEvent::FocusOut && watched == boxes_[removalBox::Value] && !busy_) {
@@ -165,7 +163,6 @@ LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
                               "Σύνολο γραμμής χωρίς ΦΠΑ"};
     for (int i = 0; i < lineBox::Count; ++i) {
         boxes_[size_t(i)] = readOnlyBox(this, i, grid, captions[i], i);
-        boxes_[size_t(i)]->installEventFilter(this);
     }
     auto* exit = new QPushButton("Εξοδος  ", this);
     exit->setObjectName("Command1_0");
@@ -175,6 +172,7 @@ LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
     v->addWidget(exit);
     CentreFormWhenShown(this);
     SetUpControls(this);
+    enterMovesOn(this, boxes_);
 }
 
 void LineValueDialog::refresh()
@@ -189,10 +187,5 @@ bool LineValueDialog::event(QEvent* e)
     return QDialog::event(e);
 }
 
-bool LineValueDialog::eventFilter(QObject* watched, QEvent* e)
-{
-    if (enterMovesOn(this, e)) return true;
-    return QDialog::eventFilter(watched, e);
-}
 
 } // namespace kiostra::items

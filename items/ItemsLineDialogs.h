@@ -62,7 +62,6 @@ public:
     void refresh();
 protected:
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 private:
     ItemLineReadout readout_;
     std::array<QLineEdit*, lineBox::Count> boxes_{};

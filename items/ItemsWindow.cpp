@@ -15,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -80,9 +81,29 @@ ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent),
     combo1_[combo::Vat]->clear();
     for (const auto& c : kVatChoices) combo1_[combo::Vat]->addItem(c.text, c.code);
     combo1_[combo::Vat]->setCurrentIndex(kVatPosition18);
+    watchKeys();
 }
 
 ItemsWindow::~ItemsWindow() = default;
+
+void ItemsWindow::watchKeys()
+{
+    // The keys of the window's own controls, before the controls see them.
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
+    keys->onF10 = [this] {
+        pump();
+        if (!busy_ && command_[cmd::Insert]->isEnabled()) insertPurchase();
+    };
+    keys->onF12 = [this] {
+        if (!busy_) close();
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{catalogue_, list_[1], list_[2], combo2_}) keys->watch(w);
+    for (auto* w : text1_) keys->watch(w);
+    for (auto* w : text2_) keys->watch(w);
+    for (auto* w : combo1_) keys->watch(w);
+    for (auto* w : check1_) keys->watch(w);
+    for (auto* w : command_) keys->watch(w);
+}
 
 void ItemsWindow::build()
 {
@@ -883,19 +904,6 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
     const auto type = event->type();
     if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F10) {
-            pump();
-            if (!busy_ && command_[cmd::Insert]->isEnabled()) insertPurchase();
-            return true;
-        }
-        if (key->key() == Qt::Key_F12) {
-            if (!busy_) close();
-            return true;
-        }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
         for (size_t i = 0; i < text1_.size(); ++i) {
             if (watched != text1_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32) continue;
             if (busy_) return true;

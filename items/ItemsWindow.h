@@ -105,6 +105,7 @@ private:
     // Runs an action while the window is busy: a second click meanwhile is dropped.
     void runAction(const std::function<void(Messages&)>& body);
     void build();
+    void watchKeys();
     void initItemsWindow();
     void searchChanged(int index);
     void searchTick();

@@ -4,6 +4,7 @@
 #include "common/StoreSettings.h"
 #include "items/MinimumQuantities.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -65,6 +66,9 @@ MinimumQuantitiesWindow::MinimumQuantitiesWindow(Messages& messages, QWidget* pa
     load();
     CentreFormWhenShown(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->enter = WindowKeys::Enter::PassedOn;
+    keys->onF12 = keys->onEscape = [this] { closeWindow(); };
 }
 
 MinimumQuantitiesWindow::~MinimumQuantitiesWindow()
@@ -144,15 +148,6 @@ void MinimumQuantitiesWindow::closeWindow()
     db_.reset();
     hide();
     done(Rejected);
-}
-
-void MinimumQuantitiesWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F12) {
-        closeWindow();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void MinimumQuantitiesWindow::closeEvent(QCloseEvent* event)

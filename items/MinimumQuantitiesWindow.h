@@ -24,7 +24,6 @@ public:
     void closeWindow();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int r) override;
 

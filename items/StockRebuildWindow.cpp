@@ -5,6 +5,7 @@
 #include "common/StoreSettings.h"
 #include "items/MaintenanceCommon.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,22 +42,13 @@ StockRebuildPrompt::StockRebuildPrompt(QWidget* parent) : QDialog(parent)
     resize(388, 104);   // 5820 x 1560 twips
     CentreFormWhenShown(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->ignoreEscape();
 }
 
 std::string StockRebuildPrompt::dateText() const
 {
     return date_->text().toStdString();
-}
-
-void StockRebuildPrompt::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace kiostra::items

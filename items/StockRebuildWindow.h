@@ -15,7 +15,6 @@ public:
     std::string dateText() const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override {}   // no way out but the button
 
 private:

@@ -6,6 +6,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -131,6 +132,12 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, Q
     ArxikesTimes();
     CentreFormWhenShown(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->onF12 = [this] {
+        hide();
+        done(Accepted);
+    };
+    keys->ignoreEscape();
 }
 
 SupplierDocumentChangeWindow::~SupplierDocumentChangeWindow() = default;
@@ -279,22 +286,6 @@ void SupplierDocumentChangeWindow::ClearDocumentChoice()
     linesList_->clear();
     frame_[documentFrame::Documents]->setEnabled(false);
     frame_[documentFrame::Change]->setEnabled(false);
-}
-
-void SupplierDocumentChangeWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F12) {
-        hide();
-        done(Accepted);
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace kiostra::items

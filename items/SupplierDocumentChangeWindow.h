@@ -48,7 +48,6 @@ public:
     void ClearDocumentChoice();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<DocumentKey> oldKey() const;

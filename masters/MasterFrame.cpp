@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,6 +61,9 @@ MasterFileWindow::MasterFileWindow(Messages& messages, QWidget* parent, CopyPerm
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { onListEvent(it, true); });
     // The window sees every key before its controls.
     qApp->installEventFilter(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
+    keys->onF10 = [this] { onButton(masterCmd::Insert); };
+    keys->onF12 = [this] { hide(); };   // at once, busy or not
 }
 
 MasterFileWindow::~MasterFileWindow()
@@ -250,25 +254,7 @@ bool MasterFileWindow::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_F10:
-            onButton(masterCmd::Insert);
-            return true;
-        case Qt::Key_F12:
-            hide();   // at once, busy or not
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (qobject_cast<QPushButton*>(w))
-                break;   // a focused button is pressed
-            focusNextChild();
-            return true;
-        default:
-            break;
-        }
-    } else if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(w))
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
     }

@@ -3,6 +3,7 @@
 
 #include "common/StoreSettings.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -52,8 +53,10 @@ PrinterList::PrinterList(QLineEdit* target, QWidget* parent)
     for (const std::string& name : installedPrinters())
         list_->addItem(QString::fromStdString(name));
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
-    list_->installEventFilter(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
+    keys->watch(list_);
+    keys->onEnterIn(list_, [this] { choose(); });
 }
 
 void PrinterList::writeSelection()
@@ -74,18 +77,6 @@ void PrinterList::closeEvent(QCloseEvent* event)
 {
     writeSelection();
     QDialog::closeEvent(event);
-}
-
-bool PrinterList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            choose();
-            return true;   // swallowed
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kiostra::masters

@@ -7,6 +7,7 @@
 #include "masters/PrinterList.h"
 #include "platform/SerialPort.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +47,7 @@ StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
         if (frame_.count(i))
             frame_[i]->setPalette(palette());
     qApp->installEventFilter(this);
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
 
     // The load: the hourglass for the time of it.
     busy_ = true;
@@ -357,13 +359,7 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !qobject_cast<QPushButton*>(w)) {
-            focusNextChild();
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut && !pushing_
+    if (event->type() == QEvent::FocusOut && !pushing_
                && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
                && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         // Before the control that takes the focus acts on it (a button's click).

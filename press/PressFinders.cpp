@@ -3,6 +3,7 @@
 #include "common/PagedListModel.h"
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
@@ -32,7 +33,6 @@ QLabel* labelFor(const QString& caption, QWidget* buddy, QWidget* parent)
     return l;
 }
 
-bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 } // namespace
 
@@ -99,6 +99,12 @@ TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* 
     search_->installEventFilter(this);
     list_->installEventFilter(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
+    keys->watch(search_);
+    keys->watch(list_);
+    keys->onEnterIn(search_, [this] { choose(); });
+    keys->onEnterIn(list_, [this] { choose(); });
+    keys->onF12 = keys->onEscape = [this] { reject(); };
 }
 
 QString TitleFinderWindow::lineText(const std::vector<std::string>& v) const { return q(v[0]); }
@@ -159,14 +165,6 @@ bool TitleFinderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (isEnter(k)) {
-            choose();
-            return true;
-        }
-        if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_F12) {
-            reject();
-            return true;
-        }
         if (watched == search_ && (k->key() == Qt::Key_Down || k->key() == Qt::Key_PageDown) && rowCount() > 0) {
             list_->setFocus();
             return true;
@@ -209,19 +207,21 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
             if (!busy_)
                 search();
         });
-        b->installEventFilter(this);
     }
     connect(inStock_, &QCheckBox::clicked, this, [this] {
         if (!busy_)
             search();
     });
-    inStock_->installEventFilter(this);
-    list_->installEventFilter(this);
     // Before the first search: the press items in stock.
     setBusy(true);
     fill(ReceiptItemQuery({}, {}, true));
     setBusy(false);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
+    for (QWidget* w : std::initializer_list<QWidget*>{code_, description_, inStock_, list_})
+        keys->watch(w);
+    keys->onEnterIn(list_, [this] { choose(); });
+    keys->onEscape = [this] { reject(); };
 }
 
 QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) const
@@ -261,25 +261,6 @@ void ReceiptItemFinderWindow::choose()
     if (target_)
         target_->setText(q(v[0]));
     accept();
-}
-
-bool ReceiptItemFinderWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (isEnter(k)) {
-            if (watched == list_)
-                choose();
-            else
-                focusNextChild();
-            return true;
-        }
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kiostra::press

@@ -76,7 +76,6 @@ public:
 
 protected:
     QString lineText(const std::vector<std::string>& values) const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

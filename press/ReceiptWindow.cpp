@@ -3,6 +3,7 @@
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
@@ -96,6 +97,32 @@ ReceiptWindow::ReceiptWindow(Messages& messages, QWidget* parent)
     titleFinder_ = std::make_unique<TitleFinderWindow>(*db_, messages_, this);
     titleFinder_->setTargets(text(box::Title), text(box::IssueCode));
     qApp->installEventFilter(this);
+    watchKeys();
+}
+
+void ReceiptWindow::watchKeys()
+{
+    const auto caught = [this](std::function<void()> action) {
+        return [this, action = std::move(action)] {
+            try {
+                action();
+            } catch (const std::exception& e) {
+                messages_.show(std::string("Λάθος\r") + e.what(), "Προσοχή", MsgIcon::Critical);
+            }
+        };
+    };
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
+    keys->onButton = WindowKeys::OnButton::Pressed;
+    keys->f10Repeats = false;
+    keys->onF10 = caught([this] {
+        if (command(cmd::Insert)->isEnabled())
+            runButton(cmd::Insert);
+    });
+    keys->onF12 = [this] { hide(); };
+    keys->onEnterIn(text(box::Title), caught([this] { openTitleFinder(); }));
+    // The publisher list and the grid take no Enter.
+    keys->onEnterIn(combo_, [] {});
+    keys->onEnterIn(grid_, [] {});
 }
 
 ReceiptWindow::~ReceiptWindow()
@@ -753,27 +780,6 @@ bool ReceiptWindow::eventFilter(QObject* watched, QEvent* event)
                 return true;
             case Qt::Key_F5:
                 runButton(w == grid_ ? cmd::Publications : cmd::Print);
-                return true;
-            case Qt::Key_F10:
-                if (!key->isAutoRepeat() && command(cmd::Insert)->isEnabled())
-                    runButton(cmd::Insert);
-                return true;
-            case Qt::Key_F12:
-                hide();
-                return true;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                if (boxIndex == box::Title) {
-                    openTitleFinder();
-                    return true;
-                }
-                if (w == combo_ || w == grid_)
-                    return true;
-                if (auto* button = qobject_cast<QPushButton*>(w)) {
-                    button->click();
-                    return true;
-                }
-                focusNextChild();
                 return true;
             default:
                 break;

@@ -104,6 +104,7 @@ private:
     void boxEntered(int index);
     bool filterKey(QLineEdit* box, int index, QKeyEvent* key);
     void setBusy(bool on);
+    void watchKeys();
     LineBoxes lineBoxes() const;
     std::string str(int index) const;
     void setText(int index, const std::string& value);

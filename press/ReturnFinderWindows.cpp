@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,6 +52,8 @@ QLabel* escHint(QWidget* parent)
 PressFinderBase::PressFinderBase(Database& db, Messages& messages, QWidget* parent)
     : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint)
 {
+    keys_ = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys_->onF12 = keys_->onEscape = [this] { hide(); };
 }
 
 QListView* PressFinderBase::buildList(QWidget* parent)
@@ -128,19 +131,6 @@ bool PressFinderBase::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void PressFinderBase::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F12) {
-        hide();
-        return;
-    }
-    if (isEnter(event)) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // ---- Issue-code builder --------------------------------------------------------------------
@@ -440,6 +430,11 @@ ReturnableItemFinder::ReturnableItemFinder(Database& db, Messages& messages, QWi
         connect(b, &QLineEdit::textChanged, this, [this] { search(); });
     connect(check_, &QCheckBox::clicked, this, [this] { search(); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
+    keys_->onEscape = [this] {
+        if (onEscape)
+            onEscape();
+        hide();
+    };
     SetUpControls(this);
     CentreFormWhenShown(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -487,17 +482,6 @@ void ReturnableItemFinder::takeSelected()
         return;
     clickRow(row);
     hide();
-}
-
-void ReturnableItemFinder::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        if (onEscape)
-            onEscape();
-        hide();
-        return;
-    }
-    PressFinderBase::keyPressEvent(event);
 }
 
 } // namespace kiostra::press

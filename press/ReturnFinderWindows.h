@@ -18,6 +18,7 @@ namespace kiostra {
 class Database;
 class Messages;
 class PagedListModel;
+class WindowKeys;
 }
 
 namespace kiostra::press {
@@ -33,8 +34,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     QListView* buildList(QWidget* parent);
+    WindowKeys* keys_ = nullptr;
     QLineEdit* addBox(const char* name, int maxLength);
     // Runs the query into the list; `read` makes the shown text of a row and keeps the row.
     void fill(const FinderQuery& query, const std::function<QString(const Statement&)>& read);
@@ -120,7 +121,6 @@ public:
     void clickRow(int row);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void takeSelected() override;
 
 private:

@@ -13,6 +13,7 @@
 #include "press/ReturnRules.h"
 #include "reports/PreviewControl.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +36,6 @@ namespace kiostra::press {
 
 namespace {
 
-bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 constexpr const char* kMoney = "###,###,###,##0.00";
 constexpr const char* kSaveFailed = "Λαθος κατά την καταχώρηση ";
@@ -90,6 +90,7 @@ ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
     store_ = std::make_unique<ReturnsStore>(*db_);
     build();
     SetUpControls(this);
+    watchKeys();
     CentreFormWhenShown(this);
     initReturnsWindow();
 
@@ -909,6 +910,30 @@ void ReturnsWindow::headerEntered()
 
 // ---- Keys, focus and lifetime --------------------------------------------------------------
 
+void ReturnsWindow::watchKeys()
+{
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
+    for (QWidget* w : text1_)
+        keys->watch(w);
+    for (QWidget* w : command_)
+        keys->watch(w);
+    keys->watch(combo_);
+    keys->watch(grid_);
+    keys->f10Repeats = false;
+    keys->onF10 = [this] {
+        if (command_[button::Add]->isEnabled())
+            run(&ReturnsWindow::addLine);
+    };
+    keys->onF12 = [this] {
+        if (!busy_)
+            hide();
+    };
+    keys->onEnterIn(text1_[box::Title], [this] { run(&ReturnsWindow::titleEnter); });
+    keys->onEnterIn(text1_[box::Description], [this] { run(&ReturnsWindow::descriptionEnter); });
+    keys->leaveEnterTo(combo_);
+    keys->leaveEnterTo(grid_);
+}
+
 bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
@@ -919,34 +944,8 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
             if (!key->isAutoRepeat())
                 run(&ReturnsWindow::printNote);
             return true;
-        case Qt::Key_F10:
-            if (!key->isAutoRepeat() && command_[button::Add]->isEnabled())
-                run(&ReturnsWindow::addLine);
-            return true;
-        case Qt::Key_F12:
-            if (!busy_)
-                hide();
-            return true;
         default:
             break;
-        }
-        if (isEnter(key)) {
-            if (watched == text1_[box::Title]) {
-                run(&ReturnsWindow::titleEnter);
-                return true;
-            }
-            if (watched == text1_[box::Description]) {
-                run(&ReturnsWindow::descriptionEnter);
-                return true;
-            }
-            if (watched == combo_ || watched == grid_)
-                return false;
-            if (auto* b = qobject_cast<QPushButton*>(watched)) {
-                b->click();
-                return true;
-            }
-            focusNextChild();
-            return true;
         }
         if (watched == text1_[box::Date] && !key->text().isEmpty()) {
             const QChar c = key->text().at(0);

@@ -98,6 +98,7 @@ protected:
 
 private:
     void build();
+    void watchKeys();
     void initReturnsWindow();
     void proposeNote();
     void setupReturnGrid();

@@ -2,6 +2,7 @@
 
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
@@ -209,9 +210,9 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 
     // The window sees keys before its controls.
-    installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
+    keys->onF10 = [this] { RunStockReport(); };
+    keys->onF12 = [this] { hide(); };
 
     setWindowTitle(q(iniCaption("FEktypvseis", "Caption", "Εκτυπώσεις")));
     load();
@@ -349,37 +350,6 @@ void StockCriteriaWindow::RunStockReport()
         messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
     setBusy(false);
-}
-
-void StockCriteriaWindow::pressKey(int key)
-{
-    if (key == Qt::Key_F10)
-        RunStockReport();
-    else if (key == Qt::Key_F12)
-        hide();
-}
-
-bool StockCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_F10:
-        case Qt::Key_F12:
-            pressKey(key->key());
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // A focused button is pressed by the shared control set-up.
-            if (qobject_cast<QPushButton*>(watched))
-                break;
-            focusNextChild();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent)

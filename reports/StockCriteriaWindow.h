@@ -48,14 +48,10 @@ public:
     QCheckBox* check(int index) const { return check_[size_t(index)]; }
     QTimer& searchTimer() { return timer_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void load();
     void restartDelay(int box);
     void tick();
-    void pressKey(int key);
     void setBusy(bool on);
 
     Messages& messages_;

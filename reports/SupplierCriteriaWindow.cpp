@@ -2,6 +2,7 @@
 
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
@@ -91,9 +92,12 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
             PickSupplier(lists_[1]->row(item));
     });
 
-    installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>())
-        w->installEventFilter(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
+    keys->onF10 = [this] { RunSupplierReport(); };
+    keys->onF12 = [this] {
+        hide();
+        deleteLater();
+    };
 
     setWindowTitle(q(iniCaption("EktypvshPromhueytes", "Caption", "Εκτυπωσεις προμηθευτών")));
     load();
@@ -210,32 +214,6 @@ void SupplierCriteriaWindow::RunSupplierReport()
         messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
     setBusy(false);
-}
-
-bool SupplierCriteriaWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_F10:
-            RunSupplierReport();
-            return true;
-        case Qt::Key_F12:
-            hide();
-            deleteLater();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // A focused button is pressed by the shared control set-up.
-            if (qobject_cast<QPushButton*>(watched))
-                break;
-            focusNextChild();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent)

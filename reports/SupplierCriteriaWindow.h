@@ -34,9 +34,6 @@ public:
     CriteriaList* list(int index) const { return lists_[size_t(index)]; }
     QLineEdit* text(int index) const { return text_[size_t(index)]; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void load();
     void setBusy(bool on);

@@ -8,6 +8,7 @@
 #include "platform/Regional.h"
 #include "sales/LineMath.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -191,6 +192,9 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     layout->addLayout(bottom);
     resize(560, 460);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->onF10 = [this] { choose(); };
+    keys->onF12 = keys->onEscape = [this] { leave(); };
 }
 
 void DocumentSearchWindow::showEvent(QShowEvent* event)
@@ -320,25 +324,6 @@ bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void DocumentSearchWindow::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_F10:
-        choose();
-        return;
-    case Qt::Key_F12:
-    case Qt::Key_Escape:
-        leave();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }
 
 void OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent,

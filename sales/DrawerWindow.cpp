@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -58,6 +59,13 @@ DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(frame);
     resize(420, 170);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->enter = WindowKeys::Enter::PassedOn;
+    keys->onF12 = [this] {
+        QApplication::processEvents();
+        hide();
+    };
+    keys->onEscape = [this] { hide(); };
 }
 
 bool DrawerWindow::load()
@@ -82,20 +90,6 @@ bool DrawerWindow::load()
 }
 
 std::string DrawerWindow::amountText() const { return amount_->text().toStdString(); }
-
-void DrawerWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F12) {
-        QApplication::processEvents();
-        hide();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        hide();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 void OpenDrawerWindow(const std::string& dateBox, Messages& messages, QWidget* parent)
 {

@@ -38,7 +38,6 @@ public:
     std::string amountText() const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Messages& messages_;

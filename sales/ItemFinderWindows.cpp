@@ -9,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind 
     });
     timer_->start();
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->onEscape = [this] { hide(); };
 }
 
 QListView* FinderWindowBase::buildList(QWidget* parent)
@@ -147,19 +150,6 @@ bool FinderWindowBase::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void FinderWindowBase::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        hide();
-        return;
-    }
-    if (isEnter(event)) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // ---- Code finder ---------------------------------------------------------------------------

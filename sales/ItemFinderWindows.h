@@ -36,7 +36,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void boxChanged(int box);              // the search delay
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;

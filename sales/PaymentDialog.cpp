@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -89,6 +90,10 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     top->addWidget(modes);
     CentreFormWhenShown(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    // OK names Enter in its caption: Enter on it confirms, elsewhere it moves on.
+    keys->onEnterIn(ok_, [this] { accept(); });
+    keys->onF12 = keys->onEscape = [this] { reject(); };
     activate(euroTotal);
 }
 
@@ -167,26 +172,6 @@ bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void PaymentDialog::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Enter on OK (its caption names the key) confirms; elsewhere it moves on like Tab.
-        if (focusWidget() == ok_)
-            accept();
-        else
-            focusNextChild();
-        return;
-    case Qt::Key_Escape:
-    case Qt::Key_F12:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
 }
 
 int16_t RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent)

@@ -15,6 +15,7 @@
 #include "sales/ItemFinder.h"
 #include "sales/PaymentDialog.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -472,6 +473,21 @@ bool SalesWindow::load()
 
     itemsFile_.open(env::programDir() / "tim_eidh.txt", std::ios::out | std::ios::trunc);
     qApp->installEventFilter(this);
+    // The window sees every key before its controls do. While an action runs the keys reach
+    // the controls; while the window is switched off they do nothing.
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
+    const auto actionKey = [this](std::function<void()> action) {
+        return [this, action = std::move(action)] {
+            if (busy_ || !EventsLive || !isEnabled() || !buttons_[cmd::Issue]->isEnabled())
+                return;
+            action();
+        };
+    };
+    keys->onF10 = actionKey([this] { issueAction(); });
+    keys->onF12 = actionKey([this] { close(); });
+    // Enter moves to the next control, except while a grid has the focus.
+    keys->leaveEnterTo(grid_);
+    keys->leaveEnterTo(summary_);
     return true;
 }
 
@@ -795,17 +811,11 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         auto* k = static_cast<QKeyEvent*>(event);
-        if (w && w->window() == this && (k->key() == Qt::Key_F5 || k->key() == Qt::Key_F10 || k->key() == Qt::Key_F12)) {
+        if (w && w->window() == this && k->key() == Qt::Key_F5) {
             if (busy_ || !EventsLive)
                 return false;
-            if (!isEnabled() || !buttons_[cmd::Issue]->isEnabled())
-                return true;
-            if (k->key() == Qt::Key_F5)
+            if (isEnabled() && buttons_[cmd::Issue]->isEnabled())
                 goToFirstEmptyRow();
-            else if (k->key() == Qt::Key_F10)
-                issueAction();
-            else
-                close();
             return true;
         }
     }
@@ -831,19 +841,6 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
                 session_->boxes[size_t(i)] = str(e->text());
                 return true;
             }
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        auto* w = qobject_cast<QWidget*>(watched);
-        // Enter moves to the next control, except while a grid has the focus; on a button it
-        // presses the button.
-        QWidget* f = QApplication::focusWidget();
-        const bool inGrid = f && (f == grid_ || grid_->isAncestorOf(f) || f == summary_ || summary_->isAncestorOf(f));
-        const bool mine = w && w->window() == this && !inGrid && !qobject_cast<QPushButton*>(w);
-        if (mine && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            focusNextChild();
-            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

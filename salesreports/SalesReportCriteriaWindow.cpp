@@ -2,6 +2,7 @@
 
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
 #include "database/UserDatabase.h"
 #include "platform/Environment.h"
@@ -9,7 +10,6 @@
 #include "platform/Regional.h"
 #include "salesreports/SalesReportData.h"
 #include "salesreports/SalesReportPrompts.h"
-#include "salesreports/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -230,7 +230,7 @@ void SalesReportCriteriaWindow::buildControls()
     for (QLineEdit* b : boxes_)
         b->installEventFilter(this);
 
-    auto* keys = new WindowKeys(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     keys->onF10 = [this] { PrintClicked(); };
     keys->onF12 = [this] { hide(); };
 

@@ -2,8 +2,8 @@
 
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/IniFile.h"
-#include "salesreports/WindowKeys.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -102,7 +102,7 @@ ContentChoicePrompt::ContentChoicePrompt(QWidget* parent) : QDialog(parent, kNoC
     button_ = closeButton(frame);
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
-    new WindowKeys(this);
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();
@@ -142,7 +142,7 @@ QuantityRangePrompt::QuantityRangePrompt(QWidget* parent) : QDialog(parent, kNoC
     row->addWidget(boxes_[rangeBox::To]);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
-    new WindowKeys(this);
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();
@@ -176,7 +176,7 @@ DaysBackPrompt::DaysBackPrompt(QWidget* parent)
     row->addWidget(box_);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { accept(); });
-    new WindowKeys(this);
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();

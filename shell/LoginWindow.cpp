@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QCheckBox>
@@ -128,6 +129,10 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     for (auto* t : text_)
         SetUpperCase(t);
     SetUpControls(this);   // before the size is fixed: the boxes are widened for their names
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->enter = WindowKeys::Enter::MovesOnFromBoxes;
+    keys->onF12 = [this] { cancel(); };
+    keys->ignoreEscape();   // the window has no control box: Escape does not close it
     setExpanded(false);
     command_[cmd::Change]->setEnabled(false);
     command_[cmd::Delete]->setEnabled(false);
@@ -291,25 +296,8 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && event->type() == QEvent::FocusIn) {
         QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    } else if (box && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void LoginWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F12) {
-        cancel();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;   // the window has no control box: Escape does not close it
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace kiostra::shell

@@ -17,6 +17,7 @@
 #include "shell/StoreSelectionWindow.h"
 #include "shell/WindowRegistry.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -128,6 +129,8 @@ MainWindow::MainWindow(Messages& messages, QWidget* parent)
     connect(&shortage_, &VbTimer::tick, this, &MainWindow::shortageTick);
     connect(&minute_, &VbTimer::tick, this, &MainWindow::minuteTick);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->onF12 = [this] { exitProgram(); };
 }
 
 MainWindow::~MainWindow()
@@ -524,19 +527,6 @@ void MainWindow::end()
 {
     if (endProgram_)
         endProgram_();
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F12) {
-        exitProgram();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -7,6 +7,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,6 +66,11 @@ StoreSelectionWindow::StoreSelectionWindow(Messages& messages, QWidget* parent)
     resize(420, 360);
     CentreFormWhenShown(this);
     SetUpControls(this);
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
+    keys->enter = WindowKeys::Enter::PassedOn;
+    keys->onF10 = [this] { choose(); };
+    keys->onF12 = [this] { leave(); };
+    keys->ignoreEscape();
 }
 
 void StoreSelectionWindow::showEvent(QShowEvent* event)
@@ -114,21 +120,6 @@ void StoreSelectionWindow::choose()
 void StoreSelectionWindow::leave()
 {
     reject();
-}
-
-void StoreSelectionWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F10) {
-        choose();
-        return;
-    }
-    if (event->key() == Qt::Key_F12) {
-        leave();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace kiostra::shell

@@ -26,7 +26,6 @@ signals:
     void storesScanned(int count);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -1,0 +1,183 @@
+// The keys the windows share, through the real windows: Enter in a box moves on to where Tab
+// goes (or stays, in the windows that leave Enter alone), F12 and Escape close the window or
+// leave it open, each window as it always has. A focused button answering Enter is checked for
+// every window in WindowFitTest.
+#include "items/CodeChangeWindow.h"
+#include "items/ItemsLineDialogs.h"
+#include "items/ItemsWindow.h"
+#include "items/MinimumQuantitiesWindow.h"
+#include "items/SupplierDocumentChangeWindow.h"
+#include "masters/MasterWindows.h"
+#include "masters/StoreDetailsWindow.h"
+#include "platform/Settings.h"
+#include "press/PressFinders.h"
+#include "press/ReceiptWindow.h"
+#include "press/ReturnFinderWindows.h"
+#include "press/ReturnsWindow.h"
+#include "reports/StockCriteriaWindow.h"
+#include "reports/SupplierCriteriaWindow.h"
+#include "sales/DocumentSearch.h"
+#include "sales/DrawerWindow.h"
+#include "sales/ItemFinderWindows.h"
+#include "sales/PaymentDialog.h"
+#include "salesreports/SalesReportCriteriaWindow.h"
+#include "salesreports/SalesReportPrompts.h"
+#include "shell/LoginWindow.h"
+#include "shell/StoreSelectionWindow.h"
+#include "tests/ui/WindowShop.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <functional>
+#include <string>
+
+namespace kiostra::test {
+namespace {
+
+enum class OnEnter { MovesOn, Stays };
+constexpr bool Closes = true, StaysOpen = false;
+
+struct KeyCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
+    const char* box;   // a text box of the window, for Enter
+    OnEnter enter;
+    bool f12;
+    bool escape;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename W> std::unique_ptr<QWidget> made(WindowShop&) { return std::make_unique<W>(); }
+template <typename W> std::unique_ptr<QWidget> reporting(WindowShop& s) { return std::make_unique<W>(s.messages); }
+
+std::vector<KeyCase> keyCases()
+{
+    using namespace kiostra;
+    return {
+        {"Login", reporting<shell::LoginWindow>, "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
+        {"StoreSelection", reporting<shell::StoreSelectionWindow>, nullptr, OnEnter::Stays, Closes, StaysOpen},
+        {"StoreDetails", reporting<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
+        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); }, "Text1_1", OnEnter::MovesOn, Closes, Closes},
+        {"Items", reporting<items::ItemsWindow>, "Text1_4", OnEnter::MovesOn, Closes, StaysOpen},
+        {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); },
+         "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
+        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
+         "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
+        {"SupplierDocumentChange",
+         [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); },
+         "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
+        {"MinimumQuantities", [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); },
+         nullptr, OnEnter::Stays, Closes, Closes},
+        {"Payment", [](WindowShop& s) { return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση;", "1.234,56", s.messages); },
+         "Text1_4", OnEnter::MovesOn, Closes, Closes},
+        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.messages); }, nullptr, OnEnter::Stays,
+         Closes, Closes},
+        {"DocumentSearch", [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); },
+         "Text1_0", OnEnter::MovesOn, Closes, Closes},
+        {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); }, "Text1_1",
+         OnEnter::MovesOn, StaysOpen, Closes},
+        {"Sales", [](WindowShop& s) { return s.salesWindow(); }, "Text1_3", OnEnter::MovesOn, Closes, StaysOpen},
+        {"Receipt", [](WindowShop& s) {
+             settings::save("Zentara", "Stoixeia", "kathgoria", "7");
+             return std::make_unique<press::ReceiptWindow>(s.messages);
+         }, "Text1_1", OnEnter::MovesOn, Closes, Closes},
+        {"Returns", [](WindowShop& s) { return std::make_unique<press::ReturnsWindow>(s.messages); }, "Text1_1",
+         OnEnter::MovesOn, Closes, Closes},
+        {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }, nullptr,
+         OnEnter::Stays, Closes, Closes},
+        {"ReceiptItemFinder", [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); },
+         "Text1_0", OnEnter::MovesOn, StaysOpen, Closes},
+        {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); },
+         nullptr, OnEnter::Stays, Closes, Closes},
+        {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }, "Text1_0",
+         OnEnter::MovesOn, Closes, Closes},
+        {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); },
+         "Text1_0", OnEnter::MovesOn, Closes, Closes},
+        {"SalesReportCriteria", [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); },
+         "Text1_0", OnEnter::MovesOn, Closes, Closes},
+        {"QuantityRangePrompt", made<salesreports::QuantityRangePrompt>, "Text1_0", OnEnter::MovesOn, StaysOpen, StaysOpen},
+    };
+}
+
+class WindowKeysTable : public WindowShop, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    void SetUp() override
+    {
+        WindowShop::SetUp();
+        owned = GetParam().make(*this);
+        ASSERT_TRUE(owned);
+        window = owned.get();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void TearDown() override
+    {
+        // A window that deletes itself when it closes is gone already.
+        if (!window)
+            (void)owned.release();
+        owned.reset();
+        WindowShop::TearDown();
+    }
+    // After a key that may close the window (and delete it later).
+    bool open()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window && window->isVisible();
+    }
+    QWidget* focusedIn(Qt::Key key, QLineEdit* box)
+    {
+        box->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+        QTest::keyClick(box, key);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+    std::unique_ptr<QWidget> owned;
+    QPointer<QWidget> window;
+};
+
+TEST_P(WindowKeysTable, EnterInABoxMovesOnAsTab)
+{
+    if (!GetParam().box)
+        GTEST_SKIP() << "no text box";
+    auto* box = window->findChild<QLineEdit*>(GetParam().box);
+    ASSERT_TRUE(box) << GetParam().box;
+    QWidget* afterEnter = focusedIn(Qt::Key_Return, box);
+    if (GetParam().enter == OnEnter::Stays) {
+        EXPECT_EQ(afterEnter, box);
+        return;
+    }
+    ASSERT_TRUE(open()) << "Enter closed the window";
+    QWidget* afterTab = focusedIn(Qt::Key_Tab, box);
+    ASSERT_NE(afterTab, box);
+    EXPECT_EQ(afterEnter, afterTab) << (afterEnter ? afterEnter->objectName().toStdString() : "nothing") << " instead of "
+                                    << afterTab->objectName().toStdString();
+    EXPECT_TRUE(open());
+}
+
+TEST_P(WindowKeysTable, F12ClosesOrLeavesOpen)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window.data(), Qt::Key_F12);
+    EXPECT_EQ(!open(), GetParam().f12);
+}
+
+TEST_P(WindowKeysTable, EscapeClosesOrIsIgnored)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window.data(), Qt::Key_Escape);
+    EXPECT_EQ(!open(), GetParam().escape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowKeysTable, ::testing::ValuesIn(keyCases()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace kiostra::test
