@@ -165,7 +165,8 @@ void ReturnsWindow::build()
     combo_->installEventFilter(this);
     text1_[box::Number]->setMaxLength(6);
     text1_[box::Number]->setAlignment(Qt::AlignRight);
-    text1_[box::Date]->setMaxLength(10);
+    // Leaving the date box also checks it (leaveBox): a wrong date is told, not kept quiet.
+    MakeDateBox(text1_[box::Date], 128);
     const int digit = fontMetrics().horizontalAdvance('0');
     text1_[box::Number]->setFixedWidth(digit * 8 + 12);
     text1_[box::Date]->setFixedWidth(digit * 12 + 12);
@@ -946,13 +947,6 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         default:
             break;
-        }
-        if (watched == text1_[box::Date] && !key->text().isEmpty()) {
-            const QChar c = key->text().at(0);
-            if (c.isPrint() && !c.isDigit() && c.unicode() != 128) {
-                text1_[box::Date]->insert("-");
-                return true;
-            }
         }
     } else if (type == QEvent::FocusIn) {
         for (int i = 0; i < int(text1_.size()); ++i) {
