@@ -119,17 +119,8 @@ bool PressFinderBase::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn)
         if (auto* box = qobject_cast<QLineEdit*>(watched))
             boxFocused(box);
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (isEnter(k)) {
-            if (!busy_)
-                listEnter();
-            return true;
-        }
-        // The list does not search by typing.
-        if (!k->text().isEmpty() && k->text().at(0).isPrint())
-            return true;
-    }
+    if (finderListKey(watched, event))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

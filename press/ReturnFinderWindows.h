@@ -40,7 +40,7 @@ protected:
     // Runs the query into the list; `read` makes the shown text of a row and keeps the row.
     void fill(const FinderQuery& query, const std::function<QString(const Statement&)>& read);
     // Enter on the list; the default takes the selected row.
-    virtual void listEnter() { takeSelected(); }
+    void listEnter() override { takeSelected(); }
     virtual void takeSelected() = 0;
     // A box received the focus.
     virtual void boxFocused(QLineEdit* box);

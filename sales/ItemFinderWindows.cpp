@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kSearchFailed = "Η αναζήτηση των ειδών απέτυχε.";
 
-bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
-
 } // namespace
 
 // ---- Shared part ---------------------------------------------------------------------------
@@ -137,18 +135,8 @@ bool FinderWindowBase::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn)
         if (auto* box = qobject_cast<QLineEdit*>(watched))
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (isEnter(k)) {
-            takeSelected();
-            return true;
-        }
-        if (k->key() == Qt::Key_Escape)
-            return false;
-        // The list does not search by typing.
-        if (!k->text().isEmpty() && k->text().at(0).isPrint())
-            return true;
-    }
+    if (finderListKey(watched, event))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

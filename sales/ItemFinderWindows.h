@@ -36,6 +36,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void listEnter() override { takeSelected(); }
     void boxChanged(int box);              // the search delay
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QListView>
 
 namespace kiostra {
@@ -39,6 +40,19 @@ QListView* ListFinderDialog::buildList(QWidget* parent, double pointSize, std::f
     list_->installEventFilter(this);
     connect(list_, &QListView::doubleClicked, this, [chosen = std::move(chosen)] { chosen(); });
     return list_;
+}
+
+bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
+{
+    if (watched != list_ || event->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (!busy_)
+            listEnter();
+        return true;
+    }
+    return !k->text().isEmpty() && k->text().at(0).isPrint();
 }
 
 int ListFinderDialog::rowCount() const { return model_->rowCount(); }

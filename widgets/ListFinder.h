@@ -33,6 +33,11 @@ protected:
                          PagedListModel::ErrorHandler failed);
     // The wait pointer for the whole application while the finder works.
     void setBusy(bool busy);
+    // Enter on the list of a finder that uses finderListKey.
+    virtual void listEnter() {}
+    // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) and
+    // typing does not search. True when the key was used.
+    bool finderListKey(QObject* watched, QEvent* event);
 
     Database& db_;
     Messages& messages_;
