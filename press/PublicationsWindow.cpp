@@ -27,6 +27,19 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QLineEdit* b) { return b->text().toStdString(); }
 
+namespace masterCmd = masters::masterCmd;
+
+namespace box {
+inline constexpr int Code = 0, Title = 1, Price = 2, Minimum = 3, Commission = 4, Barcode = 5, Search = 6,
+                     NetworkBarcode = 7, Mask = 8;
+}
+namespace tick {
+inline constexpr int WatchMinimum = 0;
+}
+namespace publisherBox {
+inline constexpr int Code = 0, Description = 1;
+}
+
 class PublicationsWindow : public masters::MasterFileWindow {
 public:
     PublicationsWindow(Messages& messages, QWidget* parent)
@@ -35,18 +48,18 @@ public:
         setObjectName("Entypo");
         setListCaption("&1. Εντυπα ");
         setBoxFrameCaption("Στοιχεία εντύπου ");
-        addBox(0, "&2. Κωδικός", 4);
-        addBox(1, "&3. Τίτλος", 25);
-        addBox(2, "&4. Τιμή ", 9, true)->setToolTip("Αξία εντύπου");
-        check_ = addCheck(0, "&5. Να έχει ελάχιστη ποσότητα");
-        addBox(3, "Ποσότητα", 6, true)->setToolTip("Ελάχιστη ποσότητα στην αποθήκη");
-        addBox(4, "Προμήθεια", 4, true);
-        addBox(5, "Bar Code", 9)->setToolTip("Μόνο τα πρώτα 9 ψηφία");
-        addBox(7, "Barcode στην ΑργοςΝετ", 9)->setToolTip("Barcode ΑργοςΝΕΤ");
-        addBox(6, "Αναζήτηση", 25);
-        addButton(0, "F10 Εισαγωγή  ");
-        addButton(1, "&Mεταβολή  ");
-        addButton(3, "F12 Εξοδος  ");
+        addBox(box::Code, "&2. Κωδικός", 4);
+        addBox(box::Title, "&3. Τίτλος", 25);
+        addBox(box::Price, "&4. Τιμή ", 9, true)->setToolTip("Αξία εντύπου");
+        check_ = addCheck(tick::WatchMinimum, "&5. Να έχει ελάχιστη ποσότητα");
+        addBox(box::Minimum, "Ποσότητα", 6, true)->setToolTip("Ελάχιστη ποσότητα στην αποθήκη");
+        addBox(box::Commission, "Προμήθεια", 4, true);
+        addBox(box::Barcode, "Bar Code", 9)->setToolTip("Μόνο τα πρώτα 9 ψηφία");
+        addBox(box::NetworkBarcode, "Barcode στην ΑργοςΝετ", 9)->setToolTip("Barcode ΑργοςΝΕΤ");
+        addBox(box::Search, "Αναζήτηση", 25);
+        addButton(masterCmd::Insert, "F10 Εισαγωγή  ");
+        addButton(masterCmd::Modify, "&Mεταβολή  ");
+        addButton(masterCmd::Exit, "F12 Εξοδος  ");
 
         // The code search: a mask, its button and the result.
         auto* maskFrame = new QGroupBox("Αναζήτηση κωδικού", boxFrame());
@@ -54,7 +67,7 @@ public:
         auto* mask = new QLineEdit(maskFrame);
         mask->setMaxLength(25);
         mask->setToolTip("π.χ #### (για 4 ψηφία), ΤΤ## (2 γράμματα 2 ψηφία)");
-        registerBox(8, mask);
+        registerBox(box::Mask, mask);
         auto* maskLabel = new QLabel("Μάσκα", maskFrame);
         maskLabel->setBuddy(mask);
         maskButton_ = new QPushButton(maskFrame);
@@ -75,19 +88,19 @@ public:
         list()->setMinimumWidth(360);
 
         loadWindow("PhroforiesEntypvn", "Πληροφορίες εντύπων", false);
-        for (int i = 0; i <= 8; ++i)
+        for (int i = box::Code; i <= box::Mask; ++i)
             SetUpperCase(text(i));
-        SetDigitsOnly(text(3));
-        for (int i : {0, 2, 3, 4})
+        SetDigitsOnly(text(box::Minimum));
+        for (int i : {box::Code, box::Price, box::Minimum, box::Commission})
             text(i)->installEventFilter(this);
         // Filled after the search box holds "*", so that the first list is the full list.
         setting_ = true;
         clearBoxes();
-        text(6)->setText("*");
+        text(box::Search)->setText("*");
         setting_ = false;
         refillList();
         setChosen(false);
-        connect(text(6), &QLineEdit::textChanged, this, [this] {
+        connect(text(box::Search), &QLineEdit::textChanged, this, [this] {
             if (!setting_ && !isBusy())
                 refillList();
         });
@@ -98,10 +111,10 @@ public:
 private:
     void clearBoxes()
     {
-        for (int i : {0, 1, 2, 3, 4, 5, 7})
+        for (int i : {box::Code, box::Title, box::Price, box::Minimum, box::Commission, box::Barcode, box::NetworkBarcode})
             text(i)->clear();
         result_->clear();
-        text(8)->setText("####");
+        text(box::Mask)->setText("####");
         check_->setChecked(true);
     }
 
@@ -110,12 +123,12 @@ private:
         clearBoxes();
         setChosen(false);
         refillList();
-        focusBox(0);
+        focusBox(box::Code);
     }
 
     std::vector<ListEntry> listEntries(Database& db) override
     {
-        return PublicationList(db, s(text(6)));
+        return PublicationList(db, s(text(box::Search)));
     }
 
     void loadRow(Database& db, int64_t id, bool) override
@@ -124,20 +137,20 @@ private:
         if (!p)
             return;
         setting_ = true;
-        text(0)->setText(q(p->code));
-        text(1)->setText(q(p->title));
-        text(2)->setText(q(regional::format(p->price, "###,###,###,##0.00")));
+        text(box::Code)->setText(q(p->code));
+        text(box::Title)->setText(q(p->title));
+        text(box::Price)->setText(q(regional::format(p->price, "###,###,###,##0.00")));
         check_->setChecked(p->watchMinimum);
-        text(3)->setText(q(regional::format(double(p->minimum), "###,##0")));
-        text(4)->setText(q(regional::format(p->commission, "##0.0")));
-        text(5)->setText(q(p->barcode.value_or("")));
-        text(7)->setText(q(p->networkBarcode.value_or("")));
+        text(box::Minimum)->setText(q(regional::format(double(p->minimum), "###,##0")));
+        text(box::Commission)->setText(q(regional::format(p->commission, "##0.0")));
+        text(box::Barcode)->setText(q(p->barcode.value_or("")));
+        text(box::NetworkBarcode)->setText(q(p->networkBarcode.value_or("")));
         setting_ = false;
     }
 
     PublicationBoxes raw() const
     {
-        return {s(text(0)), s(text(1)), s(text(2)), s(text(3)), s(text(4)), s(text(5)), s(text(7)), check_->isChecked()};
+        return {s(text(box::Code)), s(text(box::Title)), s(text(box::Price)), s(text(box::Minimum)), s(text(box::Commission)), s(text(box::Barcode)), s(text(box::NetworkBarcode)), check_->isChecked()};
     }
 
     // After the checks: an empty minimum or commission becomes "0".
@@ -145,9 +158,9 @@ private:
     {
         PublicationBoxes b = raw();
         if (QString::fromStdString(b.minimum).trimmed().isEmpty())
-            text(3)->setText("0"), b.minimum = "0";
+            text(box::Minimum)->setText("0"), b.minimum = "0";
         if (QString::fromStdString(b.commission).trimmed().isEmpty())
-            text(4)->setText("0"), b.commission = "0";
+            text(box::Commission)->setText("0"), b.commission = "0";
         return b;
     }
 
@@ -180,7 +193,7 @@ private:
     {
         if (isBusy() || !database())
             return;
-        result_->setText(q(LastCodeByMask(*database(), s(text(8)), messages())));
+        result_->setText(q(LastCodeByMask(*database(), s(text(box::Mask)), messages())));
     }
 
     void boxLeft(int index)
@@ -191,33 +204,33 @@ private:
             text(i)->setText(t.empty() ? "0" : q(t));
         };
         switch (index) {
-        case 0:
-            if (text(5)->text().trimmed().isEmpty())
-                text(5)->setText(text(0)->text());
-            if (text(7)->text().trimmed().isEmpty())
-                text(7)->setText(text(0)->text());
+        case box::Code:
+            if (text(box::Barcode)->text().trimmed().isEmpty())
+                text(box::Barcode)->setText(text(box::Code)->text());
+            if (text(box::NetworkBarcode)->text().trimmed().isEmpty())
+                text(box::NetworkBarcode)->setText(text(box::Code)->text());
             break;
-        case 2: reformat(2, "###,###,##0.00"); break;
-        case 3: {
-            reformat(3, "###,##0");
-            check_->setChecked(regional::parseNumber(s(text(3))).value_or(0) != 0);
+        case box::Price: reformat(box::Price, "###,###,##0.00"); break;
+        case box::Minimum: {
+            reformat(box::Minimum, "###,##0");
+            check_->setChecked(regional::parseNumber(s(text(box::Minimum))).value_or(0) != 0);
             break;
         }
-        case 4: reformat(4, "##0.0"); break;
+        case box::Commission: reformat(box::Commission, "##0.0"); break;
         default: break;
         }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        for (int i : {0, 2, 3, 4}) {
+        for (int i : {box::Code, box::Price, box::Minimum, box::Commission}) {
             if (watched != text(i))
                 continue;
             if (event->type() == QEvent::FocusOut) {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !setting_)
                     boxLeft(i);
-            } else if (event->type() == QEvent::KeyPress && (i == 2 || i == 4)) {
+            } else if (event->type() == QEvent::KeyPress && (i == box::Price || i == box::Commission)) {
                 // A price or commission takes digits and the comma; any other character
                 // typed arrives as a comma.
                 auto* k = static_cast<QKeyEvent*>(event);
@@ -246,25 +259,25 @@ public:
         setObjectName("Ekdotes");
         setListCaption("&1. Εκδότες ");
         setBoxFrameCaption("Στοιχεία εκδότη");
-        addBox(1, "&2 Περιγραφή", 25);
-        QLineEdit* code = addBox(0, "&3 Κωδικός", 6, true);
+        addBox(publisherBox::Description, "&2 Περιγραφή", 25);
+        QLineEdit* code = addBox(publisherBox::Code, "&3 Κωδικός", 6, true);
         code->hide();
         code->setEnabled(false);
         if (auto* label = findChild<QLabel*>("Label2_0"))
             label->hide();
-        addButton(0, "F10 Εισαγωγή ");
-        addButton(1, "&Mεταβολή    ");
-        addButton(2, "Διαγραφή   ", false);
-        addButton(3, "F12 Εξοδος  ");
+        addButton(masterCmd::Insert, "F10 Εισαγωγή ");
+        addButton(masterCmd::Modify, "&Mεταβολή    ");
+        addButton(masterCmd::Delete, "Διαγραφή   ", false);
+        addButton(masterCmd::Exit, "F12 Εξοδος  ");
         loadWindow("ArxeioEkdotes", "Αρχείο εκδότες", false);
         if (MaySeeHiddenKeys)
-            command(2)->show();
-        text(0)->clear();
-        text(1)->clear();
+            command(masterCmd::Delete)->show();
+        text(publisherBox::Code)->clear();
+        text(publisherBox::Description)->clear();
         refillList();
         setChosen(false);
-        SetDigitsOnly(text(0));
-        SetUpperCase(text(1));
+        SetDigitsOnly(text(publisherBox::Code));
+        SetUpperCase(text(publisherBox::Description));
     }
 
 protected:
@@ -280,22 +293,22 @@ protected:
 private:
     void clearForm() override
     {
-        text(0)->clear();
-        text(1)->clear();
+        text(publisherBox::Code)->clear();
+        text(publisherBox::Description)->clear();
         setChosen(false);
         refillList();
-        focusBox(1);
+        focusBox(publisherBox::Description);
     }
     std::vector<ListEntry> listEntries(Database& db) override { return PublisherList(db); }
     void loadRow(Database& db, int64_t id, bool) override
     {
         if (auto p = PressStore(db).publisher(id)) {
-            text(0)->setText(q(p->code));
-            text(1)->setText(q(p->description));
+            text(publisherBox::Code)->setText(q(p->code));
+            text(publisherBox::Description)->setText(q(p->description));
         }
     }
-    void insertAction() override { afterSuccess(InsertPublisher(*database(), s(text(1)), messages())); }
-    void modifyAction() override { afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(1)), messages())); }
+    void insertAction() override { afterSuccess(InsertPublisher(*database(), s(text(publisherBox::Description)), messages())); }
+    void modifyAction() override { afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(publisherBox::Description)), messages())); }
     void deleteAction() override { afterSuccess(DeletePublisher(*database(), loadedId(), messages())); }
 
     bool centred_ = false;

@@ -195,10 +195,10 @@ IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* pa
 QLineEdit* IssueCodeBuilder::box(int i) const
 {
     switch (i) {
-    case 0: return title_;
-    case 1: return date_;
-    case 2: return final_;
-    case 3: return code_;
+    case codeBuilderBox::Title: return title_;
+    case codeBuilderBox::Date: return date_;
+    case codeBuilderBox::Final: return final_;
+    case codeBuilderBox::Code: return code_;
     default: return nullptr;
     }
 }
@@ -277,14 +277,14 @@ ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Mes
         frame->setObjectName("Frame1_0");
         auto* fl = new QGridLayout(frame);
         boxes_ = {addBox("Text1_0", 15), addBox("Text1_1", 25)};
-        fl->addWidget(buddyLabel("&1. Τεύχος", boxes_[0], frame), 0, 0);
-        fl->addWidget(boxes_[0], 0, 1);
-        fl->addWidget(buddyLabel("&2. Τίτλος", boxes_[1], frame), 1, 0);
-        fl->addWidget(boxes_[1], 1, 1);
-        boxes_[0]->setParent(frame);
-        boxes_[1]->setParent(frame);
+        fl->addWidget(buddyLabel("&1. Τεύχος", box(issueFinderBox::Search), frame), 0, 0);
+        fl->addWidget(box(issueFinderBox::Search), 0, 1);
+        fl->addWidget(buddyLabel("&2. Τίτλος", box(issueFinderBox::Title), frame), 1, 0);
+        fl->addWidget(box(issueFinderBox::Title), 1, 1);
+        box(issueFinderBox::Search)->setParent(frame);
+        box(issueFinderBox::Title)->setParent(frame);
         layout->addWidget(frame, 0, 0);
-        SetUpperCase(boxes_[0]);
+        SetUpperCase(box(issueFinderBox::Search));
         break;
     }
     case IssueFinderKind::ByIssueCode:
@@ -294,10 +294,10 @@ ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Mes
         setWindowTitle(qs(iniCaption(byCode ? "KvdikosEntypvn_1" : "KvdikosEntypvn_2", "Caption", "Κωδικός εντύπων")));
         boxes_ = {addBox("Text1_0", 0)};
         auto* row = new QHBoxLayout;
-        row->addWidget(buddyLabel(byCode ? "&1.Κωδικός έκδοσης" : "&1.Τίτλος εντύπου", boxes_[0], this));
-        row->addWidget(boxes_[0], 1);
+        row->addWidget(buddyLabel(byCode ? "&1.Κωδικός έκδοσης" : "&1.Τίτλος εντύπου", box(issueFinderBox::Search), this));
+        row->addWidget(box(issueFinderBox::Search), 1);
         layout->addLayout(row, 0, 0);
-        SetUpperCase(boxes_[0]);
+        SetUpperCase(box(issueFinderBox::Search));
         break;
     }
     }
@@ -321,8 +321,8 @@ void ReceivedIssueFinder::search()
     if (kind_ == IssueFinderKind::ByDescription && !EventsLive)
         return;
     entries_.clear();
-    const std::string first = str(boxes_[0]->text());
-    const std::string second = boxes_.size() > 1 ? str(boxes_[1]->text()) : std::string();
+    const std::string first = str(box(issueFinderBox::Search)->text());
+    const std::string second = boxes_.size() > 1 ? str(box(issueFinderBox::Title)->text()) : std::string();
     fill(IssueSearch(kind_, first, second), [this](const Statement& st) {
         entries_.push_back(ReadIssue(kind_, st));
         return qs(entries_.back().text);
@@ -357,7 +357,7 @@ void ReceivedIssueFinder::activate()
     if (kind_ == IssueFinderKind::ByDescription) {
         search();
         if (rowCount() == 0)
-            boxes_[0]->setFocus();
+            box(issueFinderBox::Search)->setFocus();
     }
 }
 
@@ -366,7 +366,7 @@ void ReceivedIssueFinder::takeSelected()
     const int row = selectedRow();
     if (row < 0 || row >= int(entries_.size())) {
         if (kind_ == IssueFinderKind::ByDescription)
-            boxes_[0]->setFocus();
+            box(issueFinderBox::Search)->setFocus();
         return;
     }
     setBusy(true);
@@ -401,9 +401,9 @@ ReturnableItemFinder::ReturnableItemFinder(Database& db, Messages& messages, QWi
     frame->setObjectName("Frame1_1");
     auto* fl = new QGridLayout(frame);
     boxes_ = {addBox("Text1_0", 15), addBox("Text1_1", 25), addBox("Text1_2", 25)};
-    boxes_[0]->setAlignment(Qt::AlignRight);
-    const char* labels[] = {"&1. Κωδικό", "&2. ή   περιγραφή", "&3. Κωδικός έκδοσης"};
-    for (int i = 0; i < 3; ++i) {
+    box(returnableBox::Code)->setAlignment(Qt::AlignRight);
+    const char* labels[returnableBox::Count] = {"&1. Κωδικό", "&2. ή   περιγραφή", "&3. Κωδικός έκδοσης"};
+    for (int i = returnableBox::Code; i < returnableBox::Count; ++i) {
         boxes_[size_t(i)]->setParent(frame);
         fl->addWidget(buddyLabel(labels[i], boxes_[size_t(i)], frame), i, 0);
         fl->addWidget(boxes_[size_t(i)], i, 1);
@@ -449,7 +449,8 @@ void ReturnableItemFinder::search()
         return;
     setBusy(true);
     entries_.clear();
-    fill(ReturnableSearch(str(boxes_[0]->text()), str(boxes_[1]->text()), str(boxes_[2]->text()), check_->isChecked()),
+    fill(ReturnableSearch(str(box(returnableBox::Code)->text()), str(box(returnableBox::Title)->text()),
+                          str(box(returnableBox::IssueCode)->text()), check_->isChecked()),
          [this](const Statement& st) {
              entries_.push_back(ReadReturnable(st));
              return qs(entries_.back().text);

@@ -47,6 +47,19 @@ protected:
     void reportSearchError(const std::exception& e);
 };
 
+// The finders' boxes (Text1(n)), for the returns window that seeds them.
+namespace codeBuilderBox {
+inline constexpr int Title = 0, Date = 1, Final = 2, Code = 3;
+}
+// Search: the issue, the issue code or the title, by the finder's kind; Title only by description.
+namespace issueFinderBox {
+inline constexpr int Search = 0, Title = 1;
+}
+namespace returnableBox {
+inline constexpr int Code = 0, Title = 1, IssueCode = 2;
+inline constexpr int Count = 3;
+}
+
 // `Entypo1`: builds "xxxx-DDMMYYYY[-z]" from a publication, a date and a final character.
 class IssueCodeBuilder : public PressFinderBase {
     Q_OBJECT

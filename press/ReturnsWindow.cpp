@@ -731,7 +731,7 @@ void ReturnsWindow::titleEnter()
     if (isBlank(title))
         return;
     ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByTitle);
-    f.box(0)->setText(qs(title));
+    f.box(issueFinderBox::Search)->setText(qs(title));
     f.activate();
     showModal(f);
     if (!text1_[box::Title]->text().isEmpty())
@@ -742,8 +742,8 @@ void ReturnsWindow::descriptionEnter()
 {
     ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByDescription);
     EventsLive = false;
-    f.box(1)->setText(text1_[box::Title]->text());
-    f.box(0)->setText(text1_[box::Description]->text());
+    f.box(issueFinderBox::Title)->setText(text1_[box::Title]->text());
+    f.box(issueFinderBox::Search)->setText(text1_[box::Description]->text());
     EventsLive = true;
     f.activate();
     showModal(f);
@@ -832,7 +832,7 @@ bool ReturnsWindow::runIssueLookup()
     if (!identify()) {
         itemTag_.clear();
         ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByIssueCode);
-        f.box(0)->setText(text1_[box::IssueCode]->text());
+        f.box(issueFinderBox::Search)->setText(text1_[box::IssueCode]->text());
         f.activate();
         showModal(f);
         if (text1_[box::IssueCode]->text().isEmpty())
@@ -854,9 +854,9 @@ void ReturnsWindow::lookupReturnItem(int mode)
         itemTag_.clear();
         ReturnableItemFinder& f = returnableFinder();
         EventsLive = false;
-        f.box(0)->setText(text1_[box::Code]->text());
-        f.box(1)->clear();
-        f.box(2)->clear();
+        f.box(returnableBox::Code)->setText(text1_[box::Code]->text());
+        f.box(returnableBox::Title)->clear();
+        f.box(returnableBox::IssueCode)->clear();
         EventsLive = true;
         f.activate();
         showModal(f);
