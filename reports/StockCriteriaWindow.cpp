@@ -94,29 +94,29 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     setModal(false);
     const QFont fixed = fixedFont();
 
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < list::Count; ++i) {
         lists_[size_t(i)] = new CriteriaList(this, i != list::Reports);
         lists_[size_t(i)]->setObjectName(QStringLiteral("List1_%1").arg(i));
         lists_[size_t(i)]->setFont(fixed);
     }
     SetListBoxExtent(lists_[list::Items]);
     SetListBoxExtent(lists_[list::Reports]);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < box::Count; ++i) {
         text_[size_t(i)] = new QLineEdit(this);
         text_[size_t(i)]->setObjectName(QStringLiteral("Text1_%1").arg(i));
     }
     text_[box::Code]->setMaxLength(15);
     text_[box::Code]->setAlignment(Qt::AlignRight);
     text_[box::Description]->setMaxLength(25);
-    check_[0] = new QCheckBox(QString::fromUtf8("Μόνο έντυπα"), this);
-    check_[1] = new QCheckBox(QString::fromUtf8("Να έχει επιστραφεί"), this);
-    for (int i = 0; i < 2; ++i) {
+    check_[stockTick::OnlyPress] = new QCheckBox(QString::fromUtf8("Μόνο έντυπα"), this);
+    check_[stockTick::Returned] = new QCheckBox(QString::fromUtf8("Να έχει επιστραφεί"), this);
+    for (int i = 0; i < stockTick::Count; ++i) {
         check_[size_t(i)]->setObjectName(QStringLiteral("Check1_%1").arg(i));
         check_[size_t(i)]->setMinimumWidth(check_[size_t(i)]->sizeHint().width());
     }
-    command_[0] = new QPushButton(QString::fromUtf8("F10 Εκτύπωση "), this);
-    command_[1] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
-    for (int i = 0; i < 2; ++i) {
+    command_[stockCmd::Print] = new QPushButton(QString::fromUtf8("F10 Εκτύπωση "), this);
+    command_[stockCmd::Exit] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
+    for (int i = 0; i < stockCmd::Count; ++i) {
         command_[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
     }
 
@@ -145,10 +145,10 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     searchLayout->setContentsMargins(6, 4, 6, 6);
     searchLayout->addWidget(codeLabel, 0, 0);
     searchLayout->addWidget(text_[box::Code], 0, 1);
-    searchLayout->addWidget(check_[0], 0, 2);
+    searchLayout->addWidget(check_[stockTick::OnlyPress], 0, 2);
     searchLayout->addWidget(descLabel, 1, 0);
     searchLayout->addWidget(text_[box::Description], 1, 1);
-    searchLayout->addWidget(check_[1], 1, 2);
+    searchLayout->addWidget(check_[stockTick::Returned], 1, 2);
     searchLayout->addWidget(columns, 2, 0, 1, 3);
     searchLayout->addWidget(lists_[list::Items], 3, 0, 1, 3);
     searchLayout->setColumnStretch(1, 1);
@@ -177,8 +177,8 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(dates);
     bottom->addStretch(1);
-    bottom->addWidget(command_[0]);
-    bottom->addWidget(command_[1]);
+    bottom->addWidget(command_[stockCmd::Print]);
+    bottom->addWidget(command_[stockCmd::Exit]);
     grid->addLayout(bottom, 3, 0, 1, 3);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
@@ -189,21 +189,21 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     lists_[list::Items]->setMinimumHeight(230);
     lists_[list::Reports]->setMinimumHeight(190);
 
-    connect(command_[0], &QPushButton::clicked, this, [this] { RunStockReport(); });
-    connect(command_[1], &QPushButton::clicked, this, [this] {
+    connect(command_[stockCmd::Print], &QPushButton::clicked, this, [this] { RunStockReport(); });
+    connect(command_[stockCmd::Exit], &QPushButton::clicked, this, [this] {
         hide();
         deleteLater();
     });
     connect(text_[box::Code], &QLineEdit::textChanged, this, [this] { restartDelay(box::Code); });
     connect(text_[box::Description], &QLineEdit::textChanged, this, [this] { restartDelay(box::Description); });
-    connect(check_[0], &QCheckBox::clicked, this, [this] {
+    connect(check_[stockTick::OnlyPress], &QCheckBox::clicked, this, [this] {
         if (busy_)
             return;
-        check_[1]->setEnabled(check_[0]->isChecked());
-        check_[1]->setChecked(false);
+        check_[stockTick::Returned]->setEnabled(check_[stockTick::OnlyPress]->isChecked());
+        check_[stockTick::Returned]->setChecked(false);
         restartDelay(box::Code);
     });
-    connect(check_[1], &QCheckBox::clicked, this, [this] {
+    connect(check_[stockTick::Returned], &QCheckBox::clicked, this, [this] {
         if (!busy_)
             restartDelay(box::Code);
     });
@@ -254,9 +254,9 @@ void StockCriteriaWindow::load()
     }
     lists_[list::Items]->clear();
     lists_[list::Items]->setEnabled(true);
-    check_[0]->setChecked(true);
-    check_[1]->setEnabled(true);
-    check_[1]->setChecked(false);
+    check_[stockTick::OnlyPress]->setChecked(true);
+    check_[stockTick::Returned]->setEnabled(true);
+    check_[stockTick::Returned]->setChecked(false);
     setBusy(false);
 }
 
@@ -280,7 +280,7 @@ StockCriteria StockCriteriaWindow::criteria() const
     c.itemCodes = lists_[list::Items]->tickedCodes();
     c.publishers = lists_[list::Publishers]->tickedIds();
     c.suppliers = lists_[list::Suppliers]->tickedIds();
-    c.onlyPress = check_[0]->isChecked();
+    c.onlyPress = check_[stockTick::OnlyPress]->isChecked();
     c.dateFromText = text_[box::From]->text().toStdString();
     c.dateToText = text_[box::To]->text().toStdString();
     return c;
@@ -312,8 +312,8 @@ void StockCriteriaWindow::SearchCriteriaItems(int boxIndex)
         reportdata::ItemSearch s;
         s.codeOrBarcode = text_[box::Code]->text().trimmed().toStdString();
         s.description = text_[box::Description]->text().trimmed().toStdString();
-        s.onlyPress = check_[0]->isChecked();
-        s.returned = check_[1]->isChecked();
+        s.onlyPress = check_[stockTick::OnlyPress]->isChecked();
+        s.returned = check_[stockTick::Returned]->isChecked();
         auto db = Database::open(currentStorePath());
         db->execute("PRAGMA query_only = ON");
         const auto found = reportdata::SearchItems(*db, s);

@@ -25,9 +25,19 @@ std::string ItemListEntry(const std::string& code, const std::string& descriptio
 
 namespace box {
 constexpr int Code = 0, Description = 1, From = 2, To = 3;
+constexpr int Count = 4;
 }
 namespace list {
 constexpr int Reports = 0, DocumentTypes = 1, Customers = 2, Items = 3, Publishers = 4, Suppliers = 5;
+constexpr int Count = 6;
+}
+namespace stockTick {
+constexpr int OnlyPress = 0, Returned = 1;
+constexpr int Count = 2;
+}
+namespace stockCmd {
+constexpr int Print = 0, Exit = 1;
+constexpr int Count = 2;
 }
 
 class StockCriteriaWindow : public QDialog {
@@ -55,10 +65,10 @@ private:
     void setBusy(bool on);
 
     Messages& messages_;
-    std::array<CriteriaList*, 6> lists_{};
-    std::array<QLineEdit*, 4> text_{};
-    std::array<QCheckBox*, 2> check_{};
-    std::array<QPushButton*, 2> command_{};
+    std::array<CriteriaList*, list::Count> lists_{};
+    std::array<QLineEdit*, box::Count> text_{};
+    std::array<QCheckBox*, stockTick::Count> check_{};
+    std::array<QPushButton*, stockCmd::Count> command_{};
     QTimer timer_;
     int countdown_ = 0;
     int pendingBox_ = 0;

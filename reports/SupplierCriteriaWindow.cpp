@@ -43,53 +43,54 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
     QFont fixed("Courier New");
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPointSize(9);
-    for (int i = 0; i < 2; ++i) {
-        lists_[size_t(i)] = new CriteriaList(this, i == 1);
+    static_assert(supplierList::Count == supplierBox::Count);   // List1(i) and Text1(i) are made together
+    for (int i = 0; i < supplierList::Count; ++i) {
+        lists_[size_t(i)] = new CriteriaList(this, i == supplierList::Suppliers);
         lists_[size_t(i)]->setObjectName(QStringLiteral("List1_%1").arg(i));
         text_[size_t(i)] = new QLineEdit(this);
         text_[size_t(i)]->setObjectName(QStringLiteral("Text1_%1").arg(i));
         MakeDateBox(text_[size_t(i)], 128);
     }
-    text_[0]->setMaxLength(15);
-    text_[1]->setMaxLength(25);
-    lists_[1]->setFont(fixed);
-    command_[0] = new QPushButton(QString::fromUtf8("F10 Εκτύπωση "), this);
-    command_[1] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
-    for (int i = 0; i < 2; ++i) {
+    text_[supplierBox::From]->setMaxLength(15);
+    text_[supplierBox::To]->setMaxLength(25);
+    lists_[supplierList::Suppliers]->setFont(fixed);
+    command_[supplierCmd::Print] = new QPushButton(QString::fromUtf8("F10 Εκτύπωση "), this);
+    command_[supplierCmd::Exit] = new QPushButton(QString::fromUtf8("F12 Εξοδος   "), this);
+    for (int i = 0; i < supplierCmd::Count; ++i) {
         command_[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
     }
-    lists_[0]->addEntry("001 Καρτέλα προμηθευτή", 1);
-    lists_[0]->addEntry("002 Υπόλοιπο προμηθευτή", 2);
-    lists_[0]->addEntry("003 Υπόλοιπα όλων των προμηθευτών", 3);
-    lists_[0]->setMaximumHeight(70);
+    lists_[supplierList::Reports]->addEntry("001 Καρτέλα προμηθευτή", 1);
+    lists_[supplierList::Reports]->addEntry("002 Υπόλοιπο προμηθευτή", 2);
+    lists_[supplierList::Reports]->addEntry("003 Υπόλοιπα όλων των προμηθευτών", 3);
+    lists_[supplierList::Reports]->setMaximumHeight(70);
 
     auto* reportsBox = new QVBoxLayout;
-    reportsBox->addWidget(lists_[0]);
+    reportsBox->addWidget(lists_[supplierList::Reports]);
     auto* suppliersBox = new QVBoxLayout;
-    suppliersBox->addWidget(lists_[1]);
+    suppliersBox->addWidget(lists_[supplierList::Suppliers]);
     auto* datesBox = new QHBoxLayout;
-    datesBox->addWidget(text_[0]);
-    datesBox->addWidget(text_[1]);
+    datesBox->addWidget(text_[supplierBox::From]);
+    datesBox->addWidget(text_[supplierBox::To]);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(framed(QString::fromUtf8("&1. Διαθέσιμες εκτυπώσεις"), reportsBox, this, "Frame1_0"));
     outer->addWidget(framed(QString::fromUtf8("&2. Προμηθευτές"), suppliersBox, this, "Frame1_1"), 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(framed(QString::fromUtf8("&3. Ημερομηνία "), datesBox, this, "Frame1_2"));
     bottom->addStretch(1);
-    bottom->addWidget(command_[0]);
-    bottom->addWidget(command_[1]);
+    bottom->addWidget(command_[supplierCmd::Print]);
+    bottom->addWidget(command_[supplierCmd::Exit]);
     outer->addLayout(bottom);
 
-    connect(command_[0], &QPushButton::clicked, this, [this] { RunSupplierReport(); });
-    connect(command_[1], &QPushButton::clicked, this, [this] {
+    connect(command_[supplierCmd::Print], &QPushButton::clicked, this, [this] { RunSupplierReport(); });
+    connect(command_[supplierCmd::Exit], &QPushButton::clicked, this, [this] {
         hide();
         deleteLater();
     });
-    connect(lists_[1], &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { PickSupplier(lists_[1]->row(item)); });
+    connect(lists_[supplierList::Suppliers], &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { PickSupplier(lists_[supplierList::Suppliers]->row(item)); });
     // A tick set from the keyboard picks the supplier as a click does.
-    connect(lists_[1], &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    connect(lists_[supplierList::Suppliers], &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!busy_)
-            PickSupplier(lists_[1]->row(item));
+            PickSupplier(lists_[supplierList::Suppliers]->row(item));
     });
 
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
@@ -127,9 +128,9 @@ void SupplierCriteriaWindow::load()
     std::vector<CriteriaList::Entry> entries;
     for (const auto& s : suppliers_)
         entries.push_back({s.name, QVariant(qlonglong(s.id))});
-    lists_[1]->fill(entries);
-    text_[0]->clear();
-    text_[1]->clear();
+    lists_[supplierList::Suppliers]->fill(entries);
+    text_[supplierBox::From]->clear();
+    text_[supplierBox::To]->clear();
     setBusy(false);
 }
 
@@ -145,23 +146,23 @@ void SupplierCriteriaWindow::setBusy(bool on)
 
 void SupplierCriteriaWindow::PickSupplier(int row)
 {
-    if (busy_ || row < 0 || row >= lists_[1]->count())
+    if (busy_ || row < 0 || row >= lists_[supplierList::Suppliers]->count())
         return;
     setBusy(true);
-    lists_[1]->setEnabled(false);
-    lists_[1]->untickAll();
-    lists_[1]->setCurrentRow(row);
-    lists_[1]->setTicked(row, true);
-    lists_[1]->setEnabled(true);
+    lists_[supplierList::Suppliers]->setEnabled(false);
+    lists_[supplierList::Suppliers]->untickAll();
+    lists_[supplierList::Suppliers]->setCurrentRow(row);
+    lists_[supplierList::Suppliers]->setTicked(row, true);
+    lists_[supplierList::Suppliers]->setEnabled(true);
     picked_ = row;
     const auto& s = suppliers_[size_t(row)];
     if (s.zeroingDate && s.zeroingDate->isValid()) {
-        text_[0]->setText(q(regional::formatDate(*s.zeroingDate)));
-        text_[1]->setText(q(regional::formatDate(ProposedSupplierTo(*s.zeroingDate))));
+        text_[supplierBox::From]->setText(q(regional::formatDate(*s.zeroingDate)));
+        text_[supplierBox::To]->setText(q(regional::formatDate(ProposedSupplierTo(*s.zeroingDate))));
     } else {
         // No zeroing date: nothing to propose, the user types the period.
-        text_[0]->clear();
-        text_[1]->clear();
+        text_[supplierBox::From]->clear();
+        text_[supplierBox::To]->clear();
     }
     setBusy(false);
 }
@@ -171,7 +172,7 @@ SupplierChoice SupplierCriteriaWindow::choice() const
     SupplierChoice c;
     if (picked_ >= 0 && picked_ < int(suppliers_.size())) {
         c.id = suppliers_[size_t(picked_)].id;
-        c.name = lists_[1]->item(picked_)->text().toStdString();
+        c.name = lists_[supplierList::Suppliers]->item(picked_)->text().toStdString();
     }
     return c;
 }
@@ -182,14 +183,14 @@ void SupplierCriteriaWindow::RunSupplierReport()
         return;
     setBusy(true);
     try {
-        const int current = lists_[0]->currentRow();
-        const auto from = regional::parseDate(text_[0]->text().toStdString());
-        const auto to = regional::parseDate(text_[1]->text().toStdString());
+        const int current = lists_[supplierList::Reports]->currentRow();
+        const auto from = regional::parseDate(text_[supplierBox::From]->text().toStdString());
+        const auto to = regional::parseDate(text_[supplierBox::To]->text().toStdString());
         if (current < 0) {
             messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information, MsgButtons::Ok);
         } else {
-            const int number = lists_[0]->key(current).toInt();
-            const int ticked = lists_[1]->tickedCount();
+            const int number = lists_[supplierList::Reports]->key(current).toInt();
+            const int ticked = lists_[supplierList::Suppliers]->tickedCount();
             bool go = true;
             if (number != 3) {
                 if (ticked == 0) {

@@ -21,6 +21,19 @@ class CriteriaList;
 // The to-date proposed for a zeroing date: the same day a year later (29/02 gives 28/02).
 QDate ProposedSupplierTo(const QDate& zeroing);
 
+namespace supplierList {
+constexpr int Reports = 0, Suppliers = 1;
+constexpr int Count = 2;
+}
+namespace supplierBox {
+constexpr int From = 0, To = 1;
+constexpr int Count = 2;
+}
+namespace supplierCmd {
+constexpr int Print = 0, Exit = 1;
+constexpr int Count = 2;
+}
+
 class SupplierCriteriaWindow : public QDialog {
 public:
     explicit SupplierCriteriaWindow(Messages& messages, QWidget* parent = nullptr);
@@ -39,9 +52,9 @@ private:
     void setBusy(bool on);
 
     Messages& messages_;
-    std::array<CriteriaList*, 2> lists_{};
-    std::array<QLineEdit*, 2> text_{};
-    std::array<QPushButton*, 2> command_{};
+    std::array<CriteriaList*, supplierList::Count> lists_{};
+    std::array<QLineEdit*, supplierBox::Count> text_{};
+    std::array<QPushButton*, supplierCmd::Count> command_{};
     std::vector<reportdata::SupplierEntry> suppliers_;
     int picked_ = -1;
     bool busy_ = false;

@@ -80,9 +80,9 @@ TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
     const std::string today = regional::formatDate(QDate::currentDate());
     EXPECT_EQ(w.text(box::From)->text().toStdString(), today);
     EXPECT_EQ(w.text(box::To)->text().toStdString(), today);
-    EXPECT_TRUE(w.check(0)->isChecked());
-    EXPECT_TRUE(w.check(1)->isEnabled());
-    EXPECT_FALSE(w.check(1)->isChecked());
+    EXPECT_TRUE(w.check(stockTick::OnlyPress)->isChecked());
+    EXPECT_TRUE(w.check(stockTick::Returned)->isEnabled());
+    EXPECT_FALSE(w.check(stockTick::Returned)->isChecked());
     EXPECT_EQ(w.list(list::Items)->count(), 0);
     EXPECT_EQ(w.windowTitle().toStdString(), "Εκτυπώσεις");
 
@@ -117,7 +117,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
               std::string(11, ' ') + "1201 ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ  ΦΥΛΛΟ 1201     " + std::string(31, ' ') + "1201");
 
     // A description narrows the search; an apostrophe is just a character.
-    w.check(1)->click();
+    w.check(stockTick::Returned)->click();
     w.text(box::Description)->setText("Ο'");
     QTRY_COMPARE(w.list(list::Items)->count(), 1);
     EXPECT_EQ(w.list(list::Items)->key(0).toString(), QString("1207"));
@@ -126,9 +126,9 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
 
     // Goods instead of press: "Να έχει επιστραφεί" is disabled and unticked, the ticks are lost.
     w.text(box::Description)->clear();
-    w.check(0)->click();
-    EXPECT_FALSE(w.check(1)->isEnabled());
-    EXPECT_FALSE(w.check(1)->isChecked());
+    w.check(stockTick::OnlyPress)->click();
+    EXPECT_FALSE(w.check(stockTick::Returned)->isEnabled());
+    EXPECT_FALSE(w.check(stockTick::Returned)->isChecked());
     QTRY_COMPARE(w.list(list::Items)->key(0).toString(), QString("1250"));
     EXPECT_EQ(w.list(list::Items)->count(), 1);
     EXPECT_TRUE(CurrentStockCriteria().itemCodes.empty());
@@ -216,26 +216,26 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     supplier(3, "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ");
     supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2025-01-01", true);
     SupplierCriteriaWindow w(messages_);
-    EXPECT_EQ(texts(w.list(1)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"}));   // the file's order
+    EXPECT_EQ(texts(w.list(supplierList::Suppliers)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"}));   // the file's order
     EXPECT_EQ(ProposedSupplierTo(d(2024, 2, 29)), d(2025, 2, 28));
 
     // Reports 1 and 2 want a supplier before they look at the dates.
-    w.list(0)->setCurrentRow(0);
+    w.list(supplierList::Reports)->setCurrentRow(0);
     w.RunSupplierReport();
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().text, "Δεν έχει επιλεγεί προμηθευτής");
     EXPECT_EQ(messages_.last().icon, MsgIcon::Exclamation);
 
     w.PickSupplier(0);
-    EXPECT_EQ(w.text(0)->text(), QString("29/02/2024"));
-    EXPECT_EQ(w.text(1)->text(), QString("28/02/2025"));
+    EXPECT_EQ(w.text(supplierBox::From)->text(), QString("29/02/2024"));
+    EXPECT_EQ(w.text(supplierBox::To)->text(), QString("28/02/2025"));
     w.PickSupplier(1);
-    EXPECT_EQ(w.list(1)->tickedRows(), (std::vector<int>{1}));
-    EXPECT_EQ(w.text(1)->text(), QString("01/07/2026"));
+    EXPECT_EQ(w.list(supplierList::Suppliers)->tickedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(w.text(supplierBox::To)->text(), QString("01/07/2026"));
     w.PickSupplier(1);   // clicking the ticked one leaves it ticked
-    EXPECT_EQ(w.list(1)->tickedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(w.list(supplierList::Suppliers)->tickedRows(), (std::vector<int>{1}));
     w.PickSupplier(2);   // no zeroing date: nothing proposed, nothing fails
-    EXPECT_TRUE(w.text(0)->text().isEmpty());
+    EXPECT_TRUE(w.text(supplierBox::From)->text().isEmpty());
     w.RunSupplierReport();
     EXPECT_EQ(messages_.last().text, "Η ημερομηνία δεν είναι σωστή");
 
@@ -247,10 +247,10 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     EXPECT_EQ(DateFrom, d(2025, 7, 1));
 
     // Report 3 needs neither a supplier nor dates.
-    w.list(1)->untickAll();
-    w.text(0)->clear();
-    w.text(1)->clear();
-    w.list(0)->setCurrentRow(2);
+    w.list(supplierList::Suppliers)->untickAll();
+    w.text(supplierBox::From)->clear();
+    w.text(supplierBox::To)->clear();
+    w.list(supplierList::Reports)->setCurrentRow(2);
     w.RunSupplierReport();
     EXPECT_EQ(asked, (Lines{"1", "3"}));
     EXPECT_EQ(w.windowTitle().toStdString(), "Εκτυπωσεις προμηθευτών");
