@@ -143,12 +143,12 @@ void SalesReportCriteriaWindow::buildControls()
     top->addWidget(reportsFrame, 3);
 
     const char* frames[2] = {"&2. Κατηγορίες ειδών", "&3. Χειριστές"};
-    for (int i = 0; i < 2; ++i) {
-        auto* frame = new QGroupBox(QString::fromUtf8(frames[i]), this);
-        frame->setObjectName(QStringLiteral("Frame_list%1").arg(i + 1));
+    for (int i = list::Categories; i <= list::Operators; ++i) {
+        auto* frame = new QGroupBox(QString::fromUtf8(frames[i - list::Categories]), this);
+        frame->setObjectName(QStringLiteral("Frame_list%1").arg(i));
         auto* l = new QVBoxLayout(frame);
-        lists_[i + 1] = tickList(frame, i + 1, 11.25);
-        l->addWidget(lists_[i + 1]);
+        lists_[i] = tickList(frame, i, 11.25);
+        l->addWidget(lists_[i]);
         top->addWidget(frame, 2);
     }
     outer->addLayout(top, 3);
@@ -167,8 +167,8 @@ void SalesReportCriteriaWindow::buildControls()
     searchFrame->setObjectName(QStringLiteral("Frame_search"));
     auto* searchGrid = new QGridLayout(searchFrame);
     const char* searchLabels[2] = {"&6. Κωδικό ή Barcode ", "&7 ή   περιγραφή"};
-    const int lengths[4] = {15, 25, 15, 25};
-    for (int i = 0; i < 4; ++i) {
+    const int lengths[box::Count] = {15, 25, 15, 25};
+    for (int i = 0; i < box::Count; ++i) {
         boxes_[i] = new QLineEdit(this);
         boxes_[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
         if (i == box::From || i == box::To)
@@ -179,8 +179,8 @@ void SalesReportCriteriaWindow::buildControls()
         boxes_[i]->setMaxLength(lengths[i]);
     }
     boxes_[box::Code]->setAlignment(Qt::AlignRight);
-    for (int i = 0; i < 2; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(searchLabels[i]), searchFrame);
+    for (int i = box::Code; i <= box::Description; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(searchLabels[i - box::Code]), searchFrame);
         label->setObjectName(QStringLiteral("Label_search%1").arg(i));
         label->setBuddy(boxes_[i]);
         searchGrid->addWidget(label, i, 0);
@@ -199,8 +199,8 @@ void SalesReportCriteriaWindow::buildControls()
     bottom->addWidget(dateFrame, 1);
 
     auto* buttonColumn = new QVBoxLayout;
-    const char* captions[2] = {"F10 Εκτύπωση ", "F12 Εξοδος   "};
-    for (int i = 0; i < 2; ++i) {
+    const char* captions[button::Count] = {"F10 Εκτύπωση ", "F12 Εξοδος   "};
+    for (int i = 0; i < button::Count; ++i) {
         buttons_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
         buttons_[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
         buttons_[i]->setMinimumHeight(36);

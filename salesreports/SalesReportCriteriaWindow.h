@@ -31,9 +31,9 @@ public:
     ~SalesReportCriteriaWindow() override;
 
     // Control indexes of List1(), Text1() and Command1().
-    struct list { enum { Reports = 0, Categories = 1, Operators = 2, Items = 3 }; };
-    struct box { enum { Code = 0, Description = 1, From = 2, To = 3 }; };
-    struct button { enum { Print = 0, Exit = 1 }; };
+    struct list { enum { Reports = 0, Categories = 1, Operators = 2, Items = 3, Count }; };
+    struct box { enum { Code = 0, Description = 1, From = 2, To = 3, Count }; };
+    struct button { enum { Print = 0, Exit = 1, Count }; };
 
     QListWidget* List1(int index) const { return lists_[index]; }
     QLineEdit* Text1(int index) const { return boxes_[index]; }
@@ -69,9 +69,9 @@ private:
     Messages& messages_;
     std::unique_ptr<SalesReportPrompts> ownPrompts_;
     std::unique_ptr<Database> store_;
-    QListWidget* lists_[4] = {};
-    QLineEdit* boxes_[4] = {};
-    QPushButton* buttons_[2] = {};
+    QListWidget* lists_[list::Count] = {};
+    QLineEdit* boxes_[box::Count] = {};
+    QPushButton* buttons_[button::Count] = {};
     QCheckBox* pressOnly_ = nullptr;
     QTimer* timer_ = nullptr;
     std::vector<std::string> searchCategories_;
