@@ -34,8 +34,8 @@ constexpr qint64 kEventsEveryMs = 100;
 // How long a shown window waits for the window system to put it on the screen.
 constexpr qint64 kExposeWaitMs = 500;
 
-const char* const kZoomCaptions[8] = {"25", "30", "50", "75", "80", "100", "120", "150"};
-constexpr double kZoomValues[8] = {25, 30, 50, 75, 80, 100, 120, 150};
+const char* const kZoomCaptions[zoom::Count] = {"25", "30", "50", "75", "80", "100", "120", "150"};
+constexpr double kZoomValues[zoom::Count] = {25, 30, 50, 75, 80, 100, 120, 150};
 
 struct ItemText {
     int index;
@@ -145,11 +145,11 @@ void ReportPreviewWindow::buildMenus()
     if (spec_.zoomMenu) {
         QMenu* zoo = menuBar_->addMenu(QStringLiteral("Zoom"));
         zoo->setObjectName(QStringLiteral("zoo"));
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < zoom::Count; ++i) {
             auto* a = zoo->addAction(QString::fromLatin1(kZoomCaptions[i]));
             a->setObjectName(QStringLiteral("zom_%1").arg(i + 1));
             a->setCheckable(true);
-            a->setChecked(i == 5);
+            a->setChecked(i + 1 == zoom::Full);
             connect(a, &QAction::triggered, this, [this, i] { SelectZoom(i + 1); });
             zoomItems_.push_back(a);
         }
@@ -403,11 +403,12 @@ void ReportPreviewWindow::StepPreviewPage(int index)
 
 void ReportPreviewWindow::ShowCustomZoom()
 {
-    if (zoomItems_.size() < 8)
+    QAction* custom = zoomItem(zoom::Custom);
+    if (!custom)
         return;
-    zoomItems_[7]->setText(QString::fromStdString("Cust " + zoomText(control_->ZoomPercent())));
+    custom->setText(QString::fromStdString("Cust " + zoomText(control_->ZoomPercent())));
     for (QAction* a : zoomItems_) a->setChecked(false);
-    zoomItems_[7]->setChecked(true);
+    custom->setChecked(true);
 }
 
 void ReportPreviewWindow::SelectZoom(int index)

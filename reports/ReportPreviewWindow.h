@@ -64,6 +64,13 @@ inline constexpr const char* kNoPrinterDefault = "Προσοχή δεν υπάρ
 inline constexpr const char* kNoPrinterOnResize = " Προσοχή δεν υπάρχει ορισμένος εκτυπωστής)";
 inline constexpr const char* kPrinterTitlePrefix = "  στον  ";
 
+// The zoom items zom(1) .. zom(8): 100 % is checked at first; the last also shows a zoom set
+// by other means ("Cust ...").
+namespace zoom {
+inline constexpr int Full = 6, Custom = 8;
+inline constexpr int Count = 8;
+}
+
 class ReportPreviewWindow : public QDialog {
 public:
     // The document is built here: before the window is shown, or with showWhileBuilding
@@ -79,7 +86,7 @@ public:
 
     // Menu items by their index (nullptr when the window has none).
     QAction* printItem(int index) const;
-    QAction* zoomItem(int index) const;   // zom(1) .. zom(8)
+    QAction* zoomItem(int index) const;   // zom(1) .. zom(zoom::Count)
     QMenu* printMenu() const { return printMenu_; }
 
     void ActivatePreviewWindow();

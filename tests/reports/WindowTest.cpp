@@ -500,14 +500,14 @@ TEST_F(FrameTest, SupplierWindowMarksACustomZoomAndItsZoomItemsDoNothing)
 {
     RecordingPreview* tg = nullptr;
     auto w = window(supplierReportWindowSpec({writesPages({"1"})}), tg);
-    EXPECT_TRUE(w->zoomItem(6)->isChecked());
+    EXPECT_TRUE(w->zoomItem(zoom::Full)->isChecked());
     EXPECT_EQ(tg->ZoomPercent(), 100);
     tg->userZoom(75);
-    EXPECT_EQ(w->zoomItem(8)->text().toStdString(), "Cust 75");
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(w->zoomItem(i)->isChecked(), i == 8) << i;
+    EXPECT_EQ(w->zoomItem(zoom::Custom)->text().toStdString(), "Cust 75");
+    for (int i = 1; i <= zoom::Count; ++i) EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
     w->zoomItem(3)->trigger();
     EXPECT_EQ(tg->ZoomPercent(), 75);
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(w->zoomItem(i)->isChecked(), i == 8) << i;
+    for (int i = 1; i <= zoom::Count; ++i) EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
 
     // a window whose items select the zoom
     PreviewWindowSpec selecting = supplierReportWindowSpec({});
@@ -515,7 +515,7 @@ TEST_F(FrameTest, SupplierWindowMarksACustomZoomAndItsZoomItemsDoNothing)
     auto s = window(selecting, tg);
     s->zoomItem(3)->trigger();
     EXPECT_EQ(tg->ZoomPercent(), 50);
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(s->zoomItem(i)->isChecked(), i == 3) << i;
+    for (int i = 1; i <= zoom::Count; ++i) EXPECT_EQ(s->zoomItem(i)->isChecked(), i == 3) << i;
 }
 
 TEST_F(FrameTest, PageSetupOfTheTwoWindows)
