@@ -8,6 +8,7 @@
 #include "platform/Regional.h"
 #include "sales/LineMath.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
@@ -220,15 +221,13 @@ void DocumentSearchWindow::dateLeft(int i)
 
 void DocumentSearchWindow::runSearch()
 {
-    if (busy_)
+    HourglassScope busy(hourglass_);
+    if (!busy.entered())
         return;
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto from = regional::parseDate(dates_[searchDate::From]->text().toStdString());
     const auto to = regional::parseDate(dates_[searchDate::To]->text().toStdString());
     if (!from || !to) {
-        QApplication::restoreOverrideCursor();
-        busy_ = false;
+        busy.end();
         messages_.show(kWrongDateOnSearch, kDefaultTitle, MsgIcon::Information);
         return;
     }
@@ -249,35 +248,31 @@ void DocumentSearchWindow::runSearch()
     if (!results_.empty())
         list_->setFocus();
     buttons_[searchCmd::Choose]->setEnabled(false);
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
+    busy.end();
     if (!failure.empty())
         messages_.show("Η αναζήτηση των παραστατικών απέτυχε.\r" + failure, kDefaultTitle, MsgIcon::Critical);
 }
 
 void DocumentSearchWindow::entryClicked(int row)
 {
-    if (busy_)
+    if (hourglass_.busy())
         return;
     if (results_.empty() || row < 0 || size_t(row) >= results_.size()) {
         buttons_[searchCmd::Choose]->setEnabled(false);
         return;
     }
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HourglassScope busy(hourglass_);
     DocumentToChange = int32_t(results_[size_t(row)].aa);
     // Choose is offered only for a document that was copied whole.
     const bool ok = LoadDocumentForChange(db_, session_, messages_, results_[size_t(row)].aa);
     buttons_[searchCmd::Choose]->setEnabled(ok);
     if (loaded)
         loaded();
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
 }
 
 void DocumentSearchWindow::choose()
 {
-    if (busy_ || !buttons_[searchCmd::Choose]->isEnabled())
+    if (hourglass_.busy() || !buttons_[searchCmd::Choose]->isEnabled())
         return;
     ChangeMode = true;
     hide();
@@ -285,7 +280,7 @@ void DocumentSearchWindow::choose()
 
 void DocumentSearchWindow::leave()
 {
-    if (busy_)
+    if (hourglass_.busy())
         return;
     ChangeMode = false;
     DocumentToChange = 0;

@@ -5,6 +5,7 @@
 // one in one transaction.
 #include "sales/SalesSession.h"
 #include "sales/SalesStore.h"
+#include "widgets/BusyGuard.h"
 
 #include <QDate>
 #include <QDialog>
@@ -86,7 +87,7 @@ private:
     QListWidget* list_ = nullptr;
     std::array<QPushButton*, searchCmd::Count> buttons_{};
     std::vector<DocumentListEntry> results_;
-    bool busy_ = false;
+    Hourglass hourglass_;
 };
 
 // The sales window's search button: leaves change mode, shows the search window modally, and

@@ -9,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
@@ -69,7 +70,7 @@ void FinderWindowBase::boxChanged(int box)
 
 void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&))
 {
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         const FinderQuery query = makeQuery();
         emptyList();
@@ -79,11 +80,9 @@ void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, Finde
         });
     } catch (const std::exception& e) {
         emptyList();
-        setBusy(false);
+        busy.end();
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
-        return;
     }
-    setBusy(false);
 }
 
 void FinderWindowBase::emptyList()
@@ -102,19 +101,18 @@ void FinderWindowBase::focusListWhenFilled()
 
 void FinderWindowBase::take(const FinderEntry& entry)
 {
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     FinderChoice choice;
     try {
         choice = ChoiceOf(db_, kind_, row_, entry);
     } catch (const std::exception& e) {
-        setBusy(false);
+        busy.end();
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
         return;
     }
     if (chosen_)
         chosen_(choice);
     hide();
-    setBusy(false);
 }
 
 void FinderWindowBase::takeSelected()

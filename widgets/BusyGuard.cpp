@@ -25,10 +25,30 @@ void Hourglass::leave()
 
 HourglassScope::HourglassScope(Hourglass& h) : h_(h), entered_(h.enter()) {}
 
-HourglassScope::~HourglassScope()
+HourglassScope::~HourglassScope() { end(); }
+
+void HourglassScope::end()
 {
-    if (entered_)
-        h_.leave();
+    if (!entered_)
+        return;
+    entered_ = false;
+    h_.leave();
+}
+
+BusyScope::BusyScope(bool busyNow, std::function<void(bool)> setBusy) : setBusy_(std::move(setBusy)), held_(!busyNow)
+{
+    if (held_)
+        setBusy_(true);
+}
+
+BusyScope::~BusyScope() { end(); }
+
+void BusyScope::end()
+{
+    if (!held_)
+        return;
+    held_ = false;
+    setBusy_(false);
 }
 
 } // namespace kiostra

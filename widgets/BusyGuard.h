@@ -2,6 +2,8 @@
 // The busy state of a window: while an action runs the hourglass shows and a second action
 // (a second click, a key) is dropped. Hold it through a HourglassScope, so that an early return or
 // a throw can never leave the window busy.
+#include <functional>
+
 namespace kiostra {
 
 class Hourglass {
@@ -21,9 +23,26 @@ public:
     HourglassScope(const HourglassScope&) = delete;
     HourglassScope& operator=(const HourglassScope&) = delete;
     bool entered() const { return entered_; }
+    // Not busy any more from here (before a message box, which takes the normal pointer).
+    void end();
 private:
     Hourglass& h_;
     bool entered_;
+};
+
+// A window that keeps its busy state itself (a setBusy of its own) holds it through a BusyScope:
+// busy from here, back to what it was however the scope ends. end() ends it early (before a
+// message box, which takes the normal pointer).
+class BusyScope {
+public:
+    BusyScope(bool busyNow, std::function<void(bool)> setBusy);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    void end();
+private:
+    std::function<void(bool)> setBusy_;
+    bool held_;
 };
 
 } // namespace kiostra

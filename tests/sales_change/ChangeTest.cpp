@@ -337,6 +337,32 @@ TEST_F(SearchWindowTest, LeaveAfterClicksClearsTheSession)
     EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
 }
 
+// The sales window's refresh after a load fails: the search window is not left busy, the
+// pointer is back, and the next click and F12 work.
+TEST_F(SearchWindowTest, ARefreshThatThrowsLeavesTheWindowUsable)
+{
+    addDocument(51, 1, day, 1.5, 0, 0, 13);
+    addLine(203, 51, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.21, 1.5);
+    DocumentSearchWindow w(*db, *session, messages);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    searchDay(w, "03/02/2026");
+    ASSERT_EQ(w.results().size(), 2u);
+    int refreshes = 0;
+    w.loaded = [&] {
+        if (++refreshes == 1)
+            throw std::runtime_error("refresh failed");
+    };
+    EXPECT_THROW(w.entryClicked(0), std::runtime_error);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    w.entryClicked(1);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(DocumentToChange, int32_t(w.results()[1].aa));
+    QTest::keyClick(&w, Qt::Key_F12);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(SearchWindowTest, WrongDatesAreRefused)
 {
     DocumentSearchWindow w(*db, *session, messages);
