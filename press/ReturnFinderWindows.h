@@ -65,7 +65,7 @@ class IssueCodeBuilder : public PressFinderBase {
     Q_OBJECT
 public:
     IssueCodeBuilder(Database& db, Messages& messages, QWidget* parent = nullptr);
-    QLineEdit* box(int i) const;          // Text1(0) title, (1) date, (2) final, (3) code
+    QLineEdit* box(int i) const;   // Text1(i), i a codeBuilderBox
     const std::vector<PublicationEntry>& entries() const { return entries_; }
 
     std::function<void()> onActivate;                    // empties the returns window's boxes
@@ -95,7 +95,7 @@ class ReceivedIssueFinder : public PressFinderBase {
 public:
     ReceivedIssueFinder(IssueFinderKind kind, Database& db, Messages& messages, QWidget* parent = nullptr);
     IssueFinderKind kind() const { return kind_; }
-    QLineEdit* box(int i) const;   // Text1(0); Text1(1) the title of Entypo1_1
+    QLineEdit* box(int i) const;   // Text1(i), i an issueFinderBox; Title only in Entypo1_1
     const std::vector<IssueEntry>& entries() const { return entries_; }
 
     std::function<void()> onActivate;                    // empties the returns window's boxes
@@ -122,7 +122,7 @@ class ReturnableItemFinder : public PressFinderBase {
     Q_OBJECT
 public:
     ReturnableItemFinder(Database& db, Messages& messages, QWidget* parent = nullptr);
-    QLineEdit* box(int i) const;   // Text1(0) code, (1) title, (2) issue code
+    QLineEdit* box(int i) const;   // Text1(i), i a returnableBox
     QCheckBox* notReturned() const { return check_; }
     const std::vector<ReturnableEntry>& entries() const { return entries_; }
 

@@ -157,10 +157,10 @@ void ReportPreviewWindow::buildMenus()
     if (spec_.pageMenu) {
         auto* next = menuBar_->addAction(QStringLiteral(">>"));
         next->setObjectName(QStringLiteral("selida_0"));
-        connect(next, &QAction::triggered, this, [this] { StepPreviewPage(0); });
+        connect(next, &QAction::triggered, this, [this] { StepPreviewPage(pageStep::Next); });
         auto* prev = menuBar_->addAction(QStringLiteral("<<"));
         prev->setObjectName(QStringLiteral("selida_1"));
-        connect(prev, &QAction::triggered, this, [this] { StepPreviewPage(1); });
+        connect(prev, &QAction::triggered, this, [this] { StepPreviewPage(pageStep::Previous); });
         if (spec_.pageListMenu) {
             QMenu* pages = menuBar_->addMenu(QString::fromUtf8("Σελίδες"));
             pages->setObjectName(QStringLiteral("selides"));
@@ -395,9 +395,9 @@ void ReportPreviewWindow::RunPreviewMenu(int index)
 void ReportPreviewWindow::StepPreviewPage(int index)
 {
     const int shown = control_->ShownPage();
-    if (index == 0 && shown < control_->PageCount())
+    if (index == pageStep::Next && shown < control_->PageCount())
         control_->ShownPage(shown + 1);
-    else if (index == 1 && shown >= 2)
+    else if (index == pageStep::Previous && shown >= 2)
         control_->ShownPage(shown - 1);
 }
 

@@ -70,6 +70,10 @@ namespace zoom {
 inline constexpr int Full = 6, Custom = 8;
 inline constexpr int Count = 8;
 }
+// The page items selida(0) ">>" and selida(1) "<<".
+namespace pageStep {
+inline constexpr int Next = 0, Previous = 1;
+}
 
 class ReportPreviewWindow : public QDialog {
 public:

@@ -96,17 +96,17 @@ TEST_F(ReturnFindersTest, DescriptionFinderSearchesOnlyWhileFieldEventsRun)
     int emptied = 0;
     f.onActivate = [&] { ++emptied; };
     EventsLive = false;
-    f.box(1)->setText("ΚΑΘ");
-    f.box(0)->setText("*");
+    f.box(press::issueFinderBox::Title)->setText("ΚΑΘ");
+    f.box(press::issueFinderBox::Search)->setText("*");
     EXPECT_TRUE(f.entries().empty());
     EventsLive = true;
     f.activate();
     EXPECT_EQ(emptied, 1);
     EXPECT_EQ(f.entries().size(), 3u);
-    f.box(0)->setText("ΕΝ");
+    f.box(press::issueFinderBox::Search)->setText("ΕΝ");
     EXPECT_EQ(f.entries().size(), 1u);
     // Enter on an empty list chooses nothing.
-    f.box(0)->setText("ΖΖΖ");
+    f.box(press::issueFinderBox::Search)->setText("ΖΖΖ");
     std::vector<std::string> chosen;
     f.onChosen = [&](const press::IssueEntry& e) { chosen.push_back(e.issueCode); };
     QTest::keyClick(f.list(), Qt::Key_Return);
@@ -119,9 +119,9 @@ TEST_F(ReturnFindersTest, BuilderJoinsCodeDateAndFinalCharacter)
     std::vector<std::string> built;
     b.onBuilt = [&](const std::string& code) { built.push_back(code); };
     EXPECT_EQ(b.entries().size(), 3u) << "every publication at start";
-    b.box(0)->setText("*");
+    b.box(press::codeBuilderBox::Title)->setText("*");
     EXPECT_EQ(b.entries().size(), 3u);
-    b.box(0)->setText("Ο'");
+    b.box(press::codeBuilderBox::Title)->setText("Ο'");
     ASSERT_EQ(b.entries().size(), 1u);
     EXPECT_EQ(b.entries()[0].text, "0200  Ο'ΤΙΤΛΟΣ");
     struct Case {
@@ -139,23 +139,23 @@ TEST_F(ReturnFindersTest, BuilderJoinsCodeDateAndFinalCharacter)
     };
     for (const Case& c : cases) {
         built.clear();
-        b.box(3)->setText(c.code);
-        b.box(1)->setText(c.date);
-        b.box(2)->setText(c.final);
-        QTest::keyClick(b.box(2), Qt::Key_Return);
+        b.box(press::codeBuilderBox::Code)->setText(c.code);
+        b.box(press::codeBuilderBox::Date)->setText(c.date);
+        b.box(press::codeBuilderBox::Final)->setText(c.final);
+        QTest::keyClick(b.box(press::codeBuilderBox::Final), Qt::Key_Return);
         if (c.expected)
             EXPECT_EQ(built, std::vector<std::string>{c.expected});
         else
             EXPECT_TRUE(built.empty()) << c.code << "/" << c.date;
     }
     // Typing a title again empties the code, date and final character.
-    b.box(0)->setText("ΚΑΘ");
-    EXPECT_EQ(b.box(3)->text(), "");
-    EXPECT_EQ(b.box(1)->text(), "");
-    EXPECT_EQ(b.box(2)->text(), "");
+    b.box(press::codeBuilderBox::Title)->setText("ΚΑΘ");
+    EXPECT_EQ(b.box(press::codeBuilderBox::Code)->text(), "");
+    EXPECT_EQ(b.box(press::codeBuilderBox::Date)->text(), "");
+    EXPECT_EQ(b.box(press::codeBuilderBox::Final)->text(), "");
     // A deleted publication is still offered.
     db->execute("UPDATE Entypa SET einaiDiagrameno = 5 WHERE AA = 2");
-    b.box(0)->setText("ΚΑΘΗΜ");
+    b.box(press::codeBuilderBox::Title)->setText("ΚΑΘΗΜ");
     EXPECT_EQ(b.entries().size(), 2u);
 }
 
@@ -173,7 +173,7 @@ TEST_F(ReturnFindersTest, ReturnableFinderListsItemsInStockByTheirReturnedMark)
     ASSERT_EQ(f.entries().size(), 1u);
     EXPECT_EQ(f.entries()[0].aa, 21);
     f.notReturned()->click();
-    f.box(2)->setText(" 0123-05032005-2 ");
+    f.box(press::returnableBox::IssueCode)->setText(" 0123-05032005-2 ");
     ASSERT_EQ(f.entries().size(), 1u);
     EXPECT_EQ(f.entries()[0].text, "   977110048412 ΚΑΘΗΜΕΡΙΝΗ" + std::string(15, ' ') + "0123-05032005-2        ΤΕΥΧΟΣ 2");
     f.clickRow(0);

@@ -462,7 +462,7 @@ TEST_F(ReturnsWindowTest, UnknownIssueCodeOpensTheCodeFinderSeeded)
     window->runModal = [&](QDialog& d) {
         auto* f = dynamic_cast<press::ReceivedIssueFinder*>(&d);
         ASSERT_NE(f, nullptr);
-        seeded = f->box(0)->text().toStdString();
+        seeded = f->box(press::issueFinderBox::Search)->text().toStdString();
         QTest::keyClick(f, Qt::Key_Escape);
     };
     identify("0123-0503");
@@ -488,14 +488,14 @@ TEST_F(ReturnsWindowTest, ListButtonBuildsTheCodeAndLooksItUp)
     startNote57();
     window->runModal = [&](QDialog& d) {
         auto& b = dynamic_cast<press::IssueCodeBuilder&>(d);
-        b.box(0)->setText("ΚΑΘΗΜΕΡΙΝΗ Κ");
+        b.box(press::codeBuilderBox::Title)->setText("ΚΑΘΗΜΕΡΙΝΗ Κ");
         ASSERT_EQ(b.entries().size(), 1u);
         b.clickRow(0);
-        EXPECT_EQ(b.box(3)->text().toStdString(), "0124");
-        b.box(3)->setText("0123");   // typed by hand
-        b.box(1)->setText("05032005");
-        b.box(2)->setText("2");
-        QTest::keyClick(b.box(2), Qt::Key_Return);
+        EXPECT_EQ(b.box(press::codeBuilderBox::Code)->text().toStdString(), "0124");
+        b.box(press::codeBuilderBox::Code)->setText("0123");   // typed by hand
+        b.box(press::codeBuilderBox::Date)->setText("05032005");
+        b.box(press::codeBuilderBox::Final)->setText("2");
+        QTest::keyClick(b.box(press::codeBuilderBox::Final), Qt::Key_Return);
         EXPECT_FALSE(b.isVisible());
     };
     box(box::Title)->setText("ΠΡΟΗΓΟΥΜΕΝΟ");
@@ -513,7 +513,7 @@ TEST_F(ReturnsWindowTest, DescriptionStarListsEveryIssueOfTheTitle)
     window->runModal = [&](QDialog& d) {
         auto& f = dynamic_cast<press::ReceivedIssueFinder&>(d);
         EXPECT_EQ(f.kind(), press::IssueFinderKind::ByDescription);
-        EXPECT_EQ(f.box(1)->text().toStdString(), "ΚΑΘΗΜΕΡΙΝΗ");
+        EXPECT_EQ(f.box(press::issueFinderBox::Title)->text().toStdString(), "ΚΑΘΗΜΕΡΙΝΗ");
         ASSERT_EQ(f.entries().size(), 3u);
         EXPECT_EQ(text(box::Title), "") << "the finder's showing empties the entry boxes";
         f.selectRow(2);

@@ -481,7 +481,8 @@ TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
 {
     struct Case { int pages; int from; int step; int expected; };
     const Case cases[] = {
-        {3, 1, 0, 2}, {3, 3, 0, 3}, {3, 1, 1, 1}, {3, 2, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1},
+        {3, 1, pageStep::Next, 2}, {3, 3, pageStep::Next, 3}, {3, 1, pageStep::Previous, 1},
+        {3, 2, pageStep::Previous, 1}, {1, 1, pageStep::Next, 1}, {1, 1, pageStep::Previous, 1},
     };
     for (const Case& c : cases) {
         auto control = std::make_unique<RecordingPreview>();
