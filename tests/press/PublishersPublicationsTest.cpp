@@ -94,20 +94,20 @@ TEST_F(PublishersTest, WindowShowsDeleteOnlyToThePrivilegedUser)
     for (bool privileged : {false, true}) {
         MaySeeHiddenKeys = privileged;
         auto w = MakePublishersWindow(messages_);
-        EXPECT_EQ(w->command(2)->isVisibleTo(w.get()), privileged);
+        EXPECT_EQ(w->command(masters::masterCmd::Delete)->isVisibleTo(w.get()), privileged);
         ASSERT_EQ(w->list()->count(), 2);
         EXPECT_EQ(w->list()->item(0)->text(), "ΑΡΓΟΣ");
         // A click shows the publisher, a double click enables the change.
         QListWidgetItem* item = w->list()->item(1);
         emit w->list()->itemClicked(item);
         EXPECT_EQ(w->text(1)->text(), "ΕΥΡΩΠΗ");
-        EXPECT_FALSE(w->command(1)->isEnabled());
+        EXPECT_FALSE(w->command(masters::masterCmd::Modify)->isEnabled());
         emit w->list()->itemDoubleClicked(item);
-        EXPECT_TRUE(w->command(1)->isEnabled());
+        EXPECT_TRUE(w->command(masters::masterCmd::Modify)->isEnabled());
     }
     auto w = MakePublishersWindow(messages_);
     w->text(1)->setText("ΝΕΟΣ");
-    w->command(0)->click();
+    w->command(masters::masterCmd::Insert)->click();
     EXPECT_EQ(w->list()->count(), 3);
     EXPECT_EQ(w->text(1)->text(), "");
 }
