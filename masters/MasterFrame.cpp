@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -70,8 +71,7 @@ MasterFileWindow::~MasterFileWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    if (busy_)
-        QApplication::restoreOverrideCursor();
+    hourglass_.leave();
 }
 
 QLineEdit* MasterFileWindow::text(int index) const
@@ -209,12 +209,20 @@ void MasterFileWindow::afterSuccess(Outcome outcome)
 
 void MasterFileWindow::onButton(int index)
 {
-    if (busy_)
-        return;
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (permit_ == CopyPermit::ZeroThenOne)
-        writeFileCopyPermit(false);
+    {
+        const HourglassScope busy(hourglass_);
+        if (!busy.entered())
+            return;
+        if (permit_ == CopyPermit::ZeroThenOne)
+            writeFileCopyPermit(false);
+        runButton(index);
+    }
+    if (permit_ != CopyPermit::Never)
+        writeFileCopyPermit(true);
+}
+
+void MasterFileWindow::runButton(int index)
+{
     switch (index) {
     case masterCmd::Insert: if (db_) insertAction(); break;
     case masterCmd::Modify: if (db_ && loadedId_) modifyAction(); break;
@@ -224,17 +232,14 @@ void MasterFileWindow::onButton(int index)
     case masterCmd::Extra: extraAction(); break;
     default: break;
     }
-    busy_ = false;
-    QApplication::restoreOverrideCursor();
-    if (permit_ != CopyPermit::Never)
-        writeFileCopyPermit(true);
 }
 
 void MasterFileWindow::onListEvent(QListWidgetItem* item, bool chosen)
 {
-    if (busy_)
+    // Busy without the hourglass: a click on the list is quick.
+    if (hourglass_.busy())
         return;
-    busy_ = true;
+    const HourglassScope busy(hourglass_, Hourglass::Pointer::Unchanged);
     if (db_ && item && list_->count() > 0) {
         list_->setCurrentItem(item);
         int64_t id = item->data(Qt::UserRole).toLongLong();
@@ -246,7 +251,6 @@ void MasterFileWindow::onListEvent(QListWidgetItem* item, bool chosen)
             // A row that cannot be read leaves the boxes and buttons as they were.
         }
     }
-    busy_ = false;
 }
 
 bool MasterFileWindow::eventFilter(QObject* watched, QEvent* event)

@@ -6,6 +6,8 @@
 // their logic files.
 #include "masters/MasterLogic.h"
 
+#include "widgets/BusyGuard.h"
+
 #include <QDialog>
 
 #include <map>
@@ -37,7 +39,7 @@ public:
 
     ~MasterFileWindow() override;
 
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return hourglass_.busy(); }
     QListWidget* list() const { return list_; }
     QLineEdit* text(int index) const;
     QPushButton* command(int index) const;
@@ -86,11 +88,12 @@ protected:
 
 private:
     void onButton(int index);
+    void runButton(int index);
     void onListEvent(QListWidgetItem* item, bool chosen);
 
     Messages& messages_;
     CopyPermit permit_;
-    bool busy_ = false;
+    Hourglass hourglass_;
     int64_t loadedId_ = 0;
     int nextRow_ = 0;
     std::unique_ptr<Database> db_;

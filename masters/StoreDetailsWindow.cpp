@@ -7,6 +7,7 @@
 #include "masters/PrinterList.h"
 #include "platform/SerialPort.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -50,24 +51,20 @@ StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
     new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
 
     // The load: the hourglass for the time of it.
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HourglassScope busy(hourglass_);
     for (int i : {storeBox::Code, storeBox::ReturnNote, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength})
         SetDigitsOnly(text_[i]);
     for (int i = 0; i < storeBox::Count; ++i)
         SetUpperCase(text_[i]);
     LoadStoreDetails(state_);
     push();
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
 }
 
 StoreDetailsWindow::~StoreDetailsWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    if (busy_)
-        QApplication::restoreOverrideCursor();
+    hourglass_.leave();
 }
 
 void StoreDetailsWindow::build()
@@ -272,10 +269,9 @@ void StoreDetailsWindow::push()
 
 void StoreDetailsWindow::onButton(int index)
 {
-    if (busy_)
+    const HourglassScope busy(hourglass_);
+    if (!busy.entered())
         return;
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     switch (index) {
     case storeCmd::Exit:
         hide();
@@ -301,8 +297,6 @@ void StoreDetailsWindow::onButton(int index)
     default:
         break;
     }
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
 }
 
 void StoreDetailsWindow::openPrinterList(const char* tag)
@@ -324,18 +318,15 @@ void StoreDetailsWindow::testConnection()
 
 void StoreDetailsWindow::leaveBox(int index)
 {
-    if (busy_ || unloaded_)
+    if (hourglass_.busy() || unloaded_)
         return;
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HourglassScope busy(hourglass_);
     pull();
     if (index == storeBox::Code)
         LeaveCodeBox(state_);
     else
         LeaveNumberBox(state_, index);
     push();
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
 }
 
 void StoreDetailsWindow::queryUnload()

@@ -3,6 +3,8 @@
 // store cannot be opened and the user may change store details) calls showStoreDetails.
 #include "masters/StoreDetails.h"
 
+#include "widgets/BusyGuard.h"
+
 #include <QDialog>
 
 #include <map>
@@ -48,7 +50,7 @@ public:
     void queryUnload();
     // Leaving a text box (its LostFocus handler).
     void leaveBox(int index);
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return hourglass_.busy(); }
     const StoreDetailsState& state() const { return state_; }
     // "2" or "3": the box the printer list fills.
     const QString& printerTag() const { return tag_; }
@@ -67,7 +69,7 @@ private:
 
     Messages& messages_;
     StoreDetailsState state_;
-    bool busy_ = false;
+    Hourglass hourglass_;
     bool unloaded_ = false;
     bool pushing_ = false;
     QString tag_;

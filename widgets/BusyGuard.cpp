@@ -4,12 +4,13 @@
 
 namespace kiostra {
 
-bool Hourglass::enter()
+bool Hourglass::enter(Pointer pointer)
 {
     if (busy_)
         return false;
     busy_ = true;
-    if (qApp)
+    waitPointer_ = pointer == Pointer::Wait && qApp;
+    if (waitPointer_)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     return true;
 }
@@ -19,11 +20,12 @@ void Hourglass::leave()
     if (!busy_)
         return;
     busy_ = false;
-    if (qApp)
+    if (waitPointer_ && qApp)
         QApplication::restoreOverrideCursor();
+    waitPointer_ = false;
 }
 
-HourglassScope::HourglassScope(Hourglass& h) : h_(h), entered_(h.enter()) {}
+HourglassScope::HourglassScope(Hourglass& h, Hourglass::Pointer pointer) : h_(h), entered_(h.enter(pointer)) {}
 
 HourglassScope::~HourglassScope() { end(); }
 

@@ -8,17 +8,19 @@ namespace kiostra {
 
 class Hourglass {
 public:
+    enum class Pointer { Wait, Unchanged };
     // False when an action is running already.
-    bool enter();
+    bool enter(Pointer pointer = Pointer::Wait);
     void leave();
     bool busy() const { return busy_; }
 private:
     bool busy_ = false;
+    bool waitPointer_ = false;
 };
 
 class HourglassScope {
 public:
-    explicit HourglassScope(Hourglass& h);
+    explicit HourglassScope(Hourglass& h, Hourglass::Pointer pointer = Hourglass::Pointer::Wait);
     ~HourglassScope();
     HourglassScope(const HourglassScope&) = delete;
     HourglassScope& operator=(const HourglassScope&) = delete;
