@@ -322,6 +322,24 @@ TEST_F(FinderWindowTest, FailingSearchIsReportedEmptiesTheListAndLeavesNoWaitPoi
     EXPECT_EQ(w.entries().size(), 2u);
 }
 
+// The choice fails in the window it goes to: the finder is not left busy and takes the next one.
+TEST_F(FinderWindowTest, AChoiceThatThrowsLeavesTheFinderUsable)
+{
+    CodeFinderWindow w(*db, messages);
+    EXPECT_FALSE(w.activate({"A", "", ""}, 1, [](const FinderChoice&) { throw std::runtime_error("grid gone"); }));
+    ASSERT_EQ(w.entries().size(), 2u);
+    auto* list = w.findChild<QListView*>("DBList1_0");
+    select(list, 0);
+    EXPECT_THROW(w.takeSelected(), std::runtime_error);
+    EXPECT_FALSE(w.busy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w.activate({"A", "", ""}, 2, record));
+    select(list, 1);
+    w.takeSelected();
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].code, "A10");
+}
+
 TEST_F(FinderWindowTest, SingleHitTickTakesTheOnlyItemWithoutShowing)
 {
     struct Case {
