@@ -258,17 +258,17 @@ TEST_F(LoginTest, WaitGrowsAndASuccessClearsIt)
 TEST_F(LoginTest, UnknownNameTakesAsLongAsAKnownOne)
 {
     addUser(*users, "ABC", "PASS1", {}, HashCost::Interactive);
-    const auto timed = [&](const char* name) {
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            EXPECT_FALSE(findUser(*users, name, "WRONG"));
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+    const auto timed = [&](const char* name, double& best) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(findUser(*users, name, "WRONG"));
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     };
-    const double known = timed("ABC");
-    const double unknown = timed("NOBODY");
+    // Taken in turns, best of five: a busy machine slows both names alike.
+    double known = 1e9, unknown = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        timed("ABC", known);
+        timed("NOBODY", unknown);
+    }
     EXPECT_GT(unknown, known * 0.5) << "known " << known << " s, unknown " << unknown << " s";
 }
 
