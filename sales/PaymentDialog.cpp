@@ -113,20 +113,17 @@ void PaymentDialog::activate(const std::string& euroTotal)
 
 void PaymentDialog::paidAmountLeft()
 {
-    if (busy_)
+    HourglassScope busy(hourglass_, Hourglass::Pointer::Unchanged);
+    if (!busy.entered())
         return;
-    busy_ = true;
     const std::string t = str(paid_->text().trimmed());
-    if (t == "0") {
-        busy_ = false;
+    if (t == "0")
         return;
-    }
     if (t.empty())
         paid_->setText("0");
     const auto paid = regional::parseNumber(str(paid_->text()));
     if (!paid) {
         messages_.show("Δεν έχουν δωθεί σωστές τιμές", "Προσοχή", MsgIcon::Information);
-        busy_ = false;
         return;
     }
     paid_->setText(qs(regional::format(*paid, kMoney)));
@@ -134,7 +131,7 @@ void PaymentDialog::paidAmountLeft()
     const double shownPaid = regional::parseNumber(str(paid_->text())).value_or(0.0);
     const double shownAmount = regional::parseNumber(str(amount_->text())).value_or(0.0);
     change_->setText(qs(regional::format(shownPaid - shownAmount, kMoney)));
-    busy_ = false;
+    busy.end();
     if (storesettings::readEuroMode() == "2")
         ok_->setFocus();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The payment dialog `Mes`: the amount to pay, what the customer handed over, the change and
 // cash or card. Its answer goes to ConfirmAnswer and PaymentMode.
+#include "widgets/BusyGuard.h"
+
 #include <QDialog>
 
 #include <string>
@@ -42,7 +44,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QRadioButton* cash_ = nullptr;
     QRadioButton* card_ = nullptr;
-    bool busy_ = false;
+    Hourglass hourglass_;   // re-entry guard of the paid-amount check
 };
 
 // Shows the dialog modally and returns ConfirmAnswer (-1 go on, 0 stop).

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <QCheckBox>
@@ -372,23 +373,22 @@ void SalesWindow::build()
     connect(buttons_[cmd::Drawer], &QPushButton::clicked, this, &SalesWindow::drawerAction);
     connect(buttons_[cmd::Search], &QPushButton::clicked, this, &SalesWindow::searchAction);
     connect(buttons_[cmd::NewDocument], &QPushButton::clicked, this, [this] {
-        if (!beginAction())
-            return;
-        clearAction();
-        endOfAction();
+        Action action(*this);
+        if (action.entered())
+            clearAction();
     });
     connect(buttons_[cmd::Exit], &QPushButton::clicked, this, [this] {
-        if (!beginAction())
+        Action action(*this);
+        if (!action.entered())
             return;
-        endOfAction();
+        action.end();
         close();
     });
     connect(buttons_[cmd::Issue], &QPushButton::clicked, this, &SalesWindow::issueAction);
     connect(buttons_[cmd::Scrolling], &QPushButton::clicked, this, [this] {
-        if (!beginAction())
-            return;
-        toggleScrolling();
-        endOfAction();
+        Action action(*this);
+        if (action.entered())
+            toggleScrolling();
     });
     right->addLayout(buttons);
     bottom->addLayout(right, 1);
@@ -478,7 +478,7 @@ bool SalesWindow::load()
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     const auto actionKey = [this](std::function<void()> action) {
         return [this, action = std::move(action)] {
-            if (busy_ || !EventsLive || !isEnabled() || !buttons_[cmd::Issue]->isEnabled())
+            if (hourglass_.busy() || !EventsLive || !isEnabled() || !buttons_[cmd::Issue]->isEnabled())
                 return;
             action();
         };
@@ -674,28 +674,28 @@ template <class Modal> void SalesWindow::withNormalPointer(Modal modal)
 {
     // The hourglass belongs to this window; the modal window it opens takes the normal pointer.
     QApplication::restoreOverrideCursor();
+    const auto back = qScopeGuard([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
     modal();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void SalesWindow::drawerAction()
 {
-    if (!beginAction())
+    const Action action(*this);
+    if (!action.entered())
         return;
     withNormalPointer([this] { guarded([this] { OpenDrawerWindow(session_->boxes[box::Date], messages_, this); }); });
-    endOfAction();
 }
 
 void SalesWindow::searchAction()
 {
-    if (!beginAction())
+    const Action action(*this);
+    if (!action.entered())
         return;
     withNormalPointer([this] {
         guarded([this] { OpenDocumentSearch(*db_, *session_, messages_, this, [this] { showSession(); }); });
     });
     showSession();
     goToFirstEmptyRow();
-    endOfAction();
 }
 
 void SalesWindow::clearAction()
@@ -718,42 +718,43 @@ bool SalesWindow::guarded(const std::function<void()>& action)
     return false;
 }
 
-bool SalesWindow::beginAction()
+SalesWindow::Action::Action(SalesWindow& w)
+    : w_(w), entered_(w.session_ && w.buttons_[cmd::Issue]->isEnabled() && w.hourglass_.enter())
 {
-    if (!session_ || !buttons_[cmd::Issue]->isEnabled() || busy_)
-        return false;
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return true;
 }
 
-void SalesWindow::endOfAction()
+SalesWindow::Action::~Action() { end(); }
+
+void SalesWindow::Action::end()
 {
+    if (!entered_)
+        return;
+    entered_ = false;
     if (timerPause())
         timerPause()(true);
-    setEnabled(true);
-    if (busy_)
-        QApplication::restoreOverrideCursor();
-    busy_ = false;
+    w_.setEnabled(true);
+    w_.hourglass_.leave();
     QCoreApplication::processEvents();
 }
 
 void SalesWindow::issueAction()
 {
-    if (!beginAction())
+    const Action action(*this);
+    if (!action.entered())
         return;
-    if (!session_->totalWithinCap()) {
-        endOfAction();
+    if (!session_->totalWithinCap())
         return;
-    }
     buttons_[cmd::Issue]->setEnabled(false);
+    // However the issue ends, the grid and the issue button take input again.
+    const auto usable = qScopeGuard([this] {
+        grid_->setEnabled(true);
+        issuing_ = false;
+        buttons_[cmd::Issue]->setEnabled(true);
+    });
     if (session_->issueCaption != kChangeCaption) {
         ConfirmAnswer = paymentPrompt ? paymentPrompt(session_->boxes[box::GrandTotal]) : int16_t(-1);
-        if (ConfirmAnswer == 0) {
-            buttons_[cmd::Issue]->setEnabled(true);
-            endOfAction();
+        if (ConfirmAnswer == 0)
             return;
-        }
     }
     issuing_ = true;
     if (timerPause())
@@ -770,7 +771,6 @@ void SalesWindow::issueAction()
     showSession();
     issuing_ = false;
     buttons_[cmd::Issue]->setEnabled(true);
-    endOfAction();
 }
 
 void SalesWindow::dateLeft()
@@ -812,7 +812,7 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
         auto* w = qobject_cast<QWidget*>(watched);
         auto* k = static_cast<QKeyEvent*>(event);
         if (w && w->window() == this && k->key() == Qt::Key_F5) {
-            if (busy_ || !EventsLive)
+            if (hourglass_.busy() || !EventsLive)
                 return false;
             if (isEnabled() && buttons_[cmd::Issue]->isEnabled())
                 goToFirstEmptyRow();

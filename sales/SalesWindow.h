@@ -6,6 +6,7 @@
 #include "platform/SerialPort.h"
 #include "sales/ItemFinderWindows.h"
 #include "sales/SalesSession.h"
+#include "widgets/BusyGuard.h"
 
 #include <QTableWidget>
 #include <QWidget>
@@ -107,8 +108,20 @@ private:
     void timeLeft();
     // Runs a handler's work; a failure shows a message instead of leaving the handler.
     bool guarded(const std::function<void()>& action);
-    bool beginAction();          // the hourglass; false while another action runs
-    void endOfAction();
+    // One action of the window: the hourglass while it runs; however it ends, the window is
+    // enabled again and the clock runs on. Not entered while another action runs.
+    class Action {
+    public:
+        explicit Action(SalesWindow& w);
+        ~Action();
+        Action(const Action&) = delete;
+        Action& operator=(const Action&) = delete;
+        bool entered() const { return entered_; }
+        void end();
+    private:
+        SalesWindow& w_;
+        bool entered_;
+    };
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
 
     std::unique_ptr<Database> db_;
@@ -134,7 +147,7 @@ private:
     int scrolling_ = 1;
     bool filling_ = false;
     bool issuing_ = false;
-    bool busy_ = false;
+    Hourglass hourglass_;
     bool changeHeadings_ = false;
 };
 

@@ -265,10 +265,9 @@ void MainWindow::dispatch(std::string_view id)
         return;
 
     if (std::string_view(def->group) == "kinh") {
-        if (busy_)
+        const HourglassScope busy(hourglass_);
+        if (!busy.entered())
             return;   // an earlier action of this menu is still running
-        busy_ = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
         if (def->action == MenuAction::Sales) {
             if (salesSettingsReady(messages_))
@@ -278,8 +277,6 @@ void MainWindow::dispatch(std::string_view id)
         } else {
             openWindow(*def);
         }
-        QApplication::restoreOverrideCursor();
-        busy_ = false;
         return;
     }
     if (def->action == MenuAction::Command)

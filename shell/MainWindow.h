@@ -2,6 +2,7 @@
 // The main window: logo, the whole menu tree with the user's rights, the two timers, the
 // store selection, the About window and the exit.
 #include "shell/MainMenu.h"
+#include "widgets/BusyGuard.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -126,7 +127,7 @@ private:
     int storeFileCount_ = 0;
     int64_t companionPid_ = 0;
     std::string companionFile_;
-    bool busy_ = false;
+    Hourglass hourglass_;   // one action of the sales menu at a time
     bool ended_ = false;
     bool shownOnce_ = false;
 };

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <stdexcept>
 
 namespace kiostra::test {
 namespace {
@@ -152,6 +153,22 @@ TEST_F(Window, SaleThroughF10StoresAndClears)
     // Timers stopped for the issue and running again after it.
     EXPECT_EQ(pauses, (std::vector<bool>{false, true}));
     EXPECT_TRUE(w->isEnabled());
+}
+
+// A payment prompt that fails must not leave the window busy, the issue button off or the
+// wait pointer on: the next F10 issues the document.
+TEST_F(Window, APaymentPromptThatThrowsLeavesTheWindowUsable)
+{
+    typeLine("A1");
+    w->paymentPrompt = [](const std::string&) -> int16_t { throw std::runtime_error("prompt failed"); };
+    EXPECT_THROW(w->issueAction(), std::runtime_error);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w->findChild<QPushButton*>("Command1_4")->isEnabled());
+    EXPECT_TRUE(w->isEnabled());
+    w->paymentPrompt = [](const std::string&) { return int16_t(-1); };
+    QTest::keyClick(grid, Qt::Key_F10);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Window, PaymentAmountIsTheEuroTotalWhateverTheRate)
