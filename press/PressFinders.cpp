@@ -2,6 +2,7 @@
 
 #include "common/PagedListModel.h"
 #include "common/Procs.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
@@ -123,11 +124,10 @@ void TitleFinderWindow::seed(const QString& text)
 
 void TitleFinderWindow::search()
 {
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     fill(TitleFinderQuery(search_->text().toStdString()));
     if (rowCount() > 0)
         list_->setCurrentIndex(model_->index(0));
-    setBusy(false);
 }
 
 void TitleFinderWindow::showEvent(QShowEvent* event)
@@ -213,9 +213,10 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
             search();
     });
     // Before the first search: the press items in stock.
-    setBusy(true);
-    fill(ReceiptItemQuery({}, {}, true));
-    setBusy(false);
+    {
+        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        fill(ReceiptItemQuery({}, {}, true));
+    }
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     for (QWidget* w : std::initializer_list<QWidget*>{code_, description_, inStock_, list_})
@@ -232,9 +233,9 @@ QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) con
 
 void ReceiptItemFinderWindow::search()
 {
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     fill(ReceiptItemQuery(code_->text().toStdString(), description_->text().toStdString(), inStock_->isChecked()));
-    setBusy(false);
+    busy.end();
     if (rowCount() > 0) {
         list_->setCurrentIndex(model_->index(0));
         list_->setFocus();

@@ -2,6 +2,7 @@
 
 #include "common/Counters.h"
 #include "common/Procs.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
@@ -182,9 +183,8 @@ void ReceiptWindow::build()
     connect(grid_, &QTableWidget::cellClicked, this, [this](int, int) {
         if (busy_)
             return;
-        setBusy(true);
+        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
         dropChosenLine();
-        setBusy(false);
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseRow(row); });
 
@@ -352,7 +352,7 @@ void ReceiptWindow::runButton(int index)
         close();
         return;
     }
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         switch (index) {
         case cmd::Insert: addLine(); break;
@@ -373,7 +373,6 @@ void ReceiptWindow::runButton(int index)
     } catch (const std::exception& e) {
         qWarning("receipt totals: %s", e.what());
     }
-    setBusy(false);
 }
 
 void ReceiptWindow::startNote()
@@ -497,7 +496,7 @@ void ReceiptWindow::chooseRow(int row)
 {
     if (busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         // The single click first.
         dropChosenLine();
@@ -543,7 +542,6 @@ void ReceiptWindow::chooseRow(int row)
         EventsLive = true;
         messages_.show(std::string("Λάθος κατά την επιλογή της γραμμής\r") + e.what(), "Προσοχή", MsgIcon::Critical);
     }
-    setBusy(false);
 }
 
 void ReceiptWindow::modifyLine()
@@ -681,7 +679,7 @@ void ReceiptWindow::boxLeft(int index)
 {
     if (!EventsLive || busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         switch (index) {
         case box::Date:
@@ -740,7 +738,6 @@ void ReceiptWindow::boxLeft(int index)
         EventsLive = true;
         messages_.show(std::string("Λάθος\r") + e.what(), "Προσοχή", MsgIcon::Critical);
     }
-    setBusy(false);
 }
 
 // Typed characters: "-" for anything but a digit in the date box; only digits and the comma

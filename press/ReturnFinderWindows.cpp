@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Text.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 
@@ -164,23 +165,24 @@ IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* pa
     setTabOrder(code_, date_);
     setTabOrder(date_, final_);
 
-    setBusy(true);   // the title box's change does nothing while the boxes are set up
-    for (QLineEdit* b : {title_, code_, date_, final_}) {
-        b->clear();
-        SetUpperCase(b);
+    {
+        // The title box's change does nothing while the boxes are set up.
+        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        for (QLineEdit* b : {title_, code_, date_, final_}) {
+            b->clear();
+            SetUpperCase(b);
+        }
+        for (QLineEdit* b : {code_, date_, final_})
+            SetDigitsOnly(b);
     }
-    for (QLineEdit* b : {code_, date_, final_})
-        SetDigitsOnly(b);
-    setBusy(false);
     connect(title_, &QLineEdit::textChanged, this, [this] {
         if (busy_)
             return;
-        setBusy(true);
+        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
         search();
         code_->clear();
         final_->clear();
         date_->clear();
-        setBusy(false);
     });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (!busy_)
@@ -333,7 +335,7 @@ void ReceivedIssueFinder::boxChanged(QLineEdit* box)
 {
     if (busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         search();
         if (kind_ == IssueFinderKind::ByDescription && rowCount() == 0 && isVisible())
@@ -341,7 +343,6 @@ void ReceivedIssueFinder::boxChanged(QLineEdit* box)
     } catch (const std::exception& e) {
         qWarning("issue finder search: %s", e.what());
     }
-    setBusy(false);
 }
 
 void ReceivedIssueFinder::activate()
@@ -369,12 +370,11 @@ void ReceivedIssueFinder::takeSelected()
             box(issueFinderBox::Search)->setFocus();
         return;
     }
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     const IssueEntry entry = entries_[size_t(row)];
     if (onChosen)
         onChosen(entry);
     hide();
-    setBusy(false);
 }
 
 void ReceivedIssueFinder::boxFocused(QLineEdit* box)
@@ -447,7 +447,7 @@ void ReturnableItemFinder::search()
 {
     if (!EventsLive || busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     entries_.clear();
     fill(ReturnableSearch(str(box(returnableBox::Code)->text()), str(box(returnableBox::Title)->text()),
                           str(box(returnableBox::IssueCode)->text()), check_->isChecked()),
@@ -455,7 +455,6 @@ void ReturnableItemFinder::search()
              entries_.push_back(ReadReturnable(st));
              return qs(entries_.back().text);
          });
-    setBusy(false);
 }
 
 void ReturnableItemFinder::clickRow(int row)

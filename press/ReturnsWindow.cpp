@@ -12,6 +12,7 @@
 #include "press/ReturnNotePrint.h"
 #include "press/ReturnRules.h"
 #include "reports/PreviewControl.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 
@@ -409,7 +410,6 @@ void ReturnsWindow::run(void (ReturnsWindow::*action)())
         (this->*action)();
     } catch (const std::exception& e) {
         // Whatever an action did not foresee: the window stays usable.
-        setBusy(false);
         EventsLive = true;
         messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
                        "Προσοχή λάθος", MsgIcon::Critical);
@@ -508,7 +508,7 @@ void ReturnsWindow::addLine()
             text1_[box::Stock]->setText(qs(entry.stock));
         if (!valid)
             return;
-        setBusy(true);
+        BusyScope busy(busy_, [this](bool on) { setBusy(on); });
         NewReturnLine line;
         line.note = note_.note;
         line.itemId = std::stoll(itemTag_);
@@ -539,10 +539,9 @@ void ReturnsWindow::addLine()
         text1_[box::Price]->setText("0");
         text1_[box::Stock]->setText("0");
         EventsLive = true;
-        setBusy(false);
+        busy.end();
         text1_[box::Title]->setFocus();
     } catch (const std::exception& e) {
-        setBusy(false);
         EventsLive = true;
         auto* db = dynamic_cast<const DbError*>(&e);
         if (db && db->number() == dberr::DuplicateKey)
@@ -604,7 +603,7 @@ void ReturnsWindow::changeQuantity()
     if (answer != MsgResult::Ok || pickedLine_ == 0)
         return;
     // A failing write reaches run(), which shows it and leaves the note as it was.
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     QuantityChange change;
     change.line = pickedLine_;
     change.movement = note_.movement;
@@ -615,7 +614,7 @@ void ReturnsWindow::changeQuantity()
     change.pickedQuantity = float(regional::cDbl(qtyTag_));
     change.pickedPrice = float(regional::cDbl(priceTag_));
     store_->changeQuantity(change);
-    setBusy(false);
+    busy.end();
     startNote();
 }
 
@@ -626,9 +625,9 @@ void ReturnsWindow::deleteLine()
     if (answer != MsgResult::Ok || pickedLine_ == 0)
         return;
     // As in changeQuantity, run() reports a failing write.
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     store_->deleteLine(pickedLine_);
-    setBusy(false);
+    busy.end();
     startNote();
 }
 
@@ -662,14 +661,12 @@ void ReturnsWindow::openBuilder()
 
 void ReturnsWindow::emptyEntryBoxes()
 {
-    const bool wasBusy = busy_;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     EventsLive = false;
     for (int i = box::Code; i <= box::Copies; ++i)
         text1_[size_t(i)]->clear();
     itemTag_.clear();
     EventsLive = true;
-    setBusy(wasBusy);
 }
 
 IssueCodeBuilder& ReturnsWindow::builder()
@@ -759,7 +756,7 @@ void ReturnsWindow::leaveBox(int index)
 {
     if (busy_ || !EventsLive)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     bool refresh = true;
     try {
         switch (index) {
@@ -795,7 +792,6 @@ void ReturnsWindow::leaveBox(int index)
             qWarning("stock refresh: %s", e.what());
         }
     }
-    setBusy(false);
     EventsLive = true;
 }
 
@@ -803,14 +799,13 @@ void ReturnsWindow::issueLookup()
 {
     if (busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         if (runIssueLookup())
             refreshStock();
     } catch (const std::exception& e) {
         qWarning("issue lookup: %s", e.what());
     }
-    setBusy(false);
     EventsLive = true;
 }
 
