@@ -137,8 +137,8 @@ bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn)
         if (auto* b = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, b, &QLineEdit::selectAll);
-    if (e->type() == QEvent::FocusOut && watched == boxes_[removalBox::Value] && !busy_) {
-        busy_ = true;
+    if (e->type() == QEvent::FocusOut && watched == boxes_[removalBox::Value] && !hourglass_.busy()) {
+        const HourglassScope busy(hourglass_, Hourglass::Pointer::Unchanged);
         std::array<std::string, removalBox::Count> b;
         for (int i = 0; i < removalBox::Count; ++i) b[size_t(i)] = boxes_[size_t(i)]->text().toStdString();
         if (regional::isNumeric(b[removalBox::Value]))
@@ -146,7 +146,6 @@ bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
         else
             b[removalBox::WithoutVat] = "0";
         for (int i = 0; i < removalBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
-        busy_ = false;
     }
     return QDialog::eventFilter(watched, e);
 }

@@ -3,6 +3,7 @@
 // piece less discount, and the line's total without VAT. They read the items window's entry
 // each time they become active and write nothing.
 #include "items/ItemsForm.h"
+#include "widgets/BusyGuard.h"
 
 #include <QDialog>
 
@@ -51,7 +52,7 @@ private:
     std::array<QLineEdit*, removalBox::Count> boxes_{};
     QPushButton* exit_ = nullptr;
     double lastWithoutVat_ = 0;
-    bool busy_ = false;
+    Hourglass hourglass_;   // the value box's check does not run inside itself
 };
 
 class LineValueDialog : public QDialog {

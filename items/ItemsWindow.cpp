@@ -5,6 +5,7 @@
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
+#include "widgets/BusyGuard.h"
 #include "common/StoreSettings.h"
 #include "items/ItemsCatalogue.h"
 #include "items/MaintenanceWindows.h"
@@ -396,11 +397,11 @@ void ItemsWindow::build()
 
 void ItemsWindow::initItemsWindow()
 {
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     Messages& m = messages_;
     if (SupplierCount(*db_) == 0) {
         m.show("Δεν έχουν οριστεί οι προμηθευτές", "Προσοχή", MsgIcon::Exclamation);
-        setBusy(false);
+        busy.end();
         hide();
     }
     pump();
@@ -444,7 +445,6 @@ void ItemsWindow::initItemsWindow()
     command_[cmd::Delete]->setEnabled(false);
     searchCountdown_ = 0;
     timer_->stop();
-    setBusy(false);
 }
 
 PurchaseForm ItemsWindow::form() const
@@ -507,12 +507,7 @@ void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
 {
     pump();
     if (busy_) return;
-    setBusy(true);
-    // Idle again however the action ends, a throw included.
-    struct Idle {
-        ItemsWindow* window;
-        ~Idle() { window->setBusy(false); }
-    } idle{this};
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     pump();
     safely([&] { body(messages_); });
     pump();
@@ -573,9 +568,9 @@ void ItemsWindow::leave()
 {
     pump();
     if (busy_) return;
-    setBusy(true);
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     pump();
-    setBusy(false);
+    busy.end();
     close();
 }
 
@@ -770,10 +765,9 @@ void ItemsWindow::fillFromPurchase(int64_t aa)
 void ItemsWindow::pickFromList(int index, int row)
 {
     if (busy_) return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     pump();
     safely([&] { pickInto(index, row); });
-    setBusy(false);
 }
 
 void ItemsWindow::pickInto(int index, int row)
@@ -852,10 +846,9 @@ void ItemsWindow::searchTick()
 void ItemsWindow::searchCatalogue(int index)
 {
     if (busy_ || (index != box::CodeSearch && index != box::DescriptionSearch)) return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     searched_ = true;
     safely([this] { requeryCatalogue(); });
-    setBusy(false);
 }
 
 void ItemsWindow::requeryCatalogue()
@@ -886,7 +879,7 @@ void ItemsWindow::catalogueFailed(const std::exception& e)
 void ItemsWindow::leaveBox(int index)
 {
     if (busy_) return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     safely([&] {
         if (index == box::CodeSearch) {
             resetAfterSave();
@@ -896,7 +889,6 @@ void ItemsWindow::leaveBox(int index)
             showForm(f);
         }
     });
-    setBusy(false);
 }
 
 bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
