@@ -1,6 +1,7 @@
 #include "reports/StockCriteriaWindow.h"
 
 #include "common/Procs.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
@@ -234,7 +235,7 @@ void StockCriteriaWindow::load()
     // The date boxes turn letters into "-" of their own.
     SetUpperCase(text_[box::Code]);
     SetUpperCase(text_[box::Description]);
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     const QString today = q(regional::formatDate(QDate::currentDate()));
     text_[box::From]->setText(today);
     text_[box::To]->setText(today);
@@ -257,7 +258,6 @@ void StockCriteriaWindow::load()
     check_[stockTick::OnlyPress]->setChecked(true);
     check_[stockTick::Returned]->setEnabled(true);
     check_[stockTick::Returned]->setChecked(false);
-    setBusy(false);
 }
 
 
@@ -307,7 +307,7 @@ void StockCriteriaWindow::SearchCriteriaItems(int boxIndex)
 {
     if ((boxIndex != box::Code && boxIndex != box::Description) || busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         reportdata::ItemSearch s;
         s.codeOrBarcode = text_[box::Code]->text().trimmed().toStdString();
@@ -325,14 +325,13 @@ void StockCriteriaWindow::SearchCriteriaItems(int boxIndex)
     } catch (const std::exception& e) {
         messages_.show(std::string("Η αναζήτηση ειδών απέτυχε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
-    setBusy(false);
 }
 
 void StockCriteriaWindow::RunStockReport()
 {
     if (busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         const int current = lists_[list::Reports]->currentRow();
         const auto from = regional::parseDate(text_[box::From]->text().toStdString());
@@ -349,7 +348,6 @@ void StockCriteriaWindow::RunStockReport()
     } catch (const std::exception& e) {
         messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
-    setBusy(false);
 }
 
 std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "reports/SupplierCriteriaWindow.h"
 
 #include "common/Procs.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
@@ -116,7 +117,7 @@ SupplierCriteriaWindow::~SupplierCriteriaWindow()
 
 void SupplierCriteriaWindow::load()
 {
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         auto db = Database::open(currentStorePath());
         db->execute("PRAGMA query_only = ON");
@@ -131,7 +132,6 @@ void SupplierCriteriaWindow::load()
     lists_[supplierList::Suppliers]->fill(entries);
     text_[supplierBox::From]->clear();
     text_[supplierBox::To]->clear();
-    setBusy(false);
 }
 
 
@@ -148,7 +148,7 @@ void SupplierCriteriaWindow::PickSupplier(int row)
 {
     if (busy_ || row < 0 || row >= lists_[supplierList::Suppliers]->count())
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     lists_[supplierList::Suppliers]->setEnabled(false);
     lists_[supplierList::Suppliers]->untickAll();
     lists_[supplierList::Suppliers]->setCurrentRow(row);
@@ -164,7 +164,6 @@ void SupplierCriteriaWindow::PickSupplier(int row)
         text_[supplierBox::From]->clear();
         text_[supplierBox::To]->clear();
     }
-    setBusy(false);
 }
 
 SupplierChoice SupplierCriteriaWindow::choice() const
@@ -181,7 +180,7 @@ void SupplierCriteriaWindow::RunSupplierReport()
 {
     if (busy_)
         return;
-    setBusy(true);
+    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         const int current = lists_[supplierList::Reports]->currentRow();
         const auto from = regional::parseDate(text_[supplierBox::From]->text().toStdString());
@@ -214,7 +213,6 @@ void SupplierCriteriaWindow::RunSupplierReport()
     } catch (const std::exception& e) {
         messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
-    setBusy(false);
 }
 
 std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent)

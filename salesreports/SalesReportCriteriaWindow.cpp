@@ -1,6 +1,7 @@
 #include "salesreports/SalesReportCriteriaWindow.h"
 
 #include "common/Procs.h"
+#include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
@@ -83,27 +84,16 @@ std::vector<std::string> tickedEntries(const QListWidget* list)
 }
 
 // Busy while an action runs: the hourglass shows and clicks and typing are ignored.
-class BusyScope {
-public:
-    BusyScope(QWidget* w, bool& flag) : w_(w), flag_(flag), was_(flag)
-    {
-        flag_ = true;
-        w_->setCursor(Qt::WaitCursor);
-    }
-    ~BusyScope()
-    {
-        flag_ = was_;
-        if (!was_)
-            w_->unsetCursor();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    QWidget* w_;
-    bool& flag_;
-    bool was_;
-};
+std::function<void(bool)> busyState(QWidget* w, bool& flag)
+{
+    return [w, &flag](bool on) {
+        flag = on;
+        if (on)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    };
+}
 
 } // namespace
 
@@ -242,7 +232,7 @@ void SalesReportCriteriaWindow::buildControls()
 
 void SalesReportCriteriaWindow::load()
 {
-    BusyScope busy(this, busy_);
+    const BusyScope busy(busy_, busyState(this, busy_));
     setWindowTitle(QString::fromStdString(iniCaption("FEktypvseis2", "Caption", "Εκτυπώσεις πωλήσεων")));
     searchCategories_.clear();
     timer_->stop();
@@ -318,7 +308,7 @@ void SalesReportCriteriaWindow::SearchSaleItems(int boxIndex)
 {
     if (busy_)
         return;
-    BusyScope busy(this, busy_);
+    const BusyScope busy(busy_, busyState(this, busy_));
     timer_->stop();
     if (boxIndex != box::Code && boxIndex != box::Description)
         return;
@@ -347,7 +337,7 @@ void SalesReportCriteriaWindow::PrintClicked()
 {
     if (busy_)
         return;
-    BusyScope busy(this, busy_);
+    const BusyScope busy(busy_, busyState(this, busy_));
     QApplication::processEvents();
     try {
         if (!lists_[list::Reports]->currentItem() || !lists_[list::Reports]->currentItem()->isSelected()) {
