@@ -24,17 +24,15 @@ std::function<QDateTime()>& clockFunction()
 // Names reach SQL text only as quoted identifiers made of letters, digits and '_'.
 bool plainIdentifier(std::string_view name)
 {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_';
-    });
+    return !name.empty() &&
+        std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
-
 
 bool sameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+               return std::tolower(x) == std::tolower(y);
+           });
 }
 
 void saveStampForOutsidePrograms(int32_t stamp)
@@ -59,9 +57,10 @@ const CounterSql& counterSql(std::string_view name)
     auto it = texts.find(name);
     if (it == texts.end()) {
         const std::string column = quoteIdentifier(name);
-        it = texts.emplace(std::string(name),
-                           CounterSql{"UPDATE aa_auto SET " + column + " = " + column + " + 1",
-                                      "SELECT " + column + " FROM aa_auto"})
+        it = texts
+                 .emplace(std::string(name),
+                          CounterSql{"UPDATE aa_auto SET " + column + " = " + column + " + 1",
+                                     "SELECT " + column + " FROM aa_auto"})
                  .first;
     }
     return it->second;
@@ -135,7 +134,10 @@ void OpenCounters(bool open)
     saveStampForOutsidePrograms(CurrentMinuteStamp);
 }
 
-void SetMinuteClock(std::function<QDateTime()> clock) { clockFunction() = std::move(clock); }
+void SetMinuteClock(std::function<QDateTime()> clock)
+{
+    clockFunction() = std::move(clock);
+}
 
 QDateTime MinuteClockNow()
 {
@@ -150,7 +152,10 @@ int32_t ComputeMinuteStamp(const QDateTime& when)
     return (d.year() % 100) * 518400 + d.month() * 43200 + d.day() * 1440 + t.hour() * 60 + t.minute();
 }
 
-int32_t ComputeMinuteStamp() { return ComputeMinuteStamp(MinuteClockNow()); }
+int32_t ComputeMinuteStamp()
+{
+    return ComputeMinuteStamp(MinuteClockNow());
+}
 
 int32_t RenewMinuteStamp(std::optional<int64_t> lastExport)
 {
@@ -165,8 +170,7 @@ int32_t RenewMinuteStamp(std::optional<int64_t> lastExport)
 int32_t RenewMinuteStamp(Database& db)
 {
     std::optional<int64_t> lastExport;
-    if (auto v = db.scalar("SELECT AriumosTeleytaiasEjagvghs FROM taytothta ORDER BY rowid LIMIT 1");
-        v && !v->isNull())
+    if (auto v = db.scalar("SELECT AriumosTeleytaiasEjagvghs FROM taytothta ORDER BY rowid LIMIT 1"); v && !v->isNull())
         lastExport = v->toInt64();
     return RenewMinuteStamp(lastExport);
 }
@@ -215,8 +219,8 @@ std::string StampToText(int32_t stamp)
     const auto decoded = decodeStamp(stamp);
     if (!decoded)
         throw regional::VbError(13, "Type mismatch: stamp " + std::to_string(stamp) + " is no date");
-    return " = " + regional::formatDate(decoded->date) + " τη: " +
-           regional::formatTime(QTime(decoded->hour, decoded->minute));
+    return " = " + regional::formatDate(decoded->date) +
+        " τη: " + regional::formatTime(QTime(decoded->hour, decoded->minute));
 }
 
 bool StampIsOnDay(int32_t stamp, const QDate& day)
@@ -258,7 +262,8 @@ SoftDeleteResult SoftDeleteRow(Database& db, std::string_view table, int64_t aa,
         result.secondSerial = NextCounterValue(db, "AA_sbhmeno");
 
     // Field 0 is the deletion mark whatever the table calls it.
-    std::string sql = "UPDATE " + quoteIdentifier(table) + " SET " + quoteIdentifier(fields.front()) + " = ?, AA_katasthmatos = ?";
+    std::string sql =
+        "UPDATE " + quoteIdentifier(table) + " SET " + quoteIdentifier(fields.front()) + " = ?, AA_katasthmatos = ?";
     Params params{result.serial, CurrentMinuteStamp};
     for (const auto& o : overwrites) {
         sql += ", " + quoteIdentifier(o.field) + " = ?";
@@ -272,8 +277,8 @@ SoftDeleteResult SoftDeleteRow(Database& db, std::string_view table, int64_t aa,
     sql += " WHERE AA = ?";
     params.emplace_back(aa);
     if (db.execute(sql, params) == 0)
-        throw DbError(dberr::NoCurrentRecord, "No current record: " + std::string(table) + " has no row " +
-                                                  std::to_string(aa));
+        throw DbError(dberr::NoCurrentRecord,
+                      "No current record: " + std::string(table) + " has no row " + std::to_string(aa));
     if (tx)
         tx->commit();
     return result;

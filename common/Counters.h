@@ -81,15 +81,16 @@ struct DeleteOverwrite {
         Fixed            // a fixed value (the department number 200)
     };
     DeleteOverwrite(std::string fieldName, Kind how, Value fixedValue = {})
-        : field(std::move(fieldName)), kind(how), fixed(std::move(fixedValue)) {}
+            : field(std::move(fieldName)), kind(how), fixed(std::move(fixedValue))
+    {}
     std::string field;
     Kind kind;
     Value fixed;
 };
 
 struct SoftDeleteResult {
-    int32_t serial = 0;        // written into the deletion mark
-    int32_t secondSerial = 0;  // 0 when none was drawn
+    int32_t serial = 0;       // written into the deletion mark
+    int32_t secondSerial = 0; // 0 when none was drawn
 };
 
 // Soft-deletes the row of `table` whose AA is `aa`: field 0 (einaiDiagrameno / einaiSbhmeno /

@@ -3,9 +3,8 @@
 namespace kiostra {
 
 PagedListModel::PagedListModel(QObject* parent, int pageSize)
-    : QAbstractListModel(parent), pageSize_(pageSize > 0 ? pageSize : kDefaultPage)
-{
-}
+        : QAbstractListModel(parent), pageSize_(pageSize > 0 ? pageSize : kDefaultPage)
+{}
 
 PagedListModel::~PagedListModel() = default;
 
@@ -40,7 +39,10 @@ void PagedListModel::clear()
     endResetModel();
 }
 
-void PagedListModel::fetchAll() { append(-1); }
+void PagedListModel::fetchAll()
+{
+    append(-1);
+}
 
 void PagedListModel::read(std::vector<Row>& out, int count)
 {
@@ -78,7 +80,10 @@ void PagedListModel::append(int count)
     endInsertRows();
 }
 
-int PagedListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int PagedListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant PagedListModel::data(const QModelIndex& index, int role) const
 {
@@ -92,7 +97,10 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-bool PagedListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && statement_.has_value(); }
+bool PagedListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && statement_.has_value();
+}
 
 void PagedListModel::fetchMore(const QModelIndex& parent)
 {

@@ -13,8 +13,8 @@
 
 namespace kiostra {
 
-TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int workBottomPx,
-                          int twipsPerPixelX, int twipsPerPixelY, int windowWidthTw, int windowHeightTw)
+TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int workBottomPx, int twipsPerPixelX,
+                          int twipsPerPixelY, int windowWidthTw, int windowHeightTw)
 {
     const int workWidth = (workRightPx - workLeftPx) * twipsPerPixelX;
     const int workHeight = (workBottomPx - workTopPx) * twipsPerPixelY;
@@ -28,14 +28,16 @@ TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int wo
 std::string AlignLeft(std::string& text, int n)
 {
     text = trimmed(text);
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     return padRight(leftChars(text, n), n);
 }
 
 std::string AlignRight(std::string& text, int n)
 {
     text = trimmed(text);
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     return padLeft(rightChars(text, n), n);
 }
 
@@ -46,7 +48,8 @@ double TruncateAmount(double amount)
 
 double TruncateAmount(double amount, bool fourDecimals)
 {
-    if (!std::isfinite(amount)) return amount;
+    if (!std::isfinite(amount))
+        return amount;
     // Rounded to five decimals on decimal text, then cut there: cutting with floor(x * 100)
     // would turn 0.29 (0.28999…) into 0.28.
     std::string text = regional::roundedText(amount, 5);
@@ -54,15 +57,17 @@ double TruncateAmount(double amount, bool fourDecimals)
     text.resize(dot + 1 + (fourDecimals ? 4 : 2));
     double v = 0;
     std::from_chars(text.data() + (text[0] == '-' ? 1 : 0), text.data() + text.size(), v);
-    if (text[0] == '-') v = -v;
-    return v + 0.0;   // no negative zero
+    if (text[0] == '-')
+        v = -v;
+    return v + 0.0; // no negative zero
 }
 
 std::string TwoDigitChecksum(std::string_view utf8Text)
 {
     const std::string bytes = codepage::utf8To1253(utf8Text);
     unsigned long sum = 0;
-    for (unsigned char c : bytes) sum += c;
+    for (unsigned char c : bytes)
+        sum += c;
     const unsigned value = unsigned(sum % 256 % 100);
     std::string out(2, '0');
     out[0] = char('0' + value / 10);

@@ -6,9 +6,11 @@
 namespace kiostra {
 
 // The placement CentreForm (widgets/WindowHelpers.h) computes (twips), separated out for tests.
-struct TwipPoint { int left, top; };
-TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int workBottomPx,
-                          int twipsPerPixelX, int twipsPerPixelY, int windowWidthTw, int windowHeightTw);
+struct TwipPoint {
+    int left, top;
+};
+TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int workBottomPx, int twipsPerPixelX,
+                          int twipsPerPixelY, int windowWidthTw, int windowHeightTw);
 
 // Trim `text` in place; return it left/right aligned in exactly n characters (UTF-8 aware).
 std::string AlignLeft(std::string& text, int n);

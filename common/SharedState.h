@@ -14,8 +14,8 @@
 namespace kiostra {
 
 // Store and user.
-inline int32_t CurrentStoreCode = 0;          // 0 = no store set
-inline std::string StoreDatabaseFile;         // "\NNNN.mdb" relative to the program folder, "" = none
+inline int32_t CurrentStoreCode = 0;  // 0 = no store set
+inline std::string StoreDatabaseFile; // "\NNNN.mdb" relative to the program folder, "" = none
 inline std::vector<std::string> StoreFileList;
 inline std::string CurrentUserName;
 inline bool MayChangeStoreDetails = false;
@@ -26,8 +26,8 @@ inline std::unique_ptr<Database> CounterDatabase;
 inline std::unique_ptr<Recordset> CounterTable;
 
 // Money and euro.
-inline int16_t EuroMode = 0;                  // 2 = euro, 0 = drachma
-inline double EuroRate = 0.0;                 // drachmas per euro
+inline int16_t EuroMode = 0;  // 2 = euro, 0 = drachma
+inline double EuroRate = 0.0; // drachmas per euro
 inline bool FourDecimalPrices = false;
 
 // Windows and their hand-overs.
@@ -36,13 +36,13 @@ inline bool EventsLive = false;
 inline std::string ReportNumber;
 inline QDate DateFrom;
 inline QDate DateTo;
-inline uint8_t PaymentMode = 0;               // 0 cash, 2 card
-inline int16_t ConfirmAnswer = 0;             // -1 OK, 0 cancel
+inline uint8_t PaymentMode = 0;   // 0 cash, 2 card
+inline int16_t ConfirmAnswer = 0; // -1 OK, 0 cancel
 inline int32_t DocumentToChange = 0;
 inline bool ChangeMode = false;
 
 // Cash-register conversation: the SerenaC frame counter runs on across receipts.
-inline uint8_t SerenaSequence = 0;            // advanced before every frame; 255 wraps to 0
+inline uint8_t SerenaSequence = 0; // advanced before every frame; 255 wraps to 0
 
 // The full path of the current store database (program folder + StoreDatabaseFile).
 std::string currentStorePath();

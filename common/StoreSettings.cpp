@@ -27,15 +27,16 @@ void put(std::string_view name, std::string_view value)
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
-    return QString::fromUtf8(a.data(), qsizetype(a.size())).compare(
-               QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(a.data(), qsizetype(a.size()))
+               .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
 }
 
 // A field that the row lacks reads as an error: the step that wanted it is skipped.
 struct MissingField {};
 const Value& at(const std::vector<Value>& row, int ordinal)
 {
-    if (ordinal < 0 || size_t(ordinal) >= row.size()) throw MissingField{};
+    if (ordinal < 0 || size_t(ordinal) >= row.size())
+        throw MissingField{};
     return row[size_t(ordinal)];
 }
 
@@ -43,22 +44,27 @@ const Value& at(const std::vector<Value>& row, int ordinal)
 // Greek number (anything else is a type mismatch that skips the step).
 double numericField(const Value& v)
 {
-    if (v.isText()) return regional::cDbl(v.toText());
+    if (v.isText())
+        return regional::cDbl(v.toText());
     return v.toDouble();
 }
 
 int64_t wholeField(const Value& v)
 {
-    if (v.isText()) return regional::cLng(v.toText());
-    if (v.isReal()) return regional::cLng(v.toDouble());
+    if (v.isText())
+        return regional::cLng(v.toText());
+    if (v.isReal())
+        return regional::cLng(v.toDouble());
     return v.toInt64();
 }
 
 bool isFourDigits(std::string_view s)
 {
-    if (s.size() != 4) return false;
+    if (s.size() != 4)
+        return false;
     for (char c : s)
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
     return true;
 }
 
@@ -67,24 +73,40 @@ bool isFourDigits(std::string_view s)
 bool parseTruth(std::string_view text)
 {
     const std::string_view t = trimView(text);
-    if (equalsNoCase(t, "True")) return true;
-    if (equalsNoCase(t, "False")) return false;
-    if (auto n = regional::parseNumber(t)) return *n != 0;
+    if (equalsNoCase(t, "True"))
+        return true;
+    if (equalsNoCase(t, "False"))
+        return false;
+    if (auto n = regional::parseNumber(t))
+        return *n != 0;
     return false;
 }
 
 // ---- Readers ----------------------------------------------------------------------------
 
-std::string readStoreCode() { return get(reg::Kvdikos, "0000"); }
-std::string readStoreName() { return get(reg::Epvnymia, reg::UnknownStoreName); }
-std::string readPressDepartment() { return get(reg::kathgoria, ""); }
-std::string readLastReturnNote() { return get(reg::DeltioEpistrofhs, "0"); }
+std::string readStoreCode()
+{
+    return get(reg::Kvdikos, "0000");
+}
+std::string readStoreName()
+{
+    return get(reg::Epvnymia, reg::UnknownStoreName);
+}
+std::string readPressDepartment()
+{
+    return get(reg::kathgoria, "");
+}
+std::string readLastReturnNote()
+{
+    return get(reg::DeltioEpistrofhs, "0");
+}
 
 int32_t readNextReturnNoteNumber()
 {
     // "0000" (a blank box) and "0" (a store selection of 0) both propose 1.
     const auto n = regional::parseNumber(readLastReturnNote());
-    if (!n) return 1;
+    if (!n)
+        return 1;
     try {
         return regional::cLng(*n) + 1;
     } catch (const regional::VbError&) {
@@ -92,10 +114,22 @@ int32_t readNextReturnNoteNumber()
     }
 }
 
-std::string readDispatchPlace() { return get(reg::ToposApostolhs, "0"); }
-std::string readDestination() { return get(reg::ToposProorismoy, "0"); }
-std::string readPurpose() { return get(reg::SkoposDiakhnhshs, "0"); }
-std::string readCommission() { return get(reg::Promhueia, "10"); }
+std::string readDispatchPlace()
+{
+    return get(reg::ToposApostolhs, "0");
+}
+std::string readDestination()
+{
+    return get(reg::ToposProorismoy, "0");
+}
+std::string readPurpose()
+{
+    return get(reg::SkoposDiakhnhshs, "0");
+}
+std::string readCommission()
+{
+    return get(reg::Promhueia, "10");
+}
 
 std::string readRegisterDocument(DocumentReader reader)
 {
@@ -114,15 +148,25 @@ std::string readRetailCustomer(CustomerReader reader)
     return get(reg::PelathsLianikhs, reader == CustomerReader::StockRebuild ? "-1" : "");
 }
 
-bool readSalesWithoutStock() { return parseTruth(get(reg::NaGinetePolhsh, "")); }
-int readRegisterPort() { return trimView(get(reg::UyraTameiakhs, "2")) == "1" ? 1 : 2; }
-std::string readEuroMode() { return get(reg::LeitoyrgiaSeEuro, ""); }
+bool readSalesWithoutStock()
+{
+    return parseTruth(get(reg::NaGinetePolhsh, ""));
+}
+int readRegisterPort()
+{
+    return trimView(get(reg::UyraTameiakhs, "2")) == "1" ? 1 : 2;
+}
+std::string readEuroMode()
+{
+    return get(reg::LeitoyrgiaSeEuro, "");
+}
 
 int readRegisterModel(ModelReader reader)
 {
     const std::string text = get(reg::TyPosTameiakhsMhxanhs, reader == ModelReader::ConnectionTest ? "1" : "0");
     const auto n = regional::parseNumber(text);
-    if (!n) return 0;
+    if (!n)
+        return 0;
     try {
         return regional::cInt(*n);
     } catch (const regional::VbError&) {
@@ -130,32 +174,56 @@ int readRegisterModel(ModelReader reader)
     }
 }
 
-std::string readNodeNumber() { return get(reg::IDnodeNumber, "255"); }
-bool readNoRegister() { return parseTruth(get(reg::YparxeiTameiakh, "0")); }
-bool readCentralStore() { return parseTruth(get(reg::EinaiToKentriko, "false")); }
+std::string readNodeNumber()
+{
+    return get(reg::IDnodeNumber, "255");
+}
+bool readNoRegister()
+{
+    return parseTruth(get(reg::YparxeiTameiakh, "0"));
+}
+bool readCentralStore()
+{
+    return parseTruth(get(reg::EinaiToKentriko, "false"));
+}
 
 bool readFourDecimals(DecimalsReader reader)
 {
     return parseTruth(get(reg::MeTesseraDekadika, reader == DecimalsReader::StoreDetails ? "-1" : "0"));
 }
 
-std::string readSp300Delay() { return get(reg::SP300_Delay, "10"); }
-std::string readLastUseDate() { return get(reg::Hmeromhnia, "1/1/1980"); }
+std::string readSp300Delay()
+{
+    return get(reg::SP300_Delay, "10");
+}
+std::string readLastUseDate()
+{
+    return get(reg::Hmeromhnia, "1/1/1980");
+}
 
 bool readSkipZeroVatOnRegister()
 {
     return parseTruth(settings::get(reg::Zentara, reg::Timologhsh, reg::EktypvshFPA0SthTameiakh, "0"));
 }
 
-std::string readBalancesWindowInstance() { return settings::get(reg::Zentara, reg::Quelstra, reg::Instance, ""); }
-std::string readUpdaterInstance() { return settings::get(reg::Sorventi, reg::Programma, reg::Instance, ""); }
+std::string readBalancesWindowInstance()
+{
+    return settings::get(reg::Zentara, reg::Quelstra, reg::Instance, "");
+}
+std::string readUpdaterInstance()
+{
+    return settings::get(reg::Sorventi, reg::Programma, reg::Instance, "");
+}
 
 bool readAutoPickSingleItem()
 {
     return parseTruth(settings::get(reg::Kiostra, reg::AytomathEpiloghEidoys, reg::Epilogh_eidoys, "0"));
 }
 
-bool readListZeroStock() { return parseTruth(settings::get(reg::Kiostra, reg::Polhseis, reg::MhdenikesTimes, "0")); }
+bool readListZeroStock()
+{
+    return parseTruth(settings::get(reg::Kiostra, reg::Polhseis, reg::MhdenikesTimes, "0"));
+}
 
 std::string readDefaultDispatchPlace()
 {
@@ -170,14 +238,21 @@ void writeEuroModeAtStart()
     EuroMode = 2;
 }
 
-void writeRegisterPort(bool com1) { put(reg::UyraTameiakhs, portText(com1)); }
+void writeRegisterPort(bool com1)
+{
+    put(reg::UyraTameiakhs, portText(com1));
+}
 
 void writeRegisterModel(int model)
 {
-    if (model >= 1 && model <= 3) put(reg::TyPosTameiakhsMhxanhs, std::to_string(model));
+    if (model >= 1 && model <= 3)
+        put(reg::TyPosTameiakhsMhxanhs, std::to_string(model));
 }
 
-void writeCentralStore(bool central) { put(reg::EinaiToKentriko, truthWord(central)); }
+void writeCentralStore(bool central)
+{
+    put(reg::EinaiToKentriko, truthWord(central));
+}
 
 void writeFourDecimals(bool four)
 {
@@ -185,7 +260,10 @@ void writeFourDecimals(bool four)
     FourDecimalPrices = four;
 }
 
-void writeNoRegister(bool none) { put(reg::YparxeiTameiakh, truthMinusOne(none)); }
+void writeNoRegister(bool none)
+{
+    put(reg::YparxeiTameiakh, truthMinusOne(none));
+}
 
 void writeAutoPickSingleItem(bool autoPick)
 {
@@ -202,11 +280,26 @@ void writeSkipZeroVatOnRegister(bool skip)
     settings::save(reg::Zentara, reg::Timologhsh, reg::EktypvshFPA0SthTameiakh, skip ? "1" : "0");
 }
 
-void writeLastReturnNote(std::string_view number) { put(reg::DeltioEpistrofhs, number.empty() ? "0000" : number); }
-void writeLastUseDate(const QDate& day) { put(reg::Hmeromhnia, regional::formatDate(day)); }
-void writeMinuteStamp(int32_t stamp) { put(reg::Kelvadi, std::to_string(stamp)); }
-void writeFileCopyPermit(bool permit) { put(reg::FileCopyPermit, permit ? "1" : "0"); }
-void deleteStoreSettings() { settings::deleteApplication(reg::Zentara); }
+void writeLastReturnNote(std::string_view number)
+{
+    put(reg::DeltioEpistrofhs, number.empty() ? "0000" : number);
+}
+void writeLastUseDate(const QDate& day)
+{
+    put(reg::Hmeromhnia, regional::formatDate(day));
+}
+void writeMinuteStamp(int32_t stamp)
+{
+    put(reg::Kelvadi, std::to_string(stamp));
+}
+void writeFileCopyPermit(bool permit)
+{
+    put(reg::FileCopyPermit, permit ? "1" : "0");
+}
+void deleteStoreSettings()
+{
+    settings::deleteApplication(reg::Zentara);
+}
 
 // ---- Store selection: taytothta → registry -----------------------------------------------
 
@@ -226,7 +319,8 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     };
     auto text = [&](int ordinal) {
         const Value& v = at(row, ordinal);
-        if (v.isNull()) throw MissingField{};
+        if (v.isNull())
+            throw MissingField{};
         return v.toText();
     };
     auto write = [&](std::string_view name, std::string value) { out.writes.push_back({name, std::move(value)}); };
@@ -239,19 +333,22 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     auto zeroToZero = [&](std::string_view name, int ordinal) {
         step([&] {
             const Value& v = at(row, ordinal);
-            if (v.isNull()) throw MissingField{};
+            if (v.isNull())
+                throw MissingField{};
             write(name, numericField(v) == 0 ? std::string("0") : v.toText());
         });
     };
     auto positionToId = [&](std::string_view name, int ordinal, MirrorList list) {
         step([&] {
             const Value& v = at(row, ordinal);
-            if (v.isNull()) throw MissingField{};
+            if (v.isNull())
+                throw MissingField{};
             const int64_t position = wholeField(v);
             const std::vector<int64_t> ids = lists ? lists(list) : std::vector<int64_t>{};
             // -1, or a position past the end, is "nothing chosen".
-            write(name, position >= 0 && position < int64_t(ids.size()) ? std::to_string(ids[size_t(position)])
-                                                                       : std::string("-1"));
+            write(name,
+                  position >= 0 && position < int64_t(ids.size()) ? std::to_string(ids[size_t(position)])
+                                                                  : std::string("-1"));
         });
     };
 
@@ -264,7 +361,8 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     blankToEmpty(reg::EktypvthsINKORlaser, field::EktypvthsINKORlaser);
     step([&] {
         const Value& v = at(row, field::ariummos_katasthmatos);
-        if (v.isNull()) throw MissingField{};
+        if (v.isNull())
+            throw MissingField{};
         out.storeCode = int32_t(wholeField(v));
     });
     zeroToZero(reg::DeltioEpistrofhs, field::DeltioEpistrofhs);
@@ -276,7 +374,8 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     zeroToZero(reg::MhkosXartioy, field::MhkosXartioy);
     step([&] {
         const Value& v = at(row, field::Promhueia);
-        if (v.isNull()) throw MissingField{};
+        if (v.isNull())
+            throw MissingField{};
         const double percent = numericField(v);
         write(reg::Promhueia, percent == 0 ? std::string("0") : regional::format(percent, "##0.0"));
     });
@@ -285,7 +384,8 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     positionToId(reg::PelathsLianikhs, field::PelathsLianikhs, MirrorList::Customers);
     step([&] {
         const Value& v = at(row, field::NaGinetePolhsh);
-        if (v.isNull()) throw MissingField{};
+        if (v.isNull())
+            throw MissingField{};
         write(reg::NaGinetePolhsh, truthWord(v.toBool()));
     });
     // Null reads as false for the port and the euro mode.
@@ -298,7 +398,8 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     step([&] {
         // The code becomes a file name: only four digits may.
         const std::string code = text(field::ariummos_katasthmatos);
-        if (isFourDigits(code)) out.storeDatabaseFile = "\\" + code + ".mdb";
+        if (isFourDigits(code))
+            out.storeDatabaseFile = "\\" + code + ".mdb";
     });
     return out;
 }
@@ -306,10 +407,13 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
 StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists)
 {
     StoreSelectionCopy copy = storeRowToRegistry(row, lists);
-    for (const auto& w : copy.writes) put(w.name, w.value);
-    if (copy.storeCode) CurrentStoreCode = *copy.storeCode;
+    for (const auto& w : copy.writes)
+        put(w.name, w.value);
+    if (copy.storeCode)
+        CurrentStoreCode = *copy.storeCode;
     EuroMode = copy.euroMode;
-    if (copy.storeDatabaseFile) StoreDatabaseFile = *copy.storeDatabaseFile;
+    if (copy.storeDatabaseFile)
+        StoreDatabaseFile = *copy.storeDatabaseFile;
     return copy;
 }
 
@@ -318,10 +422,10 @@ StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const L
 StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_view defaultDispatchPlace)
 {
     StoreDetailsSave out;
-    auto write = [&](std::string_view name, std::string_view value) { out.writes.push_back({name, std::string(value)}); };
-    auto orDefault = [](const std::string& box, std::string_view def) {
-        return isBlank(box) ? std::string(def) : box;
+    auto write = [&](std::string_view name, std::string_view value) {
+        out.writes.push_back({name, std::string(value)});
     };
+    auto orDefault = [](const std::string& box, std::string_view def) { return isBlank(box) ? std::string(def) : box; };
 
     write(reg::Kvdikos, orDefault(form.code, "0000"));
     write(reg::Epvnymia, orDefault(form.name, reg::UnknownStoreName));
@@ -332,8 +436,7 @@ StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_v
     } else if (auto n = regional::parseNumber(form.code)) {
         try {
             out.storeCode = regional::cLng(*n);
-        } catch (const regional::VbError&) {
-        }
+        } catch (const regional::VbError&) {}
     }
     if (form.departmentId) {
         write(reg::kathgoria, std::to_string(*form.departmentId));
@@ -380,8 +483,10 @@ StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_v
 StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form)
 {
     StoreDetailsSave save = storeSettingsWrites(form, readDefaultDispatchPlace());
-    for (const auto& w : save.writes) put(w.name, w.value);
-    if (save.storeCode) CurrentStoreCode = *save.storeCode;
+    for (const auto& w : save.writes)
+        put(w.name, w.value);
+    if (save.storeCode)
+        CurrentStoreCode = *save.storeCode;
     EuroMode = 2;
     FourDecimalPrices = save.fourDecimals;
     return save;

@@ -28,7 +28,7 @@ inline constexpr std::string_view Quelstra = "Quelstra";
 inline constexpr std::string_view AytomathEpiloghEidoys = "AytomathEpiloghEidoys";
 inline constexpr std::string_view Polhseis = "Polhseis";
 inline constexpr std::string_view Programma = "Programma";
-inline constexpr std::string_view Installation = "Installation";   // under Kiostra
+inline constexpr std::string_view Installation = "Installation"; // under Kiostra
 
 // Values of Zentara\Stoixeia.
 inline constexpr std::string_view Kvdikos = "Kvdikos";
@@ -53,7 +53,7 @@ inline constexpr std::string_view TyPosTameiakhsMhxanhs = "TyPosTameiakhsMhxanhs
 inline constexpr std::string_view IDnodeNumber = "IDnodeNumber";
 inline constexpr std::string_view YparxeiTameiakh = "YparxeiTameiakh";
 inline constexpr std::string_view EinaiToKentriko = "EinaiToKentriko";
-inline constexpr std::string_view MeTesseraDekadika = " MeTesseraDekadika";   // the leading blank is part of the name
+inline constexpr std::string_view MeTesseraDekadika = " MeTesseraDekadika"; // the leading blank is part of the name
 inline constexpr std::string_view SP300_Delay = "SP300_Delay";
 inline constexpr std::string_view Hmeromhnia = "Hmeromhnia";
 inline constexpr std::string_view FileCopyPermit = "FileCopyPermit";
@@ -61,9 +61,9 @@ inline constexpr std::string_view Kelvadi = "Kelvadi";
 
 // Values of the other sections.
 inline constexpr std::string_view EktypvshFPA0SthTameiakh = "EktypvshFPA0SthTameiakh"; // Zentara\Timologhsh
-inline constexpr std::string_view Instance = "Instance";                               // Zentara\Quelstra, Sorventi\Programma
-inline constexpr std::string_view Epilogh_eidoys = "Epilogh_eidoys";                   // Kiostra\AytomathEpiloghEidoys
-inline constexpr std::string_view MhdenikesTimes = "MhdenikesTimes";                   // Kiostra\Polhseis
+inline constexpr std::string_view Instance = "Instance";             // Zentara\Quelstra, Sorventi\Programma
+inline constexpr std::string_view Epilogh_eidoys = "Epilogh_eidoys"; // Kiostra\AytomathEpiloghEidoys
+inline constexpr std::string_view MhdenikesTimes = "MhdenikesTimes"; // Kiostra\Polhseis
 
 // Installation settings (Kiostra\Installation); none has a built-in value.
 inline constexpr std::string_view CredentialKey = "CredentialKey";
@@ -85,10 +85,22 @@ namespace kiostra::storesettings {
 // other numeric text is true when non-zero; empty or other text is false.
 bool parseTruth(std::string_view text);
 
-inline std::string truthMinusOne(bool v) { return v ? "-1" : "0"; }     // store details ticks
-inline std::string truthWord(bool v) { return v ? "True" : "False"; }   // store selection, central store
-inline std::string portText(bool com1) { return com1 ? "1" : "2"; }     // UyraTameiakhs
-inline std::string euroText(bool euro) { return euro ? "2" : "0"; }     // LeitoyrgiaSeEuro
+inline std::string truthMinusOne(bool v)
+{
+    return v ? "-1" : "0";
+} // store details ticks
+inline std::string truthWord(bool v)
+{
+    return v ? "True" : "False";
+} // store selection, central store
+inline std::string portText(bool com1)
+{
+    return com1 ? "1" : "2";
+} // UyraTameiakhs
+inline std::string euroText(bool euro)
+{
+    return euro ? "2" : "0";
+} // LeitoyrgiaSeEuro
 
 // ---- Readers (Zentara\Stoixeia unless said otherwise), each with its reader's default ----
 
@@ -103,66 +115,66 @@ std::string readPurpose();          // SkoposDiakhnhshs, "0"
 std::string readCommission();       // Promhueia, "10"
 
 enum class DocumentReader {
-    StoreDetails,     // ""
-    SalesMenu,        // ""
-    StockRebuild,     // "-1"
-    SalesWindowType,  // "" (when the sales window sets its document type)
-    SalesWindowIssue  // "0" (when it issues a document)
+    StoreDetails,    // ""
+    SalesMenu,       // ""
+    StockRebuild,    // "-1"
+    SalesWindowType, // "" (when the sales window sets its document type)
+    SalesWindowIssue // "0" (when it issues a document)
 };
-std::string readRegisterDocument(DocumentReader reader);   // ParastatikoTameiakhs
+std::string readRegisterDocument(DocumentReader reader); // ParastatikoTameiakhs
 
 enum class CustomerReader {
-    StoreDetails,        // ""
-    SalesMenu,           // ""
-    StockRebuild,        // "-1"
-    SalesWindow,         // ""
-    CustomerDeleteCheck  // ""
+    StoreDetails,       // ""
+    SalesMenu,          // ""
+    StockRebuild,       // "-1"
+    SalesWindow,        // ""
+    CustomerDeleteCheck // ""
 };
-std::string readRetailCustomer(CustomerReader reader);     // PelathsLianikhs
+std::string readRetailCustomer(CustomerReader reader); // PelathsLianikhs
 
-bool readSalesWithoutStock();       // NaGinetePolhsh, no default (absent is false)
-int readRegisterPort();             // UyraTameiakhs: 1 for "1", else 2 (default "2")
-std::string readEuroMode();         // LeitoyrgiaSeEuro, no default
+bool readSalesWithoutStock(); // NaGinetePolhsh, no default (absent is false)
+int readRegisterPort();       // UyraTameiakhs: 1 for "1", else 2 (default "2")
+std::string readEuroMode();   // LeitoyrgiaSeEuro, no default
 
 enum class ModelReader {
-    SalesWindow,      // "0": no model set
-    ConnectionTest    // "1"
+    SalesWindow,   // "0": no model set
+    ConnectionTest // "1"
 };
-int readRegisterModel(ModelReader reader);                 // TyPosTameiakhsMhxanhs, 0 when not a number
-std::string readNodeNumber();       // IDnodeNumber, "255" (SerenaC driver)
-bool readNoRegister();              // YparxeiTameiakh, "0"
-bool readCentralStore();            // EinaiToKentriko, "false"
+int readRegisterModel(ModelReader reader); // TyPosTameiakhsMhxanhs, 0 when not a number
+std::string readNodeNumber();              // IDnodeNumber, "255" (SerenaC driver)
+bool readNoRegister();                     // YparxeiTameiakh, "0"
+bool readCentralStore();                   // EinaiToKentriko, "false"
 
 enum class DecimalsReader {
-    DatabaseOpen,     // "0"
-    StoreDetails      // "-1"
+    DatabaseOpen, // "0"
+    StoreDetails  // "-1"
 };
-bool readFourDecimals(DecimalsReader reader);             // " MeTesseraDekadika"
-std::string readSp300Delay();       // SP300_Delay, "10"
-std::string readLastUseDate();      // Hmeromhnia, "1/1/1980"
-bool readSkipZeroVatOnRegister();   // Zentara\Timologhsh\EktypvshFPA0SthTameiakh, "0"
-std::string readBalancesWindowInstance();   // Zentara\Quelstra\Instance, ""
-std::string readUpdaterInstance();          // Sorventi\Programma\Instance, ""
-bool readAutoPickSingleItem();      // Kiostra\AytomathEpiloghEidoys\Epilogh_eidoys, 0
-bool readListZeroStock();           // Kiostra\Polhseis\MhdenikesTimes, "0"
-std::string readDefaultDispatchPlace();     // Kiostra\Installation\DefaultDispatchPlace, "" when not set
+bool readFourDecimals(DecimalsReader reader); // " MeTesseraDekadika"
+std::string readSp300Delay();                 // SP300_Delay, "10"
+std::string readLastUseDate();                // Hmeromhnia, "1/1/1980"
+bool readSkipZeroVatOnRegister();             // Zentara\Timologhsh\EktypvshFPA0SthTameiakh, "0"
+std::string readBalancesWindowInstance();     // Zentara\Quelstra\Instance, ""
+std::string readUpdaterInstance();            // Sorventi\Programma\Instance, ""
+bool readAutoPickSingleItem();                // Kiostra\AytomathEpiloghEidoys\Epilogh_eidoys, 0
+bool readListZeroStock();                     // Kiostra\Polhseis\MhdenikesTimes, "0"
+std::string readDefaultDispatchPlace();       // Kiostra\Installation\DefaultDispatchPlace, "" when not set
 
 // ---- Writers of single values ------------------------------------------------------------
 
-void writeEuroModeAtStart();                 // LeitoyrgiaSeEuro "2" and EuroMode = 2
-void writeRegisterPort(bool com1);           // UyraTameiakhs "1"/"2"
-void writeRegisterModel(int model);          // TyPosTameiakhsMhxanhs "1".."3"; other values write nothing
-void writeCentralStore(bool central);        // EinaiToKentriko "True"/"False"
-void writeFourDecimals(bool four);           // " MeTesseraDekadika" "-1"/"0" and FourDecimalPrices
-void writeNoRegister(bool none);             // YparxeiTameiakh "-1"/"0"
-void writeAutoPickSingleItem(bool autoPick); // Kiostra\AytomathEpiloghEidoys\Epilogh_eidoys "-1"/"0"
-void writeListZeroStock(bool list);          // Kiostra\Polhseis\MhdenikesTimes "1"/"0"
-void writeSkipZeroVatOnRegister(bool skip);  // Zentara\Timologhsh\EktypvshFPA0SthTameiakh "1"/"0"
-void writeLastReturnNote(std::string_view number);   // DeltioEpistrofhs, as typed
-void writeLastUseDate(const QDate& day);     // Hmeromhnia "DD/MM/YYYY"
-void writeMinuteStamp(int32_t stamp);        // Kelvadi
-void writeFileCopyPermit(bool permit);       // FileCopyPermit "1"/"0"
-void deleteStoreSettings();                  // the whole application Zentara
+void writeEuroModeAtStart();                       // LeitoyrgiaSeEuro "2" and EuroMode = 2
+void writeRegisterPort(bool com1);                 // UyraTameiakhs "1"/"2"
+void writeRegisterModel(int model);                // TyPosTameiakhsMhxanhs "1".."3"; other values write nothing
+void writeCentralStore(bool central);              // EinaiToKentriko "True"/"False"
+void writeFourDecimals(bool four);                 // " MeTesseraDekadika" "-1"/"0" and FourDecimalPrices
+void writeNoRegister(bool none);                   // YparxeiTameiakh "-1"/"0"
+void writeAutoPickSingleItem(bool autoPick);       // Kiostra\AytomathEpiloghEidoys\Epilogh_eidoys "-1"/"0"
+void writeListZeroStock(bool list);                // Kiostra\Polhseis\MhdenikesTimes "1"/"0"
+void writeSkipZeroVatOnRegister(bool skip);        // Zentara\Timologhsh\EktypvshFPA0SthTameiakh "1"/"0"
+void writeLastReturnNote(std::string_view number); // DeltioEpistrofhs, as typed
+void writeLastUseDate(const QDate& day);           // Hmeromhnia "DD/MM/YYYY"
+void writeMinuteStamp(int32_t stamp);              // Kelvadi
+void writeFileCopyPermit(bool permit);             // FileCopyPermit "1"/"0"
+void deleteStoreSettings();                        // the whole application Zentara
 
 // ---- The taytothta ↔ registry mirror -----------------------------------------------------
 
@@ -199,9 +211,9 @@ struct SettingWrite {
 
 // The three lists of the store-details window whose positions taytothta keeps.
 enum class MirrorList {
-    Departments,    // live kathgories_eidvn by Perigrafh → tmhma_mhxanhs
-    DocumentTypes,  // live Parastatika by perigrafh → AA
-    Customers       // live Pelatologio by Epvnymia → AA
+    Departments,   // live kathgories_eidvn by Perigrafh → tmhma_mhxanhs
+    DocumentTypes, // live Parastatika by perigrafh → AA
+    Customers      // live Pelatologio by Epvnymia → AA
 };
 // The ids of a list's entries in list order, read from the chosen store; may throw, which
 // skips only the step that needed it.
@@ -211,9 +223,9 @@ using ListIds = std::function<std::vector<int64_t>(MirrorList)>;
 // its own: a Null or missing field skips its step, except that fields 24 and 28 read Null as
 // false. storeDatabaseFile is set only for a code of exactly four digits.
 struct StoreSelectionCopy {
-    std::vector<SettingWrite> writes;           // in the order they are made
-    std::optional<int32_t> storeCode;           // CurrentStoreCode
-    int16_t euroMode = 0;                       // EuroMode
+    std::vector<SettingWrite> writes;             // in the order they are made
+    std::optional<int32_t> storeCode;             // CurrentStoreCode
+    int16_t euroMode = 0;                         // EuroMode
     std::optional<std::string> storeDatabaseFile; // StoreDatabaseFile, "\NNNN.mdb"
 };
 StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListIds& lists);
@@ -227,7 +239,7 @@ struct StoreDetailsForm {
     std::string dispatchPlace, destination, purpose;
     std::string initialFeed, finalFeed, pageLength, commission;
     std::string node, sp300Delay;
-    std::optional<int64_t> departmentId;    // the chosen entries' ids; nullopt = nothing chosen
+    std::optional<int64_t> departmentId; // the chosen entries' ids; nullopt = nothing chosen
     std::optional<int64_t> documentTypeId;
     std::optional<int64_t> customerId;
     bool salesWithoutStock = false;
@@ -235,15 +247,15 @@ struct StoreDetailsForm {
     bool centralStore = false;
     bool fourDecimals = false;
     bool noRegister = false;
-    int registerModel = 0;                  // 1..3, 0 = no option set
+    int registerModel = 0; // 1..3, 0 = no option set
 };
 
 struct StoreDetailsSave {
-    std::vector<SettingWrite> writes;       // in the order they are made
-    std::optional<int32_t> storeCode;       // CurrentStoreCode (0 for a blank code box)
-    bool fourDecimals = false;              // FourDecimalPrices
-    bool disableSalesMenu = false;          // a list without a choice disables the menu `kinh`
-    std::string sp300DelayBox;              // the delay box after the save ("10" when blank)
+    std::vector<SettingWrite> writes; // in the order they are made
+    std::optional<int32_t> storeCode; // CurrentStoreCode (0 for a blank code box)
+    bool fourDecimals = false;        // FourDecimalPrices
+    bool disableSalesMenu = false;    // a list without a choice disables the menu `kinh`
+    std::string sp300DelayBox;        // the delay box after the save ("10" when blank)
 };
 // The registry writes of the store-details save; `defaultDispatchPlace` fills blank dispatch
 // boxes.
@@ -267,10 +279,14 @@ inline constexpr CaptionOverride StoreDetailsCaption{"StoixeiaKatasthmatos", "Ca
 inline constexpr CaptionOverride PrinterListCaption{"PrinterList", "Caption", "Διαθέσιμοι εκτυπωτές"};
 inline constexpr CaptionOverride DocumentTypesCaption{"Parastatika", "Caption", "Παραστατικά"};
 inline constexpr CaptionOverride CategoriesCaption{"KathgoriesProiontvn", "Caption", "Κατηγορίες προϊόντων"};
-inline constexpr CaptionOverride DepartmentsCaption{"TmhmataTameiakhsMhxanhs", "Caption", "Ορισμός τμημάτων ταμειακής μηχανής"};
+inline constexpr CaptionOverride DepartmentsCaption{"TmhmataTameiakhsMhxanhs", "Caption",
+                                                    "Ορισμός τμημάτων ταμειακής μηχανής"};
 inline constexpr CaptionOverride SuppliersCaption{"Promhueytes", "Caption", "Προμηθευτές"};
 inline constexpr CaptionOverride CustomersCaption{"Pelatologio", "Caption", "Πελατολόγιο"};
 
-inline std::string windowCaption(const CaptionOverride& c) { return windowCaption(c.section, c.key, c.defaultText); }
+inline std::string windowCaption(const CaptionOverride& c)
+{
+    return windowCaption(c.section, c.key, c.defaultText);
+}
 
 } // namespace kiostra::storesettings

@@ -9,30 +9,34 @@ namespace {
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
 std::string keyBytes(std::optional<std::string_view> key)
 {
     std::string k = key ? codepage::utf8To1253(*key) : codepage::utf8To1253(CredentialKey());
-    if (k.empty()) throw std::invalid_argument("empty cipher key");
+    if (k.empty())
+        throw std::invalid_argument("empty cipher key");
     return k;
 }
 
 } // namespace
 
 MissingCredentialKey::MissingCredentialKey()
-    : std::runtime_error("Δεν έχει οριστεί το κλειδί κρυπτογράφησης (CredentialKey) της εγκατάστασης.")
-{
-}
+        : std::runtime_error("Δεν έχει οριστεί το κλειδί κρυπτογράφησης (CredentialKey) της εγκατάστασης.")
+{}
 
 std::string CredentialKey()
 {
     std::string key = settings::get("Kiostra", "Installation", "CredentialKey");
-    if (isBlank(key)) throw MissingCredentialKey();
+    if (isBlank(key))
+        throw MissingCredentialKey();
     return key;
 }
 
@@ -45,7 +49,8 @@ void XorWithKey(std::string& bytes, std::string_view key)
 
 std::string EncipherText(std::string_view utf8, std::optional<std::string_view> key)
 {
-    if (isBlank(utf8)) return {};
+    if (isBlank(utf8))
+        return {};
     const std::string k = keyBytes(key);
     std::string bytes = codepage::utf8To1253(utf8);
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -61,7 +66,8 @@ std::string EncipherText(std::string_view utf8, std::optional<std::string_view> 
 
 std::string DecipherText(std::string_view hex, std::optional<std::string_view> key)
 {
-    if (isBlank(hex)) return {};
+    if (isBlank(hex))
+        return {};
     const std::string k = keyBytes(key);
     std::string bytes;
     bytes.reserve(hex.size() / 2 + 1);
@@ -70,7 +76,10 @@ std::string DecipherText(std::string_view hex, std::optional<std::string_view> k
         int code = 0;
         for (char c : pair) {
             const int v = hexValue(c);
-            if (v < 0) { code = 0; break; }   // stored values are always hex; anything else is 0
+            if (v < 0) {
+                code = 0;
+                break;
+            } // stored values are always hex; anything else is 0
             code = code * 16 + v;
         }
         bytes += char(code ^ static_cast<unsigned char>(k[bytes.size() % k.size()]));

@@ -16,8 +16,8 @@ namespace kiostra {
 
 namespace {
 
-constexpr const char* kStoreTables[] = {"taytothta", "aa_auto", "Parastatika", "Timologio", "Eidh_timologioy",
-                                        "Eidos", "Posothta_eidvn"};
+constexpr const char* kStoreTables[] = {"taytothta",       "aa_auto", "Parastatika",   "Timologio",
+                                        "Eidh_timologioy", "Eidos",   "Posothta_eidvn"};
 
 uint32_t bigEndian(const unsigned char* p, int bytes)
 {
@@ -54,8 +54,8 @@ FileCheck checkHeader(const std::filesystem::path& file)
     wal += "-wal";
     const bool walPending = std::filesystem::file_size(wal, ec) > 0 && !ec;
     if (validFor == changeCounter && pages > 0 && size < pages * pageSize && !walPending)
-        return {FileState::Damaged, "file cut short: " + std::to_string(size) + " of "
-                                        + std::to_string(pages * pageSize) + " bytes"};
+        return {FileState::Damaged,
+                "file cut short: " + std::to_string(size) + " of " + std::to_string(pages * pageSize) + " bytes"};
     return {};
 }
 
@@ -64,14 +64,11 @@ FileCheck fromError(const DbError& e)
     const int primary = e.engineCode() & 0xFF;
     switch (primary) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return {FileState::Busy, e.what()};
+    case SQLITE_LOCKED: return {FileState::Busy, e.what()};
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return {FileState::Unreadable, e.what()};
-    default:
-        return {FileState::Damaged, e.what()};
+    case SQLITE_AUTH: return {FileState::Unreadable, e.what()};
+    default: return {FileState::Damaged, e.what()};
     }
 }
 
@@ -122,25 +119,28 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
 std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role)
 {
     // Both subjects are neuter, so one set of endings fits.
-    const std::string name = (role == FileRole::Store ? "αρχείο της βάσης εργασίας " : "αρχείο χρηστών ") + quoted(file);
+    const std::string name =
+        (role == FileRole::Store ? "αρχείο της βάσης εργασίας " : "αρχείο χρηστών ") + quoted(file);
     const std::string what = "Το " + name;
     switch (check.state) {
-    case FileState::Ours:
-        return {};
-    case FileState::Missing:
-        return "Δεν βρέθηκε το " + name + ".";
+    case FileState::Ours: return {};
+    case FileState::Missing: return "Δεν βρέθηκε το " + name + ".";
     case FileState::Busy:
-        return what + " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα και δεν μπορεί να ανοίξει.\r"
-                      "Δοκιμάστε ξανά σε λίγο.";
+        return what +
+            " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα και δεν μπορεί να ανοίξει.\r"
+            "Δοκιμάστε ξανά σε λίγο.";
     case FileState::Unreadable:
-        return what + " δεν μπορεί να διαβαστεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
-                      "Ελέγξτε τα δικαιώματα του αρχείου.";
+        return what +
+            " δεν μπορεί να διαβαστεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
+            "Ελέγξτε τα δικαιώματα του αρχείου.";
     case FileState::Damaged:
-        return what + " είναι κατεστραμμένο και δεν μπορεί να ανοίξει.\r"
-                      "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
+        return what +
+            " είναι κατεστραμμένο και δεν μπορεί να ανοίξει.\r"
+            "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
     case FileState::Foreign:
-        return what + " δεν είναι αρχείο του προγράμματος και δεν μπορεί να ανοίξει.\r"
-                      "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
+        return what +
+            " δεν είναι αρχείο του προγράμματος και δεν μπορεί να ανοίξει.\r"
+            "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
     }
     return {};
 }
@@ -153,15 +153,9 @@ std::string databaseErrorText(const std::exception& error, const std::filesystem
         return std::string("Σφάλμα κατά την εργασία στο αρχείο ") + quoted(file) + ".";
     std::string cause;
     switch (db->number()) {
-    case dberr::FileInUse:
-        cause = " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο";
-        break;
-    case dberr::PathFileAccess:
-        cause = " δεν μπορεί να διαβαστεί ή να γραφτεί";
-        break;
-    case dberr::DuplicateKey:
-        cause = " έχει ήδη εγγραφή με τα ίδια στοιχεία";
-        break;
+    case dberr::FileInUse: cause = " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο"; break;
+    case dberr::PathFileAccess: cause = " δεν μπορεί να διαβαστεί ή να γραφτεί"; break;
+    case dberr::DuplicateKey: cause = " έχει ήδη εγγραφή με τα ίδια στοιχεία"; break;
     default:
         cause = (db->engineCode() & 0xFF) == SQLITE_CORRUPT || (db->engineCode() & 0xFF) == SQLITE_NOTADB
             ? " είναι κατεστραμμένο. Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου"

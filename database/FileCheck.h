@@ -8,19 +8,19 @@
 namespace kiostra {
 
 enum class FileState {
-    Ours,        // a readable database holding our tables (and, for a store, its version row)
-    Missing,     // no such file
-    Busy,        // another program holds it locked
-    Unreadable,  // the system refuses to let us read it (permissions, not a regular file)
-    Damaged,     // not a database, or cut short
-    Foreign      // a database, but not one of ours
+    Ours,       // a readable database holding our tables (and, for a store, its version row)
+    Missing,    // no such file
+    Busy,       // another program holds it locked
+    Unreadable, // the system refuses to let us read it (permissions, not a regular file)
+    Damaged,    // not a database, or cut short
+    Foreign     // a database, but not one of ours
 };
 
 enum class FileRole { Store, Users };
 
 struct FileCheck {
     FileState state = FileState::Ours;
-    std::string detail;   // the engine's or the system's own words, for the log only
+    std::string detail; // the engine's or the system's own words, for the log only
     bool ok() const { return state == FileState::Ours; }
 };
 

@@ -11,7 +11,8 @@ void ensureSodium()
 {
     // sodium_init is safe to call more than once; a static makes it happen once.
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw std::runtime_error("libsodium could not be initialised");
+    if (!ready)
+        throw std::runtime_error("libsodium could not be initialised");
 }
 
 } // namespace
@@ -31,8 +32,9 @@ std::string HashPassword(std::string_view password, HashCost cost)
 bool VerifyPassword(std::string_view hash, std::string_view password)
 {
     ensureSodium();
-    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
-    const std::string h(hash);   // the library wants a terminated string
+    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const std::string h(hash); // the library wants a terminated string
     return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;
 }
 
@@ -49,8 +51,8 @@ std::string Fingerprint(std::string_view text)
 {
     ensureSodium();
     unsigned char digest[16];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr,
+                       0);
     char hex[sizeof digest * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
     return hex;

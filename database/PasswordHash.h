@@ -7,8 +7,8 @@
 namespace kiostra {
 
 enum class HashCost {
-    Interactive,   // OPSLIMIT/MEMLIMIT_INTERACTIVE: what the program stores
-    Minimum        // the library's minimum: for test fixtures only, where speed matters
+    Interactive, // OPSLIMIT/MEMLIMIT_INTERACTIVE: what the program stores
+    Minimum      // the library's minimum: for test fixtures only, where speed matters
 };
 
 // Throws std::runtime_error when the library cannot start or runs out of memory.

@@ -26,7 +26,6 @@ std::string lower(std::string_view s)
     return out;
 }
 
-
 std::optional<Value> readVersion(Database& db)
 {
     auto v = db.scalar("SELECT EkdoshBashs FROM taytothta ORDER BY rowid LIMIT 1");
@@ -129,15 +128,17 @@ std::vector<Action> stepActions(int from)
         return {[](Database& db) {
             db.execute("update eidh_timologioy set ajiaSeEyro=((timh_xvris_fpa *(fpa/100.0))+timh_xvris_fpa)*posothta");
         }};
-    case 2:
-        return {[](Database& db) { createTable(db, totalsTableAsFirstMade()); }};
-    case 3:
-        return {[](Database& db) { addField(db, "Timologio", {"Xhrhsths", FieldType::Text, 25, true, "''"}); }};
+    case 2: return {[](Database& db) { createTable(db, totalsTableAsFirstMade()); }};
+    case 3: return {[](Database& db) { addField(db, "Timologio", {"Xhrhsths", FieldType::Text, 25, true, "''"}); }};
     case 4:
-        return {[](Database& db) { addField(db, "Timologio", {"Ejoflhsh", FieldType::Byte, 0, false, "0"}); },
+        return {[](Database& db) {
+                    addField(db, "Timologio", {"Ejoflhsh", FieldType::Byte, 0, false, "0"});
+                },
                 [](Database& db) { db.execute(" update timologio set ejoflhsh=0 "); }};
     case 5:
-        return {[](Database& db) { addField(db, "Eidh_parastatikoy", {"DF", FieldType::Integer, 0, false, "0"}); },
+        return {[](Database& db) {
+                    addField(db, "Eidh_parastatikoy", {"DF", FieldType::Integer, 0, false, "0"});
+                },
                 [](Database& db) { db.execute(" update Eidh_parastatikoy set df=0 "); }};
     case 6:
         // `timh` becomes Single and stays at position 7.
@@ -148,7 +149,8 @@ std::vector<Action> stepActions(int from)
             if (fields.size() <= 10)
                 throw DbError(dberr::ItemNotFound, "Item not found in this collection: field 10 of ajies_timologioy");
             if (lower(fields[10]) == "spare1")
-                rebuildTable(db, StoreTable("Ajies_timologioy"), {{"posothta", quoteIdentifier(fields[10])}}, {fields[10]});
+                rebuildTable(db, StoreTable("Ajies_timologioy"), {{"posothta", quoteIdentifier(fields[10])}},
+                             {fields[10]});
         }};
     case 8:
         // Deleted departments all hold 200: the index must not be unique.
@@ -159,8 +161,7 @@ std::vector<Action> stepActions(int from)
                 [](Database& db) {
                     createIndex(db, "kathgories_eidvn", {"KATHGORIA_mhxanhs", {"tmhma_mhxanhs"}, false});
                 }};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -192,8 +193,8 @@ void runStep(Database& db, int from, const UpgradeStepHook& hook)
 std::string UpgradeErrorText(int errorNumber, const std::string& description, int version)
 {
     return "Συνέβει λάθος κατά τη μετατροπή της βάσης σε νεώτερη έκδοση. Αριθμός λάθους " +
-           std::to_string(errorNumber) + " και περιγραφή\r" + description + "\r Τρέχουσα έκδοση " +
-           std::to_string(version);
+        std::to_string(errorNumber) + " και περιγραφή\r" + description + "\r Τρέχουσα έκδοση " +
+        std::to_string(version);
 }
 
 UpgradeResult UpgradeSchema(Database& db, Messages& messages, const UpgradeStepHook& hook)
@@ -204,8 +205,7 @@ UpgradeResult UpgradeSchema(Database& db, Messages& messages, const UpgradeStepH
         try {
             if (auto v = readVersion(db))
                 version = v->toInt();
-        } catch (const DbError&) {
-        }
+        } catch (const DbError&) {}
         result.outcome = UpgradeResult::Outcome::Failed;
         result.version = version;
         result.errorNumber = number;

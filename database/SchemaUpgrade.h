@@ -12,13 +12,13 @@ class Messages;
 
 struct UpgradeResult {
     enum class Outcome {
-        Current,   // at version 9 (or no version recorded): nothing to do or all steps done
-        Failed     // the conversion-error message was shown; the caller ends the program
+        Current, // at version 9 (or no version recorded): nothing to do or all steps done
+        Failed   // the conversion-error message was shown; the caller ends the program
     };
     Outcome outcome = Outcome::Current;
-    int startVersion = 0;   // as read before the first step (0 when none is recorded)
-    int version = 0;        // as the file holds it now
-    int errorNumber = 0;    // of the failure
+    int startVersion = 0; // as read before the first step (0 when none is recorded)
+    int version = 0;      // as the file holds it now
+    int errorNumber = 0;  // of the failure
     bool ok() const { return outcome == Outcome::Current; }
 };
 

@@ -13,14 +13,35 @@ namespace {
 
 // Numbers and Yes/No fields default to 0 as the original template's did: a new row is live
 // (field 0 = 0) and unticked without being written.
-FieldDef lng(std::string name) { return {std::move(name), FieldType::Long, 0, false, "0"}; }
-FieldDef integer(std::string name) { return {std::move(name), FieldType::Integer, 0, false, "0"}; }
-FieldDef byte(std::string name) { return {std::move(name), FieldType::Byte, 0, false, "0"}; }
-FieldDef single(std::string name) { return {std::move(name), FieldType::Single, 0, false, "0"}; }
-FieldDef boolean(std::string name) { return {std::move(name), FieldType::Boolean, 0, false, "0"}; }
-FieldDef date(std::string name) { return {std::move(name), FieldType::Date, 0, false, ""}; }
+FieldDef lng(std::string name)
+{
+    return {std::move(name), FieldType::Long, 0, false, "0"};
+}
+FieldDef integer(std::string name)
+{
+    return {std::move(name), FieldType::Integer, 0, false, "0"};
+}
+FieldDef byte(std::string name)
+{
+    return {std::move(name), FieldType::Byte, 0, false, "0"};
+}
+FieldDef single(std::string name)
+{
+    return {std::move(name), FieldType::Single, 0, false, "0"};
+}
+FieldDef boolean(std::string name)
+{
+    return {std::move(name), FieldType::Boolean, 0, false, "0"};
+}
+FieldDef date(std::string name)
+{
+    return {std::move(name), FieldType::Date, 0, false, ""};
+}
 // Jet compared every text without case; so do we.
-FieldDef text(std::string name, int size = 255) { return {std::move(name), FieldType::Text, size, true, ""}; }
+FieldDef text(std::string name, int size = 255)
+{
+    return {std::move(name), FieldType::Text, size, true, ""};
+}
 
 std::vector<FieldDef> head(std::string flag = "einaiDiagrameno")
 {
@@ -44,23 +65,41 @@ std::vector<TableDef> buildTables()
     std::vector<TableDef> t;
 
     t.push_back({"aa_auto",
-                 {lng("eidos"), lng("posothta_eidvn"), lng("timologio"), lng("Eidh_timologioy"),
-                  lng("parastatika"), lng("pelatologio"), lng("Promhueytes"), lng("K_promhueytes"),
-                  lng("Ekdotes"), lng("kathgories_eidvn"), lng("entypa"), lng("Parastatiko_paralabhs"),
-                  lng("Eidh_parastatikoy"), lng("AA_sbhmeno")},
+                 {lng("eidos"), lng("posothta_eidvn"), lng("timologio"), lng("Eidh_timologioy"), lng("parastatika"),
+                  lng("pelatologio"), lng("Promhueytes"), lng("K_promhueytes"), lng("Ekdotes"), lng("kathgories_eidvn"),
+                  lng("entypa"), lng("Parastatiko_paralabhs"), lng("Eidh_parastatikoy"), lng("AA_sbhmeno")},
                  {}});
 
     t.push_back({"Eidos",
-                 withHead({text("Kvdikos", 15), text("Kvdikos_ekdoshs", 15), text("Perigrafh", 25),
-                           integer("fpa"), single("promhueia"), single("timh_pvlhshs"), lng("posothta"),
-                           text("Nr_Deltio_Apostolhs", 6), date("Hmeromhnia_Deltioy"),
-                           lng("Kathgoria_tameiakhs"), text("teyxos", 10), text("Perigrafh_teyxoys", 15),
-                           boolean("Exei_epistraffei"), boolean("EinaiTyposOrZentara"), lng("Pedio19"),
-                           single("Yposynolo"), single("Ajia_ana_temaxio"), lng("Pedio22"),
-                           lng("aa_promhueyth"), lng("Pedio24"), boolean("Pedio25"), single("AjiaFPA"),
-                           single("PosostoKerdoys"), single("PosostoEkptvshs"), single("Ajia_deltioy"),
-                           single("AjiaEkptvshs"), text("KATHGORIA_PROIONTOS", 25),
-                           text("BarcodeSthnArgos", 15), text("barcode", 15)}),
+                 withHead({text("Kvdikos", 15),
+                           text("Kvdikos_ekdoshs", 15),
+                           text("Perigrafh", 25),
+                           integer("fpa"),
+                           single("promhueia"),
+                           single("timh_pvlhshs"),
+                           lng("posothta"),
+                           text("Nr_Deltio_Apostolhs", 6),
+                           date("Hmeromhnia_Deltioy"),
+                           lng("Kathgoria_tameiakhs"),
+                           text("teyxos", 10),
+                           text("Perigrafh_teyxoys", 15),
+                           boolean("Exei_epistraffei"),
+                           boolean("EinaiTyposOrZentara"),
+                           lng("Pedio19"),
+                           single("Yposynolo"),
+                           single("Ajia_ana_temaxio"),
+                           lng("Pedio22"),
+                           lng("aa_promhueyth"),
+                           lng("Pedio24"),
+                           boolean("Pedio25"),
+                           single("AjiaFPA"),
+                           single("PosostoKerdoys"),
+                           single("PosostoEkptvshs"),
+                           single("Ajia_deltioy"),
+                           single("AjiaEkptvshs"),
+                           text("KATHGORIA_PROIONTOS", 25),
+                           text("BarcodeSthnArgos", 15),
+                           text("barcode", 15)}),
                  {idx("kvdikos", {"Kvdikos"}), idx("aa", {"AA"}, true), idx("barcode", {"barcode"}),
                   idx("perigrafh", {"Perigrafh"}), idx("Kvdikos_ekdoshs", {"Kvdikos_ekdoshs"}),
                   idx("TitlosMePerigrafh_teyxoys", {"Perigrafh", "Perigrafh_teyxoys"}),
@@ -79,15 +118,32 @@ std::vector<TableDef> buildTables()
                  {idx("kvdikos_eidoys", {"Kvdikos_eidoys"}), idx("aa", {"AA"}), idx("aa_eidoys", {"aa_eidoys"})}});
 
     t.push_back({"Timologio",
-                 withHead({lng("AA_eisoys_parastatikoy"), text("Shra", 6), integer("Ariumos"), date("Hmeromhnia"),
-                           text("Vra", 5), lng("AA_pelath"), single("Fpa0_olikh_ajia"), single("Fpa0_fpa"),
-                           single("Fpa4_olikh_ajia"), single("FPa4_Fpa"), single("Fpa8_Olikh_ajia"),
-                           single("Fpa8_Fpa"), single("Fpa16_Olikh_ajia"), single("Fpa16_Fpa"),
-                           single("FPa36_Olikh_ajia"), single("Fpa36_Fpa"), single("Synolikh_ajia"),
-                           text("Epvnymia", 20), boolean("Eisagei_sthn_apouhkh"), text("ToposApostolhs", 15),
-                           text("ToposProorismoy", 15), text("SkoposDiakhnhshs", 15),
-                           single("SynolikhAjiaSeDrx"), single("Isothmia"),
-                           {"Xhrhsths", FieldType::Text, 25, true, "''"}, byte("Ejoflhsh")}),
+                 withHead({lng("AA_eisoys_parastatikoy"),
+                           text("Shra", 6),
+                           integer("Ariumos"),
+                           date("Hmeromhnia"),
+                           text("Vra", 5),
+                           lng("AA_pelath"),
+                           single("Fpa0_olikh_ajia"),
+                           single("Fpa0_fpa"),
+                           single("Fpa4_olikh_ajia"),
+                           single("FPa4_Fpa"),
+                           single("Fpa8_Olikh_ajia"),
+                           single("Fpa8_Fpa"),
+                           single("Fpa16_Olikh_ajia"),
+                           single("Fpa16_Fpa"),
+                           single("FPa36_Olikh_ajia"),
+                           single("Fpa36_Fpa"),
+                           single("Synolikh_ajia"),
+                           text("Epvnymia", 20),
+                           boolean("Eisagei_sthn_apouhkh"),
+                           text("ToposApostolhs", 15),
+                           text("ToposProorismoy", 15),
+                           text("SkoposDiakhnhshs", 15),
+                           single("SynolikhAjiaSeDrx"),
+                           single("Isothmia"),
+                           {"Xhrhsths", FieldType::Text, 25, true, "''"},
+                           byte("Ejoflhsh")}),
                  {idx("aa", {"AA"}, true), idx("hmeromhnia", {"Hmeromhnia"}),
                   idx("AA_eisoys_parastatikoy", {"AA_eisoys_parastatikoy"}), idx("aa_pelath", {"AA_pelath"})}});
 
@@ -100,8 +156,8 @@ std::vector<TableDef> buildTables()
                  {idx("aa", {"AA"}, true), idx("AA_timologioy", {"AA_timologioy"}), idx("Kvdjios", {"Kvdjios"})}});
 
     t.push_back({"Parastatika",
-                 withHead({text("kvdikos", 5), text("perigrafh", 40), boolean("Eisagei_sthn_apouhkh"),
-                           text("Shra", 5), lng("Ariumos"), lng("Pedio10"), boolean("DenMetexeiStoTameio")}),
+                 withHead({text("kvdikos", 5), text("perigrafh", 40), boolean("Eisagei_sthn_apouhkh"), text("Shra", 5),
+                           lng("Ariumos"), lng("Pedio10"), boolean("DenMetexeiStoTameio")}),
                  {idx("aa", {"AA"}, true), idx("Perigrafh", {"perigrafh"}, true), idx("kvdikos", {"kvdikos"})}});
 
     t.push_back({"Ekdotes",
@@ -121,10 +177,11 @@ std::vector<TableDef> buildTables()
                  {idx("aa", {"AA"}, true), idx("aa_ekdoth", {"aa_ekdoth"}),
                   idx("hmeromhnia", {"Hmeromhnia", "aa_ekdoth", "Ariumos", "eidos_parastatikoy", "einaiDiagrameno"})}});
 
-    t.push_back({"Eidh_parastatikoy",
-                 withHead({lng("AA_parastatikoy"), lng("AA_eidoys"), lng("Pososthta_parastatikoy"), lng("Fuora"),
-                           date("HmeromhniaEpistrofhs"), lng("PosothtaEpistrofhs"), integer("DF")}),
-                 {idx("aa", {"AA"}, true), idx("AA_parastatikoy", {"AA_parastatikoy"}), idx("AA_eidoys", {"AA_eidoys"})}});
+    t.push_back(
+        {"Eidh_parastatikoy",
+         withHead({lng("AA_parastatikoy"), lng("AA_eidoys"), lng("Pososthta_parastatikoy"), lng("Fuora"),
+                   date("HmeromhniaEpistrofhs"), lng("PosothtaEpistrofhs"), integer("DF")}),
+         {idx("aa", {"AA"}, true), idx("AA_parastatikoy", {"AA_parastatikoy"}), idx("AA_eidoys", {"AA_eidoys"})}});
 
     // taytothta has no common head; EkdoshBashs is read by name only and sits after field 39.
     {
@@ -165,8 +222,8 @@ std::vector<TableDef> buildTables()
         t.push_back({"taytothta", std::move(f), {}});
     }
 
-    t.push_back({"IsothmiaEyro", withHead({date("hmeromhnia"), single("Isothmia")}),
-                 {idx("hmeromhnia", {"hmeromhnia"})}});
+    t.push_back(
+        {"IsothmiaEyro", withHead({date("hmeromhnia"), single("Isothmia")}), {idx("hmeromhnia", {"hmeromhnia"})}});
 
     t.push_back({"Pelatologio",
                  withHead({text("kvdikos", 15), text("Epvnymia", 40), text("Epaggelma", 40), text("dieyuhnsh", 40),
@@ -193,7 +250,8 @@ std::vector<TableDef> buildTables()
                            single("Posothta")}),
                  {idx("aa", {"AA"}), idx("Eggrafo", {"Hmeromhnia", "Ariumos", "Prohmueyths"})}});
 
-    t.push_back({"Kathgories_proiontvn", withHead({text("kvdikos", 6), text("Perigrafh", 25)}),
+    t.push_back({"Kathgories_proiontvn",
+                 withHead({text("kvdikos", 6), text("Perigrafh", 25)}),
                  {idx("aa", {"AA"}, true), idx("Perigrafh", {"Perigrafh"}, true)}});
 
     t.push_back({"kathgories_eidvn",
@@ -213,8 +271,7 @@ std::vector<ViewDef> buildViews()
         " WHERE Posothta_eidvn.einaiDiagrameno = 0 AND Posothta_eidvn.Na_exei_elaxisth_posothta <> 0"
         " AND Posothta_eidvn.Elaxisth_posothta >= Posothta_eidvn.synolo_posothtas";
     return {
-        {"AlarmEidvnMonoPerigrafh",
-         "SELECT Eidos.Perigrafh AS Perigrafh" + shortStock + " ORDER BY Eidos.Perigrafh"},
+        {"AlarmEidvnMonoPerigrafh", "SELECT Eidos.Perigrafh AS Perigrafh" + shortStock + " ORDER BY Eidos.Perigrafh"},
         {"alarmeidvn",
          "SELECT Eidos.Perigrafh AS Perigrafh, Eidos.Perigrafh_teyxoys AS Perigrafh_teyxoys,"
          " Eidos.Kvdikos_ekdoshs AS Kvdikos_ekdoshs, Posothta_eidvn.synolo_posothtas AS synolo_posothtas,"
@@ -227,7 +284,6 @@ std::vector<ViewDef> buildViews()
          " WHERE einaiDiagrameno = 0 GROUP BY Kvdikos_eidoys HAVING count(*) > 1)"},
     };
 }
-
 
 } // namespace
 
@@ -292,7 +348,7 @@ int EnsureStoreIndexes(Database& db)
                 if (!index.unique && !has(engineIndexName(t.name, index.name)))
                     missing.emplace_back(&t, &index);
     if (missing.empty())
-        return 0;   // the usual case: no write lock taken
+        return 0; // the usual case: no write lock taken
     Transaction tx(db);
     for (const auto& [table, index] : missing)
         createIndex(db, table->name, *index);

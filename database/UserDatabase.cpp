@@ -17,19 +17,18 @@ namespace kiostra {
 namespace {
 
 // Positions 1-3 are unused; names of our own keep the field order.
-constexpr const char* kCreateCodes =
-    "CREATE TABLE codes ("
-    " aa INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " Pedio1 INTEGER,"
-    " Pedio2 INTEGER,"
-    " Pedio3 TEXT,"
-    " uname TEXT NOT NULL DEFAULT '',"
-    " upass TEXT NOT NULL DEFAULT '',"
-    " DikaivmaStoixeivn INTEGER NOT NULL DEFAULT 0,"
-    " DikaivmaEktypvsevn INTEGER NOT NULL DEFAULT 0,"
-    " DikaivmaKryfvn INTEGER NOT NULL DEFAULT 0);"
-    // One row per name: the login finds the row by name and then checks the hash.
-    "CREATE UNIQUE INDEX codes_uname ON codes(uname);";
+constexpr const char* kCreateCodes = "CREATE TABLE codes ("
+                                     " aa INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                     " Pedio1 INTEGER,"
+                                     " Pedio2 INTEGER,"
+                                     " Pedio3 TEXT,"
+                                     " uname TEXT NOT NULL DEFAULT '',"
+                                     " upass TEXT NOT NULL DEFAULT '',"
+                                     " DikaivmaStoixeivn INTEGER NOT NULL DEFAULT 0,"
+                                     " DikaivmaEktypvsevn INTEGER NOT NULL DEFAULT 0,"
+                                     " DikaivmaKryfvn INTEGER NOT NULL DEFAULT 0);"
+                                     // One row per name: the login finds the row by name and then checks the hash.
+                                     "CREATE UNIQUE INDEX codes_uname ON codes(uname);";
 
 std::string trimBlanks(std::string_view text)
 {
@@ -57,8 +56,9 @@ void createUserDatabase(const std::filesystem::path& path)
     // be open to other accounts for guessing offline.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw DbError(dberr::PathFileAccess, "the user database cannot be created (" + std::string(std::strerror(errno))
-                                                 + "): " + path.string());
+        throw DbError(dberr::PathFileAccess,
+                      "the user database cannot be created (" + std::string(std::strerror(errno)) +
+                          "): " + path.string());
     ::close(fd);
     auto db = Database::open(path, Database::OpenMode::Create);
     db->execute(kCreateCodes);
@@ -80,8 +80,9 @@ std::unique_ptr<Database> openUserDatabase(const std::filesystem::path& path)
         // A file copied in readable by others is closed to them before it is used.
         std::error_code ec;
         const auto perms = std::filesystem::status(path, ec).permissions();
-        if (!ec && (perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all))
-                != std::filesystem::perms::none)
+        if (!ec &&
+            (perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all)) !=
+                std::filesystem::perms::none)
             std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                          std::filesystem::perm_options::replace, ec);
     }
@@ -102,9 +103,8 @@ std::optional<UserRow> findUser(Database& db, std::string_view name, std::string
 {
     const std::string nameKey = EncipherText(normaliseCredential(name));
     const std::string plainPassword = normaliseCredential(password);
-    Statement& s = db.cached(
-        "SELECT aa, uname, upass, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn "
-        "FROM codes WHERE uname = ? ORDER BY aa");
+    Statement& s = db.cached("SELECT aa, uname, upass, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn "
+                             "FROM codes WHERE uname = ? ORDER BY aa");
     s.bind(1, Value(nameKey));
     std::optional<UserRow> found;
     bool checked = false;
@@ -121,15 +121,15 @@ std::optional<UserRow> findUser(Database& db, std::string_view name, std::string
     }
     s.reset();
     if (!checked)
-        VerifyAgainstNothing(plainPassword);   // an unknown name must not answer sooner
+        VerifyAgainstNothing(plainPassword); // an unknown name must not answer sooner
     return found;
 }
 
 std::vector<UserRow> listUsers(Database& db)
 {
     std::vector<UserRow> users;
-    Statement s = db.prepare(
-        "SELECT aa, uname, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn FROM codes ORDER BY aa");
+    Statement s =
+        db.prepare("SELECT aa, uname, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn FROM codes ORDER BY aa");
     while (s.step()) {
         try {
             UserRow row;
@@ -146,8 +146,8 @@ std::vector<UserRow> listUsers(Database& db)
 
 std::optional<UserRow> userById(Database& db, int64_t aa)
 {
-    Statement s = db.prepare(
-        "SELECT aa, uname, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn FROM codes WHERE aa = ?");
+    Statement s =
+        db.prepare("SELECT aa, uname, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn FROM codes WHERE aa = ?");
     s.bind(1, Value(static_cast<long long>(aa)));
     if (!s.step())
         return std::nullopt;
@@ -158,20 +158,18 @@ std::optional<UserRow> userById(Database& db, int64_t aa)
     return row;
 }
 
-int64_t addUser(Database& db, std::string_view name, std::string_view password, const UserRights& rights,
-                HashCost cost)
+int64_t addUser(Database& db, std::string_view name, std::string_view password, const UserRights& rights, HashCost cost)
 {
     db.execute("INSERT INTO codes (uname, upass, DikaivmaStoixeivn, DikaivmaEktypvsevn, DikaivmaKryfvn) "
                "VALUES (?, ?, ?, ?, ?)",
                {Value(EncipherText(normaliseCredential(name))),
-                Value(HashPassword(normaliseCredential(password), cost)),
-                Value(rights.mayChangeStoreDetails), Value(rights.maySeeAllReports),
-                Value(rights.maySeeHiddenKeys)});
+                Value(HashPassword(normaliseCredential(password), cost)), Value(rights.mayChangeStoreDetails),
+                Value(rights.maySeeAllReports), Value(rights.maySeeHiddenKeys)});
     return db.lastInsertRowId();
 }
 
-void changeUser(Database& db, int64_t aa, std::string_view name, std::string_view password,
-                const UserRights& rights, HashCost cost)
+void changeUser(Database& db, int64_t aa, std::string_view name, std::string_view password, const UserRights& rights,
+                HashCost cost)
 {
     const std::string newPassword = normaliseCredential(password);
     Params params{Value(EncipherText(normaliseCredential(name))), Value(rights.mayChangeStoreDetails),

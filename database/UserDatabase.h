@@ -19,15 +19,15 @@ class Database;
 inline constexpr const char* kUserDatabaseFile = "qorvex.mdb";
 
 struct UserRights {
-    bool mayChangeStoreDetails = false;   // field 6 DikaivmaStoixeivn
-    bool maySeeAllReports = false;        // field 7 DikaivmaEktypvsevn
-    bool maySeeHiddenKeys = false;        // field 8 DikaivmaKryfvn
+    bool mayChangeStoreDetails = false; // field 6 DikaivmaStoixeivn
+    bool maySeeAllReports = false;      // field 7 DikaivmaEktypvsevn
+    bool maySeeHiddenKeys = false;      // field 8 DikaivmaKryfvn
     bool operator==(const UserRights&) const = default;
 };
 
 struct UserRow {
     int64_t aa = 0;
-    std::string name;                     // deciphered, as stored (capitals)
+    std::string name; // deciphered, as stored (capitals)
     UserRights rights;
 };
 
@@ -52,8 +52,8 @@ std::optional<UserRow> userById(Database& db, int64_t aa);
 int64_t addUser(Database& db, std::string_view name, std::string_view password, const UserRights& rights,
                 HashCost cost = HashCost::Interactive);
 // Rewrites name and rights; an empty (or blank) password keeps the stored one.
-void changeUser(Database& db, int64_t aa, std::string_view name, std::string_view password,
-                const UserRights& rights, HashCost cost = HashCost::Interactive);
+void changeUser(Database& db, int64_t aa, std::string_view name, std::string_view password, const UserRights& rights,
+                HashCost cost = HashCost::Interactive);
 void deleteUser(Database& db, int64_t aa);
 
 } // namespace kiostra

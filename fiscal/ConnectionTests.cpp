@@ -52,10 +52,12 @@ bool SerenaConnectionTest(RegisterLink& link, int comPort, const std::string& no
     link.reply = link.readInput();
     link.send(SerenaFrame(sequence, static_cast<uint8_t>(std::stoi(node)), 'S', {}));
     link.letEventsRunOnce();
-    const bool whole = link.waitFor([&] {
-        link.reply += link.readInput();
-        return SerenaReplyComplete(link.reply);
-    }, link.timing().serenaProbeMs);
+    const bool whole = link.waitFor(
+        [&] {
+            link.reply += link.readInput();
+            return SerenaReplyComplete(link.reply);
+        },
+        link.timing().serenaProbeMs);
     if (!whole) {
         showCommunicationTimeout(link.messages());
         link.close();

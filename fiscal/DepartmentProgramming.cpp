@@ -41,9 +41,8 @@ void showSendError(Messages& m, const char* text)
 std::vector<RegisterDepartment> liveRegisterDepartments(Database& db)
 {
     std::vector<RegisterDepartment> out;
-    Statement& q = db.cached(
-        "SELECT tmhma_mhxanhs, perigrafh, fpa_kathgorias FROM kathgories_eidvn "
-        "WHERE einaiDiagrameno = 0 ORDER BY aa");
+    Statement& q = db.cached("SELECT tmhma_mhxanhs, perigrafh, fpa_kathgorias FROM kathgories_eidvn "
+                             "WHERE einaiDiagrameno = 0 ORDER BY aa");
     while (q.step()) {
         const int64_t number = q.column(0).toInt64();
         const int64_t vat = q.column(2).toInt64();
@@ -57,9 +56,8 @@ std::vector<RegisterDepartment> liveRegisterDepartments(Database& db)
 
 std::string SP300DepartmentFrame(const RegisterDepartment& department)
 {
-    const QString text = QString::fromStdString(department.description)
-                             .left(kDescriptionBytes)
-                             .leftJustified(kDescriptionBytes, ' ');
+    const QString text =
+        QString::fromStdString(department.description).left(kDescriptionBytes).leftJustified(kDescriptionBytes, ' ');
     std::string data(1, static_cast<char>(department.number));
     data += codepage::utf8To737(text.toStdString());
     data += static_cast<char>(department.vatCode);
@@ -111,11 +109,8 @@ uint8_t SP300ProgramDepartment(RegisterLink& link, const RegisterDepartment& dep
         link.messages().show("Πρόβλημα κατά την επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
         link.setDtr(false);
         return regcode::ProgrammingTimeout;
-    case Answer::Accepted:
-        link.setDtr(false);
-        return 0;
-    case Answer::Refused:
-        break;
+    case Answer::Accepted: link.setDtr(false); return 0;
+    case Answer::Refused: break;
     }
     if (code == regcode::ZClosingNeeded)
         link.messages().show("Για το προγραμματισμό των τμημάτων πρέπει να γίνει μηδενισμός (Ζ) ",

@@ -25,7 +25,7 @@ std::vector<RegisterDepartment> liveRegisterDepartments(Database& db);
 std::string SP300DepartmentFrame(const RegisterDepartment& department);
 std::string SP300VatRatesFrame();
 
-uint8_t SP300ProgrammingProbe(RegisterLink& link);   // opens the port
+uint8_t SP300ProgrammingProbe(RegisterLink& link); // opens the port
 uint8_t SP300ProgramVatRates(RegisterLink& link);
 uint8_t SP300ProgramDepartment(RegisterLink& link, const RegisterDepartment& department);
 

@@ -34,7 +34,8 @@ int hexDigit(char c)
 
 void showCloseError(Messages& m, int code)
 {
-    m.show("Σφάλμα κατά το κλείσιμο της απόδειξης (Αριθμός σφάλματος = " + std::to_string(code) + ")  \r Κλείστε την απόδειξη χειροκίνητα",
+    m.show("Σφάλμα κατά το κλείσιμο της απόδειξης (Αριθμός σφάλματος = " + std::to_string(code) +
+               ")  \r Κλείστε την απόδειξη χειροκίνητα",
            "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
 }
 
@@ -84,23 +85,23 @@ std::string EpsonNumberText(double value)
     return s;
 }
 
-std::string EpsonSellCommand(std::string_view description, int32_t quantity, double lineTotal,
-                             uint8_t vatPercent, uint8_t department)
+std::string EpsonSellCommand(std::string_view description, int32_t quantity, double lineTotal, uint8_t vatPercent,
+                             uint8_t department)
 {
     const QString text = QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))
                              .left(kDescriptionChars)
                              .leftJustified(kDescriptionChars, ' ');
     const double unitPrice = quantity < 2 ? static_cast<double>(static_cast<float>(lineTotal))
                                           : roundHalfEven(static_cast<float>(lineTotal) / quantity, 2);
-    return "3/S/" + oem(text) + "//" + std::to_string(quantity) + "/" + EpsonNumberText(unitPrice) + "/"
-        + std::to_string(department) + "/" + std::to_string(vatPercent) + "/";
+    return "3/S/" + oem(text) + "//" + std::to_string(quantity) + "/" + EpsonNumberText(unitPrice) + "/" +
+        std::to_string(department) + "/" + std::to_string(vatPercent) + "/";
 }
 
 std::string EpsonPaymentCommand(double total, uint8_t paymentMode)
 {
     const bool card = paymentMode == 2;
-    return "5/" + std::string(card ? "11" : "33") + "/" + EpsonNumberText(total) + "//1.000000/"
-        + oem(card ? QStringLiteral("Καρτα") : QStringLiteral("Μετρητα")) + "/";
+    return "5/" + std::string(card ? "11" : "33") + "/" + EpsonNumberText(total) + "//1.000000/" +
+        oem(card ? QStringLiteral("Καρτα") : QStringLiteral("Μετρητα")) + "/";
 }
 
 std::optional<int> EpsonReply::status() const
@@ -152,10 +153,12 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
         return regcode::Timeout;
     link.send(std::string(1, ctl::ACK));
     // Gathered without events, as the register sends it, but never longer than its bound.
-    const bool whole = link.waitFor([&] {
-        reply.bytes += link.readInput();
-        return reply.bytes.find(ctl::ETX) != std::string::npos;
-    }, link.timing().epsonGatherMs, false);
+    const bool whole = link.waitFor(
+        [&] {
+            reply.bytes += link.readInput();
+            return reply.bytes.find(ctl::ETX) != std::string::npos;
+        },
+        link.timing().epsonGatherMs, false);
     link.reply = reply.bytes;
     if (!whole)
         return regcode::Timeout;
@@ -194,7 +197,8 @@ uint8_t EpsonSellItem(RegisterLink& link, std::string_view description, int32_t 
                       uint8_t vatPercent, uint8_t department)
 {
     EpsonReply reply;
-    const uint8_t r = EpsonExchange(link, EpsonSellCommand(description, quantity, lineTotal, vatPercent, department), reply);
+    const uint8_t r =
+        EpsonExchange(link, EpsonSellCommand(description, quantity, lineTotal, vatPercent, department), reply);
     if (r != 0)
         return r;
     const auto status = reply.status();

@@ -15,17 +15,17 @@ std::string EpsonChecksum(std::string_view sentBytes);
 std::string EpsonFrame(std::string_view commandBytes);
 // Plain decimal with ".": 7 significant digits, no trailing zeros, ".00" for a whole value.
 std::string EpsonNumberText(double value);
-std::string EpsonSellCommand(std::string_view description, int32_t quantity, double lineTotal,
-                             uint8_t vatPercent, uint8_t department);
+std::string EpsonSellCommand(std::string_view description, int32_t quantity, double lineTotal, uint8_t vatPercent,
+                             uint8_t department);
 std::string EpsonPaymentCommand(double total, uint8_t paymentMode);
 
 // The reply of an exchange, read by position; any position a short reply lacks makes it a
 // failed exchange.
 struct EpsonReply {
     std::string bytes;
-    std::optional<int> status() const;            // characters 2-3 as hexadecimal
+    std::optional<int> status() const;             // characters 2-3 as hexadecimal
     std::optional<std::string> statusText() const; // characters 2-3 as received
-    std::optional<std::string> state() const;     // characters 5-6
+    std::optional<std::string> state() const;      // characters 5-6
 };
 
 // ENQ/ACK, the frame, its ACK, the reply until ETX. 0 with the reply, 21 NAK (or an empty

@@ -55,8 +55,7 @@ NoPrintBox startupProbe(RegisterLink& link)
     case RegisterModel::None:
         link.messages().show("Δεν έχετε ορίσει τη ταμειακή μηχανή", "Προσοχή", MsgIcon::Information);
         return NoPrintBox::TickAndDisable;
-    case RegisterModel::Unknown:
-        return NoPrintBox::Unchanged;
+    case RegisterModel::Unknown: return NoPrintBox::Unchanged;
     }
     link.close();
     return box;

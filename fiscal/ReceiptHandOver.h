@@ -10,9 +10,9 @@ RegisterModel registerModelFromSetting(const std::string& value);
 
 // The document just stored, as the sales window holds it.
 struct IssuedDocument {
-    bool changeMode = false;          // an issued document being changed is never printed
+    bool changeMode = false;           // an issued document being changed is never printed
     bool storeWithoutPrinting = false; // the window's "store without printing" box
-    long documentType = 0;            // id of the chosen document type
+    long documentType = 0;             // id of the chosen document type
     Receipt receipt;
 };
 

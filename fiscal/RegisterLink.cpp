@@ -21,9 +21,8 @@
 namespace kiostra {
 
 RegisterLink::RegisterLink(SerialPort& port, Messages& messages, RegisterTiming timing)
-    : port_(port), messages_(messages), timing_(timing)
-{
-}
+        : port_(port), messages_(messages), timing_(timing)
+{}
 
 bool RegisterLink::open(int comPort)
 {
@@ -117,7 +116,8 @@ namespace regsettings {
 namespace {
 bool allDigits(const std::string& v)
 {
-    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !v.empty() &&
+        std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 } // namespace
 
@@ -138,7 +138,8 @@ std::string connectionTestModel()
 
 long documentType()
 {
-    const auto v = regional::parseNumber(storesettings::readRegisterDocument(storesettings::DocumentReader::SalesWindowIssue));
+    const auto v =
+        regional::parseNumber(storesettings::readRegisterDocument(storesettings::DocumentReader::SalesWindowIssue));
     if (!v || std::fabs(*v) > 2e9)
         return 0;
     return static_cast<long>(std::nearbyint(*v));
@@ -246,8 +247,8 @@ void showCommunicationTimeout(Messages& m)
 
 std::string itemErrorText(int code, std::string_view lineBreak)
 {
-    return "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = " + std::to_string(code) + ") "
-        + std::string(lineBreak) + "  Κλείστε την απόδειξη χειροκίνητα";
+    return "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = " + std::to_string(code) + ") " +
+        std::string(lineBreak) + "  Κλείστε την απόδειξη χειροκίνητα";
 }
 
 void showItemError(Messages& m, int code, std::string_view lineBreak)

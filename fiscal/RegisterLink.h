@@ -22,15 +22,15 @@ constexpr char ENQ = 0x05;
 constexpr char ACK = 0x06;
 constexpr char DLE = 0x10;
 constexpr char NAK = 0x15;
-}
+} // namespace ctl
 
 // Result codes the host itself gives (the register's own codes pass through unchanged).
 namespace regcode {
 constexpr uint8_t Done = 0;
-constexpr uint8_t TooManyPieces = 200;     // SP300 sale; SerenaC probe: bad status
+constexpr uint8_t TooManyPieces = 200; // SP300 sale; SerenaC probe: bad status
 constexpr uint8_t BadStatus = 200;
 constexpr uint8_t SP300Timeout = 203;
-constexpr uint8_t Timeout = 255;           // SerenaC probe, Epson steps; SerenaC accepted
+constexpr uint8_t Timeout = 255; // SerenaC probe, Epson steps; SerenaC accepted
 constexpr uint8_t SerenaAccepted = 255;
 constexpr uint8_t Nak = 21;
 constexpr uint8_t ReceiptAlreadyOpen = 35;
@@ -41,7 +41,7 @@ constexpr uint8_t ProgrammingTimeout = 200; // a department command unanswered
 constexpr uint8_t UnreadableLine = 13;
 // The SP300's printer stayed off line or without paper and the cashier gave up on it.
 constexpr uint8_t PrinterNotReady = 204;
-}
+} // namespace regcode
 
 // Every time-out and mandated pause of the register exchanges, in milliseconds. The defaults
 // are the registers' own values; tests of silence may shorten them.
@@ -55,9 +55,9 @@ struct RegisterTiming {
     int serenaProbeMs = 6000;
     int serenaSellMs = 1700;
     int serenaCloseMs = 1500;
-    int serenaReplyGraceMs = 2000;  // how long a sale/close waits on past its time-out for the end of a reply
+    int serenaReplyGraceMs = 2000; // how long a sale/close waits on past its time-out for the end of a reply
     int epsonStepMs = 1000;
-    int epsonGatherMs = 2000;       // gathering a reply until its ETX
+    int epsonGatherMs = 2000; // gathering a reply until its ETX
     int programmingMs = 5000;
 };
 
@@ -80,8 +80,8 @@ public:
     void close();
     void setDtr(bool on);
 
-    std::string readInput();            // everything waiting, removed
-    void readInputIntoReply();          // reply = everything waiting
+    std::string readInput();   // everything waiting, removed
+    void readInputIntoReply(); // reply = everything waiting
     bool send(std::string_view bytes);
 
     // Waits, letting events run, until at least n bytes wait. False on time-out, on a closed
@@ -107,37 +107,37 @@ private:
 
 // --- Register settings (application Zentara, section Stoixeia; read at the moment of use) ---
 namespace regsettings {
-int comPort();                     // UyraTameiakhs: "1" COM1, anything else COM2
-std::string model();               // TyPosTameiakhsMhxanhs, default "0"
-std::string connectionTestModel(); // TyPosTameiakhsMhxanhs, default "1"
-long documentType();               // ParastatikoTameiakhs as a number, default 0
-bool noRegister();                 // YparxeiTameiakh = "-1"
-bool centralStore();               // EinaiToKentriko true
-bool skipVatZeroLines();           // Timologhsh/EktypvshFPA0SthTameiakh = "1"
+int comPort();                       // UyraTameiakhs: "1" COM1, anything else COM2
+std::string model();                 // TyPosTameiakhsMhxanhs, default "0"
+std::string connectionTestModel();   // TyPosTameiakhsMhxanhs, default "1"
+long documentType();                 // ParastatikoTameiakhs as a number, default 0
+bool noRegister();                   // YparxeiTameiakh = "-1"
+bool centralStore();                 // EinaiToKentriko true
+bool skipVatZeroLines();             // Timologhsh/EktypvshFPA0SthTameiakh = "1"
 std::optional<uint8_t> serenaNode(); // IDnodeNumber, default 255; nullopt when not 0..255
-int sp300DelayMs();                // SP300_Delay, default 10
+int sp300DelayMs();                  // SP300_Delay, default 10
 } // namespace regsettings
 
 // --- Receipt lines ---
 
 // One row of the sales grid, its cells as the grid holds them (Greek number format).
 struct ReceiptLine {
-    std::string lineNumber;   // column 0; empty ends the lines
-    std::string description;  // column 2
-    std::string quantity;     // column 5, pieces
-    std::string vatPercent;   // column 6
-    std::string netValue;     // column 11, value after discount without VAT
-    std::string vatAmount;    // column 12
-    std::string department;   // column 16
-    std::string total;        // column 17, line total with VAT
+    std::string lineNumber;  // column 0; empty ends the lines
+    std::string description; // column 2
+    std::string quantity;    // column 5, pieces
+    std::string vatPercent;  // column 6
+    std::string netValue;    // column 11, value after discount without VAT
+    std::string vatAmount;   // column 12
+    std::string department;  // column 16
+    std::string total;       // column 17, line total with VAT
 };
 
 // What a driver entry receives from the sales window.
 struct Receipt {
-    std::vector<ReceiptLine> grid;  // rows from grid row 1 on
-    bool skipVatZeroLines = false;  // the "no VAT 0 lines on the register" box
-    uint8_t paymentMode = 0;        // 0 cash, 2 card
-    int16_t euroMode = 2;           // 2 euro
+    std::vector<ReceiptLine> grid; // rows from grid row 1 on
+    bool skipVatZeroLines = false; // the "no VAT 0 lines on the register" box
+    uint8_t paymentMode = 0;       // 0 cash, 2 card
+    int16_t euroMode = 2;          // 2 euro
 };
 
 constexpr int kGridLineRows = 199;
@@ -154,7 +154,7 @@ std::optional<int64_t> cellWhole(const std::string& cell, int64_t lo, int64_t hi
 double roundHalfEven(double value, int decimals);
 
 // --- Shared messages ---
-void showCommunicationTimeout(Messages& m);                 // "… την  επικοινωνία …"
+void showCommunicationTimeout(Messages& m); // "… την  επικοινωνία …"
 std::string itemErrorText(int code, std::string_view lineBreak);
 void showItemError(Messages& m, int code, std::string_view lineBreak = "\n");
 

@@ -39,7 +39,7 @@ Gathered gatherReply(RegisterLink& link, std::string& buffer, int timeoutMs)
 struct SerenaReply {
     bool answered = false;
     uint8_t result = 0;
-    char kind = 0;      // 'S' status, 'E' error
+    char kind = 0; // 'S' status, 'E' error
     uint8_t code = 0;
 };
 
@@ -53,9 +53,7 @@ SerenaReply serenaExchange(RegisterLink& link, uint8_t sequence, const std::stri
     case Gathered::Complete: break;
     case Gathered::Nak: return {false, regcode::Nak};
     case Gathered::Silent:
-    case Gathered::Partial:
-        showCommunicationTimeout(link.messages());
-        return {false, regcode::SP300Timeout};
+    case Gathered::Partial: showCommunicationTimeout(link.messages()); return {false, regcode::SP300Timeout};
     }
     link.send(std::string(1, ctl::ACK));
     return {true, 0, buffer[7], static_cast<uint8_t>(buffer[8])};
@@ -171,21 +169,23 @@ uint8_t SerenaProbe(RegisterLink& link)
     link.letEventsRunOnce();
 
     enum { Waiting, Done, Refused } state = Waiting;
-    link.waitFor([&] {
-        const std::string chunk = link.readInput();
-        if (SerenaReplyComplete(link.reply + chunk)) {
-            link.send(std::string(1, ctl::ACK));
+    link.waitFor(
+        [&] {
+            const std::string chunk = link.readInput();
+            if (SerenaReplyComplete(link.reply + chunk)) {
+                link.send(std::string(1, ctl::ACK));
+                link.reply += chunk;
+                state = Done;
+                return true;
+            }
+            if (!chunk.empty() && chunk.front() == ctl::NAK) {
+                state = Refused;
+                return true;
+            }
             link.reply += chunk;
-            state = Done;
-            return true;
-        }
-        if (!chunk.empty() && chunk.front() == ctl::NAK) {
-            state = Refused;
-            return true;
-        }
-        link.reply += chunk;
-        return false;
-    }, link.timing().serenaProbeMs);
+            return false;
+        },
+        link.timing().serenaProbeMs);
 
     link.close();
     if (state == Done)
@@ -225,8 +225,8 @@ uint8_t SerenaSellItem(RegisterLink& link, int32_t quantity, double unitPrice, i
 uint8_t SerenaCloseReceipt(RegisterLink& link, uint8_t paymentMode)
 {
     const char key = paymentMode == 2 ? '6' : '1';
-    const SerenaReply reply = serenaExchange(link, nextSerenaSequence(), std::string(1, key),
-                                             link.timing().serenaCloseMs);
+    const SerenaReply reply =
+        serenaExchange(link, nextSerenaSequence(), std::string(1, key), link.timing().serenaCloseMs);
     if (!reply.answered)
         return reply.result;
     const uint8_t code = reply.code;
@@ -259,8 +259,9 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
             break;
         const bool giveUp = r == regcode::BadStatus ? ++badStatus >= 2 : ++repeats > kMaxRepeats;
         if (giveUp) {
-            m.show("Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.",
-                   "Προσοχή", MsgIcon::Critical);
+            m.show(
+                "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.",
+                "Προσοχή", MsgIcon::Critical);
             link.close();
             return;
         }
@@ -310,7 +311,8 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
     if (!stopped && sent != 0) {
         const uint8_t r = SerenaCloseReceipt(link, receipt.paymentMode);
         if (r < regcode::SerenaAccepted)
-            m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) + ") \n Κλείστε την απόδειξη χειροκίνητα",
+            m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
+                       ") \n Κλείστε την απόδειξη χειροκίνητα",
                    "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
     }
     link.close();

@@ -11,7 +11,7 @@
 
 namespace kiostra {
 
-uint8_t nextSerenaSequence();   // advances the shared counter; 255 wraps to 0
+uint8_t nextSerenaSequence(); // advances the shared counter; 255 wraps to 0
 std::string SerenaFrame(uint8_t sequence, uint8_t node, char command, std::string_view keys);
 // Key codes of one sale; nullopt when a text holds anything but digits and one decimal mark.
 std::optional<std::string> SerenaKeySequence(std::string_view quantityText, std::string_view priceText,
@@ -26,7 +26,7 @@ bool SerenaReplyComplete(std::string_view reply);
 bool SerenaStatusGood(uint8_t code);
 std::string SerenaErrorText(uint8_t code);
 
-uint8_t SerenaProbe(RegisterLink& link);                         // opens and closes the port
+uint8_t SerenaProbe(RegisterLink& link); // opens and closes the port
 uint8_t SerenaSellItem(RegisterLink& link, int32_t quantity, double unitPrice, int16_t department);
 uint8_t SerenaCloseReceipt(RegisterLink& link, uint8_t paymentMode);
 

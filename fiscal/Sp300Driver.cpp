@@ -9,13 +9,12 @@ namespace kiostra {
 
 namespace {
 
-constexpr int32_t kMaxAmountCents = 0xFFFFFF;   // what the three value bytes hold
+constexpr int32_t kMaxAmountCents = 0xFFFFFF; // what the three value bytes hold
 constexpr int32_t kMaxQuantityHundredths = 0xFFFF;
 
 void showStartError(Messages& m, int code)
 {
-    m.show("Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους " + std::to_string(code), "Προσοχή'",
-           MsgIcon::Critical);
+    m.show("Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους " + std::to_string(code), "Προσοχή'", MsgIcon::Critical);
 }
 
 // Sends a frame after emptying the input and waits for the 2 bytes of an answer.
@@ -110,8 +109,8 @@ uint8_t SP300OpenReceipt(RegisterLink& link, uint8_t receiptCode)
     return SP300ReplyCode(*reply);
 }
 
-uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t totalCents,
-                      uint8_t vatPercent, int16_t department)
+uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t totalCents, uint8_t vatPercent,
+                      int16_t department)
 {
     int64_t unitPrice = totalCents;
     if (quantityHundredths > 100)
@@ -131,7 +130,7 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
             return true;
         }
         return link.messages().show(text + kPrinterWayOut, "Προσοχή", MsgIcon::Information, MsgButtons::OkCancel) ==
-               MsgResult::Ok;
+            MsgResult::Ok;
     };
     for (;;) {
         const int timeoutMs = link.timing().sp300PrinterStatusMs;
@@ -147,17 +146,20 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
         // Its flags stand in bytes 3 and 4: gather them; a reply that stays shorter is a
         // failed exchange.
         if (link.reply.size() < 4) {
-            link.waitFor([&] {
-                link.reply += link.readInput();
-                return link.reply.size() >= 4;
-            }, timeoutMs);
+            link.waitFor(
+                [&] {
+                    link.reply += link.readInput();
+                    return link.reply.size() >= 4;
+                },
+                timeoutMs);
         }
         if (link.reply.size() < 4) {
             showCommunicationTimeout(link.messages());
             return regcode::SP300Timeout;
         }
         if (link.reply[3] == 1) {
-            if (askAgain("Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ"))
+            if (askAgain(
+                    "Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ"))
                 continue;
             return regcode::PrinterNotReady;
         }
@@ -287,7 +289,7 @@ void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         return;
     }
 
-    int32_t total = 0;   // cents
+    int32_t total = 0; // cents
     for (const ReceiptLine* row : lines) {
         link.letEventsRunOnce();
         const auto line = readLine(*row);
@@ -307,7 +309,8 @@ void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         link.pause(regsettings::sp300DelayMs());
         r = SP300CloseReceipt(link, total, receipt.paymentMode);
         if (r > 0)
-            m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) + ") \n Κλείστε την απόδειξη χειροκίνητα",
+            m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
+                       ") \n Κλείστε την απόδειξη χειροκίνητα",
                    "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
     }
     link.setDtr(false);

@@ -17,7 +17,7 @@ constexpr uint8_t Sell = 0x66;
 constexpr uint8_t Close = 0x6F;
 constexpr uint8_t VatRates = 0x46;
 constexpr uint8_t Department = 0x47;
-}
+} // namespace sp300
 
 // E5 F1 FE, command, data, XOR of command and data, (command + data) mod 256.
 std::string SP300Frame(uint8_t command, std::string_view data);
@@ -36,10 +36,10 @@ inline constexpr const char* kPrinterWayOut =
     "\n\nΑν ο εκτυπωτής δεν μπορεί να συνεχίσει, πατήστε Άκυρο: η εκτύπωση της απόδειξης σταματά"
     " (το παραστατικό έχει ήδη καταχωρηθεί).";
 
-uint8_t SP300Probe(RegisterLink& link);                       // opens the port, leaves it open
+uint8_t SP300Probe(RegisterLink& link); // opens the port, leaves it open
 uint8_t SP300OpenReceipt(RegisterLink& link, uint8_t receiptCode);
-uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t totalCents,
-                      uint8_t vatPercent, int16_t department);
+uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t totalCents, uint8_t vatPercent,
+                      int16_t department);
 uint8_t SP300CloseReceipt(RegisterLink& link, int32_t totalCents, uint8_t paymentMode);
 
 void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt);

@@ -111,7 +111,10 @@ Outcome write(Database& db, Messages& messages, bool copyPermit, const std::func
     return r;
 }
 
-int64_t stamp() { return CurrentMinuteStamp; }
+int64_t stamp()
+{
+    return CurrentMinuteStamp;
+}
 
 } // namespace
 
@@ -135,7 +138,7 @@ Outcome ChangeItemCode(Database& db, Messages& messages, const PickedItem& item,
 }
 
 Outcome ChangeItemDescription(Database& db, Messages& messages, const PickedItem& item,
-                                   const std::string& newDescription)
+                              const std::string& newDescription)
 {
     if (item.code.empty() || item.description.empty())
         return refuse(messages, kNoItemPicked);
@@ -151,11 +154,10 @@ Outcome ChangeItemDescription(Database& db, Messages& messages, const PickedItem
     });
 }
 
-Outcome ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item,
-                                const std::string& newCategory)
+Outcome ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item, const std::string& newCategory)
 {
     if (item.code.empty())
-        return Outcome::Refused;   // nothing picked: ends without a word
+        return Outcome::Refused; // nothing picked: ends without a word
     if (newCategory.empty())
         return refuse(messages, kNoNewCategory);
     if (!AskYesNo(messages, "Να γίνει η μεταβολή της κατηγορίας;", "Μεταβολή κατηγορίας"))
@@ -198,7 +200,7 @@ Outcome ChangeItemBarcode(Database& db, Messages& messages, const PickedItem& it
 }
 
 Outcome ChangeItemDepartment(Database& db, Messages& messages, const PickedItem& item,
-                                  std::optional<int64_t> newDepartment)
+                             std::optional<int64_t> newDepartment)
 {
     if (item.code.empty() || item.description.empty())
         return refuse(messages, kNoItemPicked);

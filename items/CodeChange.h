@@ -21,15 +21,15 @@ inline constexpr const char* kNoNewCategory = "Δεν έχετε ορίσει τ
 
 // One row of the item list.
 struct CatalogueItemRow {
-    std::string display;       // code (15, right) blank barcode (15, right) blank description (25)
+    std::string display; // code (15, right) blank barcode (15, right) blank description (25)
     std::string code;
     std::string description;
     std::string category;
-    bool inactive = false;     // Exei_epistraffei
+    bool inactive = false; // Exei_epistraffei
     std::string barcode;
-    Value department;          // Kathgoria_tameiakhs
-    Value stock;               // synolo_posothtas
-    double price = 0;          // timh_pvlhshs
+    Value department; // Kathgoria_tameiakhs
+    Value stock;      // synolo_posothtas
+    double price = 0; // timh_pvlhshs
 };
 
 std::string ItemListText(std::string code, std::string barcode, std::string description);
@@ -43,8 +43,8 @@ std::vector<CatalogueItemRow> SearchCatalogueItems(Database& db, const std::stri
 std::vector<std::string> ListProductCategories(Database& db);
 
 struct DepartmentEntry {
-    std::string text;     // description (15) three blanks VAT text
-    int64_t number = 0;   // tmhma_mhxanhs
+    std::string text;   // description (15) three blanks VAT text
+    int64_t number = 0; // tmhma_mhxanhs
 };
 std::vector<DepartmentEntry> ListRegisterDepartments(Database& db);
 
@@ -57,13 +57,12 @@ struct PickedItem {
 
 Outcome ChangeItemCode(Database& db, Messages& messages, const PickedItem& item, const std::string& newCode);
 Outcome ChangeItemDescription(Database& db, Messages& messages, const PickedItem& item,
-                                   const std::string& newDescription);
-Outcome ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item,
-                                const std::string& newCategory);
+                              const std::string& newDescription);
+Outcome ChangeItemCategory(Database& db, Messages& messages, const PickedItem& item, const std::string& newCategory);
 Outcome ChangeItemActiveFlag(Database& db, Messages& messages, const PickedItem& item, bool inactive);
 Outcome ChangeItemBarcode(Database& db, Messages& messages, const PickedItem& item, const std::string& newBarcode);
 Outcome ChangeItemDepartment(Database& db, Messages& messages, const PickedItem& item,
-                                  std::optional<int64_t> newDepartment);
+                             std::optional<int64_t> newDepartment);
 Outcome ChangeItemStock(Database& db, Messages& messages, const PickedItem& item, const std::string& newStock);
 Outcome ChangeItemPrice(Database& db, Messages& messages, const PickedItem& item, const std::string& newPrice);
 

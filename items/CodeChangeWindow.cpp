@@ -25,12 +25,12 @@ constexpr int kFirstTickMs = 10;
 constexpr int kSearchTickMs = 100;
 } // namespace
 
-CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages)
+CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
 {
     setObjectName("MetabolhKvdikvn");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QString::fromStdString(storesettings::windowCaption("MetabolhKvdikvn", "Caption", "Μεταβολή κωδικών")));
+    setWindowTitle(
+        QString::fromStdString(storesettings::windowCaption("MetabolhKvdikvn", "Caption", "Μεταβολή κωδικών")));
     setFont(QFont("Arial", 10));
 
     for (int i = 0; i < changeBox::Count; ++i) {
@@ -130,11 +130,13 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent)
     price->setToolTip("Μεταβολή αξίας");
     pg->addWidget(price, 2, 1);
 
-    for (int i : {changeBox::OldCode, changeBox::Stock, changeBox::CorrectStock, changeBox::OldPrice, changeBox::NewPrice})
+    for (int i :
+         {changeBox::OldCode, changeBox::Stock, changeBox::CorrectStock, changeBox::OldPrice, changeBox::NewPrice})
         text_[i]->setAlignment(Qt::AlignRight);
     for (int i : {changeBox::CorrectStock, changeBox::NewPrice})
         text_[i]->setMaxLength(15);
-    for (int i : {changeBox::OldCode, changeBox::Description, changeBox::OldCategory, changeBox::OldBarcode, changeBox::Stock, changeBox::OldPrice})
+    for (int i : {changeBox::OldCode, changeBox::Description, changeBox::OldCategory, changeBox::OldBarcode,
+                  changeBox::Stock, changeBox::OldPrice})
         text_[i]->setReadOnly(true);
 
     auto* right = new QGridLayout;
@@ -172,16 +174,25 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent)
     for (QComboBox* c : combo_)
         c->setCurrentIndex(-1);
 
-    connect(text_[changeBox::CodeSearch], &QLineEdit::textChanged, this, [this] { searchBoxChanged(changeBox::CodeSearch); });
-    connect(text_[changeBox::DescriptionSearch], &QLineEdit::textChanged, this, [this] { searchBoxChanged(changeBox::DescriptionSearch); });
+    connect(text_[changeBox::CodeSearch], &QLineEdit::textChanged, this,
+            [this] { searchBoxChanged(changeBox::CodeSearch); });
+    connect(text_[changeBox::DescriptionSearch], &QLineEdit::textChanged, this,
+            [this] { searchBoxChanged(changeBox::DescriptionSearch); });
     connect(&timer_, &QTimer::timeout, this, [this] { searchTick(); });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { pick(list_->row(it)); });
-    connect(exit, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
+    connect(exit, &QPushButton::clicked, this, [this] {
+        hide();
+        done(Accepted);
+    });
     const std::pair<int, void (CodeChangeWindow::*)()> handlers[] = {
-        {changeCmd::Code, &CodeChangeWindow::changeCode},       {changeCmd::Description, &CodeChangeWindow::changeDescription},
-        {changeCmd::Category, &CodeChangeWindow::changeCategory},   {changeCmd::ActiveFlag, &CodeChangeWindow::changeActiveFlag},
-        {changeCmd::Barcode, &CodeChangeWindow::changeBarcode},    {changeCmd::Department, &CodeChangeWindow::changeDepartment},
-        {changeCmd::Stock, &CodeChangeWindow::changeStock},      {changeCmd::Price, &CodeChangeWindow::changePrice}};
+        {changeCmd::Code, &CodeChangeWindow::changeCode},
+        {changeCmd::Description, &CodeChangeWindow::changeDescription},
+        {changeCmd::Category, &CodeChangeWindow::changeCategory},
+        {changeCmd::ActiveFlag, &CodeChangeWindow::changeActiveFlag},
+        {changeCmd::Barcode, &CodeChangeWindow::changeBarcode},
+        {changeCmd::Department, &CodeChangeWindow::changeDepartment},
+        {changeCmd::Stock, &CodeChangeWindow::changeStock},
+        {changeCmd::Price, &CodeChangeWindow::changePrice}};
     for (const auto& [index, handler] : handlers) {
         auto* b = findChild<QPushButton*>(QString("Command1_%1").arg(index));
         connect(b, &QPushButton::clicked, this, [this, h = handler] { (this->*h)(); });
@@ -230,7 +241,8 @@ void CodeChangeWindow::runSearch(int index)
         return;
     rows_.clear();
     RunGuarded(messages_, [&] {
-        rows_ = SearchCatalogueItems(*db_, text_[changeBox::CodeSearch]->text().toStdString(), text_[changeBox::DescriptionSearch]->text().toStdString());
+        rows_ = SearchCatalogueItems(*db_, text_[changeBox::CodeSearch]->text().toStdString(),
+                                     text_[changeBox::DescriptionSearch]->text().toStdString());
     });
     list_->clear();
     for (const CatalogueItemRow& r : rows_)
@@ -251,7 +263,8 @@ void CodeChangeWindow::pick(int row)
     text_[changeBox::OldPrice]->setText(QString::fromStdString(regional::format(r.price, "###,###,###,##0.00")));
     inactive_->setChecked(r.inactive);
     combo_[changeCombo::OldDepartment]->setEnabled(true);
-    combo_[changeCombo::OldDepartment]->setCurrentIndex(r.department.isNull() ? -1 : combo_[changeCombo::OldDepartment]->findData(qlonglong(r.department.toInt64())));
+    combo_[changeCombo::OldDepartment]->setCurrentIndex(
+        r.department.isNull() ? -1 : combo_[changeCombo::OldDepartment]->findData(qlonglong(r.department.toInt64())));
     combo_[changeCombo::OldDepartment]->setEnabled(false);
     text_[changeBox::CorrectStock]->clear();
     text_[changeBox::Stock]->setText(QString::fromStdString(r.stock.toText()));
@@ -259,7 +272,8 @@ void CodeChangeWindow::pick(int row)
 
 PickedItem CodeChangeWindow::picked() const
 {
-    return {text_[changeBox::OldCode]->text().toStdString(), text_[changeBox::Description]->text().toStdString(), text_[changeBox::OldBarcode]->text().toStdString()};
+    return {text_[changeBox::OldCode]->text().toStdString(), text_[changeBox::Description]->text().toStdString(),
+            text_[changeBox::OldBarcode]->text().toStdString()};
 }
 
 void CodeChangeWindow::commonEnd()
@@ -286,17 +300,23 @@ template <class F> void CodeChangeWindow::action(F f)
 
 void CodeChangeWindow::changeCode()
 {
-    action([this] { return ChangeItemCode(*db_, messages_, picked(), text_[changeBox::NewCode]->text().toStdString()); });
+    action(
+        [this] { return ChangeItemCode(*db_, messages_, picked(), text_[changeBox::NewCode]->text().toStdString()); });
 }
 
 void CodeChangeWindow::changeDescription()
 {
-    action([this] { return ChangeItemDescription(*db_, messages_, picked(), text_[changeBox::NewDescription]->text().toStdString()); });
+    action([this] {
+        return ChangeItemDescription(*db_, messages_, picked(), text_[changeBox::NewDescription]->text().toStdString());
+    });
 }
 
 void CodeChangeWindow::changeCategory()
 {
-    action([this] { return ChangeItemCategory(*db_, messages_, picked(), combo_[changeCombo::NewCategory]->currentText().toStdString()); });
+    action([this] {
+        return ChangeItemCategory(*db_, messages_, picked(),
+                                  combo_[changeCombo::NewCategory]->currentText().toStdString());
+    });
 }
 
 void CodeChangeWindow::changeActiveFlag()
@@ -311,7 +331,9 @@ void CodeChangeWindow::changeActiveFlag()
 
 void CodeChangeWindow::changeBarcode()
 {
-    action([this] { return ChangeItemBarcode(*db_, messages_, picked(), text_[changeBox::NewBarcode]->text().toStdString()); });
+    action([this] {
+        return ChangeItemBarcode(*db_, messages_, picked(), text_[changeBox::NewBarcode]->text().toStdString());
+    });
 }
 
 void CodeChangeWindow::changeDepartment()
@@ -326,12 +348,16 @@ void CodeChangeWindow::changeDepartment()
 
 void CodeChangeWindow::changeStock()
 {
-    action([this] { return ChangeItemStock(*db_, messages_, picked(), text_[changeBox::CorrectStock]->text().toStdString()); });
+    action([this] {
+        return ChangeItemStock(*db_, messages_, picked(), text_[changeBox::CorrectStock]->text().toStdString());
+    });
 }
 
 void CodeChangeWindow::changePrice()
 {
-    action([this] { return ChangeItemPrice(*db_, messages_, picked(), text_[changeBox::NewPrice]->text().toStdString()); });
+    action([this] {
+        return ChangeItemPrice(*db_, messages_, picked(), text_[changeBox::NewPrice]->text().toStdString());
+    });
 }
 
 void CodeChangeWindow::reject()

@@ -19,20 +19,20 @@ namespace kiostra::items {
 
 // Boxes Text1(0) .. Text1(12).
 namespace changeBox {
-inline constexpr int CodeSearch = 0, DescriptionSearch = 1, OldCode = 2, NewCode = 3, Description = 4,
-                     OldCategory = 5, OldBarcode = 6, NewBarcode = 7, NewDescription = 8, Stock = 9,
-                     CorrectStock = 10, OldPrice = 11, NewPrice = 12;
+inline constexpr int CodeSearch = 0, DescriptionSearch = 1, OldCode = 2, NewCode = 3, Description = 4, OldCategory = 5,
+                     OldBarcode = 6, NewBarcode = 7, NewDescription = 8, Stock = 9, CorrectStock = 10, OldPrice = 11,
+                     NewPrice = 12;
 inline constexpr int Count = 13;
-}
+} // namespace changeBox
 // Combo1(0) .. Combo1(2).
 namespace changeCombo {
 inline constexpr int NewCategory = 0, OldDepartment = 1, NewDepartment = 2;
 inline constexpr int Count = 3;
-}
+} // namespace changeCombo
 // Buttons Command1(0) .. Command1(8), named for the correction they make.
 namespace changeCmd {
-inline constexpr int Exit = 0, Code = 1, Category = 2, ActiveFlag = 3, Barcode = 4, Description = 5,
-                     Department = 6, Stock = 7, Price = 8;
+inline constexpr int Exit = 0, Code = 1, Category = 2, ActiveFlag = 3, Barcode = 4, Description = 5, Department = 6,
+                     Stock = 7, Price = 8;
 }
 
 class CodeChangeWindow : public QDialog {

@@ -10,27 +10,36 @@ namespace kiostra::items {
 
 namespace {
 
-constexpr char32_t kEuro = U'€';   // character 128 of the Greek code page
+constexpr char32_t kEuro = U'€'; // character 128 of the Greek code page
 
-bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool isDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
 
-std::optional<double> numberOf(const std::string& text) { return regional::parseNumber(text); }
+std::optional<double> numberOf(const std::string& text)
+{
+    return regional::parseNumber(text);
+}
 
 void zeroWhenEmpty(std::string& text)
 {
-    if (text.empty()) text = "0";
+    if (text.empty())
+        text = "0";
 }
 
 } // namespace
 
 void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
 {
-    if (!EventsLive) return;
+    if (!EventsLive)
+        return;
     zeroWhenEmpty(form.box[box::DiscountValue]);
     zeroWhenEmpty(form.box[box::RetailPrice]);
     zeroWhenEmpty(form.box[box::Pieces]);
     const auto unit = numberOf(form.box[box::UnitValue]);
-    if (!unit) return;
+    if (!unit)
+        return;
     work.unit = *unit;
     if (work.unit == 0) {
         form.box[box::RetailPrice] = "0";
@@ -42,7 +51,8 @@ void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
     const auto profitPercent = numberOf(form.box[box::ProfitPercent]);
     const auto discountPercent = numberOf(form.box[box::DiscountPercent]);
     const auto vat = regional::parseNumber(form.vatText());
-    if (!discount || !pieces || !profitPercent || !discountPercent || !vat) return;
+    if (!discount || !pieces || !profitPercent || !discountPercent || !vat)
+        return;
     work.discount = *discount;
     work.pieces = *pieces;
     const double v = *vat;
@@ -60,7 +70,8 @@ void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work)
 {
     const auto unit = numberOf(form.box[box::UnitValue]);
     const auto discount = numberOf(form.box[box::DiscountValue]);
-    if (unit && discount) work.netUnit = *unit - *discount;
+    if (unit && discount)
+        work.netUnit = *unit - *discount;
     if (form.vatText() == "0") {
         form.box[box::UnitCostWithoutVat] = PlainNumber(work.netUnit);
         return;
@@ -74,12 +85,14 @@ void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work)
 {
     const auto retail = numberOf(form.box[box::RetailPrice]);
     const auto unit = numberOf(form.box[box::UnitValue]);
-    if (!retail || !unit || *retail == 0 || *unit == 0) return;
+    if (!retail || !unit || *retail == 0 || *unit == 0)
+        return;
     work.roundedCost = RoundToCents(*unit);
     work.retail = *retail;
     EventsLive = false;
     work.profitPercent = 0;
-    if (work.retail != 0 && work.roundedCost != 0) work.profitPercent = (work.retail / work.roundedCost - 1) * 100;
+    if (work.retail != 0 && work.roundedCost != 0)
+        work.profitPercent = (work.retail / work.roundedCost - 1) * 100;
     form.box[box::ProfitPercent] = regional::format(work.profitPercent, "###,##0.00");
     EventsLive = true;
 }
@@ -93,16 +106,17 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
     case box::UnitValue: {
         zeroWhenEmpty(text);
         const auto n = numberOf(text);
-        if (!n) return;
+        if (!n)
+            return;
         text = PlainNumber(TruncateAmount(*n));
-        if (index == box::UnitValue) form.box[box::UnitCostWithoutVat] = text;
-        if (numberOf(form.box[box::UnitValue]).value_or(-1) == 0) form.box[box::DiscountPercent] = "0";
+        if (index == box::UnitValue)
+            form.box[box::UnitCostWithoutVat] = text;
+        if (numberOf(form.box[box::UnitValue]).value_or(-1) == 0)
+            form.box[box::DiscountPercent] = "0";
         RecalcRetailPrice(form, work);
         return;
     }
-    case box::RetailPrice:
-        zeroWhenEmpty(text);
-        return;
+    case box::RetailPrice: zeroWhenEmpty(text); return;
     case box::Pieces:
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) {
@@ -129,12 +143,14 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
                 return;
             }
             text = regional::format(*n, "###,###,###,##0.00");
-            if (whole > 0) form.watchMinimum = true;
+            if (whole > 0)
+                form.watchMinimum = true;
         }
         return;
     case box::LineValue:
         zeroWhenEmpty(text);
-        if (const auto n = numberOf(text)) text = regional::format(*n, "###,###,###,##0.00");
+        if (const auto n = numberOf(text))
+            text = regional::format(*n, "###,###,###,##0.00");
         return;
     case box::DiscountPercent: {
         auto pct = numberOf(text);
@@ -156,8 +172,7 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
         RecalcRetailPrice(form, work);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -178,22 +193,21 @@ std::optional<char32_t> FilterEntryKey(int index, char32_t ch)
     case box::DiscountValue:
     case box::DiscountPercent:
     case box::ProfitPercent:
-        if (passes || ch == U',') return ch;
+        if (passes || ch == U',')
+            return ch;
         return std::nullopt;
     case box::RetailPrice:
     case box::UnitCostWithoutVat:
-    case box::LineValue:
-        return passes ? ch : U',';
-    case box::DocumentDate:
-        return passes ? ch : U'-';
-    default:
-        return ch;
+    case box::LineValue: return passes ? ch : U',';
+    case box::DocumentDate: return passes ? ch : U'-';
+    default: return ch;
     }
 }
 
 std::optional<char32_t> FilterTotalsKey(char32_t ch)
 {
-    if (isDigit(ch) || ch == 8 || ch == U',' || ch == 127) return ch;
+    if (isDigit(ch) || ch == 8 || ch == U',' || ch == 127)
+        return ch;
     return std::nullopt;
 }
 

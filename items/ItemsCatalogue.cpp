@@ -15,7 +15,10 @@ namespace kiostra::items {
 
 namespace {
 
-std::string textOr(const Value& v, const std::string& fallback = {}) { return v.isNull() ? fallback : v.toText(); }
+std::string textOr(const Value& v, const std::string& fallback = {})
+{
+    return v.isNull() ? fallback : v.toText();
+}
 
 // The row fields the fills read, by name.
 struct RowReader {
@@ -24,7 +27,8 @@ struct RowReader {
     Value operator()(std::string_view name) const
     {
         for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return st.column(int(i));
+            if (names[i] == name)
+                return st.column(int(i));
         return {};
     }
 };
@@ -51,7 +55,10 @@ std::vector<std::string> splitColumns()
     return out;
 }
 
-std::string money(const Value& v, const char* pattern) { return regional::format(v.toDouble(), pattern); }
+std::string money(const Value& v, const char* pattern)
+{
+    return regional::format(v.toDouble(), pattern);
+}
 
 // Text1(18): the value per piece, or the unit cost with VAT when none was stored.
 void fillUnitValue(const RowReader& row, PurchaseForm& f)
@@ -68,7 +75,8 @@ void fillUnitValue(const RowReader& row, PurchaseForm& f)
 void fillVat(const RowReader& row, PurchaseForm& f)
 {
     const int pos = VatPositionOfCode(int(row("fpa").toInt64()));
-    if (pos >= 0) f.vatPosition = pos;
+    if (pos >= 0)
+        f.vatPosition = pos;
 }
 
 } // namespace
@@ -121,7 +129,6 @@ const char* const kCatalogueRows =
     " WHERE +e.Hmeromhnia_Deltioy = ? AND e.einaiDiagrameno = 0 AND e.EinaiTyposOrZentara = 0"
     " AND EXISTS (SELECT 1 FROM Posothta_eidvn s WHERE s.Kvdikos_eidoys = e.Kvdikos)";
 
-
 // Whether the prefix of `column` matches many rows, counted along the column's own index.
 bool dense(Database& db, const char* column, const std::string& text)
 {
@@ -129,8 +136,8 @@ bool dense(Database& db, const char* column, const std::string& text)
     prefixParams(params, text);
     const std::string index = engineIndexName("Eidos", column);
     const std::string sql = "SELECT count(*) FROM (SELECT 1 FROM Eidos e INDEXED BY " + quoteIdentifier(index) +
-                            " WHERE " + prefixCondition((std::string("e.") + column).c_str()) + " LIMIT " +
-                            std::to_string(kDenseMatches) + ")";
+        " WHERE " + prefixCondition((std::string("e.") + column).c_str()) + " LIMIT " + std::to_string(kDenseMatches) +
+        ")";
     const auto n = db.scalar(sql, params);
     return n && n->toInt64() >= kDenseMatches;
 }
@@ -181,8 +188,9 @@ CatalogueQuery CatalogueSearchQuery(Database& db, std::string_view codeText, std
         }
         prefixParams(p, code);
         if (!lengths.empty())
-            sql = arm(displayOrder, "min(length(e.Kvdikos), 15) IN (" + lengths + ") AND " +
-                                        prefixCondition("e.Kvdikos"), p) + " UNION ";
+            sql = arm(displayOrder,
+                      "min(length(e.Kvdikos), 15) IN (" + lengths + ") AND " + prefixCondition("e.Kvdikos"), p) +
+                " UNION ";
         sql += prefixArm("barcode", code);
     } else if (!description.empty()) {
         // The description condition is added by arm() itself.
@@ -227,7 +235,8 @@ std::vector<PurchaseListEntry> PurchasesOfItem(Database& db, const std::string& 
 {
     std::string sql = "SELECT Hmeromhnia_Deltioy, Perigrafh, posothta, timh_pvlhshs, AA, barcode FROM Eidos"
                       " WHERE Kvdikos = ? AND einaiDiagrameno = 0 AND Hmeromhnia_Deltioy > ?";
-    if (notReturnedOnly) sql += " AND Exei_epistraffei = 0";
+    if (notReturnedOnly)
+        sql += " AND Exei_epistraffei = 0";
     sql += " ORDER BY Hmeromhnia_Deltioy DESC, rowid";
     std::vector<PurchaseListEntry> out;
     Statement& st = db.cached(sql);
@@ -239,11 +248,12 @@ std::vector<PurchaseListEntry> PurchasesOfItem(Database& db, const std::string& 
         const double price = st.column(3).toDouble();
         const std::string plainPieces = std::to_string(pieces);
         const std::string plainPrice = PlainNumber(price);
-        e.text = (date ? regional::formatDate(date->date()) : std::string()) + " " + fitRight(st.column(1).toText(), 25) +
-                 " " + std::string(size_t(std::max(0, 7 - charCount(plainPieces))), ' ') +
-                 regional::format(double(pieces), "###,##0") + " " +
-                 std::string(size_t(std::max(0, 10 - charCount(plainPrice))), ' ') +
-                 regional::format(price, "###,###,##0.00");
+        e.text = (date ? regional::formatDate(date->date()) : std::string()) + " " +
+            fitRight(st.column(1).toText(), 25) + " " +
+            std::string(size_t(std::max(0, 7 - charCount(plainPieces))), ' ') +
+            regional::format(double(pieces), "###,##0") + " " +
+            std::string(size_t(std::max(0, 10 - charCount(plainPrice))), ' ') +
+            regional::format(price, "###,###,##0.00");
         e.aa = st.column(4).toInt64();
         e.barcode = st.column(5).toText();
         out.push_back(std::move(e));
@@ -254,26 +264,30 @@ std::vector<PurchaseListEntry> PurchasesOfItem(Database& db, const std::string& 
 
 std::optional<StockShown> StockOf(Database& db, const std::string& code)
 {
-    Statement& st = db.cached("SELECT synolo_posothtas, Na_exei_elaxisth_posothta, Elaxisth_posothta FROM Posothta_eidvn"
-                              " WHERE Kvdikos_eidoys = ? ORDER BY Kvdikos_eidoys, rowid LIMIT 1");
+    Statement& st =
+        db.cached("SELECT synolo_posothtas, Na_exei_elaxisth_posothta, Elaxisth_posothta FROM Posothta_eidvn"
+                  " WHERE Kvdikos_eidoys = ? ORDER BY Kvdikos_eidoys, rowid LIMIT 1");
     st.bindAll({code});
     std::optional<StockShown> r;
-    if (st.step()) r = StockShown{st.column(0).toInt64(), st.column(1).toBool(), st.column(2).toInt64()};
+    if (st.step())
+        r = StockShown{st.column(0).toInt64(), st.column(1).toBool(), st.column(2).toInt64()};
     st.reset();
     return r;
 }
 
 bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& f)
 {
-    Statement& st = db.cached(std::string("SELECT ") + kRowColumns +
-                              " FROM Eidos WHERE Kvdikos = ? ORDER BY Kvdikos, rowid");
+    Statement& st =
+        db.cached(std::string("SELECT ") + kRowColumns + " FROM Eidos WHERE Kvdikos = ? ORDER BY Kvdikos, rowid");
     st.bindAll({code});
     static const std::vector<std::string> names = splitColumns();
     RowReader row{st, names};
     bool found = false;
     while (st.step()) {
-        if (row("Kvdikos").toText() != code) break;
-        if (row("Hmeromhnia_Deltioy").toText() != kCatalogueDate) continue;
+        if (row("Kvdikos").toText() != code)
+            break;
+        if (row("Hmeromhnia_Deltioy").toText() != kCatalogueDate)
+            continue;
         found = true;
         f.box[box::Code] = textOr(row("Kvdikos"));
         f.box[box::Barcode] = textOr(row("barcode"));
@@ -325,8 +339,10 @@ std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, Purc
     f.box[box::DocumentDate] = date ? regional::formatDate(date->date()) : std::string();
     loaded.stamp = int32_t(row("AA_katasthmatos").toInt64());
     mayChange = SameDayRuleAllows(loaded.stamp);
-    if (!row("Kathgoria_tameiakhs").isNull()) f.department = int(row("Kathgoria_tameiakhs").toInt64());
-    if (!row("aa_promhueyth").isNull()) f.supplier = row("aa_promhueyth").toInt64();
+    if (!row("Kathgoria_tameiakhs").isNull())
+        f.department = int(row("Kathgoria_tameiakhs").toInt64());
+    if (!row("aa_promhueyth").isNull())
+        f.supplier = row("aa_promhueyth").toInt64();
     f.box[box::IssueNumber] = textOr(row("teyxos"));
     f.box[box::IssueDescription] = textOr(row("Perigrafh_teyxoys"));
     f.press = row("EinaiTyposOrZentara").toBool();
@@ -354,7 +370,10 @@ std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, Purc
     return loaded;
 }
 
-int64_t SupplierCount(Database& db) { return db.scalar("SELECT COUNT(*) FROM Promhueytes")->toInt64(); }
+int64_t SupplierCount(Database& db)
+{
+    return db.scalar("SELECT COUNT(*) FROM Promhueytes")->toInt64();
+}
 
 std::vector<ListEntry> SupplierList(Database& db)
 {

@@ -16,7 +16,7 @@ namespace kiostra::items {
 void PrepareItemsConnection(Database& db);
 
 struct CatalogueEntry {
-    std::string text;   // code, barcode, description, issue description in fixed columns
+    std::string text; // code, barcode, description, issue description in fixed columns
     std::string code;
     int64_t supplier = 0;
 };
@@ -39,7 +39,7 @@ std::optional<CatalogueEntry> ReadCatalogueRow(Statement& st, std::optional<Cata
 std::vector<CatalogueEntry> SearchCatalogue(Database& db, std::string_view codeText, std::string_view descriptionText);
 
 struct PurchaseListEntry {
-    std::string text;   // date, description, pieces, retail price
+    std::string text; // date, description, pieces, retail price
     int64_t aa = 0;
     std::string barcode;
 };

@@ -46,7 +46,8 @@ void toolWindow(QDialog* d)
 template <size_t N> void enterMovesOn(QDialog* d, const std::array<QLineEdit*, N>& boxes)
 {
     auto* keys = new WindowKeys(d, WindowKeys::Seen::InControls);
-    for (QLineEdit* b : boxes) keys->watch(b);
+    for (QLineEdit* b : boxes)
+        keys->watch(b);
 }
 
 } // namespace
@@ -60,7 +61,8 @@ void ComputeVatRemoval(std::array<std::string, removalBox::Count>& b, double& la
     }
     const auto value = regional::parseNumber(b[Value]);
     const auto rate = regional::parseNumber(b[Rate]);
-    if (value && rate) last = *value / (*rate / 100 + 1);
+    if (value && rate)
+        last = *value / (*rate / 100 + 1);
     b[WithoutVat] = regional::format(last, kFormat);
     if (const auto shown = regional::parseNumber(b[WithoutVat]); value && shown)
         b[VatAmount] = regional::format(*value - *shown, kFormat);
@@ -94,7 +96,7 @@ std::array<std::string, lineBox::Count> LineValueFromLine(const PurchaseForm& li
 }
 
 VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
-    : QDialog(parent), readout_(std::move(readout))
+        : QDialog(parent), readout_(std::move(readout))
 {
     setObjectName("Apoforologhsh");
     toolWindow(this);
@@ -123,35 +125,40 @@ VatRemovalDialog::VatRemovalDialog(ItemLineReadout readout, QWidget* parent)
 void VatRemovalDialog::refresh()
 {
     auto b = VatRemovalFromLine(readout_(), lastWithoutVat_);
-    for (int i = 0; i < removalBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+    for (int i = 0; i < removalBox::Count; ++i)
+        boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
     exit_->setFocus();
 }
 
 bool VatRemovalDialog::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) refresh();
+    if (e->type() == QEvent::WindowActivate)
+        refresh();
     return QDialog::event(e);
 }
 
 bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn)
-        if (auto* b = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, b, &QLineEdit::selectAll);
+        if (auto* b = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, b, &QLineEdit::selectAll);
     if (e->type() == QEvent::FocusOut && watched == boxes_[removalBox::Value] && !hourglass_.busy()) {
         const HourglassScope busy(hourglass_, Hourglass::Pointer::Unchanged);
         std::array<std::string, removalBox::Count> b;
-        for (int i = 0; i < removalBox::Count; ++i) b[size_t(i)] = boxes_[size_t(i)]->text().toStdString();
+        for (int i = 0; i < removalBox::Count; ++i)
+            b[size_t(i)] = boxes_[size_t(i)]->text().toStdString();
         if (regional::isNumeric(b[removalBox::Value]))
             ComputeVatRemoval(b, lastWithoutVat_);
         else
             b[removalBox::WithoutVat] = "0";
-        for (int i = 0; i < removalBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+        for (int i = 0; i < removalBox::Count; ++i)
+            boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
     }
     return QDialog::eventFilter(watched, e);
 }
 
 LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
-    : QDialog(parent), readout_(std::move(readout))
+        : QDialog(parent), readout_(std::move(readout))
 {
     setObjectName("AjiaTimologioy");
     toolWindow(this);
@@ -177,14 +184,15 @@ LineValueDialog::LineValueDialog(ItemLineReadout readout, QWidget* parent)
 void LineValueDialog::refresh()
 {
     const auto b = LineValueFromLine(readout_());
-    for (int i = 0; i < lineBox::Count; ++i) boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
+    for (int i = 0; i < lineBox::Count; ++i)
+        boxes_[size_t(i)]->setText(qs(b[size_t(i)]));
 }
 
 bool LineValueDialog::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) refresh();
+    if (e->type() == QEvent::WindowActivate)
+        refresh();
     return QDialog::event(e);
 }
-
 
 } // namespace kiostra::items

@@ -23,12 +23,12 @@ using ItemLineReadout = std::function<PurchaseForm()>;
 namespace removalBox {
 inline constexpr int Rate = 0, Value = 1, WithoutVat = 2, VatAmount = 3;
 inline constexpr int Count = 4;
-}
+} // namespace removalBox
 // Boxes Text1(0) .. Text1(4) of AjiaTimologioy.
 namespace lineBox {
 inline constexpr int Pieces = 0, UnitValue = 1, Discount = 2, Vat = 3, Total = 4;
 inline constexpr int Count = 5;
-}
+} // namespace lineBox
 
 // Apoforologhsh's computation on its boxes. `lastWithoutVat` is the value the dialog keeps
 // between runs.
@@ -43,16 +43,17 @@ class VatRemovalDialog : public QDialog {
 public:
     explicit VatRemovalDialog(ItemLineReadout readout, QWidget* parent = nullptr);
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
-    void refresh();   // what activation does
+    void refresh(); // what activation does
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     ItemLineReadout readout_;
     std::array<QLineEdit*, removalBox::Count> boxes_{};
     QPushButton* exit_ = nullptr;
     double lastWithoutVat_ = 0;
-    Hourglass hourglass_;   // the value box's check does not run inside itself
+    Hourglass hourglass_; // the value box's check does not run inside itself
 };
 
 class LineValueDialog : public QDialog {
@@ -61,8 +62,10 @@ public:
     explicit LineValueDialog(ItemLineReadout readout, QWidget* parent = nullptr);
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
     void refresh();
+
 protected:
     bool event(QEvent* e) override;
+
 private:
     ItemLineReadout readout_;
     std::array<QLineEdit*, lineBox::Count> boxes_{};

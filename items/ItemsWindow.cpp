@@ -56,7 +56,10 @@ QFont fixedFont()
     return f;
 }
 
-void pump() { QCoreApplication::processEvents(); }
+void pump()
+{
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -80,7 +83,8 @@ ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent),
     catalogueModel_->clear();
     initItemsWindow();
     combo1_[combo::Vat]->clear();
-    for (const auto& c : kVatChoices) combo1_[combo::Vat]->addItem(c.text, c.code);
+    for (const auto& c : kVatChoices)
+        combo1_[combo::Vat]->addItem(c.text, c.code);
     combo1_[combo::Vat]->setCurrentIndex(kVatPosition18);
     watchKeys();
 }
@@ -93,17 +97,25 @@ void ItemsWindow::watchKeys()
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     keys->onF10 = [this] {
         pump();
-        if (!busy_ && command_[cmd::Insert]->isEnabled()) insertPurchase();
+        if (!busy_ && command_[cmd::Insert]->isEnabled())
+            insertPurchase();
     };
     keys->onF12 = [this] {
-        if (!busy_) close();
+        if (!busy_)
+            close();
     };
-    for (QWidget* w : std::initializer_list<QWidget*>{catalogue_, list_[1], list_[2], combo2_}) keys->watch(w);
-    for (auto* w : text1_) keys->watch(w);
-    for (auto* w : text2_) keys->watch(w);
-    for (auto* w : combo1_) keys->watch(w);
-    for (auto* w : check1_) keys->watch(w);
-    for (auto* w : command_) keys->watch(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{catalogue_, list_[1], list_[2], combo2_})
+        keys->watch(w);
+    for (auto* w : text1_)
+        keys->watch(w);
+    for (auto* w : text2_)
+        keys->watch(w);
+    for (auto* w : combo1_)
+        keys->watch(w);
+    for (auto* w : check1_)
+        keys->watch(w);
+    for (auto* w : command_)
+        keys->watch(w);
 }
 
 void ItemsWindow::build()
@@ -114,7 +126,8 @@ void ItemsWindow::build()
         auto* b = new QLineEdit(this);
         b->setObjectName(QString("Text1_%1").arg(i));
         b->setMaxLength(maxLength);
-        if (right) b->setAlignment(Qt::AlignRight);
+        if (right)
+            b->setAlignment(Qt::AlignRight);
         b->installEventFilter(this);
         text1_[size_t(i)] = b;
         return b;
@@ -160,7 +173,8 @@ void ItemsWindow::build()
     catalogueModel_ = new PagedListModel(catalogue_);
     catalogueModel_->setErrorHandler([this](const std::exception& e) { catalogueFailed(e); });
     catalogue_->setModel(catalogueModel_);
-    connect(catalogue_, &QListView::clicked, this, [this](const QModelIndex& index) { pickFromList(dblist::Catalogue, index.row()); });
+    connect(catalogue_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { pickFromList(dblist::Catalogue, index.row()); });
     for (int i : {dblist::Purchases, dblist::DocumentEntries}) {
         list_[size_t(i)] = new QListWidget(this);
         list_[size_t(i)]->setObjectName(QString("DBList1_%1").arg(i));
@@ -170,8 +184,9 @@ void ItemsWindow::build()
                 [this, i](QListWidgetItem* item) { pickFromList(i, list_[size_t(i)]->row(item)); });
     }
     // A catalogue line whole: code, barcode and description, and the issue text of the row.
-    catalogue_->setMinimumWidth(QFontMetrics(fixedFont()).horizontalAdvance(QString(15 + 1 + 15 + 1 + 25 + 1 + 4, '0')) +
-                                2 * catalogue_->frameWidth() + catalogue_->verticalScrollBar()->sizeHint().width() + 4);
+    catalogue_->setMinimumWidth(
+        QFontMetrics(fixedFont()).horizontalAdvance(QString(15 + 1 + 15 + 1 + 25 + 1 + 4, '0')) +
+        2 * catalogue_->frameWidth() + catalogue_->verticalScrollBar()->sizeHint().width() + 4);
     left->addWidget(catalogue_, 1);
     left->addWidget(check(tick::NotReturned, "Είδη που δεν έχουν επιστραφεί"));
     check1_[tick::NotReturned]->hide();
@@ -193,12 +208,13 @@ void ItemsWindow::build()
     auto button = [this](int i, const QString& caption, const QString& tip = {}) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString("Command1_%1").arg(i));
-        if (!tip.isEmpty()) b->setToolTip(tip);
+        if (!tip.isEmpty())
+            b->setToolTip(tip);
         b->installEventFilter(this);
         // Command1(0) .. Command1(8), in the order of their indexes.
         static constexpr std::array<void (ItemsWindow::*)(), cmd::Count> kActions{
-            &ItemsWindow::insertPurchase, &ItemsWindow::changePurchase, &ItemsWindow::deletePurchase,
-            &ItemsWindow::leave,          &ItemsWindow::checkDocument,  &ItemsWindow::newEntry,
+            &ItemsWindow::insertPurchase,  &ItemsWindow::changePurchase,        &ItemsWindow::deletePurchase,
+            &ItemsWindow::leave,           &ItemsWindow::checkDocument,         &ItemsWindow::newEntry,
             &ItemsWindow::overwriteTotals, &ItemsWindow::profitFromRetailPrice, &ItemsWindow::changeCodes};
         connect(b, &QPushButton::clicked, this, [this, i] { (this->*kActions[size_t(i)])(); });
         command_[size_t(i)] = b;
@@ -318,7 +334,8 @@ void ItemsWindow::build()
     eg->addWidget(check(tick::PaidCash, "Εξοφλήθηκε με μετρητά"), r, 3);
     for (const char* n : {"Label2_5", "Label2_14", "Label2_13", "Label2_17", "Label2_19"})
         findChild<QLabel*>(n)->hide();
-    for (int i : {box::IssueCode, box::IssueNumber, box::IssueDescription}) text1_[size_t(i)]->hide();
+    for (int i : {box::IssueCode, box::IssueNumber, box::IssueDescription})
+        text1_[size_t(i)]->hide();
     check1_[tick::Press]->hide();
     check1_[tick::PaidCash]->hide();
     SetUpperCase(text1_[box::Code]);
@@ -374,8 +391,9 @@ void ItemsWindow::build()
 
     // The access keys of the labels move to their boxes and lists.
     const std::pair<const char*, QWidget*> buddies[] = {
-        {"Label2_3", text1_[box::CodeSearch]}, {"Label2_4", text1_[box::DescriptionSearch]}, {"Label2_18", combo1_[combo::Supplier]},
-        {"Label2_0", text1_[box::Code]}, {"Label2_15", list_[dblist::Purchases]}, {"Label2_22", list_[dblist::DocumentEntries]}};
+        {"Label2_3", text1_[box::CodeSearch]},   {"Label2_4", text1_[box::DescriptionSearch]},
+        {"Label2_18", combo1_[combo::Supplier]}, {"Label2_0", text1_[box::Code]},
+        {"Label2_15", list_[dblist::Purchases]}, {"Label2_22", list_[dblist::DocumentEntries]}};
     for (const auto& [name, buddy] : buddies)
         findChild<QLabel*>(name)->setBuddy(buddy);
 
@@ -387,7 +405,8 @@ void ItemsWindow::build()
     for (int i : {tick::WithStockOnly, tick::PressOnly, tick::NotReturned})
         connect(check1_[size_t(i)], &QCheckBox::clicked, this, [this] { searchChanged(box::DescriptionSearch); });
     connect(combo1_[combo::Vat], qOverload<int>(&QComboBox::activated), this, [this] {
-        if (combo1_[combo::Vat]->currentText() == rememberedVat_) return;
+        if (combo1_[combo::Vat]->currentText() == rememberedVat_)
+            return;
         rememberedVat_ = combo1_[combo::Vat]->currentText();
         PurchaseForm f = form();
         RecalcRetailPrice(f, work_);
@@ -422,9 +441,12 @@ void ItemsWindow::initItemsWindow()
         combo2_->addItems(categories);
     }
     combo2_->setCurrentIndex(-1);
-    for (int i = box::Code; i <= box::NetworkBarcode; ++i) text1_[size_t(i)]->clear();
+    for (int i = box::Code; i <= box::NetworkBarcode; ++i)
+        text1_[size_t(i)]->clear();
     text1_[box::DocumentDate]->setText(qs(regional::formatDate(MinuteClockNow().date())));
-    for (int i : {box::DiscountValue, box::Pieces, box::Stock, box::Minimum, box::UnitCostWithoutVat, box::LineValue, box::UnitValue, box::DiscountPercent, box::ProfitPercent}) text1_[size_t(i)]->setText("0");
+    for (int i : {box::DiscountValue, box::Pieces, box::Stock, box::Minimum, box::UnitCostWithoutVat, box::LineValue,
+                  box::UnitValue, box::DiscountPercent, box::ProfitPercent})
+        text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
     text2_[total::Value]->setText("0");
     text2_[total::Vat]->setText("0");
@@ -450,11 +472,14 @@ void ItemsWindow::initItemsWindow()
 PurchaseForm ItemsWindow::form() const
 {
     PurchaseForm f;
-    for (size_t i = 0; i < text1_.size(); ++i) f.box[i] = str(text1_[i]->text());
+    for (size_t i = 0; i < text1_.size(); ++i)
+        f.box[i] = str(text1_[i]->text());
     f.vatLabel = str(vatLabel_->text());
     f.vatPosition = combo1_[combo::Vat]->currentIndex();
-    if (combo1_[combo::Department]->currentIndex() >= 0) f.department = combo1_[combo::Department]->currentData().toInt();
-    if (combo1_[combo::Supplier]->currentIndex() >= 0) f.supplier = combo1_[combo::Supplier]->currentData().toLongLong();
+    if (combo1_[combo::Department]->currentIndex() >= 0)
+        f.department = combo1_[combo::Department]->currentData().toInt();
+    if (combo1_[combo::Supplier]->currentIndex() >= 0)
+        f.supplier = combo1_[combo::Supplier]->currentData().toLongLong();
     f.supplierName = str(combo1_[combo::Supplier]->currentText());
     f.category = str(combo2_->currentText());
     f.watchMinimum = check1_[tick::WatchMinimum]->isChecked();
@@ -470,17 +495,21 @@ PurchaseForm ItemsWindow::form() const
 void ItemsWindow::selectData(QComboBox* combo, qint64 value)
 {
     const int i = combo->findData(value);
-    if (i >= 0) combo->setCurrentIndex(i);
+    if (i >= 0)
+        combo->setCurrentIndex(i);
 }
 
 void ItemsWindow::showForm(const PurchaseForm& f)
 {
     for (size_t i = 0; i < text1_.size(); ++i)
-        if (text1_[i]->text() != qs(f.box[i])) text1_[i]->setText(qs(f.box[i]));
+        if (text1_[i]->text() != qs(f.box[i]))
+            text1_[i]->setText(qs(f.box[i]));
     vatLabel_->setText(qs(f.vatLabel));
     combo1_[combo::Vat]->setCurrentIndex(f.vatPosition);
-    if (f.department) selectData(combo1_[combo::Department], *f.department);
-    if (f.supplier) selectData(combo1_[combo::Supplier], *f.supplier);
+    if (f.department)
+        selectData(combo1_[combo::Department], *f.department);
+    if (f.supplier)
+        selectData(combo1_[combo::Supplier], *f.supplier);
     if (f.category.empty())
         combo2_->setCurrentIndex(-1);
     else if (const int i = combo2_->findText(qs(f.category)); i >= 0)
@@ -506,7 +535,8 @@ void ItemsWindow::setBusy(bool busy)
 void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
 {
     pump();
-    if (busy_) return;
+    if (busy_)
+        return;
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     pump();
     safely([&] { body(messages_); });
@@ -531,7 +561,8 @@ void ItemsWindow::insertPurchase()
 void ItemsWindow::changePurchase()
 {
     runAction([this](Messages& m) {
-        if (!loaded_) return;
+        if (!loaded_)
+            return;
         PurchaseForm f = form();
         const Outcome o = ChangePurchase(*db_, f, work_, *loaded_, m);
         showForm(f);
@@ -547,12 +578,15 @@ void ItemsWindow::changePurchase()
 void ItemsWindow::deletePurchase()
 {
     runAction([this](Messages& m) {
-        if (!loaded_) return;
+        if (!loaded_)
+            return;
         if (DeletePurchase(*db_, *loaded_, m) == Outcome::Done) {
             loaded_.reset();
             for (int i = box::Code; i <= box::IssueDescription; ++i)
-                if (i != box::DocumentNumber && i != box::DocumentDate) text1_[size_t(i)]->clear();
-            for (int i : {box::Minimum, box::UnitCostWithoutVat, box::DiscountValue, box::RetailPrice, box::Pieces}) text1_[size_t(i)]->setText("0");
+                if (i != box::DocumentNumber && i != box::DocumentDate)
+                    text1_[size_t(i)]->clear();
+            for (int i : {box::Minimum, box::UnitCostWithoutVat, box::DiscountValue, box::RetailPrice, box::Pieces})
+                text1_[size_t(i)]->setText("0");
             combo1_[combo::Vat]->setCurrentIndex(0);
             emptyPurchasesList();
             command_[cmd::Change]->setEnabled(false);
@@ -567,7 +601,8 @@ void ItemsWindow::deletePurchase()
 void ItemsWindow::leave()
 {
     pump();
-    if (busy_) return;
+    if (busy_)
+        return;
     BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     pump();
     busy.end();
@@ -578,7 +613,8 @@ void ItemsWindow::checkDocument()
 {
     runAction([this](Messages& m) {
         resetAfterSave();
-        if (CheckDocumentKey(form(), m)) refreshDocumentEntries();
+        if (CheckDocumentKey(form(), m))
+            refreshDocumentEntries();
     });
 }
 
@@ -590,7 +626,8 @@ void ItemsWindow::newEntry()
 void ItemsWindow::overwriteTotals()
 {
     runAction([this](Messages& m) {
-        if (OverwriteDocumentTotals(*db_, form(), m)) refreshDocumentEntries();
+        if (OverwriteDocumentTotals(*db_, form(), m))
+            refreshDocumentEntries();
     });
 }
 
@@ -608,7 +645,8 @@ void ItemsWindow::changeCodes()
     runAction([this](Messages&) {
         if (MaySeeHiddenKeys) {
             std::unique_ptr<QDialog> change = CreateCodeChangeWindow(messages_, this);
-            if (change) change->exec();
+            if (change)
+                change->exec();
         }
         resetAfterSave();
     });
@@ -646,11 +684,14 @@ void ItemsWindow::clearItemsForm()
         text1_[size_t(i)]->clear();
         text1_[size_t(i)]->setEnabled(true);
     }
-    for (int i = box::Code; i <= box::IssueDescription; ++i) text1_[size_t(i)]->clear();
+    for (int i = box::Code; i <= box::IssueDescription; ++i)
+        text1_[size_t(i)]->clear();
     combo1_[combo::Vat]->setCurrentIndex(0);
     combo1_[combo::Supplier]->setEnabled(true);
     combo1_[combo::Supplier]->setCurrentIndex(-1);
-    for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces, box::UnitCostWithoutVat, box::LineValue, box::UnitValue, box::DiscountPercent, box::ProfitPercent}) text1_[size_t(i)]->setText("0");
+    for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces, box::UnitCostWithoutVat, box::LineValue,
+                  box::UnitValue, box::DiscountPercent, box::ProfitPercent})
+        text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
     text2_[total::Value]->setText("0");
     text2_[total::Vat]->setText("0");
@@ -686,11 +727,14 @@ void ItemsWindow::resetAfterSave()
         text1_[size_t(i)]->clear();
         text1_[size_t(i)]->setEnabled(true);
     }
-    for (int i = box::Code; i <= box::IssueDescription; ++i) text1_[size_t(i)]->clear();
+    for (int i = box::Code; i <= box::IssueDescription; ++i)
+        text1_[size_t(i)]->clear();
     combo1_[combo::Supplier]->setEnabled(true);
     combo2_->setCurrentIndex(-1);
     combo1_[combo::Vat]->setCurrentIndex(0);
-    for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces, box::UnitCostWithoutVat, box::LineValue, box::UnitValue, box::DiscountPercent, box::ProfitPercent}) text1_[size_t(i)]->setText("0");
+    for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces, box::UnitCostWithoutVat, box::LineValue,
+                  box::UnitValue, box::DiscountPercent, box::ProfitPercent})
+        text1_[size_t(i)]->setText("0");
     totalPieces_->setText("0");
     text2_[total::Value]->setText("0");
     text2_[total::Vat]->setText("0");
@@ -710,7 +754,8 @@ void ItemsWindow::refreshDocumentEntries()
 {
     list_[dblist::DocumentEntries]->setEnabled(true);
     const auto key = KeyOfForm(form());
-    if (!key) return;
+    if (!key)
+        return;
     try {
         const DocumentView view = RefreshDocumentEntries(*db_, *key);
         list_[dblist::DocumentEntries]->clear();
@@ -723,10 +768,10 @@ void ItemsWindow::refreshDocumentEntries()
         text2_[total::Vat]->setText(qs(view.vat));
         totalPieces_->setText(qs(view.pieces));
         totalWithVat_->setText(qs(view.withVat));
-        if (view.overwriteEnabled) command_[cmd::OverwriteTotals]->setEnabled(*view.overwriteEnabled);
+        if (view.overwriteEnabled)
+            command_[cmd::OverwriteTotals]->setEnabled(*view.overwriteEnabled);
     } catch (const DbError& e) {
-        messages_.show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή",
-                                  MsgIcon::Critical);
+        messages_.show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
     }
 }
 
@@ -750,7 +795,7 @@ void ItemsWindow::showStock(const std::string& code, bool plainMinimum)
     text1_[box::Stock]->setText(qs(regional::format(double(stock->total), plainMinimum ? "#,###,##0" : "#,##0")));
     check1_[tick::WatchMinimum]->setChecked(stock->watch);
     text1_[box::Minimum]->setText(plainMinimum ? QString::number(stock->minimum)
-                                     : qs(regional::format(double(stock->minimum), "#,##0")));
+                                               : qs(regional::format(double(stock->minimum), "#,##0")));
 }
 
 void ItemsWindow::fillFromPurchase(int64_t aa)
@@ -759,12 +804,14 @@ void ItemsWindow::fillFromPurchase(int64_t aa)
     bool mayChange = false;
     loaded_ = FillFromPurchaseRow(*db_, aa, f, mayChange);
     showForm(f);
-    for (int i : {cmd::Change, cmd::Delete, cmd::OverwriteTotals}) command_[size_t(i)]->setEnabled(loaded_ && mayChange);
+    for (int i : {cmd::Change, cmd::Delete, cmd::OverwriteTotals})
+        command_[size_t(i)]->setEnabled(loaded_ && mayChange);
 }
 
 void ItemsWindow::pickFromList(int index, int row)
 {
-    if (busy_) return;
+    if (busy_)
+        return;
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     pump();
     safely([&] { pickInto(index, row); });
@@ -774,15 +821,18 @@ void ItemsWindow::pickInto(int index, int row)
 {
     if (index == dblist::Catalogue) {
         const QString date = text1_[box::DocumentDate]->text(), number = text1_[box::DocumentNumber]->text();
-        for (int i = box::Code; i <= box::IssueDescription; ++i) text1_[size_t(i)]->clear();
+        for (int i = box::Code; i <= box::IssueDescription; ++i)
+            text1_[size_t(i)]->clear();
         combo1_[combo::Vat]->setCurrentIndex(0);
-        for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces}) text1_[size_t(i)]->setText("0");
+        for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces})
+            text1_[size_t(i)]->setText("0");
         text1_[box::DocumentNumber]->setEnabled(true);
         text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
         text1_[box::DocumentNumber]->setText(number);
         text1_[box::DocumentDate]->setText(date);
         pump();
-        for (int i : {box::UnitCostWithoutVat, box::UnitValue, box::DiscountPercent}) text1_[size_t(i)]->setText("0");
+        for (int i : {box::UnitCostWithoutVat, box::UnitValue, box::DiscountPercent})
+            text1_[size_t(i)]->setText("0");
         text2_[total::Value]->setText("0");
         text2_[total::Vat]->setText("0");
         totalWithVat_->setText("0");
@@ -803,7 +853,8 @@ void ItemsWindow::pickInto(int index, int row)
             listPurchases(code);
             showStock(code, true);
             PurchaseForm f = form();
-            if (FillFromCatalogueRow(*db_, code, f)) showForm(f);
+            if (FillFromCatalogueRow(*db_, code, f))
+                showForm(f);
             list_[dblist::DocumentEntries]->setEnabled(false);
         }
     } else if (index == dblist::Purchases && row >= 0 && row < list_[dblist::Purchases]->count()) {
@@ -821,15 +872,17 @@ void ItemsWindow::pickInto(int index, int row)
         showStock(str(item->data(kDataRole + 1).toString()), false);
         pump();
         fillFromPurchase(item->data(kDataRole).toLongLong());
-        for (QWidget* w : std::initializer_list<QWidget*>{command_[cmd::Insert], combo1_[combo::Supplier], text1_[box::Code], text1_[box::DocumentNumber], text1_[box::DocumentDate],
-                                                          text1_[box::Barcode], text1_[box::NetworkBarcode]})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 command_[cmd::Insert], combo1_[combo::Supplier], text1_[box::Code], text1_[box::DocumentNumber],
+                 text1_[box::DocumentDate], text1_[box::Barcode], text1_[box::NetworkBarcode]})
             w->setEnabled(false);
     }
 }
 
 void ItemsWindow::searchChanged(int index)
 {
-    if (busy_) return;
+    if (busy_)
+        return;
     searchCountdown_ = 2;
     pendingSearchBox_ = index;
     timer_->start(200);
@@ -837,7 +890,8 @@ void ItemsWindow::searchChanged(int index)
 
 void ItemsWindow::searchTick()
 {
-    if (--searchCountdown_ > 0) return;
+    if (--searchCountdown_ > 0)
+        return;
     searchCountdown_ = 0;
     timer_->stop();
     searchCatalogue(pendingSearchBox_);
@@ -845,7 +899,8 @@ void ItemsWindow::searchTick()
 
 void ItemsWindow::searchCatalogue(int index)
 {
-    if (busy_ || (index != box::CodeSearch && index != box::DescriptionSearch)) return;
+    if (busy_ || (index != box::CodeSearch && index != box::DescriptionSearch))
+        return;
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     searched_ = true;
     safely([this] { requeryCatalogue(); });
@@ -854,13 +909,16 @@ void ItemsWindow::searchCatalogue(int index)
 void ItemsWindow::requeryCatalogue()
 {
     // The list starts empty; it follows the search boxes once a search has run.
-    if (!searched_) return;
+    if (!searched_)
+        return;
     try {
-        const CatalogueQuery q = CatalogueSearchQuery(*db_, str(text1_[box::CodeSearch]->text()), str(text1_[box::DescriptionSearch]->text()));
+        const CatalogueQuery q = CatalogueSearchQuery(*db_, str(text1_[box::CodeSearch]->text()),
+                                                      str(text1_[box::DescriptionSearch]->text()));
         lastCatalogueRow_.reset();
         catalogueModel_->setQuery(*db_, q.sql, q.params, [this](Statement& st) -> std::optional<PagedListModel::Row> {
             auto e = ReadCatalogueRow(st, lastCatalogueRow_);
-            if (!e) return std::nullopt;
+            if (!e)
+                return std::nullopt;
             return PagedListModel::Row{qs(e->text), qs(e->code)};
         });
     } catch (const std::exception& e) {
@@ -878,7 +936,8 @@ void ItemsWindow::catalogueFailed(const std::exception& e)
 
 void ItemsWindow::leaveBox(int index)
 {
-    if (busy_) return;
+    if (busy_)
+        return;
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     safely([&] {
         if (index == box::CodeSearch) {
@@ -897,32 +956,40 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         for (size_t i = 0; i < text1_.size(); ++i) {
-            if (watched != text1_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32) continue;
-            if (busy_) return true;
+            if (watched != text1_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32)
+                continue;
+            if (busy_)
+                return true;
             const char32_t ch = key->text().toUcs4().value(0);
             const auto out = FilterEntryKey(int(i), ch);
-            if (!out) return true;
+            if (!out)
+                return true;
             if (*out != ch) {
                 text1_[i]->insert(QString::fromUcs4(&*out, 1));
                 return true;
             }
         }
         for (size_t i = 0; i < text2_.size(); ++i) {
-            if (watched != text2_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32) continue;
-            if (!FilterTotalsKey(key->text().toUcs4().value(0))) return true;
+            if (watched != text2_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32)
+                continue;
+            if (!FilterTotalsKey(key->text().toUcs4().value(0)))
+                return true;
         }
     } else if (type == QEvent::FocusIn) {
         for (auto* b : text1_)
-            if (watched == b) QTimer::singleShot(0, b, &QLineEdit::selectAll);
+            if (watched == b)
+                QTimer::singleShot(0, b, &QLineEdit::selectAll);
         for (size_t i = 0; i < text2_.size(); ++i)
             if (watched == text2_[i]) {
                 rememberedTotals_[i] = text2_[i]->text();
                 QTimer::singleShot(0, text2_[i], &QLineEdit::selectAll);
             }
-        if (watched == combo1_[combo::Vat]) rememberedVat_ = combo1_[combo::Vat]->currentText();
+        if (watched == combo1_[combo::Vat])
+            rememberedVat_ = combo1_[combo::Vat]->currentText();
     } else if (type == QEvent::FocusOut) {
         for (size_t i = 0; i < text1_.size(); ++i)
-            if (watched == text1_[i]) leaveBox(int(i));
+            if (watched == text1_[i])
+                leaveBox(int(i));
         for (size_t i = 0; i < text2_.size(); ++i)
             if (watched == text2_[i]) {
                 std::string t = str(text2_[i]->text());

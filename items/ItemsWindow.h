@@ -27,7 +27,7 @@ namespace kiostra {
 class Database;
 class Messages;
 class PagedListModel;
-}
+} // namespace kiostra
 
 namespace kiostra::items {
 
@@ -36,27 +36,27 @@ namespace cmd {
 inline constexpr int Insert = 0, Change = 1, Delete = 2, Leave = 3, CheckDocument = 4, NewEntry = 5,
                      OverwriteTotals = 6, ProfitFromRetailPrice = 7, ChangeCodes = 8;
 inline constexpr int Count = 9;
-}
+} // namespace cmd
 // Combo1(0) .. Combo1(2).
 namespace combo {
 inline constexpr int Vat = 0, Department = 1, Supplier = 2;
 inline constexpr int Count = 3;
-}
+} // namespace combo
 // Check1(0) .. Check1(5).
 namespace tick {
 inline constexpr int WithStockOnly = 0, WatchMinimum = 1, Press = 2, PressOnly = 3, NotReturned = 4, PaidCash = 5;
 inline constexpr int Count = 6;
-}
+} // namespace tick
 // DBList1(0) .. DBList1(2).
 namespace dblist {
 inline constexpr int Catalogue = 0, Purchases = 1, DocumentEntries = 2;
 inline constexpr int Count = 3;
-}
+} // namespace dblist
 // Text2(0) and Text2(1): the document's value and VAT.
 namespace total {
 inline constexpr int Value = 0, Vat = 1;
 inline constexpr int Count = 2;
-}
+} // namespace total
 
 inline constexpr const char* kActionFailed = "Η ενέργεια δεν ολοκληρώθηκε. Η βάση δεδομένων απάντησε:";
 
@@ -128,15 +128,15 @@ private:
     std::array<QComboBox*, combo::Count> combo1_{};
     QComboBox* combo2_ = nullptr;
     std::array<QCheckBox*, tick::Count> check1_{};
-    std::array<QListWidget*, dblist::Count> list_{};   // no catalogue entry: the catalogue is a paged view
-    QListView* catalogue_ = nullptr;       // DBList1(0)
+    std::array<QListWidget*, dblist::Count> list_{}; // no catalogue entry: the catalogue is a paged view
+    QListView* catalogue_ = nullptr;                 // DBList1(0)
     PagedListModel* catalogueModel_ = nullptr;
-    std::optional<CatalogueEntry> lastCatalogueRow_;   // the reader's memory of the row before
+    std::optional<CatalogueEntry> lastCatalogueRow_; // the reader's memory of the row before
     std::array<QPushButton*, cmd::Count> command_{};
-    QLabel* vatLabel_ = nullptr;       // Label2(38)
-    QLabel* totalPieces_ = nullptr;    // Label1(24)
-    QLabel* totalWithVat_ = nullptr;   // Label1(0)
-    QTimer* timer_ = nullptr;          // Timer1(0)
+    QLabel* vatLabel_ = nullptr;     // Label2(38)
+    QLabel* totalPieces_ = nullptr;  // Label1(24)
+    QLabel* totalWithVat_ = nullptr; // Label1(0)
+    QTimer* timer_ = nullptr;        // Timer1(0)
     bool busy_ = false;
     bool searched_ = false;
     int searchCountdown_ = 0;

@@ -1,11 +1,11 @@
 #pragma once
 // What the item and stock maintenance windows share: the database-error box, the store
 // connection and the date boxes.
-#include "items/ItemsForm.h"   // kCatalogueDate
+#include "items/ItemsForm.h" // kCatalogueDate
 #include "platform/Database.h"
 #include "platform/Messages.h"
-#include "widgets/BusyGuard.h"   // Hourglass, HourglassScope
-#include "widgets/WindowHelpers.h"   // MakeDateBox, SelectOnFocus
+#include "widgets/BusyGuard.h"     // Hourglass, HourglassScope
+#include "widgets/WindowHelpers.h" // MakeDateBox, SelectOnFocus
 #include "common/Outcome.h"
 
 #include <QDate>

@@ -47,7 +47,9 @@ void RunStockRebuild(Messages& messages, QWidget* parent)
 std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactories()
 {
     auto window = [](std::unique_ptr<QDialog> (*create)(Messages&, QWidget*)) -> MaintenanceFactory {
-        return [create](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> { return create(messages, parent); };
+        return [create](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            return create(messages, parent);
+        };
     };
     return {{"Posothta_main", window(CreateMinimumQuantitiesWindow)},
             {"MetabolhKvdikvn", window(CreateCodeChangeWindow)},

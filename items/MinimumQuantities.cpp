@@ -40,11 +40,13 @@ bool ReleaseMinimumWatch(Database& db, int64_t stockRowAa)
 {
     return db.execute("UPDATE Posothta_eidvn SET Na_exei_elaxisth_posothta = 0 WHERE rowid ="
                       " (SELECT rowid FROM Posothta_eidvn WHERE AA = ? ORDER BY rowid LIMIT 1)",
-                      {stockRowAa})
-        > 0;
+                      {stockRowAa}) > 0;
 }
 
-void SetShortageTickerHook(std::function<void(int)> hook) { tickerHook() = std::move(hook); }
+void SetShortageTickerHook(std::function<void(int)> hook)
+{
+    tickerHook() = std::move(hook);
+}
 
 void NotifyShortageTicker(int intervalMs)
 {
@@ -52,15 +54,21 @@ void NotifyShortageTicker(int intervalMs)
         tickerHook()(intervalMs);
 }
 
-void SetShortageReportOpener(std::function<void(Messages&, QWidget*)> opener) { reportOpener() = std::move(opener); }
+void SetShortageReportOpener(std::function<void(Messages&, QWidget*)> opener)
+{
+    reportOpener() = std::move(opener);
+}
 
-bool ShortageReportAvailable() { return bool(reportOpener()); }
+bool ShortageReportAvailable()
+{
+    return bool(reportOpener());
+}
 
 void OpenShortageReport(Messages& messages, QWidget* parent)
 {
     if (!reportOpener())
         return;
-    ReportNumber = std::string("6");   // a literal assigned in place trips GCC 12's -Wrestrict
+    ReportNumber = std::string("6"); // a literal assigned in place trips GCC 12's -Wrestrict
     reportOpener()(messages, parent);
     // The request lets pending window events run twice once the report window is gone.
     QApplication::processEvents();

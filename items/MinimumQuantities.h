@@ -17,16 +17,16 @@ namespace kiostra::items {
 
 inline constexpr const char* kReleaseQuestion = "Να βγάλω το είδος από τη λίστα;";
 inline constexpr const char* kReleaseTitle = "Αφάιρεση από τη λίστα";
-inline constexpr int kTickerSoon = 1000;   // the shortage ticker fires a second after closing
+inline constexpr int kTickerSoon = 1000; // the shortage ticker fires a second after closing
 
 // One row of the saved query `alarmeidvn`.
 struct ShortageRow {
-    std::string description;        // Perigrafh
-    std::string issueDescription;   // Perigrafh_teyxoys
-    std::string issueCode;          // Kvdikos_ekdoshs
-    std::string stock;              // synolo_posothtas ("" when Null)
-    std::string minimum;            // Elaxisth_posothta ("" when Null)
-    int64_t stockRowAa = 0;         // Posothta_eidvn.AA
+    std::string description;      // Perigrafh
+    std::string issueDescription; // Perigrafh_teyxoys
+    std::string issueCode;        // Kvdikos_ekdoshs
+    std::string stock;            // synolo_posothtas ("" when Null)
+    std::string minimum;          // Elaxisth_posothta ("" when Null)
+    int64_t stockRowAa = 0;       // Posothta_eidvn.AA
 };
 
 std::vector<ShortageRow> LoadShortages(Database& db);

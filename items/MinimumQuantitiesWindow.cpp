@@ -24,11 +24,14 @@ QString caption(const char* key, const char* defaultText)
 {
     return QString::fromStdString(storesettings::windowCaption(kSection, key, defaultText));
 }
-int px(int twips) { return twips / 15; }
+int px(int twips)
+{
+    return twips / 15;
+}
 } // namespace
 
 MinimumQuantitiesWindow::MinimumQuantitiesWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages)
+        : QDialog(parent), messages_(messages)
 {
     setObjectName("Posothta_main");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -80,9 +83,17 @@ void MinimumQuantitiesWindow::load()
 {
     // The report window is not there yet: the print entry waits for it.
     print_->setEnabled(ShortageReportAvailable());
-    static const struct { const char* heading; int width; } columns[] = {
-        {"A/A", 570}, {"Περιγραφή", 3000}, {"Περιγραφή έκδοσης", 2500}, {"Κωδικός έκδοσης", 2500},
-        {" Τεμάχια στην αποθήκη", 1500}, {" Ελάχιστη ποσότητα", 1500}, {"Ελεγχος", 1000}, {"", 0}};
+    static const struct {
+        const char* heading;
+        int width;
+    } columns[] = {{"A/A", 570},
+                   {"Περιγραφή", 3000},
+                   {"Περιγραφή έκδοσης", 2500},
+                   {"Κωδικός έκδοσης", 2500},
+                   {" Τεμάχια στην αποθήκη", 1500},
+                   {" Ελάχιστη ποσότητα", 1500},
+                   {"Ελεγχος", 1000},
+                   {"", 0}};
     grid_->clear();
     grid_->setColumnCount(8);
     std::vector<ShortageRow> rows;
@@ -105,9 +116,13 @@ void MinimumQuantitiesWindow::load()
     int n = 0;
     for (const ShortageRow& r : rows) {
         ++n;
-        const QString cells[] = {QString::number(n), QString::fromStdString(r.description),
-                                 QString::fromStdString(r.issueDescription), QString::fromStdString(r.issueCode),
-                                 QString::fromStdString(r.stock), QString::fromStdString(r.minimum), QString(),
+        const QString cells[] = {QString::number(n),
+                                 QString::fromStdString(r.description),
+                                 QString::fromStdString(r.issueDescription),
+                                 QString::fromStdString(r.issueCode),
+                                 QString::fromStdString(r.stock),
+                                 QString::fromStdString(r.minimum),
+                                 QString(),
                                  QString::number(r.stockRowAa)};
         for (int c = 0; c < 8; ++c)
             grid_->setItem(n, c, new QTableWidgetItem(cells[c]));
@@ -120,7 +135,7 @@ void MinimumQuantitiesWindow::releaseRow(int row)
         return;
     QTableWidgetItem* number = grid_->item(row, 0);
     if (!number || number->text().isEmpty())
-        return;   // released already
+        return; // released already
     if (messages_.show(kReleaseQuestion, kReleaseTitle, MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
         return;
     const int64_t aa = grid_->item(row, 7)->text().toLongLong();
@@ -131,7 +146,7 @@ void MinimumQuantitiesWindow::releaseRow(int row)
             released = ReleaseMinimumWatch(*db_, aa);
         }) != Outcome::Done)
         return;
-    (void)released;   // a row gone meanwhile changes nothing; the mark still goes
+    (void)released; // a row gone meanwhile changes nothing; the mark still goes
     number->setText(QString());
     if (QTableWidgetItem* d = grid_->item(row, 1))
         d->setBackground(QColor(220, 236, 190));

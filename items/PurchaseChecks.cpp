@@ -32,7 +32,8 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
         return refuse(m, "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical);
     if (trimmed(f.box[box::Description]).empty())
         return refuse(m, "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information);
-    if (trimmed(f.box[box::DocumentNumber]).empty()) f.box[box::DocumentNumber] = "0";
+    if (trimmed(f.box[box::DocumentNumber]).empty())
+        f.box[box::DocumentNumber] = "0";
     if (f.box[box::DocumentNumber] == "0")
         return refuse(m, "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
     if (!regional::isDate(f.box[box::DocumentDate]))
@@ -49,20 +50,24 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
     };
     for (const auto& step : numberSteps) {
         std::string& text = f.box[size_t(step.box)];
-        if (text.empty()) text = "0";
-        if (!regional::isNumeric(text)) return refuse(m, step.text, "Προσοχή", MsgIcon::Exclamation);
+        if (text.empty())
+            text = "0";
+        if (!regional::isNumeric(text))
+            return refuse(m, step.text, "Προσοχή", MsgIcon::Exclamation);
     }
-    if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
+    if (!f.department)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     const auto vatCode = f.vatCode();
-    if (!vatCode) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
+    if (!vatCode)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
     const auto departmentVat = DepartmentVatCode(db, *f.department);
-    if (!departmentVat) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το τμήμα");
+    if (!departmentVat)
+        throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το τμήμα");
     if (*departmentVat != *vatCode)
         return refuse(m, "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
                       MsgIcon::Information);
     if (trimmed(f.category).empty())
-        return refuse(m, "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία",
-                      MsgIcon::Information);
+        return refuse(m, "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία", MsgIcon::Information);
     if (trimmed(f.box[box::Barcode]).empty())
         m.show("Δεν έχετε ορίσει το κωδικό Barcode.", "Προσοχή", MsgIcon::Information);
     return true;
@@ -74,12 +79,14 @@ bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& f, Mes
         return refuse(m, "Δεν ταιριάζει η  καταχωρημένη περιγραφή με τον κωδικό του είδους", "Προσοχή στην περιγραφή",
                       MsgIcon::Information);
     const auto vatCode = f.vatCode();
-    if (!vatCode) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
+    if (!vatCode)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
     if (row.vatCode.toInt64() != *vatCode &&
         m.show("Η κατηγορία του ΦΠΑ είναι διαφορετική με την πρώτη καταχώρηση\r Να γίνει η μεταβολή;",
                "Προσοχή στο ΦΠΑ", MsgIcon::Critical, MsgButtons::YesNo, 1) != MsgResult::Yes)
         return false;
-    if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
+    if (!f.department)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     if (row.department.toInt64() != *f.department &&
         m.show("Η κατηγορία του προϊόντος είναι διαφορετική με την πρώτη καταχώρηση\r Να γίνει η μεταβολή;",
                "Προσοχή στην κατηγορία του προϊόντος", MsgIcon::Critical, MsgButtons::YesNo, 1) != MsgResult::Yes)
@@ -89,10 +96,13 @@ bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& f, Mes
 
 bool CheckDocumentKey(const PurchaseForm& f, Messages& m)
 {
-    if (f.supplierName.empty()) return refuse(m, "Δεν έχετε ορίσει το προμηθευτή", "Προσοχή", MsgIcon::Critical);
-    if (!regional::isDate(f.box[box::DocumentDate])) return refuse(m, "Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Critical);
+    if (f.supplierName.empty())
+        return refuse(m, "Δεν έχετε ορίσει το προμηθευτή", "Προσοχή", MsgIcon::Critical);
+    if (!regional::isDate(f.box[box::DocumentDate]))
+        return refuse(m, "Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Critical);
     std::string number = f.box[box::DocumentNumber];
-    while (!number.empty() && number.back() == ' ') number.pop_back();
+    while (!number.empty() && number.back() == ' ')
+        number.pop_back();
     if (number.empty())
         return refuse(m, " Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical);
     return true;
@@ -101,7 +111,8 @@ bool CheckDocumentKey(const PurchaseForm& f, Messages& m)
 std::optional<DocumentKey> KeyOfForm(const PurchaseForm& f)
 {
     const auto date = regional::parseDate(f.box[box::DocumentDate]);
-    if (!f.supplier || !date) return std::nullopt;
+    if (!f.supplier || !date)
+        return std::nullopt;
     return DocumentKey{*f.supplier, *date, f.box[box::DocumentNumber]};
 }
 

@@ -29,9 +29,10 @@ class ItemsFault : public std::runtime_error {
 public:
     ItemsFault(int number, std::string text) : std::runtime_error(std::move(text)), number_(number) {}
     int number() const { return number_; }
+
 private:
     int number_;
 };
-inline constexpr int kNoChoice = 381;   // a list with nothing chosen
+inline constexpr int kNoChoice = 381; // a list with nothing chosen
 
 } // namespace kiostra::items

@@ -23,8 +23,7 @@ const char* const kChangeError = "Λάθος κατα την μεταβολή τ
 const char* const kDeleteError = "Λάθος κατα τη διαγραφή του είδους με αριθμό ";
 
 // Runs one operation; every error becomes one message and Failed.
-template <typename F>
-Outcome guarded(Messages& m, const char* errorText, F&& body, bool withDescription = false)
+template <typename F> Outcome guarded(Messages& m, const char* errorText, F&& body, bool withDescription = false)
 {
     int number = 0;
     std::string description;
@@ -48,7 +47,8 @@ Outcome guarded(Messages& m, const char* errorText, F&& body, bool withDescripti
         description = e.what();
     }
     std::string text = errorText + std::to_string(number);
-    if (withDescription) text += "\r" + description;
+    if (withDescription)
+        text += "\r" + description;
     m.show(text, "Προσοχή", MsgIcon::Critical);
     return Outcome::Failed;
 }
@@ -56,7 +56,8 @@ Outcome guarded(Messages& m, const char* errorText, F&& body, bool withDescripti
 std::string placeholders(size_t n)
 {
     std::string s;
-    for (size_t i = 0; i < n; ++i) s += i ? ", ?" : "?";
+    for (size_t i = 0; i < n; ++i)
+        s += i ? ", ?" : "?";
     return s;
 }
 
@@ -91,12 +92,14 @@ Fields catalogueRefresh(const PurchaseForm& f, bool setPrice, bool withNetworkBa
     Fields out;
     out.push_back({"AA_katasthmatos", CurrentMinuteStamp});
     out.push_back({"promhueia", SingleOf(trimmed(f.box[box::DiscountValue]))});
-    if (setPrice) out.push_back({"timh_pvlhshs", SingleOf(f.box[box::RetailPrice])});
+    if (setPrice)
+        out.push_back({"timh_pvlhshs", SingleOf(f.box[box::RetailPrice])});
     out.push_back({"fpa", *f.vatCode()});
     out.push_back({"Kathgoria_tameiakhs", *f.department});
     out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[box::UnitCostWithoutVat])});
     out.push_back({"aa_promhueyth", *f.supplier});
-    if (withNetworkBarcode) out.push_back({"BarcodeSthnArgos", trimmed(f.box[box::NetworkBarcode])});
+    if (withNetworkBarcode)
+        out.push_back({"BarcodeSthnArgos", trimmed(f.box[box::NetworkBarcode])});
     out.push_back({"PosostoKerdoys", SingleOf(f.box[box::ProfitPercent])});
     out.push_back({"PosostoEkptvshs", SingleOf(f.box[box::DiscountPercent])});
     out.push_back({"Ajia_deltioy", SingleOf(f.box[box::UnitValue])});
@@ -107,7 +110,8 @@ Fields catalogueRefresh(const PurchaseForm& f, bool setPrice, bool withNetworkBa
 // The price question when the catalogue's price is above the entry's. true: set the price.
 bool askLowerPrice(const CatalogueRow& row, const PurchaseForm& f, Messages& m)
 {
-    if (row.retailPrice.isNull() || !(row.retailPrice.toDouble() > SingleOf(f.box[box::RetailPrice]))) return true;
+    if (row.retailPrice.isNull() || !(row.retailPrice.toDouble() > SingleOf(f.box[box::RetailPrice])))
+        return true;
     return m.show("Η τιμή πώλησης είναι μεγαλύτερη από την τιμή που εισάγεται.\rNα γίνει η αλλαγή της τιμής;",
                   "Αλλαγή τιμής", MsgIcon::Question, MsgButtons::YesNo, 1) == MsgResult::Yes;
 }
@@ -123,7 +127,8 @@ std::optional<StockRow> findStock(Database& db, const std::string& code)
                               " ORDER BY Kvdikos_eidoys, rowid LIMIT 1");
     st.bindAll({code});
     std::optional<StockRow> r;
-    if (st.step()) r = StockRow{st.column(0).toInt64(), st.column(1).toInt64()};
+    if (st.step())
+        r = StockRow{st.column(0).toInt64(), st.column(1).toInt64()};
     st.reset();
     return r;
 }
@@ -145,7 +150,8 @@ std::optional<FoundRow> firstRowWhere(Database& db, const char* column, const st
                               column + ", rowid LIMIT 1");
     st.bindAll({value});
     std::optional<FoundRow> r;
-    if (st.step()) r = FoundRow{st.column(0).toText(), st.column(1).toText()};
+    if (st.step())
+        r = FoundRow{st.column(0).toText(), st.column(1).toText()};
     st.reset();
     return r;
 }
@@ -161,8 +167,9 @@ struct PurchaseRow {
 
 std::optional<PurchaseRow> findPurchase(Database& db, int64_t aa)
 {
-    Statement& st = db.cached("SELECT rowid, Kvdikos, posothta, AA_katasthmatos, einaiDiagrameno, aa_promhueyth,"
-                              " Hmeromhnia_Deltioy, Nr_Deltio_Apostolhs FROM Eidos WHERE AA = ? ORDER BY rowid LIMIT 1");
+    Statement& st =
+        db.cached("SELECT rowid, Kvdikos, posothta, AA_katasthmatos, einaiDiagrameno, aa_promhueyth,"
+                  " Hmeromhnia_Deltioy, Nr_Deltio_Apostolhs FROM Eidos WHERE AA = ? ORDER BY rowid LIMIT 1");
     st.bindAll({aa});
     std::optional<PurchaseRow> r;
     if (st.step()) {
@@ -173,7 +180,8 @@ std::optional<PurchaseRow> findPurchase(Database& db, int64_t aa)
         p.stamp = int32_t(st.column(3).toInt64());
         p.deleted = st.column(4).toInt64();
         p.key.supplier = st.column(5).toInt64();
-        if (const auto dt = regional::fromDbText(st.column(6).toText())) p.key.date = dt->date();
+        if (const auto dt = regional::fromDbText(st.column(6).toText()))
+            p.key.date = dt->date();
         p.key.number = st.column(7).toText();
         r = p;
     }
@@ -185,10 +193,12 @@ std::optional<PurchaseRow> findPurchase(Database& db, int64_t aa)
 void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& loaded)
 {
     const auto stock = findStock(db, purchase.code);
-    if (!stock) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
+    if (!stock)
+        throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
     db.execute("UPDATE Posothta_eidvn SET synolo_posothtas = ?, AA_katasthmatos = ? WHERE rowid = ?",
                {checkedLong(stock->total - purchase.pieces), CurrentMinuteStamp, stock->rowid});
-    const TotalsDelta removed = LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
+    const TotalsDelta removed =
+        LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
     AddToDocumentTotals(db, purchase.key, {-removed.value, -removed.vat, -removed.pieces});
     const int32_t serial = NextCounterValue(db, "AA_sbhmeno");
     db.execute("UPDATE Eidos SET einaiDiagrameno = ?, AA_katasthmatos = ? WHERE rowid = ?",
@@ -197,7 +207,10 @@ void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& 
 
 } // namespace
 
-double StoredLineValue(const PurchaseForm& f) { return RoundToCents(SingleOf(f.box[box::LineValue])); }
+double StoredLineValue(const PurchaseForm& f)
+{
+    return RoundToCents(SingleOf(f.box[box::LineValue]));
+}
 
 Fields PurchaseRowFromForm(PurchaseForm& f)
 {
@@ -207,27 +220,33 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
     out.push_back({"Kvdikos_ekdoshs", trimmed(f.box[box::IssueCode])});
     out.push_back({"Perigrafh", trimmed(f.box[box::Description])});
     const auto vat = f.vatCode();
-    if (!vat) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
+    if (!vat)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε ΦΠΑ");
     out.push_back({"fpa", *vat});
     out.push_back({"promhueia", SingleOf(trimmed(f.box[box::DiscountValue]))});
     out.push_back({"timh_pvlhshs", SingleOf(trimmed(f.box[box::RetailPrice]))});
     out.push_back({"posothta", WholeOf(trimmed(f.box[box::Pieces]))});
     out.push_back({"Nr_Deltio_Apostolhs", trimmed(f.box[box::DocumentNumber])});
     const auto date = regional::parseDate(f.box[box::DocumentDate]);
-    if (!date) throw regional::VbError(13, "Type mismatch");
+    if (!date)
+        throw regional::VbError(13, "Type mismatch");
     out.push_back({"Hmeromhnia_Deltioy", regional::toDbText(*date)});
-    if (!f.department) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
+    if (!f.department)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     out.push_back({"Kathgoria_tameiakhs", *f.department});
     out.push_back({"teyxos", f.box[box::IssueNumber]});
-    out.push_back({"Perigrafh_teyxoys", trimmed(f.box[box::IssueDescription]).empty() ? std::string("0") : f.box[box::IssueDescription]});
+    out.push_back({"Perigrafh_teyxoys",
+                   trimmed(f.box[box::IssueDescription]).empty() ? std::string("0") : f.box[box::IssueDescription]});
     out.push_back({"Exei_epistraffei", false});
     out.push_back({"EinaiTyposOrZentara", f.press});
     out.push_back({"Yposynolo", StoredLineValue(f)});
     out.push_back({"Ajia_ana_temaxio", SingleOf(f.box[box::UnitCostWithoutVat])});
-    if (!f.supplier) throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε προμηθευτής");
+    if (!f.supplier)
+        throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε προμηθευτής");
     out.push_back({"aa_promhueyth", *f.supplier});
     out.push_back({"Pedio25", f.paidCash});
-    if (!regional::isNumeric(f.vatLabel)) f.vatLabel = "0";
+    if (!regional::isNumeric(f.vatLabel))
+        f.vatLabel = "0";
     out.push_back({"AjiaFPA", SingleOf(f.vatLabel)});
     out.push_back({"PosostoKerdoys", SingleOf(f.box[box::ProfitPercent])});
     out.push_back({"PosostoEkptvshs", SingleOf(f.box[box::DiscountPercent])});
@@ -242,7 +261,8 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
 Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages& m)
 {
     return guarded(m, kInsertError, [&]() -> Outcome {
-        if (!CheckPurchaseEntry(db, f, m)) return Outcome::Refused;
+        if (!CheckPurchaseEntry(db, f, m))
+            return Outcome::Refused;
         UnitCostWithoutVat(f, work);
         const std::string code = trimmed(f.box[box::Code]);
         // An item without a barcode has nothing to collide with.
@@ -267,7 +287,8 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
         bool setPrice = true;
         if (known) {
             const auto catalogue = FindCatalogueRow(db, code);
-            if (!catalogue) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
+            if (!catalogue)
+                throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
             if (!CompareWithCatalogueRow(*catalogue, f, m)) {
                 m.show("Διορθώστε τα στοιχεία του είδους ή αλλάξετε κωδικό", "Προσοχή", MsgIcon::Information);
                 return Outcome::Refused;
@@ -277,7 +298,8 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
 
         Fields row = PurchaseRowFromForm(f);
         const auto key = KeyOfForm(f);
-        if (!key) throw regional::VbError(13, "Type mismatch");
+        if (!key)
+            throw regional::VbError(13, "Type mismatch");
         const int32_t pieces = WholeOf(f.box[box::Pieces]);
         // The totals take the value as the row stores it, so that change and delete, which
         // read it back from the row, take away exactly what was added.
@@ -287,7 +309,8 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
         if (!known) {
             Fields catalogue = row;
             for (auto& [name, value] : catalogue)
-                if (std::string_view(name) == "Hmeromhnia_Deltioy") value = kCatalogueDate;
+                if (std::string_view(name) == "Hmeromhnia_Deltioy")
+                    value = kCatalogueDate;
             catalogue.insert(catalogue.begin(), {"AA", NextCounterValue(db, "eidos")});
             insertRow(db, catalogue);
         }
@@ -296,7 +319,8 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
         insertRow(db, row);
 
         const auto catalogue = FindCatalogueRow(db, code);
-        if (!catalogue) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
+        if (!catalogue)
+            throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
         updateRow(db, "Eidos", catalogue->rowid, catalogueRefresh(f, setPrice, false));
 
         const int32_t minimum = WholeOf(f.box[box::Minimum]);
@@ -319,11 +343,13 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
 Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const LoadedPurchase& loaded, Messages& m)
 {
     return guarded(m, kChangeError, [&]() -> Outcome {
-        if (!CheckPurchaseEntry(db, f, m)) return Outcome::Refused;
+        if (!CheckPurchaseEntry(db, f, m))
+            return Outcome::Refused;
         UnitCostWithoutVat(f, work);
         const std::string code = trimmed(f.box[box::Code]);
         const auto catalogue = FindCatalogueRow(db, code);
-        if (!catalogue) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
+        if (!catalogue)
+            throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η πρώτη εγγραφή του είδους");
         if (!CompareWithCatalogueRow(*catalogue, f, m)) {
             m.show("Εχουν γίνει αλλαγές στα βασικά στοιχεία του είδους ", "Προσοχή", MsgIcon::Critical);
             return Outcome::Refused;
@@ -332,7 +358,8 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
 
         Fields row = PurchaseRowFromForm(f);
         const auto newKey = KeyOfForm(f);
-        if (!newKey) throw regional::VbError(13, "Type mismatch");
+        if (!newKey)
+            throw regional::VbError(13, "Type mismatch");
         const int32_t pieces = WholeOf(f.box[box::Pieces]);
         const int32_t minimum = WholeOf(f.box[box::Minimum]);
         const TotalsDelta added = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
@@ -343,27 +370,32 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
         const bool written = [&] {
             Transaction tx(db);
             const auto purchase = findPurchase(db, loaded.aa);
-            if (!purchase) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
+            if (!purchase)
+                throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
             // The button was enabled by the rule at the pick; the row written decides.
-            if (!SameDayRuleAllows(purchase->stamp)) return false;
+            if (!SameDayRuleAllows(purchase->stamp))
+                return false;
             updateRow(db, "Eidos", purchase->rowid, row);
 
             const auto stock = findStock(db, code);
-            if (!stock) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
+            if (!stock)
+                throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε το υπόλοιπο του είδους");
             int64_t total = stock->total - purchase->pieces + pieces;
-            if (total < 0) total = 0;
+            if (total < 0)
+                total = 0;
             db.execute("UPDATE Posothta_eidvn SET AA_katasthmatos = ?, synolo_posothtas = ?,"
                        " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ? WHERE rowid = ?",
                        {CurrentMinuteStamp, checkedLong(total), f.watchMinimum, minimum, stock->rowid});
 
             const auto current = FindCatalogueRow(db, code);
             catalogueFound = current.has_value();
-            if (current) updateRow(db, "Eidos", current->rowid, catalogueRefresh(f, setPrice, true));
+            if (current)
+                updateRow(db, "Eidos", current->rowid, catalogueRefresh(f, setPrice, true));
 
             const DocumentKey oldKey{loaded.supplier, loaded.date, loaded.number};
             if (oldKey == *newKey) {
-                AddToDocumentTotals(db, *newKey,
-                                    {added.value - removed.value, added.vat - removed.vat, added.pieces - removed.pieces});
+                AddToDocumentTotals(
+                    db, *newKey, {added.value - removed.value, added.vat - removed.vat, added.pieces - removed.pieces});
             } else {
                 // A row moved to another document leaves the old one and joins the new one whole.
                 AddToDocumentTotals(db, oldKey, {-removed.value, -removed.vat, -removed.pieces});
@@ -376,7 +408,8 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
             m.show(kSameDayRefused, "Προσοχή", MsgIcon::Critical);
             return Outcome::Refused;
         }
-        if (!catalogueFound) m.show("Υπάρχει ασυμφωνεία με την πρώτη εγγραφή ", "Προσοχή", MsgIcon::Information);
+        if (!catalogueFound)
+            m.show("Υπάρχει ασυμφωνεία με την πρώτη εγγραφή ", "Προσοχή", MsgIcon::Information);
         return Outcome::Done;
     });
 }
@@ -393,7 +426,8 @@ Outcome DeletePurchase(Database& db, const LoadedPurchase& loaded, Messages& m)
             {
                 Transaction tx(db);
                 const auto purchase = findPurchase(db, loaded.aa);
-                if (!purchase || purchase->deleted != 0) throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
+                if (!purchase || purchase->deleted != 0)
+                    throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
                 allowed = SameDayRuleAllows(purchase->stamp);
                 if (allowed) {
                     deleteRow(db, *purchase, loaded);

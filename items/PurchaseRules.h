@@ -32,7 +32,7 @@ struct TotalsRow {
     int64_t rowid = 0;
     int64_t aa = 0;
     int32_t stamp = 0;
-    Value value, vat, pieces;   // Synolo, FPA, Posothta as stored (may be null)
+    Value value, vat, pieces; // Synolo, FPA, Posothta as stored (may be null)
 };
 
 // The first live totals row of the key, in table order.

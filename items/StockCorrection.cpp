@@ -9,14 +9,14 @@ std::vector<DuplicateStockEntry> ListEmptyDuplicateStockRows(Database& db)
     std::vector<DuplicateStockEntry> out;
     // A code all of whose duplicated rows hold 0 would lose its last stock row: the row with
     // the lowest AA stays off the list.
-    Statement s = db.prepare(
-        "SELECT dd2.Kvdikos_eidoys || '    ' || IFNULL(Eidos.Perigrafh, ''), dd2.AA FROM dd2"
-        " INNER JOIN Eidos ON Eidos.Kvdikos = dd2.Kvdikos_eidoys"
-        " WHERE dd2.synolo_posothtas = 0 AND Eidos.einaiDiagrameno = 0"
-        " AND (EXISTS (SELECT 1 FROM dd2 AS o WHERE o.Kvdikos_eidoys = dd2.Kvdikos_eidoys"
-        "              AND IFNULL(o.synolo_posothtas, 0) <> 0)"
-        "      OR dd2.AA > (SELECT MIN(m.AA) FROM dd2 AS m WHERE m.Kvdikos_eidoys = dd2.Kvdikos_eidoys))"
-        " ORDER BY dd2.Kvdikos_eidoys, dd2.AA");
+    Statement s =
+        db.prepare("SELECT dd2.Kvdikos_eidoys || '    ' || IFNULL(Eidos.Perigrafh, ''), dd2.AA FROM dd2"
+                   " INNER JOIN Eidos ON Eidos.Kvdikos = dd2.Kvdikos_eidoys"
+                   " WHERE dd2.synolo_posothtas = 0 AND Eidos.einaiDiagrameno = 0"
+                   " AND (EXISTS (SELECT 1 FROM dd2 AS o WHERE o.Kvdikos_eidoys = dd2.Kvdikos_eidoys"
+                   "              AND IFNULL(o.synolo_posothtas, 0) <> 0)"
+                   "      OR dd2.AA > (SELECT MIN(m.AA) FROM dd2 AS m WHERE m.Kvdikos_eidoys = dd2.Kvdikos_eidoys))"
+                   " ORDER BY dd2.Kvdikos_eidoys, dd2.AA");
     while (s.step())
         out.push_back({s.column(0).toText(), s.column(1).toInt64()});
     return out;
@@ -70,8 +70,7 @@ void GiveReturnedPressItemsIssueCode(Database& db, int32_t stamp)
 
 Outcome ChangeReturnedPressCodes(Database& db, Messages& messages)
 {
-    if (!AskYesNo(messages,
-                  "Να αλλάξω όλους τους κωδικούς με τον κωδικό έκδοσης για τα έντυπα που έχουν επιστραφεί;",
+    if (!AskYesNo(messages, "Να αλλάξω όλους τους κωδικούς με τον κωδικό έκδοσης για τα έντυπα που έχουν επιστραφεί;",
                   "Αλλαγή κωδικών"))
         return Outcome::Declined;
     return RunGuarded(messages, [&] { GiveReturnedPressItemsIssueCode(db, CurrentMinuteStamp); });

@@ -12,7 +12,7 @@ namespace kiostra::items {
 inline constexpr const char* kNothingToCorrect = "Δεν υπάρχει τίποτε για διόρθωση";
 
 struct DuplicateStockEntry {
-    std::string text;        // code, four blanks, description
+    std::string text; // code, four blanks, description
     int64_t stockRowAa = 0;
 };
 

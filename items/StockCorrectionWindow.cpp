@@ -14,8 +14,7 @@
 
 namespace kiostra::items {
 
-StockCorrectionWindow::StockCorrectionWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages)
+StockCorrectionWindow::StockCorrectionWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
 {
     setObjectName("DioruoshDiplotypoy");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -37,8 +36,8 @@ StockCorrectionWindow::StockCorrectionWindow(Messages& messages, QWidget* parent
 
     auto* changes = new QGroupBox("Μεταβολές στα στοιχεία", this);
     changes->setObjectName("Frame1_2");
-    auto* codes = new QPushButton("Αλλαγή των παλίων κωδικών με το κωδικό έκδοσης στα έντυπα που έχουν επιστραφεί",
-                                  changes);
+    auto* codes =
+        new QPushButton("Αλλαγή των παλίων κωδικών με το κωδικό έκδοσης στα έντυπα που έχουν επιστραφεί", changes);
     codes->setObjectName("Command1_2");
     (new QVBoxLayout(changes))->addWidget(codes);
 

@@ -23,7 +23,7 @@ public:
     void changeReturnedCodes();
 
 protected:
-    void reject() override {}   // no close box: only the exit button leaves
+    void reject() override {} // no close box: only the exit button leaves
 
 private:
     void refill();

@@ -132,7 +132,8 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
         const int64_t stamp = CurrentMinuteStamp;
         sum.inventorySupplier = inventorySupplier(db, InventorySupplierName(*day), sum.supplierAdded);
 
-        const int32_t customer = settingNumber(storesettings::readRetailCustomer(storesettings::CustomerReader::StockRebuild));
+        const int32_t customer =
+            settingNumber(storesettings::readRetailCustomer(storesettings::CustomerReader::StockRebuild));
         const int32_t documentType =
             settingNumber(storesettings::readRegisterDocument(storesettings::DocumentReader::StockRebuild));
         if (customer == -1 || documentType == -1) {
@@ -143,15 +144,18 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
         }
 
         // Snapshots, read once before anything is added.
-        struct Entry { std::string code; int64_t purchased; };
+        struct Entry {
+            std::string code;
+            int64_t purchased;
+        };
         std::vector<Entry> entries;
         {
             // One entry per code: rows of one code that differ in description or category
             // would otherwise each add the same correction again.
-            Statement s = db.prepare(
-                "SELECT Kvdikos, SUM(posothta), MAX(IFNULL(EinaiTyposOrZentara, 0) = 0) FROM Eidos"
-                " WHERE Hmeromhnia_Deltioy > ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
-                " GROUP BY Kvdikos");
+            Statement s =
+                db.prepare("SELECT Kvdikos, SUM(posothta), MAX(IFNULL(EinaiTyposOrZentara, 0) = 0) FROM Eidos"
+                           " WHERE Hmeromhnia_Deltioy > ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
+                           " GROUP BY Kvdikos");
             s.bind(1, kCountedFrom);
             while (s.step())
                 if (s.column(2).toInt64() != 0)
@@ -159,25 +163,24 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
         }
         std::unordered_map<std::string, Catalogue> catalogue;
         {
-            Statement s = db.prepare(
-                "SELECT rowid, AA, Kvdikos, Perigrafh, fpa, Kathgoria_tameiakhs FROM Eidos"
-                " WHERE Hmeromhnia_Deltioy = ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
-                " AND IFNULL(EinaiTyposOrZentara, 0) = 0 ORDER BY rowid");
+            Statement s =
+                db.prepare("SELECT rowid, AA, Kvdikos, Perigrafh, fpa, Kathgoria_tameiakhs FROM Eidos"
+                           " WHERE Hmeromhnia_Deltioy = ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
+                           " AND IFNULL(EinaiTyposOrZentara, 0) = 0 ORDER BY rowid");
             s.bind(1, kCatalogueDate);
             while (s.step()) {
-                Catalogue c{s.column(0).toInt64(), s.column(1).toInt64(), s.column(2).toText(),
-                            s.column(3).toText(), int(s.column(4).toInt64()), s.column(5)};
+                Catalogue c{s.column(0).toInt64(), s.column(1).toInt64(),      s.column(2).toText(),
+                            s.column(3).toText(),  int(s.column(4).toInt64()), s.column(5)};
                 catalogue.try_emplace(greek::fold(c.code), std::move(c));
             }
         }
         std::unordered_map<std::string, int64_t> sales;
         {
-            Statement s = db.prepare(
-                "SELECT l.Kvdjios, SUM(l.Posothta) FROM Eidh_timologioy AS l"
-                " INNER JOIN Timologio AS t ON t.AA = l.AA_timologioy"
-                " INNER JOIN Parastatika AS p ON p.AA = t.AA_eisoys_parastatikoy"
-                " WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
-                " AND IFNULL(p.Eisagei_sthn_apouhkh, 0) = 0 GROUP BY l.Kvdjios");
+            Statement s = db.prepare("SELECT l.Kvdjios, SUM(l.Posothta) FROM Eidh_timologioy AS l"
+                                     " INNER JOIN Timologio AS t ON t.AA = l.AA_timologioy"
+                                     " INNER JOIN Parastatika AS p ON p.AA = t.AA_eisoys_parastatikoy"
+                                     " WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
+                                     " AND IFNULL(p.Eisagei_sthn_apouhkh, 0) = 0 GROUP BY l.Kvdjios");
             while (s.step())
                 sales[greek::fold(s.column(0).toText())] += s.column(1).toInt64();
         }
@@ -196,11 +199,11 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
             " Eisagei_sthn_apouhkh, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, SynolikhAjiaSeDrx,"
             " Isothmia, Xhrhsths, Ejoflhsh) VALUES (0, ?1, ?2, ?3, '0', 0, ?4, ?5, ?6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,"
             " 0, 'Διορθ. κίνηση', 0, '', '', '', 0, 340.75, 'Απογραφή', 0)");
-        Statement& addLine = db.cached(
-            "INSERT INTO Eidh_timologioy (AA_katasthmatos, AA_timologioy, AA, AA_eidoys, Kvdjios, Perigrafh,"
-            " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
-            " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs)"
-            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', 'Τεμ', ?7, ?8, 0, 0, 0, 0, 0, 0, ?9)");
+        Statement& addLine =
+            db.cached("INSERT INTO Eidh_timologioy (AA_katasthmatos, AA_timologioy, AA, AA_eidoys, Kvdjios, Perigrafh,"
+                      " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
+                      " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', 'Τεμ', ?7, ?8, 0, 0, 0, 0, 0, 0, ?9)");
         Statement& addPurchase = db.cached(purchaseCorrectionSql(db));
 
         size_t done = 0;
@@ -212,7 +215,7 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
             const std::string key = greek::fold(e.code);
             auto s = sales.find(key);
             if (s == sales.end())
-                continue;   // never sold: nothing to compare
+                continue; // never sold: nothing to compare
             auto q = stock.find(key);
             if (q == stock.end()) {
                 ++sum.withoutStockRow;
@@ -235,8 +238,8 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
                 addDocument.execute();
                 const int64_t line = NextCounterValue(db, "Eidh_timologioy");
                 const auto vat = CorrectionLineVat(item.vat);
-                addLine.bindAll({stamp, doc, line, item.aa, item.code, item.description, N,
-                                 vat ? Value(*vat) : Value(), item.department});
+                addLine.bindAll({stamp, doc, line, item.aa, item.code, item.description, N, vat ? Value(*vat) : Value(),
+                                 item.department});
                 addLine.execute();
                 ++sum.saleCorrections;
             } else {
@@ -285,7 +288,7 @@ RebuildEnd RebuildStockWithProgress(QWidget* parent, Database& db, Messages& mes
     QProgressDialog window(parent);
     window.setObjectName("RebuildProgress");
     window.setWindowTitle("Αποκατάσταση");
-    window.setCancelButton(nullptr);   // one transaction: a run is finished, not stopped
+    window.setCancelButton(nullptr); // one transaction: a run is finished, not stopped
     window.setWindowModality(Qt::ApplicationModal);
     window.setMinimumDuration(0);
     window.setAutoClose(false);

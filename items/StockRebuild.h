@@ -22,12 +22,12 @@ inline constexpr const char* kNoRetailDocument = " Δεν έχετε ορίσε�
 enum class RebuildEnd { Done, BadDate, NoRetailCustomer, NoRetailDocument, Failed };
 
 struct StockRebuildSummary {
-    int64_t inventorySupplier = 0;   // AA of "Απογραφή <date>"
+    int64_t inventorySupplier = 0; // AA of "Απογραφή <date>"
     bool supplierAdded = false;
     int saleCorrections = 0;
     int purchaseCorrections = 0;
-    int withoutStockRow = 0;         // items skipped: no stock row for the code
-    int withoutCatalogueRow = 0;     // items skipped: no live catalogue row to copy from
+    int withoutStockRow = 0;     // items skipped: no stock row for the code
+    int withoutCatalogueRow = 0; // items skipped: no live catalogue row to copy from
 };
 
 // "Απογραφή " followed by the date as dd/MM/yyyy.

@@ -38,8 +38,11 @@ StockRebuildPrompt::StockRebuildPrompt(QWidget* parent) : QDialog(parent)
     row->addWidget(ok_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
-    connect(ok_, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
-    resize(388, 104);   // 5820 x 1560 twips
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        hide();
+        done(Accepted);
+    });
+    resize(388, 104); // 5820 x 1560 twips
     CentreFormWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);

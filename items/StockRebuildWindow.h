@@ -15,7 +15,7 @@ public:
     std::string dateText() const;
 
 protected:
-    void reject() override {}   // no way out but the button
+    void reject() override {} // no way out but the button
 
 private:
     QLineEdit* date_ = nullptr;

@@ -18,11 +18,15 @@ namespace {
 const char* const kMoney = "###,###,###,##0.00";
 
 // Halves away from zero, at two decimals.
-double roundCents(double v) { return regional::cDbl(regional::format(v, "0.00")); }
+double roundCents(double v)
+{
+    return regional::cDbl(regional::format(v, "0.00"));
+}
 
 std::string shown(const Value& v, const char* pattern)
 {
-    if (v.isNull() || (v.isText() && v.toText().empty())) return "0";
+    if (v.isNull() || (v.isText() && v.toText().empty()))
+        return "0";
     return regional::format(v.toDouble(), pattern);
 }
 
@@ -43,7 +47,7 @@ std::vector<DocumentEntry> DocumentEntries(Database& db, const DocumentKey& key)
         e.value = st.column(3).toDouble();
         e.vatCode = int(st.column(4).toInt64());
         e.text = fitRight(st.column(5).toText(), 25) + std::string(8, ' ') + fitLeft(std::to_string(e.pieces), 9) +
-                 " " + fitLeft(regional::format(e.value, "###,###,##0.00"), 14);
+            " " + fitLeft(regional::format(e.value, "###,###,##0.00"), 14);
         out.push_back(std::move(e));
     }
     st.reset();

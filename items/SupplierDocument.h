@@ -14,7 +14,7 @@ class Messages;
 namespace kiostra::items {
 
 struct DocumentEntry {
-    std::string text;     // description, pieces and value in fixed-width columns
+    std::string text; // description, pieces and value in fixed-width columns
     int64_t aa = 0;
     std::string code;
     int64_t pieces = 0;
@@ -27,9 +27,9 @@ std::vector<DocumentEntry> DocumentEntries(Database& db, const DocumentKey& key)
 
 struct DocumentView {
     std::vector<DocumentEntry> entries;
-    std::string pieces, value, vat, withVat;   // Label1(24), Text2(0), Text2(1), Label1(0)
+    std::string pieces, value, vat, withVat; // Label1(24), Text2(0), Text2(1), Label1(0)
     bool hasTotalsRow = false;
-    std::optional<bool> overwriteEnabled;      // nullopt: leave the button as it is
+    std::optional<bool> overwriteEnabled; // nullopt: leave the button as it is
 };
 
 // What the document frame shows: the stored totals, or totals computed from the entries when

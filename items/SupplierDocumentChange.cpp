@@ -17,14 +17,13 @@ std::vector<SupplierEntry> ListDocumentSuppliers(Database& db)
     return out;
 }
 
-std::vector<SupplierDocument> ListSupplierDocuments(Database& db, int64_t supplier, const QDate& from,
-                                                    const QDate& to)
+std::vector<SupplierDocument> ListSupplierDocuments(Database& db, int64_t supplier, const QDate& from, const QDate& to)
 {
     std::vector<SupplierDocument> out;
     // The range takes whole days: a date stored with a time still counts on its day.
-    Statement& s = db.cached(
-        "SELECT DISTINCT Hmeromhnia_Deltioy, Nr_Deltio_Apostolhs FROM Eidos WHERE aa_promhueyth = ?"
-        " AND Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? ORDER BY Hmeromhnia_Deltioy DESC");
+    Statement& s =
+        db.cached("SELECT DISTINCT Hmeromhnia_Deltioy, Nr_Deltio_Apostolhs FROM Eidos WHERE aa_promhueyth = ?"
+                  " AND Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? ORDER BY Hmeromhnia_Deltioy DESC");
     s.bindAll({supplier, regional::toDbText(from), regional::toDbText(to.addDays(1))});
     while (s.step()) {
         SupplierDocument d;
@@ -50,7 +49,6 @@ std::vector<std::string> ListDocumentLines(Database& db, const DocumentKey& key)
     s.reset();
     return out;
 }
-
 
 KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyPart part, const DocumentKey& newKey)
 {
@@ -109,8 +107,8 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
             out.absorbed = true;
         }
         db.execute("UPDATE Ajies_timologioy SET AA_katasthmatos = ?, Synolo = IFNULL(Synolo, 0) + ?,"
-                   " FPA = IFNULL(FPA, 0) + ?, Posothta = IFNULL(Posothta, 0) + ?, " + totalsField +
-                       " = ? WHERE rowid = ?",
+                   " FPA = IFNULL(FPA, 0) + ?, Posothta = IFNULL(Posothta, 0) + ?, " +
+                       totalsField + " = ? WHERE rowid = ?",
                    {int64_t(stamp), value, vat, pieces, newTotalsValue, own->rowid});
         out.totalsMoved = true;
     }
@@ -121,8 +119,7 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
 namespace {
 
 Outcome confirmAndChange(Database& db, Messages& messages, const DocumentKey& oldKey, KeyPart part,
-                              const DocumentKey& newKey, const char* question, const char* title,
-                              KeyChangeOutcome* outcome)
+                         const DocumentKey& newKey, const char* question, const char* title, KeyChangeOutcome* outcome)
 {
     if (!AskYesNo(messages, question, title))
         return Outcome::Declined;
@@ -142,7 +139,7 @@ Outcome refuse(Messages& messages, const char* text)
 } // namespace
 
 Outcome ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentKey& oldKey,
-                                    std::optional<int64_t> newSupplier, KeyChangeOutcome* outcome)
+                               std::optional<int64_t> newSupplier, KeyChangeOutcome* outcome)
 {
     if (!newSupplier)
         return refuse(messages, kNoSupplierChosen);
@@ -154,8 +151,8 @@ Outcome ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentK
                             "Μεταβολή επωνυμίας", outcome);
 }
 
-Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey,
-                                const std::string& newDateText, KeyChangeOutcome* outcome)
+Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey, const std::string& newDateText,
+                           KeyChangeOutcome* outcome)
 {
     auto d = regional::parseDate(newDateText);
     if (!d)
@@ -169,7 +166,7 @@ Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& 
 }
 
 Outcome ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
-                                  const std::string& newNumberText, KeyChangeOutcome* outcome)
+                             const std::string& newNumberText, KeyChangeOutcome* outcome)
 {
     // The totals row keeps the number as a 32-bit whole number.
     if (!TotalsNumber(newNumberText))

@@ -26,15 +26,14 @@ struct SupplierEntry {
 std::vector<SupplierEntry> ListDocumentSuppliers(Database& db);
 
 struct SupplierDocument {
-    std::string text;     // "dd-MM-yyyy number"
+    std::string text; // "dd-MM-yyyy number"
     QDate date;
     std::string number;
 };
 
 // The supplier's documents dated within [from, to] (deleted purchase rows count too), one per
 // date and number, newest first.
-std::vector<SupplierDocument> ListSupplierDocuments(Database& db, int64_t supplier, const QDate& from,
-                                                    const QDate& to);
+std::vector<SupplierDocument> ListSupplierDocuments(Database& db, int64_t supplier, const QDate& from, const QDate& to);
 
 // Descriptions of the live purchase rows of a document.
 std::vector<std::string> ListDocumentLines(Database& db, const DocumentKey& key);
@@ -42,10 +41,10 @@ std::vector<std::string> ListDocumentLines(Database& db, const DocumentKey& key)
 enum class KeyPart { Supplier, Date, Number };
 
 struct KeyChangeOutcome {
-    int64_t purchaseRows = 0;     // purchase rows re-keyed (deleted ones included)
-    bool absorbed = false;        // a totals row of the new key was merged in and marked deleted
-    int32_t absorbedSerial = 0;   // its deletion serial
-    bool totalsMoved = false;     // the document's totals row now carries the new key
+    int64_t purchaseRows = 0;   // purchase rows re-keyed (deleted ones included)
+    bool absorbed = false;      // a totals row of the new key was merged in and marked deleted
+    int32_t absorbedSerial = 0; // its deletion serial
+    bool totalsMoved = false;   // the document's totals row now carries the new key
 };
 
 // The change itself, in one transaction on `db`: re-keys the purchase rows; when the document
@@ -57,10 +56,10 @@ KeyChangeOutcome ChangeDocumentKey(Database& db, const DocumentKey& oldKey, KeyP
 // The three buttons: check, question, change. `newValue` is what the user gave: the new
 // supplier (nullopt when none chosen), the date text or the number text.
 Outcome ChangeDocumentSupplier(Database& db, Messages& messages, const DocumentKey& oldKey,
-                                    std::optional<int64_t> newSupplier, KeyChangeOutcome* outcome = nullptr);
-Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey,
-                                const std::string& newDateText, KeyChangeOutcome* outcome = nullptr);
+                               std::optional<int64_t> newSupplier, KeyChangeOutcome* outcome = nullptr);
+Outcome ChangeDocumentDate(Database& db, Messages& messages, const DocumentKey& oldKey, const std::string& newDateText,
+                           KeyChangeOutcome* outcome = nullptr);
 Outcome ChangeDocumentNumber(Database& db, Messages& messages, const DocumentKey& oldKey,
-                                  const std::string& newNumberText, KeyChangeOutcome* outcome = nullptr);
+                             const std::string& newNumberText, KeyChangeOutcome* outcome = nullptr);
 
 } // namespace kiostra::items

@@ -30,7 +30,7 @@ QLabel* label(const char* text, const char* name, QWidget* parent)
 } // namespace
 
 SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages)
+        : QDialog(parent), messages_(messages)
 {
     setObjectName("MetabolhStoixeivnParastatikoyPromhueyth");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -84,10 +84,14 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, Q
     newSupplier_->setObjectName("DBCombo1_0");
     newSupplier_->setFont(fixed);
     auto* f3 = new QGridLayout(frame_[documentFrame::Change]);
-    const struct { int current; QWidget* next; const char* caption; int button; } columns[] = {
-        {documentBox::Supplier, newSupplier_, "&1 Mεταβολή ", documentCmd::Supplier},
-        {documentBox::Date, text_[documentBox::NewDate], "&2.Mεταβολή ", documentCmd::Date},
-        {documentBox::Number, text_[documentBox::NewNumber], "&3.Mεταβολή ", documentCmd::Number}};
+    const struct {
+        int current;
+        QWidget* next;
+        const char* caption;
+        int button;
+    } columns[] = {{documentBox::Supplier, newSupplier_, "&1 Mεταβολή ", documentCmd::Supplier},
+                   {documentBox::Date, text_[documentBox::NewDate], "&2.Mεταβολή ", documentCmd::Date},
+                   {documentBox::Number, text_[documentBox::NewNumber], "&3.Mεταβολή ", documentCmd::Number}};
     int c = 0;
     for (const auto& col : columns) {
         text_[col.current]->setParent(frame_[documentFrame::Change]);
@@ -111,7 +115,10 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, Q
     }
     auto* exit = new QPushButton("F12 Εξοδος  ", this);
     exit->setObjectName(QString("Command1_%1").arg(documentCmd::Exit));
-    connect(exit, &QPushButton::clicked, this, [this] { hide(); done(Accepted); });
+    connect(exit, &QPushButton::clicked, this, [this] {
+        hide();
+        done(Accepted);
+    });
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(frame_[documentFrame::Suppliers], 0, 0, 2, 1);
@@ -249,7 +256,7 @@ template <class F> void SupplierDocumentChangeWindow::change(F f)
         return;
     auto key = oldKey();
     if (!key)
-        return;   // no document chosen: step 4 is disabled then
+        return; // no document chosen: step 4 is disabled then
     if (f(*key) == Outcome::Done)
         ClearDocumentChoice();
 }
@@ -267,7 +274,9 @@ void SupplierDocumentChangeWindow::changeSupplier()
 
 void SupplierDocumentChangeWindow::changeDate()
 {
-    change([this](const DocumentKey& k) { return ChangeDocumentDate(*db_, messages_, k, text_[documentBox::NewDate]->text().toStdString()); });
+    change([this](const DocumentKey& k) {
+        return ChangeDocumentDate(*db_, messages_, k, text_[documentBox::NewDate]->text().toStdString());
+    });
 }
 
 void SupplierDocumentChangeWindow::changeNumber()

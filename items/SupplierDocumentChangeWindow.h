@@ -22,12 +22,12 @@ namespace kiostra::items {
 namespace documentBox {
 inline constexpr int From = 0, To = 1, Date = 2, Supplier = 3, NewDate = 4, Number = 5, NewNumber = 6;
 inline constexpr int Count = 7;
-}
+} // namespace documentBox
 // Frames Frame1(0) .. Frame1(3), one per step.
 namespace documentFrame {
 inline constexpr int Suppliers = 0, Dates = 1, Documents = 2, Change = 3;
 inline constexpr int Count = 4;
-}
+} // namespace documentFrame
 // Buttons Command1(0) .. Command1(3).
 namespace documentCmd {
 inline constexpr int Exit = 0, Supplier = 1, Date = 2, Number = 3;
@@ -48,7 +48,6 @@ public:
     void ClearDocumentChoice();
 
 protected:
-
 private:
     std::optional<DocumentKey> oldKey() const;
     void refillLines(const std::optional<DocumentKey>& key);
@@ -64,8 +63,8 @@ private:
     QComboBox* newSupplier_ = nullptr;
     std::vector<SupplierEntry> suppliers_;
     std::vector<SupplierDocument> documents_;
-    std::optional<int64_t> supplier_;      // the supplier chosen in step 2
-    std::optional<int64_t> chosenNew_;     // the new supplier chosen in the combo
+    std::optional<int64_t> supplier_;  // the supplier chosen in step 2
+    std::optional<int64_t> chosenNew_; // the new supplier chosen in the combo
     Hourglass hourglass_;
 };
 

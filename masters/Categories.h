@@ -5,8 +5,8 @@
 namespace kiostra::masters {
 
 struct CategoryEntry {
-    std::string code;         // Text1(0)
-    std::string description;  // Text1(1)
+    std::string code;        // Text1(0)
+    std::string description; // Text1(1)
 };
 
 std::vector<ListEntry> categoryList(Database& db);

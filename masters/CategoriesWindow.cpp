@@ -15,11 +15,12 @@ namespace {
 namespace box {
 inline constexpr int Code = 0, Description = 1;
 inline constexpr int Count = 2;
-}
+} // namespace box
 
 class CategoriesWindow : public MasterFileWindow {
 public:
-    explicit CategoriesWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
+    explicit CategoriesWindow(Messages& messages, QWidget* parent)
+            : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Κατηγορίες");
         setBoxFrameCaption("Στοιχεία Κατηγορίας");
@@ -56,7 +57,10 @@ private:
         focusBox(box::Description);
     }
 
-    CategoryEntry entry() const { return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString()}; }
+    CategoryEntry entry() const
+    {
+        return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString()};
+    }
 
     std::vector<ListEntry> listEntries(Database& db) override { return categoryList(db); }
 
@@ -86,6 +90,9 @@ std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(Messages& messages
     return std::make_unique<CategoriesWindow>(messages, parent);
 }
 
-void showProductCategories(Messages& messages, QWidget* parent) { makeProductCategoriesWindow(messages, parent)->exec(); }
+void showProductCategories(Messages& messages, QWidget* parent)
+{
+    makeProductCategoriesWindow(messages, parent)->exec();
+}
 
 } // namespace kiostra::masters

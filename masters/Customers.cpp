@@ -15,17 +15,23 @@ ActionErrors errorsFor(const char* suffix, std::optional<MessageRequest> duplica
     ActionErrors e;
     e.duplicate = std::move(duplicate);
     std::string s = suffix;
-    e.other = [s](int n) { return box("Υπάρχει λάθος με αριθμό " + std::to_string(n) + s, kDefaultTitle, MsgIcon::Information); };
+    e.other = [s](int n) {
+        return box("Υπάρχει λάθος με αριθμό " + std::to_string(n) + s, kDefaultTitle, MsgIcon::Information);
+    };
     return e;
 }
 
 bool check(const CustomerEntry& e, bool forInsert, Messages& m)
 {
-    return firstFailure(m, {
-        {forInsert && CurrentStoreCode == 0, box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[customerBox::Name]), box("Η επωνυμία του πελάτη δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[customerBox::TaxNumber]), box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
-    });
+    return firstFailure(m,
+                        {
+                            {forInsert && CurrentStoreCode == 0,
+                             box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+                            {isBlank(e.text[customerBox::Name]),
+                             box("Η επωνυμία του πελάτη δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+                            {isBlank(e.text[customerBox::TaxNumber]),
+                             box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
+                        });
 }
 
 void storeBoxes(Recordset& rs, const CustomerEntry& e)
@@ -40,9 +46,11 @@ void storeBoxes(Recordset& rs, const CustomerEntry& e)
 std::vector<ListEntry> customerList(Database& db)
 {
     std::vector<ListEntry> out;
-    Statement st = db.prepare("SELECT Epvnymia, dieyuhnsh, AA FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia");
+    Statement st =
+        db.prepare("SELECT Epvnymia, dieyuhnsh, AA FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia");
     while (st.step())
-        out.push_back({leftChars(st.column(0).toText(), 20) + " " + leftChars(st.column(1).toText(), 20), st.column(2).toInt64()});
+        out.push_back({leftChars(st.column(0).toText(), 20) + " " + leftChars(st.column(1).toText(), 20),
+                       st.column(2).toInt64()});
     return out;
 }
 
@@ -65,15 +73,15 @@ Outcome InsertCustomer(Database& db, CustomerEntry& e, Messages& m)
         return Outcome::Refused;
     return runGuarded(m,
                       errorsFor(" (πελατολόγιο - καταχώρηση)",
-                                box("Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ", kDefaultTitle,
-                                    MsgIcon::Information, MsgButtons::OkCancel)),
+                                box("Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ",
+                                    kDefaultTitle, MsgIcon::Information, MsgButtons::OkCancel)),
                       [&] {
                           Transaction tx(db);
                           auto rs = db.openTable("Pelatologio");
                           rs->addNew();
                           int32_t id = drawCounter(db, "pelatologio");
                           rs->setField(3, id);
-                          e.text[customerBox::Code] = std::to_string(id);   // the code is the id
+                          e.text[customerBox::Code] = std::to_string(id); // the code is the id
                           storeBoxes(*rs, e);
                           rs->update();
                           tx.commit();
@@ -84,17 +92,18 @@ Outcome ModifyCustomer(Database& db, int64_t id, const CustomerEntry& e, Message
 {
     if (!check(e, false, m))
         return Outcome::Refused;
-    return runGuarded(m,
-                      errorsFor(" (πελατολόγιο - μεταβολή)",
-                                box("Προσοχή στα στοιχεία του πελάτη", kDefaultTitle, MsgIcon::Information, MsgButtons::OkCancel)),
-                      [&] {
-                          Transaction tx(db);
-                          auto rs = seekRow(db, "Pelatologio", "aa", id);
-                          rs->edit();
-                          storeBoxes(*rs, e);
-                          rs->update();
-                          tx.commit();
-                      });
+    return runGuarded(
+        m,
+        errorsFor(" (πελατολόγιο - μεταβολή)",
+                  box("Προσοχή στα στοιχεία του πελάτη", kDefaultTitle, MsgIcon::Information, MsgButtons::OkCancel)),
+        [&] {
+            Transaction tx(db);
+            auto rs = seekRow(db, "Pelatologio", "aa", id);
+            rs->edit();
+            storeBoxes(*rs, e);
+            rs->update();
+            tx.commit();
+        });
 }
 
 Outcome DeleteCustomer(Database& db, int64_t id, Messages& m)
@@ -102,7 +111,8 @@ Outcome DeleteCustomer(Database& db, int64_t id, Messages& m)
     static const char* kInUse = "Ο πελάτης χρησιμοποιείται στο τιμολόγιο και δεν μπορεί να διαγραφεί";
     ActionErrors errors = errorsFor(" (πελατολόγιο Διαγραφή)", std::nullopt);
     // An absent or non-numeric retail customer setting means there is none.
-    auto retail = settingAsNumber(trimmed(storesettings::readRetailCustomer(storesettings::CustomerReader::CustomerDeleteCheck)));
+    auto retail =
+        settingAsNumber(trimmed(storesettings::readRetailCustomer(storesettings::CustomerReader::CustomerDeleteCheck)));
     if (retail && *retail == id) {
         m.show(box(kInUse, kDefaultTitle, MsgIcon::Information));
         return Outcome::Refused;
@@ -118,7 +128,8 @@ Outcome DeleteCustomer(Database& db, int64_t id, Messages& m)
         m.show(box(kInUse, kDefaultTitle, MsgIcon::Information));
         return Outcome::Refused;
     }
-    if (m.show(box("Να διαγραφεί ο πελάτης", "Διαγραφή πελάτη", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
+    if (m.show(box("Να διαγραφεί ο πελάτης", "Διαγραφή πελάτη", MsgIcon::Question, MsgButtons::OkCancel)) !=
+        MsgResult::Ok)
         return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;

@@ -10,7 +10,7 @@ namespace kiostra::masters {
 namespace customerBox {
 inline constexpr int Code = 0, Name = 1, Trade = 2, Address = 3, City = 4, PostCode = 5, TaxNumber = 6, TaxOffice = 7;
 inline constexpr int Count = 8;
-}
+} // namespace customerBox
 
 struct CustomerEntry {
     std::array<std::string, customerBox::Count> text;

@@ -16,7 +16,8 @@ namespace {
 
 class CustomersWindow : public MasterFileWindow {
 public:
-    explicit CustomersWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
+    explicit CustomersWindow(Messages& messages, QWidget* parent)
+            : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1. Πελατολόγιο");
         setBoxFrameCaption("Στοιχεία πελάτη");
@@ -100,6 +101,9 @@ std::unique_ptr<MasterFileWindow> makeCustomersWindow(Messages& messages, QWidge
     return std::make_unique<CustomersWindow>(messages, parent);
 }
 
-void showCustomers(Messages& messages, QWidget* parent) { makeCustomersWindow(messages, parent)->exec(); }
+void showCustomers(Messages& messages, QWidget* parent)
+{
+    makeCustomersWindow(messages, parent)->exec();
+}
 
 } // namespace kiostra::masters

@@ -38,8 +38,9 @@ std::vector<ListEntry> departmentList(Database& db)
     Statement st = db.prepare("SELECT tmhma_mhxanhs, fpa_kathgorias_text, perigrafh, aa FROM kathgories_eidvn "
                               "WHERE einaiDiagrameno = 0 ORDER BY tmhma_mhxanhs");
     while (st.step())
-        out.push_back({padLeft(st.column(0).toText(), 3) + " " + padLeft(st.column(1).toText(), 3) + " " + st.column(2).toText(),
-                       st.column(3).toInt64()});
+        out.push_back(
+            {padLeft(st.column(0).toText(), 3) + " " + padLeft(st.column(1).toText(), 3) + " " + st.column(2).toText(),
+             st.column(3).toInt64()});
     return out;
 }
 
@@ -67,20 +68,29 @@ std::optional<DepartmentEntry> readDepartment(Database& db, int64_t id, int curr
 bool CheckDepartmentEntry(const DepartmentEntry& e, Messages& m)
 {
     auto number = settingAsNumber(trimmed(e.department));
-    return firstFailure(m, {
-        {CurrentStoreCode == 0, box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος", MsgIcon::Critical)},
-        {isBlank(e.description), box("Δεν έχετε ορίσει την περιγραφή του τμήματος", "Προσοχή στη περιγραφή", MsgIcon::Critical)},
-        {isBlank(e.department), box("Δεν έχετε ορίσει το τμήμα της ταμειακής", "Προσοχή στο τμήμα", MsgIcon::Critical)},
-        {!number || *number < 1 || *number > 30, box("Τα τμήματα μπορούν να οριστούν από το 1 - 30", kDefaultTitle, MsgIcon::Information)},
-    });
+    return firstFailure(
+        m,
+        {
+            {CurrentStoreCode == 0,
+             box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος",
+                 MsgIcon::Critical)},
+            {isBlank(e.description),
+             box("Δεν έχετε ορίσει την περιγραφή του τμήματος", "Προσοχή στη περιγραφή", MsgIcon::Critical)},
+            {isBlank(e.department),
+             box("Δεν έχετε ορίσει το τμήμα της ταμειακής", "Προσοχή στο τμήμα", MsgIcon::Critical)},
+            {!number || *number < 1 || *number > 30,
+             box("Τα τμήματα μπορούν να οριστούν από το 1 - 30", kDefaultTitle, MsgIcon::Information)},
+        });
 }
 
 Outcome InsertDepartment(Database& db, const DepartmentEntry& e, Messages& m)
 {
     if (!CheckDepartmentEntry(e, m))
         return Outcome::Refused;
-    return runGuarded(m, errorsFor("Υπάρχει  λάθος κατα την καταχώρηση με αριθμό ",
-                                   "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό,την περιγραφή ή τη κατηγορία της μηχανής", true),
+    return runGuarded(m,
+                      errorsFor("Υπάρχει  λάθος κατα την καταχώρηση με αριθμό ",
+                                "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό,την περιγραφή ή τη κατηγορία της μηχανής",
+                                true),
                       [&] {
                           Transaction tx(db);
                           auto rs = db.openTable("kathgories_eidvn");
@@ -99,8 +109,10 @@ Outcome ModifyDepartment(Database& db, int64_t id, const DepartmentEntry& e, Mes
 {
     if (!CheckDepartmentEntry(e, m))
         return Outcome::Refused;
-    return runGuarded(m, errorsFor("Υπάρχει  λάθος κατα την μεταβολή με αριθμό ",
-                                   "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή", true),
+    return runGuarded(m,
+                      errorsFor("Υπάρχει  λάθος κατα την μεταβολή με αριθμό ",
+                                "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή",
+                                true),
                       [&] {
                           Transaction tx(db);
                           auto rs = seekRow(db, "kathgories_eidvn", "aa", id);
@@ -136,12 +148,15 @@ Outcome DeleteDepartment(Database& db, int64_t id, Messages& m)
         m.show(box("Το τμήμα χρησιμοποιείται  και δεν μπορεί να διαγραφεί", kDefaultTitle, MsgIcon::Information));
         return Outcome::Refused;
     }
-    if (m.show(box("Να γίνει η διαγραφή της κατηγορίας;", "Διαγραφή κατηγορίας", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
+    if (m.show(box("Να γίνει η διαγραφή της κατηγορίας;", "Διαγραφή κατηγορίας", MsgIcon::Question,
+                   MsgButtons::OkCancel)) != MsgResult::Ok)
         return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
         SoftDeleteRow(db, "kathgories_eidvn", id,
-                      {{"kvdikos", K::SecondSerial, {}}, {"perigrafh", K::SecondSerial, {}}, {"tmhma_mhxanhs", K::Fixed, Value(200)}});
+                      {{"kvdikos", K::SecondSerial, {}},
+                       {"perigrafh", K::SecondSerial, {}},
+                       {"tmhma_mhxanhs", K::Fixed, Value(200)}});
     });
 }
 

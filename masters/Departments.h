@@ -11,14 +11,14 @@ struct VatChoice {
     int code;
 };
 // The VAT list in list order; index 3 ("18") is the starting choice.
-inline constexpr std::array<VatChoice, 8> kVatChoices{{
-    {"0", 5}, {"4", 1}, {"8", 2}, {"18", 3}, {"36", 4}, {"4,5", 6}, {"9", 7}, {"19", 8}}};
+inline constexpr std::array<VatChoice, 8> kVatChoices{
+    {{"0", 5}, {"4", 1}, {"8", 2}, {"18", 3}, {"36", 4}, {"4,5", 6}, {"9", 7}, {"19", 8}}};
 inline constexpr int kDefaultVatIndex = 3;
 
 struct DepartmentEntry {
-    std::string code;         // Text1(0), hidden
-    std::string description;  // Text1(1)
-    std::string department;   // Text1(2)
+    std::string code;        // Text1(0), hidden
+    std::string description; // Text1(1)
+    std::string department;  // Text1(2)
     int vatIndex = kDefaultVatIndex;
 };
 

@@ -23,11 +23,12 @@ namespace {
 namespace box {
 inline constexpr int Code = 0, Description = 1, Department = 2;
 inline constexpr int Count = 3;
-}
+} // namespace box
 
 class DepartmentsWindow : public MasterFileWindow {
 public:
-    explicit DepartmentsWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::OneAfter)
+    explicit DepartmentsWindow(Messages& messages, QWidget* parent)
+            : MasterFileWindow(messages, parent, CopyPermit::OneAfter)
     {
         setListCaption("&1.Τμήματα της ταμειακής μηχανής");
         auto* heading = new QLabel("Τμήμα ΦΠΑ. Περιγραφή", list()->parentWidget());
@@ -44,7 +45,8 @@ public:
             label->hide();
         addBox(box::Description, "&2. Περιγραφή ", 16)->setToolTip("Μέγιστο μήκος περιγραφής 16 χαρακτήρες");
         vat_ = addCombo(0, "&4.ΦΠΑ");
-        addBox(box::Department, "&5. Τμήμα μηχανής", 2, true)->setToolTip("Πιο τμήμα της ταμειακής μηχανής αντιστοιχεί η κατηγορία (max=30)");
+        addBox(box::Department, "&5. Τμήμα μηχανής", 2, true)
+            ->setToolTip("Πιο τμήμα της ταμειακής μηχανής αντιστοιχεί η κατηγορία (max=30)");
         addButton(masterCmd::Insert, "F10 Εισαγωγή ");
         addButton(masterCmd::Modify, "&Mεταβολή  ", false);
         addButton(masterCmd::Delete, "Διαγραφή   ", false);
@@ -87,7 +89,8 @@ private:
 
     DepartmentEntry entry() const
     {
-        return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString(), text(box::Department)->text().toStdString(), vat_->currentIndex()};
+        return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString(),
+                text(box::Department)->text().toStdString(), vat_->currentIndex()};
     }
 
     std::vector<ListEntry> listEntries(Database& db) override { return departmentList(db); }
@@ -126,6 +129,9 @@ std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(Messages& messages, QWid
     return std::make_unique<DepartmentsWindow>(messages, parent);
 }
 
-void showDepartments(Messages& messages, QWidget* parent) { makeDepartmentsWindow(messages, parent)->exec(); }
+void showDepartments(Messages& messages, QWidget* parent)
+{
+    makeDepartmentsWindow(messages, parent)->exec();
+}
 
 } // namespace kiostra::masters

@@ -10,7 +10,8 @@ namespace kiostra::masters {
 
 namespace {
 
-constexpr const char* kDuplicate = "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή";
+constexpr const char* kDuplicate =
+    "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή";
 
 ActionErrors errorsFor(const char* prefix)
 {
@@ -37,7 +38,8 @@ void storeBoxes(Recordset& rs, const DocumentTypeEntry& e)
 std::vector<ListEntry> documentTypeList(Database& db)
 {
     std::vector<ListEntry> out;
-    Statement st = db.prepare("SELECT kvdikos, perigrafh, AA FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh");
+    Statement st =
+        db.prepare("SELECT kvdikos, perigrafh, AA FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh");
     while (st.step())
         out.push_back({padLeft(st.column(0).toText(), 5) + " " + st.column(1).toText(), st.column(2).toInt64()});
     return out;
@@ -62,13 +64,20 @@ std::optional<DocumentTypeEntry> readDocumentType(Database& db, int64_t id)
 
 bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, Messages& m)
 {
-    return firstFailure(m, {
-        {CurrentStoreCode == 0, box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος", MsgIcon::Critical)},
-        {isBlank(e.code), box("Δεν έχετε ορίσει το κωδικό του παραστατικού", "Προσοχή στο κωδικό", MsgIcon::Critical)},
-        {isBlank(e.description), box("Δεν έχετε ορίσει την περιγραφή του παραστατικού", "Προσοχή στη περιγραφή", MsgIcon::Critical)},
-        {isBlank(e.series), box("Δεν έχετε ορίσει τη σειρά του παραστατικού", kDefaultTitle, MsgIcon::Information)},
-        {isBlank(e.number), box("Δεν έχετε ορίσει τον αριθμό του παραστατικού", kDefaultTitle, MsgIcon::Information)},
-    });
+    return firstFailure(
+        m,
+        {
+            {CurrentStoreCode == 0,
+             box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος",
+                 MsgIcon::Critical)},
+            {isBlank(e.code),
+             box("Δεν έχετε ορίσει το κωδικό του παραστατικού", "Προσοχή στο κωδικό", MsgIcon::Critical)},
+            {isBlank(e.description),
+             box("Δεν έχετε ορίσει την περιγραφή του παραστατικού", "Προσοχή στη περιγραφή", MsgIcon::Critical)},
+            {isBlank(e.series), box("Δεν έχετε ορίσει τη σειρά του παραστατικού", kDefaultTitle, MsgIcon::Information)},
+            {isBlank(e.number),
+             box("Δεν έχετε ορίσει τον αριθμό του παραστατικού", kDefaultTitle, MsgIcon::Information)},
+        });
 }
 
 Outcome InsertDocumentType(Database& db, const DocumentTypeEntry& e, Messages& m)
@@ -117,11 +126,13 @@ Outcome DeleteDocumentType(Database& db, int64_t id, Messages& m)
         m.show(box("Ο παραστατικό χρησιμοποιήτε  και δεν μπορεί να διαγραφεί", kDefaultTitle, MsgIcon::Information));
         return Outcome::Refused;
     }
-    if (m.show(box("Να γίνει η διαγραφή του παραστατικού;", "Διαγραφή παραστατικού", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
+    if (m.show(box("Να γίνει η διαγραφή του παραστατικού;", "Διαγραφή παραστατικού", MsgIcon::Question,
+                   MsgButtons::OkCancel)) != MsgResult::Ok)
         return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
-        SoftDeleteRow(db, "Parastatika", id, {{"kvdikos", K::Serial, {}}, {"perigrafh", K::Serial, {}}, {"Shra", K::Serial, {}}});
+        SoftDeleteRow(db, "Parastatika", id,
+                      {{"kvdikos", K::Serial, {}}, {"perigrafh", K::Serial, {}}, {"Shra", K::Serial, {}}});
     });
 }
 

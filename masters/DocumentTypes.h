@@ -5,12 +5,12 @@
 namespace kiostra::masters {
 
 struct DocumentTypeEntry {
-    std::string code;         // Text1(0)
-    std::string description;  // Text1(1)
-    std::string series;       // Text1(2)
-    std::string number;       // Text1(3)
-    bool intoStock = false;   // Check1(0)
-    bool notInTill = false;   // Check1(1), written at insert only
+    std::string code;        // Text1(0)
+    std::string description; // Text1(1)
+    std::string series;      // Text1(2)
+    std::string number;      // Text1(3)
+    bool intoStock = false;  // Check1(0)
+    bool notInTill = false;  // Check1(1), written at insert only
 };
 
 std::vector<ListEntry> documentTypeList(Database& db);

@@ -16,11 +16,12 @@ namespace {
 namespace box {
 inline constexpr int Code = 0, Description = 1, Series = 2, Number = 3;
 inline constexpr int Count = 4;
-}
+} // namespace box
 
 class DocumentTypesWindow : public MasterFileWindow {
 public:
-    explicit DocumentTypesWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
+    explicit DocumentTypesWindow(Messages& messages, QWidget* parent)
+            : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1.Παραστατικά");
         setBoxFrameCaption("Στοιχεία παραστατικού");
@@ -68,8 +69,12 @@ private:
 
     DocumentTypeEntry entry() const
     {
-        return {text(box::Code)->text().toStdString(), text(box::Description)->text().toStdString(), text(box::Series)->text().toStdString(),
-                text(box::Number)->text().toStdString(), intoStock_->isChecked(), notInTill_->isChecked()};
+        return {text(box::Code)->text().toStdString(),
+                text(box::Description)->text().toStdString(),
+                text(box::Series)->text().toStdString(),
+                text(box::Number)->text().toStdString(),
+                intoStock_->isChecked(),
+                notInTill_->isChecked()};
     }
 
     std::vector<ListEntry> listEntries(Database& db) override { return documentTypeList(db); }
@@ -111,6 +116,9 @@ std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(Messages& messages, QW
     return std::make_unique<DocumentTypesWindow>(messages, parent);
 }
 
-void showDocumentTypes(Messages& messages, QWidget* parent) { makeDocumentTypesWindow(messages, parent)->exec(); }
+void showDocumentTypes(Messages& messages, QWidget* parent)
+{
+    makeDocumentTypesWindow(messages, parent)->exec();
+}
 
 } // namespace kiostra::masters

@@ -24,12 +24,15 @@
 
 namespace kiostra::masters {
 
-void writeFileCopyPermit(bool permit) { storesettings::writeFileCopyPermit(permit); }
+void writeFileCopyPermit(bool permit)
+{
+    storesettings::writeFileCopyPermit(permit);
+}
 
 MasterFileWindow::MasterFileWindow(Messages& messages, QWidget* parent, CopyPermit permit)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , messages_(messages)
-    , permit_(permit)
+        : QDialog(parent,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          messages_(messages), permit_(permit)
 {
     setModal(true);
     auto* outer = new QHBoxLayout(this);
@@ -64,7 +67,7 @@ MasterFileWindow::MasterFileWindow(Messages& messages, QWidget* parent, CopyPerm
     qApp->installEventFilter(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     keys->onF10 = [this] { onButton(masterCmd::Insert); };
-    keys->onF12 = [this] { hide(); };   // at once, busy or not
+    keys->onF12 = [this] { hide(); }; // at once, busy or not
 }
 
 MasterFileWindow::~MasterFileWindow()
@@ -86,9 +89,15 @@ QPushButton* MasterFileWindow::command(int index) const
     return it == commands_.end() ? nullptr : it->second;
 }
 
-void MasterFileWindow::setListCaption(const QString& caption) { listCaption_->setText(caption); }
+void MasterFileWindow::setListCaption(const QString& caption)
+{
+    listCaption_->setText(caption);
+}
 
-void MasterFileWindow::setBoxFrameCaption(const QString& caption) { frame1_->setTitle(caption); }
+void MasterFileWindow::setBoxFrameCaption(const QString& caption)
+{
+    frame1_->setTitle(caption);
+}
 
 QLineEdit* MasterFileWindow::addBox(int index, const QString& caption, int maxLength, bool rightAligned, int row)
 {
@@ -153,7 +162,7 @@ void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCap
         try {
             db_ = Database::open(currentStorePath());
         } catch (const std::exception&) {
-            db_.reset();   // the list stays empty and the actions do nothing
+            db_.reset(); // the list stays empty and the actions do nothing
         }
     }
     for (auto* f : {frame0_, frame1_})
@@ -224,9 +233,18 @@ void MasterFileWindow::onButton(int index)
 void MasterFileWindow::runButton(int index)
 {
     switch (index) {
-    case masterCmd::Insert: if (db_) insertAction(); break;
-    case masterCmd::Modify: if (db_ && loadedId_) modifyAction(); break;
-    case masterCmd::Delete: if (db_ && loadedId_) deleteAction(); break;
+    case masterCmd::Insert:
+        if (db_)
+            insertAction();
+        break;
+    case masterCmd::Modify:
+        if (db_ && loadedId_)
+            modifyAction();
+        break;
+    case masterCmd::Delete:
+        if (db_ && loadedId_)
+            deleteAction();
+        break;
     case masterCmd::Exit: hide(); break;
     case masterCmd::Clear: squareAction(); break;
     case masterCmd::Extra: extraAction(); break;

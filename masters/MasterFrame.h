@@ -76,8 +76,8 @@ protected:
 
     // Shared steps.
     void refillList();
-    void setChosen(bool chosen);     // modify and delete enabled or not
-    int64_t currentEntryId() const;  // the list's current entry, 0 when the list is empty
+    void setChosen(bool chosen);    // modify and delete enabled or not
+    int64_t currentEntryId() const; // the list's current entry, 0 when the list is empty
     Messages& messages() const { return messages_; }
     void focusBox(int index);
     void afterSuccess(Outcome outcome); // Done: the window's clear

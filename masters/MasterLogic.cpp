@@ -81,7 +81,10 @@ std::unique_ptr<Recordset> seekRow(Database& db, std::string_view table, std::st
     return rs;
 }
 
-int32_t drawCounter(Database& db, std::string_view counter) { return NextCounterValue(db, counter); }
+int32_t drawCounter(Database& db, std::string_view counter)
+{
+    return NextCounterValue(db, counter);
+}
 
 std::optional<int64_t> settingAsNumber(std::string_view text)
 {

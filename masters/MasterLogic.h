@@ -33,9 +33,9 @@ MessageRequest box(std::string text, std::string title, MsgIcon icon, MsgButtons
 
 // How one action reports the errors of the engine and of conversions.
 struct ActionErrors {
-    bool retryLocks = false;                       // 70 and 75 repeat the step
-    std::optional<MessageRequest> duplicate;       // shown for 3022
-    std::function<MessageRequest(int)> other;      // any other error, by its number
+    bool retryLocks = false;                  // 70 and 75 repeat the step
+    std::optional<MessageRequest> duplicate;  // shown for 3022
+    std::function<MessageRequest(int)> other; // any other error, by its number
 };
 
 // Runs `body` (which opens its own transaction) and turns a failure into the window's message.

@@ -15,9 +15,12 @@ std::array<bool, 4>& record()
     static std::array<bool, 4> r{true, true, true, true};
     return r;
 }
-}
+} // namespace
 
-void setMenuGroupSetter(MenuGroupSetter setter) { setterSlot() = std::move(setter); }
+void setMenuGroupSetter(MenuGroupSetter setter)
+{
+    setterSlot() = std::move(setter);
+}
 
 void setMenuGroupEnabled(MenuGroup group, bool enabled)
 {
@@ -26,8 +29,14 @@ void setMenuGroupEnabled(MenuGroup group, bool enabled)
         setterSlot()(group, enabled);
 }
 
-bool menuGroupEnabled(MenuGroup group) { return record()[size_t(group)]; }
+bool menuGroupEnabled(MenuGroup group)
+{
+    return record()[size_t(group)];
+}
 
-void resetMenuGroupRecord() { record() = {true, true, true, true}; }
+void resetMenuGroupRecord()
+{
+    record() = {true, true, true, true};
+}
 
 } // namespace kiostra::masters

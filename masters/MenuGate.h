@@ -10,7 +10,7 @@ enum class MenuGroup { Kinh, Pela, Para, Ektypo };
 
 using MenuGroupSetter = std::function<void(MenuGroup, bool)>;
 
-void setMenuGroupSetter(MenuGroupSetter setter);   // empty restores the record-only default
+void setMenuGroupSetter(MenuGroupSetter setter); // empty restores the record-only default
 void setMenuGroupEnabled(MenuGroup group, bool enabled);
 // The last state given to a group through setMenuGroupEnabled (true until first set).
 bool menuGroupEnabled(MenuGroup group);

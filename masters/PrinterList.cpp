@@ -21,7 +21,7 @@ std::function<std::vector<std::string>()>& source()
     static std::function<std::vector<std::string>()> s;
     return s;
 }
-}
+} // namespace
 
 std::vector<std::string> installedPrinters()
 {
@@ -33,11 +33,13 @@ std::vector<std::string> installedPrinters()
     return out;
 }
 
-void setPrinterSource(std::function<std::vector<std::string>()> s) { source() = std::move(s); }
+void setPrinterSource(std::function<std::vector<std::string>()> s)
+{
+    source() = std::move(s);
+}
 
 PrinterList::PrinterList(QLineEdit* target, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , target_(target)
+        : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), target_(target)
 {
     setModal(true);
     setWindowTitle(QString::fromStdString(storesettings::windowCaption(storesettings::PrinterListCaption)));
@@ -71,7 +73,10 @@ void PrinterList::choose()
     hide();
 }
 
-void PrinterList::unload() { writeSelection(); }
+void PrinterList::unload()
+{
+    writeSelection();
+}
 
 void PrinterList::closeEvent(QCloseEvent* event)
 {

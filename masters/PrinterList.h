@@ -30,7 +30,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void choose();            // double click or Enter
+    void choose(); // double click or Enter
     void writeSelection();
 
     QLineEdit* target_;

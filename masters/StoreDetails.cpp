@@ -32,16 +32,17 @@ std::optional<int64_t> StoreDetailsList::chosenId() const
 namespace {
 
 // A step of the load or close that fails leaves its control or field as it was.
-template <class F>
-void step(F&& f)
+template <class F> void step(F&& f)
 {
     try {
         f();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
-std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+std::string lower(const std::string& s)
+{
+    return QString::fromStdString(s).toLower().toStdString();
+}
 
 void emptyLists(StoreDetailsState& s)
 {
@@ -78,11 +79,17 @@ void chooseById(StoreDetailsList& l, const std::string& value)
         }
 }
 
-std::unique_ptr<Database> openCurrentStore() { return Database::open(currentStorePath()); }
+std::unique_ptr<Database> openCurrentStore()
+{
+    return Database::open(currentStorePath());
+}
 
 // A whole number from a box for a numeric field; nothing for a blank or non-numeric box,
 // which the field refuses.
-std::optional<int64_t> wholeNumber(const std::string& text) { return settingAsNumber(trimmed(text)); }
+std::optional<int64_t> wholeNumber(const std::string& text)
+{
+    return settingAsNumber(trimmed(text));
+}
 
 } // namespace
 
@@ -110,7 +117,8 @@ std::vector<ListEntry> departmentChoices(Database& db)
     Statement st = db.prepare("SELECT perigrafh, fpa_kathgorias_text, tmhma_mhxanhs FROM kathgories_eidvn "
                               "WHERE einaiDiagrameno = 0 ORDER BY Perigrafh");
     while (st.step())
-        out.push_back({padRight(leftChars(st.column(0).toText(), 15), 16) + " " + st.column(1).toText(), st.column(2).toInt64()});
+        out.push_back(
+            {padRight(leftChars(st.column(0).toText(), 15), 16) + " " + st.column(1).toText(), st.column(2).toInt64()});
     return out;
 }
 
@@ -250,7 +258,8 @@ void CloseStoreDetails(StoreDetailsState& s)
         row->moveFirst();
         row->edit();
         // Text fields take the box as it is; whole-number fields refuse a blank or a text.
-        static constexpr bool kWhole[storeBox::PageLength + 1] = {false, false, false, false, true, false, false, false, true, true, true};
+        static constexpr bool kWhole[storeBox::PageLength + 1] = {false, false, false, false, true, false,
+                                                                  false, false, true,  true,  true};
         for (int i = storeBox::Code; i <= storeBox::PageLength; ++i)
             step([&] {
                 if (!kWhole[i])
@@ -263,7 +272,9 @@ void CloseStoreDetails(StoreDetailsState& s)
                 row->setField(fld::Promhueia, *n);
         });
         step([&] { row->setField(fld::kathgoria, s.departments.chosenId() ? s.departments.chosen : -1); });
-        step([&] { row->setField(fld::ParastatikoTameiakhs, s.documentTypes.chosenId() ? s.documentTypes.chosen : -1); });
+        step([&] {
+            row->setField(fld::ParastatikoTameiakhs, s.documentTypes.chosenId() ? s.documentTypes.chosen : -1);
+        });
         step([&] { row->setField(fld::PelathsLianikhs, s.customers.chosenId() ? s.customers.chosen : -1); });
         step([&] { row->setField(fld::NaGinetePolhsh, s.salesWithoutStock); });
         step([&] { row->setField(fld::UyraTameiakhs, s.com1); });
@@ -389,12 +400,15 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
         return true;
     } catch (const CreateError& e) {
         if (e.number == 53)
-            m.show(box("Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή", MsgIcon::Critical));
+            m.show(box("Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή",
+                       MsgIcon::Critical));
         else
-            m.show(box("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό " + std::to_string(e.number) + "\rκαι περιγραφή " + e.description,
+            m.show(box("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό " + std::to_string(e.number) +
+                           "\rκαι περιγραφή " + e.description,
                        kDefaultTitle, MsgIcon::Critical));
     } catch (const std::exception& e) {
-        m.show(box(std::string("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό ") + std::to_string(dberr::General) + "\rκαι περιγραφή " + e.what(),
+        m.show(box(std::string("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό ") +
+                       std::to_string(dberr::General) + "\rκαι περιγραφή " + e.what(),
                    kDefaultTitle, MsgIcon::Critical));
     }
     s.text[storeBox::Code].clear();

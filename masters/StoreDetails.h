@@ -18,29 +18,29 @@ inline constexpr int Code = 0, Name = 1, DotMatrixPrinter = 2, LaserPrinter = 3,
                      Destination = 6, Purpose = 7, InitialFeed = 8, FinalFeed = 9, PageLength = 10, Commission = 11,
                      Node = 12, Sp300Delay = 13;
 inline constexpr int Count = 14;
-}
+} // namespace storeBox
 
 struct StoreDetailsList {
     std::vector<ListEntry> entries;
-    int chosen = -1;   // position in entries, -1 = nothing chosen
+    int chosen = -1; // position in entries, -1 = nothing chosen
     std::optional<int64_t> chosenId() const;
 };
 
 struct StoreDetailsState {
     std::array<std::string, storeBox::Count> text;
-    StoreDetailsList departments;       // Combo1(0), id = tmhma_mhxanhs
-    StoreDetailsList documentTypes;     // Combo1(1), id = AA
-    StoreDetailsList customers;         // Combo1(3), id = AA
-    bool salesWithoutStock = false;     // SSCheck1(0)
-    bool com1 = false;                  // SSOption1(0)
-    bool com2 = false;                  // SSOption1(1)
-    int model = 0;                      // SSOption1(2..4) as 1..3, 0 = none set
-    bool centralStore = false;          // SSCheck2(0)
-    bool fourDecimals = false;          // SSCheck2(1)
-    bool noRegister = false;            // SSCheck2(2)
-    bool autoPick = false;              // Check2(0)
-    bool createEnabled = false;         // Command1(3)
-    bool identityEnabled = true;        // Frame1(1) .. Frame1(4)
+    StoreDetailsList departments;   // Combo1(0), id = tmhma_mhxanhs
+    StoreDetailsList documentTypes; // Combo1(1), id = AA
+    StoreDetailsList customers;     // Combo1(3), id = AA
+    bool salesWithoutStock = false; // SSCheck1(0)
+    bool com1 = false;              // SSOption1(0)
+    bool com2 = false;              // SSOption1(1)
+    int model = 0;                  // SSOption1(2..4) as 1..3, 0 = none set
+    bool centralStore = false;      // SSCheck2(0)
+    bool fourDecimals = false;      // SSCheck2(1)
+    bool noRegister = false;        // SSCheck2(2)
+    bool autoPick = false;          // Check2(0)
+    bool createEnabled = false;     // Command1(3)
+    bool identityEnabled = true;    // Frame1(1) .. Frame1(4)
 };
 
 // The three lists of a store database, in their query order.

@@ -33,8 +33,9 @@ namespace kiostra::masters {
 namespace ss = storesettings;
 
 StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , messages_(messages)
+        : QDialog(parent,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          messages_(messages)
 {
     setModal(true);
     build();
@@ -48,11 +49,12 @@ StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
         if (frame_.count(i))
             frame_[i]->setPalette(palette());
     qApp->installEventFilter(this);
-    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls); // Enter moves on
 
     // The load: the hourglass for the time of it.
     const HourglassScope busy(hourglass_);
-    for (int i : {storeBox::Code, storeBox::ReturnNote, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength})
+    for (int i :
+         {storeBox::Code, storeBox::ReturnNote, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength})
         SetDigitsOnly(text_[i]);
     for (int i = 0; i < storeBox::Count; ++i)
         SetUpperCase(text_[i]);
@@ -116,19 +118,28 @@ void StoreDetailsWindow::build()
     frame_[storeFrame::Data] = f0;
 
     QGridLayout* g1 = addFrame(storeFrame::Store, "Στοιχεία καταστήματος");
-    addText(storeBox::Code, frame_[storeFrame::Store], g1, 0, "Κωδικός", 4, "Ο κωδικός είναι πάντα 4 ψηφία")->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addText(storeBox::Code, frame_[storeFrame::Store], g1, 0, "Κωδικός", 4, "Ο κωδικός είναι πάντα 4 ψηφία")
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addText(storeBox::Name, frame_[storeFrame::Store], g1, 1, "Επωνυμία", 25, "Επωνυμία καταστ'ηματος");
     addCommand(storeCmd::CreateStore, "Δημιουργία βάσης", frame_[storeFrame::Store], g1, 0, 2);
 
     QGridLayout* g2 = addFrame(storeFrame::Documents, "Στοιχεία παραστατικών");
-    addText(storeBox::ReturnNote, frame_[storeFrame::Documents], g2, 0, "Αρ.επιστροφής δελτίου εντύπων", 4, "Ο αριθμός του τρέχοντος δελτίου επιστροφής εντύπων");
-    QLineEdit* commission = addText(storeBox::Commission, frame_[storeFrame::Documents], g2, 1, "Προμήθεια στα έντυπα", 4, "Προμήθεια στα έντυπα");
+    addText(storeBox::ReturnNote, frame_[storeFrame::Documents], g2, 0, "Αρ.επιστροφής δελτίου εντύπων", 4,
+            "Ο αριθμός του τρέχοντος δελτίου επιστροφής εντύπων");
+    QLineEdit* commission = addText(storeBox::Commission, frame_[storeFrame::Documents], g2, 1, "Προμήθεια στα έντυπα",
+                                    4, "Προμήθεια στα έντυπα");
     // Digits, the comma and the euro sign (code 128 of the Greek code page).
     commission->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,€]*"), commission));
-    struct ComboLayout { int index; const char* caption; const char* tip; };
-    const ComboLayout combos[] = {{storeCombo::PressDepartment, "Κατηγορία περιοδικών ", "Σε πια κατηγορία της ταμειακής μηχανής ανήκει το περιοδικό"},
-                                {storeCombo::RegisterDocument, "Παραστατικό για τη ταμειακή", "Πιο παραστατικό θα τυπώνετε στη ταμειακή μηχανή"},
-                                {storeCombo::RetailCustomer, "Πελάτης λιανικής", "Ο πελάτης της λιανικής πώλησης"}};
+    struct ComboLayout {
+        int index;
+        const char* caption;
+        const char* tip;
+    };
+    const ComboLayout combos[] = {{storeCombo::PressDepartment, "Κατηγορία περιοδικών ",
+                                   "Σε πια κατηγορία της ταμειακής μηχανής ανήκει το περιοδικό"},
+                                  {storeCombo::RegisterDocument, "Παραστατικό για τη ταμειακή",
+                                   "Πιο παραστατικό θα τυπώνετε στη ταμειακή μηχανή"},
+                                  {storeCombo::RetailCustomer, "Πελάτης λιανικής", "Ο πελάτης της λιανικής πώλησης"}};
     int row = 2;
     for (const ComboLayout& c : combos) {
         auto* combo = new QComboBox(frame_[storeFrame::Documents]);
@@ -143,7 +154,8 @@ void StoreDetailsWindow::build()
         g2->addWidget(combo, row++, 1);
         combo_[c.index] = combo;
     }
-    salesWithoutStock_ = new QCheckBox("Να γίνονται πωλήσεις και χωρίς υπόλοιπο στην αποθήκη", frame_[storeFrame::Documents]);
+    salesWithoutStock_ =
+        new QCheckBox("Να γίνονται πωλήσεις και χωρίς υπόλοιπο στην αποθήκη", frame_[storeFrame::Documents]);
     salesWithoutStock_->setObjectName("SSCheck1_0");
     g2->addWidget(salesWithoutStock_, row++, 0, 1, 2);
     addText(storeBox::DispatchPlace, frame_[storeFrame::Documents], g2, row++, "Τόπος αποστολής", 20);
@@ -174,12 +186,14 @@ void StoreDetailsWindow::build()
             if (port)
                 ss::writeRegisterPort(i == storeOption::Com1);
             else
-                ss::writeRegisterModel(i - storeOption::Sp300 + 1);   // models 1..3
+                ss::writeRegisterModel(i - storeOption::Sp300 + 1); // models 1..3
         });
     }
     addCommand(storeCmd::TestRegister, "Test ", frame_[storeFrame::RegisterPort], g5, 0, 2);
-    addText(storeBox::Sp300Delay, frame_[storeFrame::RegisterModel], g6, 1, "SP delay", 4, "ID της ταμιακής μηχανής, συνήθως 0");
-    addText(storeBox::Node, frame_[storeFrame::RegisterModel], g6, 2, "SerenaC no num", 4, "ID της ταμιακής μηχανής, συνήθως 0");
+    addText(storeBox::Sp300Delay, frame_[storeFrame::RegisterModel], g6, 1, "SP delay", 4,
+            "ID της ταμιακής μηχανής, συνήθως 0");
+    addText(storeBox::Node, frame_[storeFrame::RegisterModel], g6, 2, "SerenaC no num", 4,
+            "ID της ταμιακής μηχανής, συνήθως 0");
 
     const char* ticks[] = {"Το πρόγραμμα λειτουργεί στο  κεντρικό κατάστημα", "Υπολογισμός αξιών με 4 δεκαδικά",
                            "Στο κατάστημα δεν υπάρχει ταμειακή μηχανή"};
@@ -217,13 +231,14 @@ void setRadio(QRadioButton* r, bool on)
     r->setChecked(on);
     r->setAutoExclusive(true);
 }
-}
+} // namespace
 
 void StoreDetailsWindow::pull()
 {
     for (auto& [i, box] : text_)
         state_.text[size_t(i)] = box->text().toStdString();
-    StoreDetailsList* lists[storeCombo::Count] = {&state_.departments, &state_.documentTypes, nullptr, &state_.customers};
+    StoreDetailsList* lists[storeCombo::Count] = {&state_.departments, &state_.documentTypes, nullptr,
+                                                  &state_.customers};
     for (int i : {storeCombo::PressDepartment, storeCombo::RegisterDocument, storeCombo::RetailCustomer})
         lists[i]->chosen = combo_[i]->currentIndex();
     state_.salesWithoutStock = salesWithoutStock_->isChecked();
@@ -244,7 +259,8 @@ void StoreDetailsWindow::push()
     pushing_ = true;
     for (auto& [i, box] : text_)
         box->setText(QString::fromStdString(state_.text[size_t(i)]));
-    const StoreDetailsList* lists[storeCombo::Count] = {&state_.departments, &state_.documentTypes, nullptr, &state_.customers};
+    const StoreDetailsList* lists[storeCombo::Count] = {&state_.departments, &state_.documentTypes, nullptr,
+                                                        &state_.customers};
     for (int i : {storeCombo::PressDepartment, storeCombo::RegisterDocument, storeCombo::RetailCustomer}) {
         QComboBox* c = combo_[i];
         c->clear();
@@ -273,15 +289,9 @@ void StoreDetailsWindow::onButton(int index)
     if (!busy.entered())
         return;
     switch (index) {
-    case storeCmd::Exit:
-        hide();
-        break;
-    case storeCmd::DotMatrixPrinters:
-        openPrinterList("2");
-        break;
-    case storeCmd::LaserPrinters:
-        openPrinterList("3");
-        break;
+    case storeCmd::Exit: hide(); break;
+    case storeCmd::DotMatrixPrinters: openPrinterList("2"); break;
+    case storeCmd::LaserPrinters: openPrinterList("3"); break;
     case storeCmd::CreateStore: {
         pull();
         codeTag_ = text_[storeBox::Code]->text();
@@ -291,11 +301,8 @@ void StoreDetailsWindow::onButton(int index)
             text_[storeBox::Name]->setFocus();
         break;
     }
-    case storeCmd::TestRegister:
-        testConnection();
-        break;
-    default:
-        break;
+    case storeCmd::TestRegister: testConnection(); break;
+    default: break;
     }
 }
 
@@ -303,7 +310,7 @@ void StoreDetailsWindow::openPrinterList(const char* tag)
 {
     tag_ = tag;
     PrinterList list(text_[tag_ == "2" ? storeBox::DotMatrixPrinter : storeBox::LaserPrinter], this);
-    QApplication::restoreOverrideCursor();   // the list is for choosing
+    QApplication::restoreOverrideCursor(); // the list is for choosing
     list.exec();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     list.unload();
@@ -313,7 +320,8 @@ void StoreDetailsWindow::testConnection()
 {
     SerialPort port;
     RegisterLink link(port, messages_);
-    TestRegisterConnection(link, option_[storeOption::Com1]->isChecked() ? 1 : 2, text_[storeBox::Node]->text().toStdString());
+    TestRegisterConnection(link, option_[storeOption::Com1]->isChecked() ? 1 : 2,
+                           text_[storeBox::Node]->text().toStdString());
 }
 
 void StoreDetailsWindow::leaveBox(int index)
@@ -350,12 +358,12 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this)
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut && !pushing_
-               && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason
-               && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    if (event->type() == QEvent::FocusOut && !pushing_ &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         // Before the control that takes the focus acts on it (a button's click).
-        for (int i : {storeBox::Code, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength, storeBox::Commission,
-                      storeBox::Sp300Delay})
+        for (int i : {storeBox::Code, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength,
+                      storeBox::Commission, storeBox::Sp300Delay})
             if (watched == text_[i])
                 leaveBox(i);
     } else if (event->type() == QEvent::FocusIn) {

@@ -38,7 +38,7 @@ inline constexpr int CentralStore = 0, FourDecimals = 1, NoRegister = 2;
 namespace storeCombo {
 inline constexpr int PressDepartment = 0, RegisterDocument = 1, RetailCustomer = 3;
 inline constexpr int Count = 4;
-}
+} // namespace storeCombo
 
 class StoreDetailsWindow : public QDialog {
     Q_OBJECT
@@ -61,8 +61,8 @@ protected:
 
 private:
     void build();
-    void pull();   // controls → state
-    void push();   // state → controls
+    void pull(); // controls → state
+    void push(); // state → controls
     void onButton(int index);
     void openPrinterList(const char* tag);
     void testConnection();

@@ -21,17 +21,23 @@ ActionErrors errorsFor(const char* suffix, bool duplicate)
         e.duplicate = box("Ο προμηθευτήw υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ", kDefaultTitle,
                           MsgIcon::Information, MsgButtons::OkCancel);
     std::string s = suffix;
-    e.other = [s](int n) { return box("Υπάρχει λάθος με αριθμό " + std::to_string(n) + s, kDefaultTitle, MsgIcon::Information); };
+    e.other = [s](int n) {
+        return box("Υπάρχει λάθος με αριθμό " + std::to_string(n) + s, kDefaultTitle, MsgIcon::Information);
+    };
     return e;
 }
 
 bool check(const SupplierEntry& e, bool forInsert, Messages& m)
 {
-    return firstFailure(m, {
-        {forInsert && CurrentStoreCode == 0, box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[supplierBox::Name]), box("Η επωνυμία του προμηθευτή δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-        {isBlank(e.text[supplierBox::TaxNumber]), box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
-    });
+    return firstFailure(m,
+                        {
+                            {forInsert && CurrentStoreCode == 0,
+                             box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+                            {isBlank(e.text[supplierBox::Name]),
+                             box("Η επωνυμία του προμηθευτή δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+                            {isBlank(e.text[supplierBox::TaxNumber]),
+                             box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
+                        });
 }
 
 // Writes fields 4 to 17 from the boxes. The zeroing date is the day before the box's date,
@@ -67,9 +73,11 @@ void clearSupplierEntry(SupplierEntry& e, const QDate& today)
 std::vector<ListEntry> supplierList(Database& db)
 {
     std::vector<ListEntry> out;
-    Statement st = db.prepare("SELECT epvnymia, dieyuhnsh, AA FROM Promhueytes WHERE einaiSbhmeno = 0 ORDER BY epvnymia");
+    Statement st =
+        db.prepare("SELECT epvnymia, dieyuhnsh, AA FROM Promhueytes WHERE einaiSbhmeno = 0 ORDER BY epvnymia");
     while (st.step())
-        out.push_back({leftChars(st.column(0).toText(), 20) + " " + leftChars(st.column(1).toText(), 20), st.column(2).toInt64()});
+        out.push_back({leftChars(st.column(0).toText(), 20) + " " + leftChars(st.column(1).toText(), 20),
+                       st.column(2).toInt64()});
     return out;
 }
 
@@ -125,20 +133,26 @@ Outcome DeleteSupplier(Database& db, int64_t id, Messages& m)
     bool used = false;
     Outcome o = runGuarded(m, errors, [&] {
         // Ledger rows or item rows, live or deleted, keep the supplier.
-        used = db.scalar("SELECT 1 FROM kinhshs_promhueytvn WHERE aa_promhueyth = ? LIMIT 1", {Value(id)}).has_value()
-            || db.scalar("SELECT 1 FROM Eidos WHERE aa_promhueyth = ? LIMIT 1", {Value(id)}).has_value();
+        used =
+            db.scalar("SELECT 1 FROM kinhshs_promhueytvn WHERE aa_promhueyth = ? LIMIT 1", {Value(id)}).has_value() ||
+            db.scalar("SELECT 1 FROM Eidos WHERE aa_promhueyth = ? LIMIT 1", {Value(id)}).has_value();
     });
     if (o != Outcome::Done)
         return o;
     if (used) {
-        m.show(box("Ο προμηθευτής έχει κινήσεις και δεν μπορεί να διαγραφεί", "Διαγραφή προμηθευτή", MsgIcon::Exclamation));
+        m.show(box("Ο προμηθευτής έχει κινήσεις και δεν μπορεί να διαγραφεί", "Διαγραφή προμηθευτή",
+                   MsgIcon::Exclamation));
         return Outcome::Refused;
     }
-    if (m.show(box("Να διαγραφεί ο προμηθευτής", "Διαγραφή προμηθευτής", MsgIcon::Question, MsgButtons::OkCancel)) != MsgResult::Ok)
+    if (m.show(box("Να διαγραφεί ο προμηθευτής", "Διαγραφή προμηθευτής", MsgIcon::Question, MsgButtons::OkCancel)) !=
+        MsgResult::Ok)
         return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
-        SoftDeleteRow(db, "Promhueytes", id, {{"kvdikos", K::SemicolonSerial, {}}, {"epvnymia", K::SemicolonSerial, {}}, {"AFM", K::SemicolonSerial, {}}});
+        SoftDeleteRow(db, "Promhueytes", id,
+                      {{"kvdikos", K::SemicolonSerial, {}},
+                       {"epvnymia", K::SemicolonSerial, {}},
+                       {"AFM", K::SemicolonSerial, {}}});
     });
 }
 
@@ -147,9 +161,9 @@ void ComputeSupplierBalance(Database* db, int64_t id, SupplierEntry& e, const QD
     try {
         auto from = regional::parseDate(trimmed(e.text[supplierBox::ZeroingDate]));
         if (db && from) {
-            Statement st = db->prepare(
-                "SELECT sum(xrevsh), sum(pistvsh) FROM kinhshs_promhueytvn "
-                "WHERE einaisbhmeno = 0 AND aa_promhueyth = ? AND hmeromhnia >= ? AND hmeromhnia < ?");
+            Statement st =
+                db->prepare("SELECT sum(xrevsh), sum(pistvsh) FROM kinhshs_promhueytvn "
+                            "WHERE einaisbhmeno = 0 AND aa_promhueyth = ? AND hmeromhnia >= ? AND hmeromhnia < ?");
             st.bindAll({Value(id), Value(regional::toDbText(*from)), Value(regional::toDbText(today.addDays(1)))});
             if (st.step()) {
                 Value debit = st.column(0), credit = st.column(1);

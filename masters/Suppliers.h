@@ -13,7 +13,7 @@ namespace supplierBox {
 inline constexpr int Code = 0, Name = 1, Trade = 2, Address = 3, City = 4, PostCode = 5, Phone = 6, Fax = 7,
                      TaxNumber = 8, TaxOffice = 9, Credit = 10, Debit = 11, ZeroingDate = 12, Balance = 13;
 inline constexpr int Count = 14;
-}
+} // namespace supplierBox
 
 struct SupplierEntry {
     std::array<std::string, supplierBox::Count> text;

@@ -17,7 +17,8 @@ namespace {
 
 class SuppliersWindow : public MasterFileWindow {
 public:
-    explicit SuppliersWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
+    explicit SuppliersWindow(Messages& messages, QWidget* parent)
+            : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Προμηθευτές");
         setBoxFrameCaption("Στοιχεία προμηθευτή");
@@ -40,9 +41,16 @@ public:
         balanceFrame_ = new QGroupBox("Χρεοπίστωση", boxFrame());
         balanceFrame_->setObjectName("Frame1_2");
         auto* g = new QGridLayout(balanceFrame_);
-        struct BoxLayout { int index; const char* caption; int length; Qt::Alignment align; };
-        const BoxLayout boxes[] = {{supplierBox::Credit, "Πίστωση", 18, Qt::AlignRight}, {supplierBox::Debit, "Χρέωση", 18, Qt::AlignRight},
-                              {supplierBox::ZeroingDate, "Ημ. μηδενισμού", 10, Qt::AlignHCenter}, {supplierBox::Balance, "Υπόλοιπο", 18, Qt::AlignRight}};
+        struct BoxLayout {
+            int index;
+            const char* caption;
+            int length;
+            Qt::Alignment align;
+        };
+        const BoxLayout boxes[] = {{supplierBox::Credit, "Πίστωση", 18, Qt::AlignRight},
+                                   {supplierBox::Debit, "Χρέωση", 18, Qt::AlignRight},
+                                   {supplierBox::ZeroingDate, "Ημ. μηδενισμού", 10, Qt::AlignHCenter},
+                                   {supplierBox::Balance, "Υπόλοιπο", 18, Qt::AlignRight}};
         int r = 0;
         for (const BoxLayout& s : boxes) {
             auto* box = new QLineEdit(balanceFrame_);
@@ -80,7 +88,7 @@ private:
         SetDigitsOnly(text(supplierBox::PostCode));
         SetDigitsOnly(text(supplierBox::Phone));
         clearSupplierEntry(entry_, QDate::currentDate());
-        entry_.text[supplierBox::Balance].clear();   // the balance box starts empty
+        entry_.text[supplierBox::Balance].clear(); // the balance box starts empty
         showBoxes(entry_, supplierBox::Credit, supplierBox::Balance);
         setChosen(false);
         refillList();
@@ -140,6 +148,9 @@ std::unique_ptr<MasterFileWindow> makeSuppliersWindow(Messages& messages, QWidge
     return std::make_unique<SuppliersWindow>(messages, parent);
 }
 
-void showSuppliers(Messages& messages, QWidget* parent) { makeSuppliersWindow(messages, parent)->exec(); }
+void showSuppliers(Messages& messages, QWidget* parent)
+{
+    makeSuppliersWindow(messages, parent)->exec();
+}
 
 } // namespace kiostra::masters

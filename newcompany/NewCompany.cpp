@@ -22,8 +22,7 @@ namespace {
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -176,8 +175,7 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
 
 bool isStoreNumber(const std::string& number)
 {
-    return number.size() == 4
-        && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return number.size() == 4 && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool folderHolds(const fs::path& folder, const std::string& fileName)
@@ -190,8 +188,8 @@ bool folderHolds(const fs::path& folder, const std::string& fileName)
     return false;
 }
 
-std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& number,
-                                       const std::string& name, const fs::path& folder)
+std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& number, const std::string& name,
+                                       const fs::path& folder)
 {
     if (!companyChosen)
         return Refusal{"Δεν έχετε επιλέξει εταιρεία", MsgIcon::Critical};
@@ -200,8 +198,7 @@ std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& nu
     // The box takes digits only, so four characters are four digits; anything else is refused
     // here too, since the number names a file.
     if (!isStoreNumber(number))
-        return Refusal{"Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123",
-                       MsgIcon::Information};
+        return Refusal{"Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123", MsgIcon::Information};
     if (isBlank(name))
         return Refusal{"Δεν έχετε ορίσει τη περιγραφή της νέας εταιρείας", MsgIcon::Critical};
     if (folderHolds(folder, number + ".mdb"))
@@ -238,7 +235,7 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
         const fs::path copy = scratch.path() / "copy.mdb";
         const fs::path compact = scratch.path() / "compact.mdb";
 
-        {   // A consistent copy: the source is only ever read, even while a till writes it.
+        { // A consistent copy: the source is only ever read, even while a till writes it.
             auto source = Database::open(request.source, Database::OpenMode::ReadOnly);
             source->scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
             report(stage, {}, 0, 0);
@@ -259,14 +256,14 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
             }
             if (request.zeroStock) {
                 report(stage, "Posothta_eidvn", 0, 0);
-                const int64_t rows = db->execute(
-                    "UPDATE Posothta_eidvn SET synolo_posothtas = 0, Na_exei_elaxisth_posothta = 0");
+                const int64_t rows =
+                    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0, Na_exei_elaxisth_posothta = 0");
                 report(stage, "Posothta_eidvn", rows, 0);
             }
-            const int64_t renamed = db->execute(
-                "UPDATE taytothta SET ariummos_katasthmatos = ?1, Onomasia_katasthmatos = ?2 "
-                "WHERE rowid = (SELECT MIN(rowid) FROM taytothta)",
-                {Value(request.number), Value(request.name)});
+            const int64_t renamed =
+                db->execute("UPDATE taytothta SET ariummos_katasthmatos = ?1, Onomasia_katasthmatos = ?2 "
+                            "WHERE rowid = (SELECT MIN(rowid) FROM taytothta)",
+                            {Value(request.number), Value(request.name)});
             if (renamed != 1)
                 throw DbError(dberr::ItemNotFound, "taytothta has no row");
             tx.commit();
@@ -318,8 +315,8 @@ void deleteCompany(const CompanyEntry& entry)
         throw std::runtime_error("Το αρχείο " + file.filename().string() + " δεν υπάρχει πια.");
     // Deleting without forcing: a file marked read-only stays.
     if ((fs::status(file, ec).permissions() & fs::perms::owner_write) == fs::perms::none)
-        throw std::runtime_error("Το αρχείο " + file.filename().string()
-                                 + " είναι μόνο για ανάγνωση και δεν διαγράφεται.");
+        throw std::runtime_error("Το αρχείο " + file.filename().string() +
+                                 " είναι μόνο για ανάγνωση και δεν διαγράφεται.");
     std::unique_ptr<Database> held;
     if (entry.readable) {
         try {

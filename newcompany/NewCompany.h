@@ -18,9 +18,9 @@ namespace kiostra::newcompany {
 // was read from: every action works on it, never on a name rebuilt from the number inside.
 struct CompanyEntry {
     std::filesystem::path file;
-    std::string number;     // ariummos_katasthmatos as stored
-    std::string name;       // Onomasia_katasthmatos as stored
-    bool readable = false;  // false: not a store file we can read; listed by its file name
+    std::string number;    // ariummos_katasthmatos as stored
+    std::string name;      // Onomasia_katasthmatos as stored
+    bool readable = false; // false: not a store file we can read; listed by its file name
 
     // "  12  NAME": the number right-aligned in 4, two blanks, the name.
     std::string display() const;
@@ -37,8 +37,8 @@ struct Refusal {
 };
 
 // The checks of a new company's details, in their order; nullopt when all pass.
-std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& number,
-                                       const std::string& name, const std::filesystem::path& folder);
+std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& number, const std::string& name,
+                                       const std::filesystem::path& folder);
 
 // Exactly four digits: the only numbers that may name a store file.
 bool isStoreNumber(const std::string& number);
@@ -50,16 +50,16 @@ enum class Stage { Copy, Clear, Compact, Check, Install };
 
 struct Progress {
     Stage stage = Stage::Copy;
-    std::string detail;   // the table being cleared, when there is one
-    int64_t done = 0;     // pages copied or rows cleared so far
-    int64_t total = 0;    // pages in all (copy); 0 when unknown
+    std::string detail; // the table being cleared, when there is one
+    int64_t done = 0;   // pages copied or rows cleared so far
+    int64_t total = 0;  // pages in all (copy); 0 when unknown
 };
 
 struct CreateRequest {
-    std::filesystem::path source;   // the chosen entry's file
-    std::filesystem::path folder;   // the program folder
-    std::string number;             // four digits
-    std::string name;               // stored as typed
+    std::filesystem::path source; // the chosen entry's file
+    std::filesystem::path folder; // the program folder
+    std::string number;           // four digits
+    std::string name;             // stored as typed
     bool zeroStock = false;
 };
 
@@ -68,9 +68,11 @@ struct CreateRequest {
 class CreateError : public std::runtime_error {
 public:
     CreateError(Stage stage, std::string cause, bool diskFull = false)
-        : std::runtime_error(cause), stage_(stage), diskFull_(diskFull) {}
+            : std::runtime_error(cause), stage_(stage), diskFull_(diskFull)
+    {}
     Stage stage() const { return stage_; }
     bool diskFull() const { return diskFull_; }
+
 private:
     Stage stage_;
     bool diskFull_;

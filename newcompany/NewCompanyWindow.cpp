@@ -43,10 +43,10 @@ QString progressText(const Progress& p)
 } // namespace
 
 NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path folder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , messages_(messages)
-    , folder_(std::move(folder))
+        : QWidget(parent,
+                  Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowCloseButtonHint),
+          messages_(messages), folder_(std::move(folder))
 {
     setObjectName("Brelvo_kentrikh");
     setWindowTitle(QString::fromUtf8("Άνοιγμα νέας χρήσης"));
@@ -153,7 +153,7 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
 void NewCompanyWindow::closeEvent(QCloseEvent* event)
 {
     if (busy_) {
-        event->ignore();   // a creation or deletion is under way
+        event->ignore(); // a creation or deletion is under way
         return;
     }
     QWidget::closeEvent(event);
@@ -173,12 +173,12 @@ bool NewCompanyWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             if (auto* button = qobject_cast<QPushButton*>(watched))
-                button->click();   // Enter presses a focused button, as Space does
+                button->click(); // Enter presses a focused button, as Space does
             else
-                focusNextChild();  // elsewhere it moves on, as Tab does
+                focusNextChild(); // elsewhere it moves on, as Tab does
             return true;
         }
     }
@@ -214,7 +214,7 @@ const CompanyEntry* NewCompanyWindow::chosenEntry() const
 void NewCompanyWindow::runAction(void (NewCompanyWindow::*action)())
 {
     if (busy_)
-        return;   // the hourglass is showing: an action is still running
+        return; // the hourglass is showing: an action is still running
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -236,8 +236,8 @@ void NewCompanyWindow::createCompany()
         messages_.show(refusal->text, kDefaultTitle, refusal->icon);
         return;
     }
-    if (messages_.show("Nα δημιουργήσω την εταιρεία;", "Δημιουργία εταιρείας", MsgIcon::Question,
-                       MsgButtons::OkCancel, 1) != MsgResult::Ok)
+    if (messages_.show("Nα δημιουργήσω την εταιρεία;", "Δημιουργία εταιρείας", MsgIcon::Question, MsgButtons::OkCancel,
+                       1) != MsgResult::Ok)
         return;
     const CreateRequest request{entry->file, folder_, number, name, zeroStock_->isChecked()};
 
@@ -290,12 +290,12 @@ void NewCompanyWindow::createCompany()
             messages_.show("Δεν υπάρχει αρκετός χώρος στο δίσκο για την νέα εταιρεία",
                            "Προσοχή στη χωρητικότητα του δίσκου", MsgIcon::Information);
         else if (failure->stage() == Stage::Copy)
-            messages_.show(std::string("Δεν ήταν δυνατή η αντιγραφή της εταιρείας.\n") + failure->what(),
-                           kDefaultTitle, MsgIcon::Information);
+            messages_.show(std::string("Δεν ήταν δυνατή η αντιγραφή της εταιρείας.\n") + failure->what(), kDefaultTitle,
+                           MsgIcon::Information);
         else
             messages_.show(std::string("Συνέβη λάθος κατά την ανακατασκευή της εταιρείας\n") + failure->what(),
                            "Η διαδικασία της δημιουργίας τη νέας εταιρείας απέτυχε", MsgIcon::Critical);
-        return;   // the boxes keep what was typed
+        return; // the boxes keep what was typed
     }
     fillCompanies();
 }
@@ -307,14 +307,14 @@ void NewCompanyWindow::deleteCompany()
         messages_.show("Δεν έχετε επιλέξει την εταιρεία", kDefaultTitle, MsgIcon::Information);
         return;
     }
-    if (messages_.show("Να γίνει η διαγραφή της εταιρείας;", "Διαγραφή εταιρείας", MsgIcon::Question,
-                       MsgButtons::YesNo, 2) != MsgResult::Yes)
+    if (messages_.show("Να γίνει η διαγραφή της εταιρείας;", "Διαγραφή εταιρείας", MsgIcon::Question, MsgButtons::YesNo,
+                       2) != MsgResult::Yes)
         return;
     try {
         newcompany::deleteCompany(*entry);
     } catch (const std::exception& e) {
         messages_.show(e.what(), kDefaultTitle, MsgIcon::Critical);
-        return;   // the list stays as it was
+        return; // the list stays as it was
     }
     fillCompanies();
 }

@@ -10,7 +10,7 @@ namespace kiostra::codepage {
 
 std::string utf8To1253(std::string_view utf8);
 std::string cp1253ToUtf8(std::string_view bytes);
-std::string utf8To737(std::string_view utf8);   // CharToOem of the Greek system
+std::string utf8To737(std::string_view utf8); // CharToOem of the Greek system
 std::string cp737ToUtf8(std::string_view bytes);
 std::string cp1253To737(std::string_view bytes);
 

@@ -46,32 +46,26 @@ DbError makeDbError(int sqliteCode, const std::string& message)
     switch (sqliteCode) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-    case SQLITE_CONSTRAINT_ROWID:
-        return DbError(dberr::DuplicateKey, message, sqliteCode);
-    default:
-        break;
+    case SQLITE_CONSTRAINT_ROWID: return DbError(dberr::DuplicateKey, message, sqliteCode);
+    default: break;
     }
     switch (primary) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DbError(dberr::FileInUse, message, sqliteCode);
+    case SQLITE_LOCKED: return DbError(dberr::FileInUse, message, sqliteCode);
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_IOERR:
-    case SQLITE_PERM:
-        return DbError(dberr::PathFileAccess, message, sqliteCode);
-    default:
-        break;
+    case SQLITE_PERM: return DbError(dberr::PathFileAccess, message, sqliteCode);
+    default: break;
     }
-    if (contains(message, "already exists")
-        && (message.rfind("table ", 0) == 0 || message.rfind("view ", 0) == 0))
+    if (contains(message, "already exists") && (message.rfind("table ", 0) == 0 || message.rfind("view ", 0) == 0))
         return DbError(dberr::TableExists, message, sqliteCode);
     if (contains(message, "already exists") && message.rfind("index ", 0) == 0)
         return DbError(dberr::IndexExists, message, sqliteCode);
     if (contains(message, "duplicate column name"))
         return DbError(dberr::FieldExists, message, sqliteCode);
-    if (contains(message, "no such table") || contains(message, "no such column")
-        || contains(message, "no such index") || contains(message, "no such view"))
+    if (contains(message, "no such table") || contains(message, "no such column") ||
+        contains(message, "no such index") || contains(message, "no such view"))
         return DbError(dberr::ItemNotFound, message, sqliteCode);
     return DbError(dberr::General, message, sqliteCode);
 }
@@ -143,8 +137,9 @@ Statement& Statement::bind(int index, const Value& v)
     }
     if (rc != SQLITE_OK) {
         if (rc == SQLITE_RANGE)
-            throw DbError(dberr::General, "Parameter " + std::to_string(index) + " out of range in: "
-                                              + std::string(sqlite3_sql(stmt_)), rc);
+            throw DbError(dberr::General,
+                          "Parameter " + std::to_string(index) + " out of range in: " + std::string(sqlite3_sql(stmt_)),
+                          rc);
         db_->fail();
     }
     return *this;
@@ -155,8 +150,9 @@ Statement& Statement::bindAll(const Params& params)
     sqlite3_clear_bindings(stmt_);
     const int n = sqlite3_bind_parameter_count(stmt_);
     if (int(params.size()) > n)
-        throw DbError(dberr::General, "Too many parameters (" + std::to_string(params.size()) + ") for: "
-                                          + std::string(sqlite3_sql(stmt_)));
+        throw DbError(dberr::General,
+                      "Too many parameters (" + std::to_string(params.size()) +
+                          ") for: " + std::string(sqlite3_sql(stmt_)));
     for (size_t i = 0; i < params.size(); ++i)
         bind(int(i) + 1, params[i]);
     return *this;
@@ -209,8 +205,7 @@ Value Statement::column(int i) const
 void Statement::execute()
 {
     try {
-        while (step()) {
-        }
+        while (step()) {}
     } catch (...) {
         sqlite3_reset(stmt_);
         throw;
@@ -303,8 +298,7 @@ std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& f
     return d;
 }
 
-void Database::backupInto(const std::filesystem::path& target,
-                          const std::function<void(int, int)>& progress)
+void Database::backupInto(const std::filesystem::path& target, const std::function<void(int, int)>& progress)
 {
     sqlite3* out = nullptr;
     if (sqlite3_open_v2(target.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -316,7 +310,12 @@ void Database::backupInto(const std::filesystem::path& target,
     struct Closer {
         sqlite3* db;
         sqlite3_backup* b = nullptr;
-        ~Closer() { if (b) sqlite3_backup_finish(b); sqlite3_close_v2(db); }
+        ~Closer()
+        {
+            if (b)
+                sqlite3_backup_finish(b);
+            sqlite3_close_v2(db);
+        }
     } guard{out};
     guard.b = sqlite3_backup_init(out, "main", db_, "main");
     if (!guard.b)
@@ -432,8 +431,7 @@ bool Database::tableExists(std::string_view table)
 
 bool Database::fieldExists(std::string_view table, std::string_view field)
 {
-    return scalar("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE",
-                  {Value(table), Value(field)})
+    return scalar("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", {Value(table), Value(field)})
         .has_value();
 }
 

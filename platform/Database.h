@@ -20,26 +20,27 @@ namespace kiostra {
 
 // Engine error numbers the windows test for.
 namespace dberr {
-constexpr int DuplicateKey = 3022;     // unique index violated
-constexpr int FileInUse = 70;          // locked / busy: "permission denied"
-constexpr int PathFileAccess = 75;     // cannot open / read-only / I/O
-constexpr int TableExists = 3010;      // CREATE TABLE of an existing table
-constexpr int FieldExists = 3191;      // ADD COLUMN of an existing field
-constexpr int NoCurrentRecord = 3021;  // field access or edit at EOF/BOF
-constexpr int ItemNotFound = 3265;     // unknown field, index or table name
+constexpr int DuplicateKey = 3022;    // unique index violated
+constexpr int FileInUse = 70;         // locked / busy: "permission denied"
+constexpr int PathFileAccess = 75;    // cannot open / read-only / I/O
+constexpr int TableExists = 3010;     // CREATE TABLE of an existing table
+constexpr int FieldExists = 3191;     // ADD COLUMN of an existing field
+constexpr int NoCurrentRecord = 3021; // field access or edit at EOF/BOF
+constexpr int ItemNotFound = 3265;    // unknown field, index or table name
 constexpr int UpdateWithoutEdit = 3020;
 constexpr int General = 3000;
-constexpr int RecordDeleted = 3167;    // field access on a row this recordset deleted
-constexpr int NotUpdatable = 3027;     // editing a read-only recordset or field
-constexpr int DatabaseExists = 3204;   // compaction onto an existing file
-constexpr int IndexExists = 3375;      // CREATE INDEX of an existing index name
-}
+constexpr int RecordDeleted = 3167;  // field access on a row this recordset deleted
+constexpr int NotUpdatable = 3027;   // editing a read-only recordset or field
+constexpr int DatabaseExists = 3204; // compaction onto an existing file
+constexpr int IndexExists = 3375;    // CREATE INDEX of an existing index name
+} // namespace dberr
 
 class DbError : public std::runtime_error {
 public:
     DbError(int number, std::string message, int engineCode = 0)
-        : std::runtime_error(std::move(message)), number_(number), engineCode_(engineCode) {}
-    int number() const { return number_; }        // the error number windows test (3022, 70, ...)
+            : std::runtime_error(std::move(message)), number_(number), engineCode_(engineCode)
+    {}
+    int number() const { return number_; }         // the error number windows test (3022, 70, ...)
     int engineCode() const { return engineCode_; } // the raw SQLite extended code, 0 if none
 private:
     int number_;
@@ -58,13 +59,13 @@ public:
     ~Statement();
 
     Statement& bind(int index, const Value& v);
-    Statement& bindAll(const Params& params);   // binds 1..n, clears the rest
-    bool step();                 // true while a row is available
-    void reset();                // ready to run again; bindings are kept
+    Statement& bindAll(const Params& params); // binds 1..n, clears the rest
+    bool step();                              // true while a row is available
+    void reset();                             // ready to run again; bindings are kept
     int columnCount() const;
     std::string columnName(int i) const;
     Value column(int i) const;
-    void execute();              // step to completion, then reset
+    void execute(); // step to completion, then reset
 
 private:
     friend class Database;
@@ -107,7 +108,7 @@ public:
     bool inTransaction() const;
 
     // Recordsets (see Recordset.h).
-    std::unique_ptr<Recordset> openTable(std::string_view table);                 // table-type
+    std::unique_ptr<Recordset> openTable(std::string_view table);                          // table-type
     std::unique_ptr<Recordset> openQuery(std::string_view sql, const Params& params = {}); // dynaset
 
     // Schema queries.
@@ -121,8 +122,7 @@ public:
     void vacuumInto(const std::filesystem::path& target);
     // A consistent page-by-page copy into `target`, which must not exist or be empty. Reports
     // (pages copied, pages in all) after each step; a throw from `progress` abandons the copy.
-    void backupInto(const std::filesystem::path& target,
-                    const std::function<void(int done, int total)>& progress = {});
+    void backupInto(const std::filesystem::path& target, const std::function<void(int done, int total)>& progress = {});
 
     // Opens `file` holding it exclusively: no other connection may have it open meanwhile.
     // Throws DbError FileInUse when another process has the store open.
@@ -132,7 +132,7 @@ public:
 
 private:
     Database();
-    [[noreturn]] void fail() const;          // throws the connection's last error
+    [[noreturn]] void fail() const; // throws the connection's last error
     friend class Statement;
     friend class Transaction;
     sqlite3* db_ = nullptr;
@@ -149,6 +149,7 @@ public:
     void commit();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+
 private:
     Database& db_;
     bool done_ = false;

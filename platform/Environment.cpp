@@ -207,7 +207,8 @@ bool closeCompanion(int64_t pid, const std::string& fileName)
 
 bool sameFileSystem(const std::filesystem::path& a, const std::filesystem::path& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(existingAncestor(a).c_str(), &sa) != 0 || ::stat(existingAncestor(b).c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev;

@@ -9,8 +9,8 @@
 
 namespace kiostra::env {
 
-std::filesystem::path programDir();   // KIOSTRA_PROGRAM_DIR, else the executable's folder
-std::filesystem::path settingsDir();  // KIOSTRA_SETTINGS_DIR, else the user's config folder/Kiostra
+std::filesystem::path programDir();  // KIOSTRA_PROGRAM_DIR, else the executable's folder
+std::filesystem::path settingsDir(); // KIOSTRA_SETTINGS_DIR, else the user's config folder/Kiostra
 
 // Free bytes on the file system of `where`; tests may inject a value.
 uintmax_t freeBytes(const std::filesystem::path& where);
@@ -22,13 +22,16 @@ public:
     explicit InstanceLock(const std::string& name);
     ~InstanceLock();
     bool acquired() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
-struct WorkArea { int left = 0, top = 0, right = 0, bottom = 0; }; // pixels
-WorkArea workArea();                  // desktop without task bars (QScreen)
+struct WorkArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};                   // pixels
+WorkArea workArea(); // desktop without task bars (QScreen)
 int screenHeight();
 
 // Starts a companion program of the program folder without a shell, only when it is a

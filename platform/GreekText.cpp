@@ -39,9 +39,8 @@ GreekTable buildTable()
     set(0x03C2, 0x03C3, 0x03C3, NoAccent); // final sigma
     // Letters with tonos: capital, small, base.
     const char32_t tonos[][3] = {
-        {0x0386, 0x03AC, 0x03B1}, {0x0388, 0x03AD, 0x03B5}, {0x0389, 0x03AE, 0x03B7},
-        {0x038A, 0x03AF, 0x03B9}, {0x038C, 0x03CC, 0x03BF}, {0x038E, 0x03CD, 0x03C5},
-        {0x038F, 0x03CE, 0x03C9},
+        {0x0386, 0x03AC, 0x03B1}, {0x0388, 0x03AD, 0x03B5}, {0x0389, 0x03AE, 0x03B7}, {0x038A, 0x03AF, 0x03B9},
+        {0x038C, 0x03CC, 0x03BF}, {0x038E, 0x03CD, 0x03C5}, {0x038F, 0x03CE, 0x03C9},
     };
     for (auto& r : tonos) {
         set(r[0], r[1], r[2], Tonos);
@@ -64,7 +63,10 @@ const GreekTable& table()
     return t;
 }
 
-inline char32_t asciiLower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline char32_t asciiLower(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 } // namespace
 
@@ -85,8 +87,6 @@ char32_t foldCase(char32_t cp)
         return table()[cp - kGreekFirst].folded;
     return cp;
 }
-
-
 
 std::string fold(std::string_view text)
 {
@@ -177,8 +177,8 @@ bool matchTokens(const std::vector<PatternToken>& tok, const std::vector<char32_
     size_t p = 0, t = 0, starP = npos, starT = 0;
     const size_t m = tok.size(), n = txt.size();
     while (t < n) {
-        if (p < m && (tok[p].kind == PatternToken::One
-                      || (tok[p].kind == PatternToken::Literal && tok[p].cp == txt[t]))) {
+        if (p < m &&
+            (tok[p].kind == PatternToken::One || (tok[p].kind == PatternToken::Literal && tok[p].cp == txt[t]))) {
             ++p;
             ++t;
         } else if (p < m && tok[p].kind == PatternToken::Any) {

@@ -14,8 +14,8 @@ namespace kiostra::greek {
 enum Accent : uint8_t { NoAccent = 0, Tonos = 1, Dialytika = 2, DialytikaTonos = 3 };
 
 struct Letter {
-    char32_t base;   // lower case, accent stripped, ς → σ
-    uint8_t accent;  // Accent
+    char32_t base;  // lower case, accent stripped, ς → σ
+    uint8_t accent; // Accent
 };
 
 // The decomposition of one code point.
@@ -29,7 +29,10 @@ std::string fold(std::string_view text);
 // Three-way comparison under the collation: primary by base letters, then by accents,
 // then by the folded code points. 0 means equal.
 int compare(std::string_view a, std::string_view b);
-inline bool equal(std::string_view a, std::string_view b) { return compare(a, b) == 0; }
+inline bool equal(std::string_view a, std::string_view b)
+{
+    return compare(a, b) == 0;
+}
 
 // SQL LIKE with % and _, case-insensitive as `compare`; escape is the escape code point
 // or 0 for none.

@@ -34,8 +34,8 @@ bool sameName(std::string_view fileBytes, std::string_view utf8Name)
 
 } // namespace
 
-std::string readIniString(const std::filesystem::path& file, std::string_view section,
-                          std::string_view key, std::string_view defaultValue)
+std::string readIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                          std::string_view defaultValue)
 {
     // A file that cannot be read (a folder of that name, a read error) is no override at all.
     std::string text;
@@ -71,7 +71,8 @@ std::string readIniString(const std::filesystem::path& file, std::string_view se
             if (seenSection && inSection)
                 break; // only the first section of that name counts
             const auto close = line.find(']');
-            const std::string_view name = trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
+            const std::string_view name =
+                trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
             inSection = sameName(name, wantSection);
             seenSection = seenSection || inSection;
             continue;

@@ -8,8 +8,8 @@
 namespace kiostra {
 
 // Returns UTF-8.
-std::string readIniString(const std::filesystem::path& file, std::string_view section,
-                          std::string_view key, std::string_view defaultValue);
+std::string readIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                          std::string_view defaultValue);
 
 // The caption override of a window: key `key` of section `section` of zentara.ini in the
 // program folder, or the built-in default.

@@ -27,8 +27,8 @@ MsgResult defaultAnswer(const MessageRequest& r)
     return (i >= 0 && i < static_cast<int>(answers.size())) ? answers[i] : answers.front();
 }
 
-MsgResult Messages::show(const std::string& text, const std::string& title, MsgIcon icon,
-                         MsgButtons buttons, int defaultButton)
+MsgResult Messages::show(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons,
+                         int defaultButton)
 {
     MessageRequest r;
     r.text = text;

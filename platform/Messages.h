@@ -19,7 +19,7 @@ struct MessageRequest {
     std::string title;
     MsgIcon icon = MsgIcon::Exclamation;
     MsgButtons buttons = MsgButtons::Ok;
-    int defaultButton = 1;   // 1-based
+    int defaultButton = 1; // 1-based
 };
 
 class Messages {
@@ -27,8 +27,7 @@ public:
     virtual ~Messages() = default;
     virtual MsgResult show(const MessageRequest& request) = 0;
     MsgResult show(const std::string& text, const std::string& title = kDefaultTitle,
-                   MsgIcon icon = MsgIcon::Exclamation, MsgButtons buttons = MsgButtons::Ok,
-                   int defaultButton = 1);
+                   MsgIcon icon = MsgIcon::Exclamation, MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1);
 };
 
 // The answers of a box's buttons, left to right, and the one its default button gives.

@@ -87,8 +87,8 @@ bool singleTableSelect(std::string_view sql)
     bool inFrom = false;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w == "DISTINCT" || w == "GROUP" || w == "HAVING" || w == "UNION" || w == "INTERSECT"
-            || w == "EXCEPT" || w == "JOIN" || w == "WINDOW" || w == "SELECT" || w == "VALUES")
+        if (w == "DISTINCT" || w == "GROUP" || w == "HAVING" || w == "UNION" || w == "INTERSECT" || w == "EXCEPT" ||
+            w == "JOIN" || w == "WINDOW" || w == "SELECT" || w == "VALUES")
             return false;
         if (w == "FROM")
             inFrom = true;
@@ -108,8 +108,8 @@ struct Recordset::Impl {
 
     Database* db = nullptr;
     Kind kind = Kind::Table;
-    std::string table;                   // the table written to; empty when read-only
-    std::vector<std::string> names;      // field names of the set
+    std::string table;              // the table written to; empty when read-only
+    std::vector<std::string> names; // field names of the set
     std::unordered_map<std::string, int> byName;
     std::vector<std::string> targets;    // per field: its column in `table`, empty = read-only
     std::vector<std::string> collations; // per field: declared collation of its column
@@ -125,12 +125,12 @@ struct Recordset::Impl {
     std::vector<bool> dirty;
 
     // Table-type.
-    std::string selectHead;              // SELECT rowid, "f1", ... FROM "t"
+    std::string selectHead; // SELECT rowid, "f1", ... FROM "t"
     std::string insertSql;
     Statement* insertStatement = nullptr; // owned by the database's statement cache
-    std::vector<std::string> indexCols;  // quoted
-    std::vector<int> indexPos;           // field positions of the index columns
-    Params key;                          // index values + rowid of the current/last row
+    std::vector<std::string> indexCols;   // quoted
+    std::vector<int> indexPos;            // field positions of the index columns
+    Params key;                           // index values + rowid of the current/last row
 
     // Dynaset.
     std::string sql;
@@ -204,8 +204,8 @@ struct Recordset::Impl {
     }
 
     // Runs one ordered probe; loads the row found.
-    bool probe(const std::vector<std::string>& where, const Params& where_params, bool forward,
-               std::string_view extra, const Params& extraParams)
+    bool probe(const std::vector<std::string>& where, const Params& where_params, bool forward, std::string_view extra,
+               const Params& extraParams)
     {
         std::string q = selectHead;
         bool first = true;
@@ -519,10 +519,10 @@ std::unique_ptr<Recordset> Database::openTable(std::string_view tableName)
     if (d->names.empty())
         throw DbError(dberr::ItemNotFound, "no such table: " + std::string(tableName));
     // Use the name as the schema spells it.
-    d->table = scalar("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                      {Value(tableName)})
-                   .value_or(Value(tableName))
-                   .toText();
+    d->table =
+        scalar("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", {Value(tableName)})
+            .value_or(Value(tableName))
+            .toText();
     d->indexNames();
     d->targets = d->names;
 
@@ -561,8 +561,8 @@ std::unique_ptr<Recordset> Database::openQuery(std::string_view sqlText, const P
     if (singleTableSelect(sqlText)) {
         std::string_view rest = sqlText;
         const size_t at = lowerAscii(rest).find("select");
-        std::string rewritten = std::string(rest.substr(0, at + 6)) + " rowid AS kiostra_rowid_, "
-            + std::string(rest.substr(at + 6));
+        std::string rewritten =
+            std::string(rest.substr(0, at + 6)) + " rowid AS kiostra_rowid_, " + std::string(rest.substr(at + 6));
         if (sqlite3_prepare_v2(handle(), rewritten.c_str(), int(rewritten.size()), &raw, nullptr) == SQLITE_OK && raw) {
             const char* t0 = sqlite3_column_table_name(raw, 0);
             bool ok = t0 != nullptr;
@@ -617,8 +617,8 @@ std::unique_ptr<Recordset> Database::openQuery(std::string_view sqlText, const P
         const char* origin = sqlite3_column_origin_name(raw, i);
         const char* coll = nullptr;
         if (tbl && origin)
-            sqlite3_table_column_metadata(handle(), sqlite3_column_database_name(raw, i), tbl, origin,
-                                          nullptr, &coll, nullptr, nullptr, nullptr);
+            sqlite3_table_column_metadata(handle(), sqlite3_column_database_name(raw, i), tbl, origin, nullptr, &coll,
+                                          nullptr, nullptr, nullptr);
         d->collations.push_back(coll ? coll : "");
         std::string target = (!d->table.empty() && origin) ? origin : "";
         d->targets.push_back(target);
@@ -650,7 +650,10 @@ bool Recordset::bof() const
     return d->rows.empty() || d->pos < 0;
 }
 
-bool Recordset::noMatch() const { return d->noMatch; }
+bool Recordset::noMatch() const
+{
+    return d->noMatch;
+}
 
 void Recordset::moveFirst()
 {
@@ -717,7 +720,10 @@ int64_t Recordset::recordCount()
     return int64_t(d->rows.size());
 }
 
-int Recordset::fieldCount() const { return int(d->names.size()); }
+int Recordset::fieldCount() const
+{
+    return int(d->names.size());
+}
 
 std::string Recordset::fieldName(int pos) const
 {
@@ -741,7 +747,10 @@ Value Recordset::field(int pos) const
     return d->currentRow()[size_t(pos)];
 }
 
-Value Recordset::field(std::string_view name) const { return field(fieldIndex(name)); }
+Value Recordset::field(std::string_view name) const
+{
+    return field(fieldIndex(name));
+}
 
 void Recordset::setField(int pos, const Value& v)
 {
@@ -754,7 +763,10 @@ void Recordset::setField(int pos, const Value& v)
     d->dirty[size_t(pos)] = true;
 }
 
-void Recordset::setField(std::string_view name, const Value& v) { setField(fieldIndex(name), v); }
+void Recordset::setField(std::string_view name, const Value& v)
+{
+    setField(fieldIndex(name), v);
+}
 
 void Recordset::addNew()
 {
@@ -772,9 +784,15 @@ void Recordset::edit()
     d->mode = Impl::Mode::Edit;
 }
 
-void Recordset::update() { d->writePending(); }
+void Recordset::update()
+{
+    d->writePending();
+}
 
-void Recordset::cancelUpdate() { d->leaveEdit(); }
+void Recordset::cancelUpdate()
+{
+    d->leaveEdit();
+}
 
 void Recordset::deleteCurrent()
 {
@@ -790,7 +808,10 @@ void Recordset::deleteCurrent()
     d->deleted = true;
 }
 
-int64_t Recordset::rowid() const { return d->currentRowid(); }
+int64_t Recordset::rowid() const
+{
+    return d->currentRowid();
+}
 
 void Recordset::setIndex(std::string_view indexName)
 {
@@ -815,8 +836,9 @@ void Recordset::seek(std::string_view op, const Params& key)
     if (d->indexCols.empty())
         throw DbError(3019, "Operation invalid without a current index");
     if (key.empty() || key.size() > d->indexCols.size())
-        throw DbError(dberr::General, "Seek key has " + std::to_string(key.size()) + " values for an index of "
-                                          + std::to_string(d->indexCols.size()) + " columns");
+        throw DbError(dberr::General,
+                      "Seek key has " + std::to_string(key.size()) + " values for an index of " +
+                          std::to_string(d->indexCols.size()) + " columns");
     d->leaveEdit();
     bool found = false;
     if (op == "=") {

@@ -30,28 +30,28 @@ public:
     // Navigation. A fresh recordset stands on its first row (EOF when empty).
     bool eof() const;
     bool bof() const;
-    bool noMatch() const;          // result of the last seek/findFirst/findNext
+    bool noMatch() const; // result of the last seek/findFirst/findNext
     void moveFirst();
     void moveNext();
     void movePrevious();
     void moveLast();
-    int64_t recordCount();         // rows in the set
+    int64_t recordCount(); // rows in the set
 
     // Fields of the current row (or of the row being added/edited).
     int fieldCount() const;
     std::string fieldName(int pos) const;
-    int fieldIndex(std::string_view name) const;   // case-insensitive; throws 3265 when unknown
+    int fieldIndex(std::string_view name) const; // case-insensitive; throws 3265 when unknown
     Value field(int pos) const;
     Value field(std::string_view name) const;
-    void setField(int pos, const Value& v);        // only between addNew/edit and update
+    void setField(int pos, const Value& v); // only between addNew/edit and update
     void setField(std::string_view name, const Value& v);
 
     // Editing (only for a recordset on one table).
-    void addNew();       // a new row with the table's defaults
+    void addNew(); // a new row with the table's defaults
     void edit();
-    void update();       // writes the pending row; throws DbError (3022 on a duplicate)
+    void update(); // writes the pending row; throws DbError (3022 on a duplicate)
     void cancelUpdate();
-    void deleteCurrent(); // removes the current row; the position becomes invalid until a move
+    void deleteCurrent();  // removes the current row; the position becomes invalid until a move
     int64_t rowid() const; // of the current row
 
     // Table-type only: the index Seek uses, by its name in the schema
@@ -75,6 +75,7 @@ public:
 
     struct Impl;
     explicit Recordset(std::unique_ptr<Impl> impl);
+
 private:
     std::unique_ptr<Impl> d;
 };

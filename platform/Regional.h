@@ -19,6 +19,7 @@ class VbError : public std::runtime_error {
 public:
     VbError(int number, std::string message) : std::runtime_error(std::move(message)), number_(number) {}
     int number() const { return number_; }
+
 private:
     int number_;
 };
@@ -53,8 +54,8 @@ std::optional<QDate> parseDate(std::string_view text);
 bool isDate(std::string_view text);
 std::optional<QTime> parseTime(std::string_view text);
 
-std::string formatDate(const QDate& d);   // dd/MM/yyyy
-std::string formatTime(const QTime& t);   // HH:mm
+std::string formatDate(const QDate& d); // dd/MM/yyyy
+std::string formatTime(const QTime& t); // HH:mm
 
 // The store-file text form: "YYYY-MM-DD HH:MM:SS"; a date alone at 00:00:00, a time alone on
 // 1899-12-30.

@@ -22,16 +22,13 @@ std::string sqlType(FieldType t)
     case FieldType::Long:
     case FieldType::Integer:
     case FieldType::Byte:
-    case FieldType::Boolean:
-        return "INTEGER";
+    case FieldType::Boolean: return "INTEGER";
     case FieldType::Single:
     case FieldType::Double:
-    case FieldType::Currency:
-        return "REAL";
+    case FieldType::Currency: return "REAL";
     case FieldType::Text:
     case FieldType::Memo:
-    case FieldType::Date:
-        return "TEXT";
+    case FieldType::Date: return "TEXT";
     }
     return "TEXT";
 }

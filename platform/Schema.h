@@ -17,13 +17,13 @@ enum class FieldType { Long, Integer, Byte, Single, Double, Currency, Boolean, T
 struct FieldDef {
     std::string name;
     FieldType type = FieldType::Long;
-    int size = 0;                 // text length (informative; not enforced by the engine)
-    bool nocase = false;          // Text/Memo: compare with kGreekCollation
-    std::string defaultSql;       // SQL literal of the default ("0", "''"), empty = none
+    int size = 0;           // text length (informative; not enforced by the engine)
+    bool nocase = false;    // Text/Memo: compare with kGreekCollation
+    std::string defaultSql; // SQL literal of the default ("0", "''"), empty = none
 };
 
 struct IndexDef {
-    std::string name;             // the name windows Seek by ("PrimaryKey", "Kvdikos", ...)
+    std::string name; // the name windows Seek by ("PrimaryKey", "Kvdikos", ...)
     std::vector<std::string> columns;
     bool unique = false;
 };
@@ -38,7 +38,7 @@ struct TableDef {
 // `name` on `table` is table + "_" + name. Recordset::setIndex takes the original name.
 std::string engineIndexName(std::string_view table, std::string_view index);
 
-void createTable(Database& db, const TableDef& table);           // 3010 when it exists
+void createTable(Database& db, const TableDef& table); // 3010 when it exists
 void createIndex(Database& db, std::string_view table, const IndexDef& index);
 void dropIndex(Database& db, std::string_view table, std::string_view index);
 void addField(Database& db, std::string_view table, const FieldDef& field); // 3191 when it exists

@@ -16,7 +16,7 @@ public:
     // COM1/COM2 as device paths: KIOSTRA_COM1 / KIOSTRA_COM2, else /dev/ttyS0 / /dev/ttyS1.
     static std::string devicePath(int comPort);
 
-    bool open(const std::string& device);   // false with lastError() set
+    bool open(const std::string& device); // false with lastError() set
     bool openCom(int comPort) { return open(devicePath(comPort)); }
     void close();
     bool isOpen() const { return fd_ >= 0; }
@@ -26,16 +26,16 @@ public:
     void setDtr(bool on);
     bool dtrFailed() const { return dtrFailed_; }
 
-    int bytesWaiting();                     // InBufferCount
-    std::string readAll();                  // Input: everything waiting, removed
-    bool write(std::string_view bytes);     // Output: all bytes, false on failure
-    bool hungUp();                          // the far side closed
+    int bytesWaiting();                 // InBufferCount
+    std::string readAll();              // Input: everything waiting, removed
+    bool write(std::string_view bytes); // Output: all bytes, false on failure
+    bool hungUp();                      // the far side closed
     const std::string& lastError() const { return error_; }
 
 private:
     int fd_ = -1;
     bool dtrFailed_ = false;
-    bool hungUp_ = false;       // a read saw end of file or EIO
+    bool hungUp_ = false; // a read saw end of file or EIO
     std::string error_;
 };
 

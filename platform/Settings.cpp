@@ -43,8 +43,8 @@ struct Stamp {
     timespec mtime{};
     bool operator==(const Stamp& o) const
     {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
-            && mtime.tv_nsec == o.mtime.tv_nsec;
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+            mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
 
@@ -91,13 +91,17 @@ std::string escape(std::string_view s, std::string_view alsoEscaped, bool guardF
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (alsoEscaped.find(c) != std::string_view::npos
-                 || (guardFirst && i == 0 && (c == ';' || c == '#' || c == '[')))
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (alsoEscaped.find(c) != std::string_view::npos ||
+                 (guardFirst && i == 0 && (c == ';' || c == '#' || c == '[')))
             out += '\\', out += c;
-        else out += c;
+        else
+            out += c;
     }
     return out;
 }
@@ -110,8 +114,10 @@ std::string unescape(std::string_view line, size_t& pos, char stop)
         char c = line[pos++];
         if (c == '\\' && pos < line.size()) {
             c = line[pos++];
-            if (c == 'n') c = '\n';
-            else if (c == 'r') c = '\r';
+            if (c == 'n')
+                c = '\n';
+            else if (c == 'r')
+                c = '\r';
         }
         out += c;
     }
@@ -234,8 +240,7 @@ public:
         const auto file = env::settingsDir() / ".settings.lock";
         fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
     }
     ~WriteLock()
     {
@@ -244,6 +249,7 @@ public:
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
+
 private:
     int fd_ = -1;
 };
@@ -255,7 +261,7 @@ WriteFailureHandler g_onFailure;
 
 struct Written {
     bool ok = true;
-    std::string toReport;   // the path to report (outside the lock), "" when nothing new
+    std::string toReport; // the path to report (outside the lock), "" when nothing new
 };
 
 Written store(const std::string& path, Store& contents)
@@ -289,8 +295,7 @@ void report(const std::string& failedPath)
 
 } // namespace
 
-std::string get(std::string_view app, std::string_view section, std::string_view key,
-                std::string_view defaultValue)
+std::string get(std::string_view app, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     const std::string path = fileOf(app).string();
     std::lock_guard lock(g_mutex);
@@ -376,7 +381,8 @@ bool deleteApplication(std::string_view app)
             g_failing.erase(path);
             return true;
         }
-        qWarning().noquote() << "settings not deleted:" << QString::fromStdString(path) << QString::fromStdString(ec.message());
+        qWarning().noquote() << "settings not deleted:" << QString::fromStdString(path)
+                             << QString::fromStdString(ec.message());
         if (g_failing.insert(path).second)
             failed = path;
     }

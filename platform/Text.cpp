@@ -5,7 +5,10 @@ namespace kiostra {
 namespace {
 
 // A byte 10xxxxxx continues a character.
-bool continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continues(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -17,9 +20,15 @@ std::string_view trimView(std::string_view text, std::string_view chars)
     return text.substr(first, text.find_last_not_of(chars) - first + 1);
 }
 
-std::string trimmed(std::string_view text, std::string_view chars) { return std::string(trimView(text, chars)); }
+std::string trimmed(std::string_view text, std::string_view chars)
+{
+    return std::string(trimView(text, chars));
+}
 
-bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool isBlank(std::string_view text)
+{
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 int charCount(std::string_view text)
 {
@@ -63,8 +72,14 @@ std::string padRight(std::string_view text, int n)
     return std::string(text) + std::string(size_t(len < n ? n - len : 0), ' ');
 }
 
-std::string fitRight(std::string_view text, int n) { return padRight(leftChars(text, n), n); }
+std::string fitRight(std::string_view text, int n)
+{
+    return padRight(leftChars(text, n), n);
+}
 
-std::string fitLeft(std::string_view text, int n) { return padLeft(leftChars(text, n), n); }
+std::string fitLeft(std::string_view text, int n)
+{
+    return padLeft(leftChars(text, n), n);
+}
 
 } // namespace kiostra

@@ -16,11 +16,11 @@ inline constexpr std::string_view kWhitespace = " \t\n\v\f\r";
 // (tabs and line breaks stay).
 std::string_view trimView(std::string_view text, std::string_view chars = kBlanks);
 std::string trimmed(std::string_view text, std::string_view chars = kBlanks);
-bool isBlank(std::string_view text);   // empty or blanks only
+bool isBlank(std::string_view text); // empty or blanks only
 
 int charCount(std::string_view text);
-std::string leftChars(std::string_view text, int n);    // VB Left$: the first n characters
-std::string rightChars(std::string_view text, int n);   // VB Right$: the last n characters
+std::string leftChars(std::string_view text, int n);  // VB Left$: the first n characters
+std::string rightChars(std::string_view text, int n); // VB Right$: the last n characters
 // Blanks on the left (padLeft) or right (padRight) up to n characters; longer text is kept.
 std::string padLeft(std::string_view text, int n);
 std::string padRight(std::string_view text, int n);
@@ -29,7 +29,13 @@ std::string padRight(std::string_view text, int n);
 std::string fitRight(std::string_view text, int n);
 std::string fitLeft(std::string_view text, int n);
 
-inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-inline std::string str(const QString& text) { return text.toStdString(); }
+inline QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+inline std::string str(const QString& text)
+{
+    return text.toStdString();
+}
 
 } // namespace kiostra

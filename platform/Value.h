@@ -24,7 +24,7 @@ public:
     Value(long v) : v_(int64_t(v)) {}
     Value(long long v) : v_(int64_t(v)) {}
     Value(unsigned v) : v_(int64_t(v)) {}
-    Value(bool v) : v_(int64_t(v ? -1 : 0)) {}   // True is stored as -1
+    Value(bool v) : v_(int64_t(v ? -1 : 0)) {} // True is stored as -1
     Value(double v) : v_(v) {}
     Value(float v) : v_(double(v)) {}
     Value(std::string v) : v_(std::move(v)) {}
@@ -37,7 +37,7 @@ public:
     bool isText() const { return std::holds_alternative<std::string>(v_); }
 
     // Null reads as 0 / 0.0 / "" / false.
-    int64_t toInt64() const;   // reals round half to even; numeric text is parsed
+    int64_t toInt64() const; // reals round half to even; numeric text is parsed
     int toInt() const { return int(toInt64()); }
     double toDouble() const;
     std::string toText() const; // integers plainly, reals with '.' and no trailing zeros

@@ -9,10 +9,16 @@ namespace kiostra::press {
 
 namespace {
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString q(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // Characters from position `from` (1-based), `n` of them; fewer at the end of the text.
-QString mid(const QString& s, int from, int n) { return s.mid(from - 1, n); }
+QString mid(const QString& s, int from, int n)
+{
+    return s.mid(from - 1, n);
+}
 
 // 1-based position of the first "-" at or after position `from`; 0 when none.
 int dashFrom(const QString& s, int from)
@@ -22,8 +28,7 @@ int dashFrom(const QString& s, int from)
 }
 
 const Notice kSuffixLayout{"Ο κωδικός έκδοσης δεν είναι σωστός", "Προσοχή στο κωδικό", MsgIcon::Critical};
-const Notice kTooShort{"O κωδικός  έκδοσης δεν είναι γραμμένος σωστά", "Προσοχή στο κωδικό έκδοσης",
-                       MsgIcon::Critical};
+const Notice kTooShort{"O κωδικός  έκδοσης δεν είναι γραμμένος σωστά", "Προσοχή στο κωδικό έκδοσης", MsgIcon::Critical};
 const Notice kBadDate{"H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά", "Προσοχή στο κωδικό έκδοσης",
                       MsgIcon::Critical};
 const Notice kUnfinished{"Ο κωδικός έκδοσης είναι ημιτελής", "Προσοχή στο κωδικό", MsgIcon::Critical};
@@ -31,7 +36,10 @@ const Notice kDecade{"Εμημερώστε το Velmoras για να αλλάξ�
                      MsgIcon::Information};
 const Notice kNoBarcode{"Δεν έχει οριστεί Βarcode για το έντυπο", "Προσοχή", MsgIcon::Information};
 
-bool blank(const std::optional<std::string>& s) { return !s || QString::fromStdString(*s).trimmed().isEmpty(); }
+bool blank(const std::optional<std::string>& s)
+{
+    return !s || QString::fromStdString(*s).trimmed().isEmpty();
+}
 
 } // namespace
 

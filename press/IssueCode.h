@@ -39,7 +39,7 @@ std::string IssueDateText(std::string_view issueCode);
 // first "-" not at 5; 12 characters or fewer; no valid issue date; a "-" from position 6 on
 // with 14 characters or fewer; a year ending 10 to 99 (the coding covers one decade only).
 struct SuffixResult {
-    std::string suffix;               // empty when refused
+    std::string suffix; // empty when refused
     std::optional<Notice> refusal;
 };
 SuffixResult CheckIssueSuffix(std::string_view issueCode);
@@ -61,8 +61,8 @@ struct IssueLookup {
     // True when the publication was found and has a barcode; false otherwise (the caller then
     // adds its "not in the list" message).
     bool found = false;
-    std::optional<Publication> publication;   // set once the code's publication was found
-    std::string itemCode;                     // "" unless everything passed
+    std::optional<Publication> publication; // set once the code's publication was found
+    std::string itemCode;                   // "" unless everything passed
 };
 IssueLookup LookupIssueCode(Database& db, std::string_view issueCode, Messages& messages);
 

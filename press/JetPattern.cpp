@@ -24,7 +24,7 @@ size_t setEnd(const std::u32string& p, size_t open)
     if (i < p.size() && p[i] == U'!')
         ++i;
     if (i < p.size() && p[i] == U']')
-        ++i;   // "[]...]": a leading "]" is a member
+        ++i; // "[]...]": a leading "]" is a member
     while (i < p.size() && p[i] != U']')
         ++i;
     return i < p.size() ? i : std::u32string::npos;

@@ -10,14 +10,17 @@
 namespace kiostra::press {
 
 struct JetLike {
-    std::string sql;     // for `LIKE ? ESCAPE '\'`
-    bool exact = true;   // false: rows found must also pass JetMatch
+    std::string sql;   // for `LIKE ? ESCAPE '\'`
+    bool exact = true; // false: rows found must also pass JetMatch
 };
 
 // The pattern as typed.
 JetLike ToSqlLike(std::string_view pattern);
 // "Begins with": the typed text followed by "*".
-inline JetLike PrefixLike(std::string_view typed) { return ToSqlLike(std::string(typed) + "*"); }
+inline JetLike PrefixLike(std::string_view typed)
+{
+    return ToSqlLike(std::string(typed) + "*");
+}
 
 // Whether the text matches the pattern, letters compared without case (Greek too).
 bool JetMatch(std::string_view pattern, std::string_view text);

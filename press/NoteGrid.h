@@ -12,8 +12,8 @@ namespace kiostra::press {
 
 struct GridColumn {
     const char* header;
-    int twips = 0;         // 0: the width the grid gives it
-    bool hidden = false;   // columns that only carry keys
+    int twips = 0;       // 0: the width the grid gives it
+    bool hidden = false; // columns that only carry keys
 };
 
 QTableWidget* MakeNoteGrid(QWidget* parent);

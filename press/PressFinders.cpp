@@ -25,7 +25,10 @@ namespace kiostra::press {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 QLabel* labelFor(const QString& caption, QWidget* buddy, QWidget* parent)
 {
@@ -34,38 +37,39 @@ QLabel* labelFor(const QString& caption, QWidget* buddy, QWidget* parent)
     return l;
 }
 
-
 } // namespace
 
 ReceiptFinderBase::ReceiptFinderBase(Database& db, Messages& messages, QWidget* parent)
-    : ListFinderDialog(db, messages, parent)
-{
-}
+        : ListFinderDialog(db, messages, parent)
+{}
 
 QListView* ReceiptFinderBase::buildList()
 {
-    return ListFinderDialog::buildList(this, 0, [this] { choose(); }, [](const std::exception& e) {
-        qWarning("finder list: %s", e.what());
-    });
+    return ListFinderDialog::buildList(
+        this, 0, [this] { choose(); }, [](const std::exception& e) { qWarning("finder list: %s", e.what()); });
 }
 
-QString ReceiptFinderBase::rowText(int row) const { return model_->text(row); }
+QString ReceiptFinderBase::rowText(int row) const
+{
+    return model_->text(row);
+}
 
 void ReceiptFinderBase::fill(const SearchQuery& query)
 {
     model_->clear();
     values_.clear();
     try {
-        model_->setQuery(db_, query.sql, query.params, [this, query](Statement& st) -> std::optional<PagedListModel::Row> {
-            if (!PassesRechecks(query, st))
-                return std::nullopt;
-            std::vector<std::string> v;
-            for (int c = 0; c < st.columnCount(); ++c)
-                v.push_back(st.column(c).toText());
-            QString text = lineText(v);
-            values_.push_back(std::move(v));
-            return PagedListModel::Row{text, int(values_.size()) - 1};
-        });
+        model_->setQuery(db_, query.sql, query.params,
+                         [this, query](Statement& st) -> std::optional<PagedListModel::Row> {
+                             if (!PassesRechecks(query, st))
+                                 return std::nullopt;
+                             std::vector<std::string> v;
+                             for (int c = 0; c < st.columnCount(); ++c)
+                                 v.push_back(st.column(c).toText());
+                             QString text = lineText(v);
+                             values_.push_back(std::move(v));
+                             return PagedListModel::Row{text, int(values_.size()) - 1};
+                         });
     } catch (const std::exception& e) {
         messages_.show(std::string("Η αναζήτηση απέτυχε\r") + e.what(), "Προσοχή", MsgIcon::Exclamation);
     }
@@ -74,7 +78,7 @@ void ReceiptFinderBase::fill(const SearchQuery& query)
 // ---- Title finder ------------------------------------------------------------------------
 
 TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* parent)
-    : ReceiptFinderBase(db, messages, parent)
+        : ReceiptFinderBase(db, messages, parent)
 {
     setObjectName("Entypa2");
     setWindowTitle(q(storesettings::windowCaption("KvdikosEntypvn", "Caption", "Κωδικός εντύπων")));
@@ -108,7 +112,10 @@ TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* 
     keys->onF12 = keys->onEscape = [this] { reject(); };
 }
 
-QString TitleFinderWindow::lineText(const std::vector<std::string>& v) const { return q(v[0]); }
+QString TitleFinderWindow::lineText(const std::vector<std::string>& v) const
+{
+    return q(v[0]);
+}
 
 void TitleFinderWindow::setTargets(QLineEdit* title, QLineEdit* issueCode)
 {
@@ -119,7 +126,7 @@ void TitleFinderWindow::setTargets(QLineEdit* title, QLineEdit* issueCode)
 void TitleFinderWindow::seed(const QString& text)
 {
     if (search_->text() != text)
-        search_->setText(text);   // the change rebuilds the list
+        search_->setText(text); // the change rebuilds the list
 }
 
 void TitleFinderWindow::search()
@@ -176,7 +183,7 @@ bool TitleFinderWindow::eventFilter(QObject* watched, QEvent* event)
 // ---- Receipt item finder -----------------------------------------------------------------
 
 ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& messages, QWidget* parent)
-    : ReceiptFinderBase(db, messages, parent)
+        : ReceiptFinderBase(db, messages, parent)
 {
     setObjectName("EyrethrioParalabhs");
     setWindowTitle(q(storesettings::windowCaption("EyrehtrioEidvnParalabhs", "Caption", "Ευρετήριο ειδών")));

@@ -18,7 +18,7 @@ class QListView;
 namespace kiostra {
 class Messages;
 class PagedListModel;
-}
+} // namespace kiostra
 
 namespace kiostra::press {
 

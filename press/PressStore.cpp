@@ -20,7 +20,10 @@ std::optional<std::string> textOrNull(const Value& v)
     return v.toText();
 }
 
-Value nullable(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
+Value nullable(const std::optional<std::string>& s)
+{
+    return s ? Value(*s) : Value();
+}
 
 QDate dateOf(const Value& v)
 {
@@ -52,8 +55,8 @@ Publication readPublication(Statement& st)
 
 std::optional<Publication> onePublication(Database& db, const std::string& where, const Params& params)
 {
-    Statement& st = db.cached(std::string("SELECT ") + kPublicationColumns + " FROM Entypa WHERE " + where
-                              + " ORDER BY KvdikosSthnArgos, rowid LIMIT 1");
+    Statement& st = db.cached(std::string("SELECT ") + kPublicationColumns + " FROM Entypa WHERE " + where +
+                              " ORDER BY KvdikosSthnArgos, rowid LIMIT 1");
     st.bindAll(params);
     std::optional<Publication> p;
     if (st.step())
@@ -68,8 +71,11 @@ namespace {
 
 // A prefix without pattern characters also bounds the column, so that its index is sought
 // instead of read from the start; the LIKE still decides.
-bool plainPrefix(const std::string& typed) { return typed.find_first_of("*?#[") == std::string::npos; }
-constexpr const char* kAfterEverything = "\xF4\x8F\xBF\xBF";   // U+10FFFF
+bool plainPrefix(const std::string& typed)
+{
+    return typed.find_first_of("*?#[") == std::string::npos;
+}
+constexpr const char* kAfterEverything = "\xF4\x8F\xBF\xBF"; // U+10FFFF
 
 void restrict(SearchQuery& q, const std::string& typed, const char* column, int index)
 {
@@ -194,11 +200,11 @@ int64_t PressStore::insertPublication(const PublicationFields& fields, int32_t s
     Transaction tx(db_);
     const int32_t aa = NextCounterValue(db_, "entypa");
     const PublicationFields& f = fields;
-    db_.execute("INSERT INTO Entypa (AA, AA_katasthmatos, PerigrafhEidoys, KvdikosSthnArgos, timh,"
-                " Na_exei_elaxisth_posothta, Elaxisth_posothta, promhueia, barcode, BarcodeSthnArgos)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {aa, stamp, f.title, f.code, f.price, f.watchMinimum, f.minimum, f.commission, f.barcode,
-                 f.networkBarcode});
+    db_.execute(
+        "INSERT INTO Entypa (AA, AA_katasthmatos, PerigrafhEidoys, KvdikosSthnArgos, timh,"
+        " Na_exei_elaxisth_posothta, Elaxisth_posothta, promhueia, barcode, BarcodeSthnArgos)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {aa, stamp, f.title, f.code, f.price, f.watchMinimum, f.minimum, f.commission, f.barcode, f.networkBarcode});
     tx.commit();
     return aa;
 }
@@ -206,11 +212,11 @@ int64_t PressStore::insertPublication(const PublicationFields& fields, int32_t s
 void PressStore::updatePublication(int64_t aa, const PublicationFields& fields, int32_t stamp)
 {
     const PublicationFields& f = fields;
-    db_.execute("UPDATE Entypa SET AA_katasthmatos = ?, PerigrafhEidoys = ?, KvdikosSthnArgos = ?, timh = ?,"
-                " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ?, promhueia = ?, barcode = ?,"
-                " BarcodeSthnArgos = ? WHERE AA = ?",
-                {stamp, f.title, f.code, f.price, f.watchMinimum, f.minimum, f.commission, f.barcode, f.networkBarcode,
-                 aa});
+    db_.execute(
+        "UPDATE Entypa SET AA_katasthmatos = ?, PerigrafhEidoys = ?, KvdikosSthnArgos = ?, timh = ?,"
+        " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ?, promhueia = ?, barcode = ?,"
+        " BarcodeSthnArgos = ? WHERE AA = ?",
+        {stamp, f.title, f.code, f.price, f.watchMinimum, f.minimum, f.commission, f.barcode, f.networkBarcode, aa});
 }
 
 void PressStore::setPublicationPrice(int64_t aa, double price)
@@ -339,11 +345,11 @@ StoredLine PressStore::addLine(const NewReceiptLine& l)
 
 std::optional<LineRows> PressStore::lineRows(int64_t lineAa)
 {
-    Statement& st = db_.cached(
-        "SELECT l.AA, l.AA_eidoys, l.Pososthta_parastatikoy, l.DF, e.Kvdikos, e.posothta, e.AA_katasthmatos,"
-        " e.promhueia, e.Exei_epistraffei FROM Eidh_parastatikoy l"
-        " JOIN Eidos e ON e.rowid = (SELECT rowid FROM Eidos WHERE AA = l.AA_eidoys LIMIT 1)"
-        " WHERE l.AA = ? AND l.einaiDiagrameno = 0 ORDER BY l.rowid LIMIT 1");
+    Statement& st =
+        db_.cached("SELECT l.AA, l.AA_eidoys, l.Pososthta_parastatikoy, l.DF, e.Kvdikos, e.posothta, e.AA_katasthmatos,"
+                   " e.promhueia, e.Exei_epistraffei FROM Eidh_parastatikoy l"
+                   " JOIN Eidos e ON e.rowid = (SELECT rowid FROM Eidos WHERE AA = l.AA_eidoys LIMIT 1)"
+                   " WHERE l.AA = ? AND l.einaiDiagrameno = 0 ORDER BY l.rowid LIMIT 1");
     st.bind(1, lineAa);
     std::optional<LineRows> r;
     if (st.step()) {
@@ -385,12 +391,12 @@ std::optional<int64_t> PressStore::changeLine(const LineChange& c, const std::fu
         return std::nullopt;
 
     const std::string quantitySet = c.increaseOnly ? "posothta + ?" : "?";
-    db_.execute("UPDATE Eidos SET AA_katasthmatos = ?, Perigrafh = ?, promhueia = ?, timh_pvlhshs = ?, posothta = "
-                    + quantitySet + ", Perigrafh_teyxoys = ? WHERE AA = ?",
+    db_.execute("UPDATE Eidos SET AA_katasthmatos = ?, Perigrafh = ?, promhueia = ?, timh_pvlhshs = ?, posothta = " +
+                    quantitySet + ", Perigrafh_teyxoys = ? WHERE AA = ?",
                 {c.stamp, c.title, c.commission, c.price, c.quantity, c.issueDescription, rows->itemAa});
 
-    const int64_t stockMove = c.increaseOnly ? int64_t(c.quantity)
-                                             : (int64_t(c.quantity) - c.quantityBefore) + (int64_t(c.df) - c.dfBefore);
+    const int64_t stockMove =
+        c.increaseOnly ? int64_t(c.quantity) : (int64_t(c.quantity) - c.quantityBefore) + (int64_t(c.df) - c.dfBefore);
     db_.execute("UPDATE Posothta_eidvn SET AA_katasthmatos = ?, synolo_posothtas = synolo_posothtas + ?,"
                 " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = ?"
                 " WHERE rowid = (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?"
@@ -398,9 +404,9 @@ std::optional<int64_t> PressStore::changeLine(const LineChange& c, const std::fu
                 {c.stamp, stockMove, c.watchMinimum, c.minimum, rows->itemCode});
 
     const int64_t df = c.increaseOnly ? rows->lineDf : c.df;
-    db_.execute("UPDATE Eidh_parastatikoy SET AA_katasthmatos = ?, Pososthta_parastatikoy = "
-                    + std::string(c.increaseOnly ? "Pososthta_parastatikoy + ?" : "?")
-                    + ", HmeromhniaEpistrofhs = ?, DF = ? WHERE AA = ? AND einaiDiagrameno = 0",
+    db_.execute("UPDATE Eidh_parastatikoy SET AA_katasthmatos = ?, Pososthta_parastatikoy = " +
+                    std::string(c.increaseOnly ? "Pososthta_parastatikoy + ?" : "?") +
+                    ", HmeromhniaEpistrofhs = ?, DF = ? WHERE AA = ? AND einaiDiagrameno = 0",
                 {c.stamp, c.quantity, regional::toDbText(kDeliveryLineDate), df, c.lineAa});
     tx.commit();
     return df;
@@ -424,7 +430,8 @@ PressStore::DeleteOutcome PressStore::deleteLine(int64_t lineAa, const std::func
     if (allowed && !allowed(*rows))
         return DeleteOutcome::NotAllowed;
     using K = DeleteOverwrite::Kind;
-    SoftDeleteRow(db_, "Eidos", rows->itemAa, {{"Kvdikos", K::SemicolonSerial}, {"Kvdikos_ekdoshs", K::SemicolonSerial}});
+    SoftDeleteRow(db_, "Eidos", rows->itemAa,
+                  {{"Kvdikos", K::SemicolonSerial}, {"Kvdikos_ekdoshs", K::SemicolonSerial}});
     db_.execute("UPDATE Posothta_eidvn SET AA_katasthmatos = ?, synolo_posothtas = synolo_posothtas - ?,"
                 " Na_exei_elaxisth_posothta = ?, Elaxisth_posothta = 0"
                 " WHERE rowid = (SELECT rowid FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?"

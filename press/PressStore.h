@@ -29,20 +29,20 @@ inline constexpr const char* kPressCategory = "ΤΥΠΟΣ";
 
 struct PublisherEntry {
     int64_t aa = 0;
-    std::string code;          // kvdikos
-    std::string description;   // Perigrafh
+    std::string code;        // kvdikos
+    std::string description; // Perigrafh
 };
 
 struct Publication {
     int64_t aa = 0;
     int64_t deletionMark = 0;
-    std::string title;                        // PerigrafhEidoys
-    std::string code;                         // KvdikosSthnArgos
-    double price = 0;                         // timh
-    bool watchMinimum = false;                // Na_exei_elaxisth_posothta
-    int64_t minimum = 0;                      // Elaxisth_posothta
-    double commission = 0;                    // promhueia
-    std::optional<std::string> barcode;       // Null stays Null
+    std::string title;                         // PerigrafhEidoys
+    std::string code;                          // KvdikosSthnArgos
+    double price = 0;                          // timh
+    bool watchMinimum = false;                 // Na_exei_elaxisth_posothta
+    int64_t minimum = 0;                       // Elaxisth_posothta
+    double commission = 0;                     // promhueia
+    std::optional<std::string> barcode;        // Null stays Null
     std::optional<std::string> networkBarcode; // BarcodeSthnArgos
 };
 
@@ -53,8 +53,8 @@ struct PublicationFields {
     bool watchMinimum = false;
     int32_t minimum = 0;
     double commission = 0;
-    std::string barcode;          // as typed
-    std::string networkBarcode;   // trimmed
+    std::string barcode;        // as typed
+    std::string networkBarcode; // trimmed
 };
 
 // One line of a delivery note with the data of its press item, in the order of entry.
@@ -63,24 +63,24 @@ struct ReceiptLine {
     int64_t itemAa = 0;
     std::string itemCode, title, issueCode, issueDescription, issueNumber;
     double price = 0;
-    int64_t quantity = 0;   // Pososthta_parastatikoy
-    int64_t df = 0;         // DF
+    int64_t quantity = 0; // Pososthta_parastatikoy
+    int64_t df = 0;       // DF
 };
 
 // A delivery line to store, every number already checked.
 struct NewReceiptLine {
     int64_t noteAa = 0;
     std::string itemCode, issueCode, title, issueDescription, issueNumber;
-    std::string barcodeText;        // the item-code box as typed (Eidos.barcode)
+    std::string barcodeText; // the item-code box as typed (Eidos.barcode)
     std::optional<std::string> networkBarcode;
-    std::string noteNumber;         // Nr_Deltio_Apostolhs
+    std::string noteNumber; // Nr_Deltio_Apostolhs
     QDate noteDate;
     double price = 0, commission = 0;
     int32_t quantity = 0;
     int32_t df = 0;
     bool watchMinimum = false;
     int32_t minimum = 0;
-    int32_t department = 0;         // Kathgoria_tameiakhs
+    int32_t department = 0; // Kathgoria_tameiakhs
     int32_t stamp = 0;
 };
 
@@ -104,7 +104,7 @@ struct LineRows {
     int32_t itemStamp = 0;
     double commission = 0;
     bool returned = false;
-    std::optional<int64_t> stock;     // synolo_posothtas; nullopt without a stock row
+    std::optional<int64_t> stock; // synolo_posothtas; nullopt without a stock row
     bool watchMinimum = false;
     int64_t minimum = 0;
 };
@@ -115,8 +115,8 @@ struct LineChange {
     bool increaseOnly = false;
     std::string title, issueDescription;
     double price = 0, commission = 0;
-    int32_t quantity = 0;       // full: the new quantity; increase-only: copies added
-    int32_t df = 0;             // full only
+    int32_t quantity = 0; // full: the new quantity; increase-only: copies added
+    int32_t df = 0;       // full only
     int64_t quantityBefore = 0, dfBefore = 0;
     bool watchMinimum = false;
     int32_t minimum = 0;
@@ -135,7 +135,7 @@ struct RepairLine {
 struct SearchQuery {
     std::string sql;
     Params params;
-    std::vector<std::pair<int, std::string>> rechecks;   // (column, pattern) pairs
+    std::vector<std::pair<int, std::string>> rechecks; // (column, pattern) pairs
 };
 // Publication title finder: every publication, deleted ones too, whose title begins with the
 // text; columns: code + "  " + title, code, title.
@@ -153,7 +153,7 @@ public:
     Database& db() { return db_; }
 
     // Publishers.
-    std::vector<PublisherEntry> livePublishers();                       // by description
+    std::vector<PublisherEntry> livePublishers(); // by description
     std::optional<PublisherEntry> publisher(int64_t aa);
     int64_t insertPublisher(const std::string& description, int32_t stamp);
     void renamePublisher(int64_t aa, const std::string& description, int32_t stamp);
@@ -168,14 +168,14 @@ public:
     std::optional<Publication> publication(int64_t aa);
     int64_t insertPublication(const PublicationFields& fields, int32_t stamp);
     void updatePublication(int64_t aa, const PublicationFields& fields, int32_t stamp);
-    void setPublicationPrice(int64_t aa, double price);   // no new stamp
+    void setPublicationPrice(int64_t aa, double price); // no new stamp
     // Every KvdikosSthnArgos, deleted rows included, in code order.
     std::vector<std::string> allPublicationCodes();
 
     // Delivery notes.
     std::optional<int64_t> findDeliveryNote(const QDate& date, int64_t publisherAa, int64_t number);
-    int64_t createDeliveryNote(const QDate& date, int64_t publisherAa, const std::string& publisherName,
-                               int64_t number, int32_t stamp);
+    int64_t createDeliveryNote(const QDate& date, int64_t publisherAa, const std::string& publisherName, int64_t number,
+                               int32_t stamp);
 
     // Lines.
     std::vector<ReceiptLine> noteLines(int64_t noteAa);

@@ -11,14 +11,17 @@ namespace kiostra::press {
 
 namespace {
 
-std::string trim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+std::string trim(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toStdString();
+}
 
 masters::ActionErrors storeErrors()
 {
     masters::ActionErrors e;
     e.retryLocks = true;
-    e.duplicate = masters::box("Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό, ή τη περιγραφή ", "Προσοχή",
-                               MsgIcon::Information);
+    e.duplicate =
+        masters::box("Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό, ή τη περιγραφή ", "Προσοχή", MsgIcon::Information);
     e.other = [](int n) {
         return masters::box("Υπάρχει  λάθος κατα την καταχώρηση με αριθμό " + std::to_string(n), "Προσοχή λάθος",
                             MsgIcon::Critical);
@@ -110,8 +113,8 @@ Outcome ModifyPublication(Database& db, int64_t aa, const PublicationBoxes& b, M
         Show(m, *n);
         return Outcome::Refused;
     }
-    if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel)
-        != MsgResult::Ok)
+    if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
         return Outcome::Declined;
     return write(m, b,
                  [&](const PublicationFields& f) { PressStore(db).updatePublication(aa, f, CurrentMinuteStamp); });
@@ -134,7 +137,7 @@ std::string LastCodeByMask(Database& db, const std::string& mask, Messages& m)
                 last = code;
         return last.empty() ? std::string() : last + "  +1";
     } catch (const std::exception& e) {
-        qWarning("code search: %s", e.what());   // the search fails silently, as a hint should
+        qWarning("code search: %s", e.what()); // the search fails silently, as a hint should
         return {};
     }
 }

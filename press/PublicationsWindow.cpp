@@ -24,8 +24,14 @@ namespace kiostra::press {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QLineEdit* b) { return b->text().toStdString(); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+std::string s(const QLineEdit* b)
+{
+    return b->text().toStdString();
+}
 
 namespace masterCmd = masters::masterCmd;
 
@@ -42,8 +48,7 @@ inline constexpr int Code = 0, Description = 1;
 
 class PublicationsWindow : public masters::MasterFileWindow {
 public:
-    PublicationsWindow(Messages& messages, QWidget* parent)
-        : MasterFileWindow(messages, parent, CopyPermit::Never)
+    PublicationsWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setObjectName("Entypo");
         setListCaption("&1. Εντυπα ");
@@ -111,7 +116,8 @@ public:
 private:
     void clearBoxes()
     {
-        for (int i : {box::Code, box::Title, box::Price, box::Minimum, box::Commission, box::Barcode, box::NetworkBarcode})
+        for (int i :
+             {box::Code, box::Title, box::Price, box::Minimum, box::Commission, box::Barcode, box::NetworkBarcode})
             text(i)->clear();
         result_->clear();
         text(box::Mask)->setText("####");
@@ -126,10 +132,7 @@ private:
         focusBox(box::Code);
     }
 
-    std::vector<ListEntry> listEntries(Database& db) override
-    {
-        return PublicationList(db, s(text(box::Search)));
-    }
+    std::vector<ListEntry> listEntries(Database& db) override { return PublicationList(db, s(text(box::Search))); }
 
     void loadRow(Database& db, int64_t id, bool) override
     {
@@ -150,7 +153,8 @@ private:
 
     PublicationBoxes raw() const
     {
-        return {s(text(box::Code)), s(text(box::Title)), s(text(box::Price)), s(text(box::Minimum)), s(text(box::Commission)), s(text(box::Barcode)), s(text(box::NetworkBarcode)), check_->isChecked()};
+        return {s(text(box::Code)),       s(text(box::Title)),   s(text(box::Price)),          s(text(box::Minimum)),
+                s(text(box::Commission)), s(text(box::Barcode)), s(text(box::NetworkBarcode)), check_->isChecked()};
     }
 
     // After the checks: an empty minimum or commission becomes "0".
@@ -187,7 +191,7 @@ private:
         }
         after(ModifyPublication(*database(), loadedId(), boxes(), messages()));
     }
-    void deleteAction() override {}   // publications are never deleted
+    void deleteAction() override {} // publications are never deleted
 
     void findCode()
     {
@@ -235,8 +239,8 @@ private:
                 // typed arrives as a comma.
                 auto* k = static_cast<QKeyEvent*>(event);
                 const QString t = k->text();
-                if (!t.isEmpty() && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127 && !t.at(0).isDigit()
-                    && t.at(0) != u',') {
+                if (!t.isEmpty() && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127 && !t.at(0).isDigit() &&
+                    t.at(0) != u',') {
                     text(i)->insert(",");
                     return true;
                 }
@@ -253,8 +257,7 @@ private:
 
 class PublishersWindow : public masters::MasterFileWindow {
 public:
-    PublishersWindow(Messages& messages, QWidget* parent)
-        : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
+    PublishersWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setObjectName("Ekdotes");
         setListCaption("&1. Εκδότες ");
@@ -307,8 +310,14 @@ private:
             text(publisherBox::Description)->setText(q(p->description));
         }
     }
-    void insertAction() override { afterSuccess(InsertPublisher(*database(), s(text(publisherBox::Description)), messages())); }
-    void modifyAction() override { afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(publisherBox::Description)), messages())); }
+    void insertAction() override
+    {
+        afterSuccess(InsertPublisher(*database(), s(text(publisherBox::Description)), messages()));
+    }
+    void modifyAction() override
+    {
+        afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(publisherBox::Description)), messages()));
+    }
     void deleteAction() override { afterSuccess(DeletePublisher(*database(), loadedId(), messages())); }
 
     bool centred_ = false;
@@ -326,7 +335,13 @@ std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(Messages& messag
     return std::make_unique<PublishersWindow>(messages, parent);
 }
 
-void ShowPublications(Messages& messages, QWidget* parent) { MakePublicationsWindow(messages, parent)->exec(); }
-void ShowPublishers(Messages& messages, QWidget* parent) { MakePublishersWindow(messages, parent)->exec(); }
+void ShowPublications(Messages& messages, QWidget* parent)
+{
+    MakePublicationsWindow(messages, parent)->exec();
+}
+void ShowPublishers(Messages& messages, QWidget* parent)
+{
+    MakePublishersWindow(messages, parent)->exec();
+}
 
 } // namespace kiostra::press

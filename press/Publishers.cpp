@@ -8,7 +8,10 @@ namespace kiostra::press {
 
 namespace {
 
-std::string trim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+std::string trim(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toStdString();
+}
 
 const char* const kInUse = " Ο εκδότης χρησιμοποιείτε και δεν μπορεί να διαγραφεί";
 
@@ -56,8 +59,8 @@ Outcome InsertPublisher(Database& db, const std::string& description, Messages& 
 
 Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description, Messages& m)
 {
-    if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel)
-        != MsgResult::Ok)
+    if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Αλλαγή στοιχείων", MsgIcon::Question, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
         return Outcome::Declined;
     if (trim(description).empty()) {
         m.show(noDescription());
@@ -71,7 +74,7 @@ Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description
 Outcome DeletePublisher(Database& db, int64_t aa, Messages& m)
 {
     if (!MaySeeHiddenKeys)
-        return Outcome::Refused;   // the button is not even shown to such a user
+        return Outcome::Refused; // the button is not even shown to such a user
     masters::ActionErrors errors;
     errors.other = [](int n) {
         return masters::box("Υπάρχει  λάθος κατα την διαγραφή με αριθμό " + std::to_string(n), "Προσοχή λάθος",
@@ -85,8 +88,8 @@ Outcome DeletePublisher(Database& db, int64_t aa, Messages& m)
         m.show(kInUse, "Προσοχή", MsgIcon::Critical);
         return Outcome::Refused;
     }
-    if (m.show("Να γίνει η διαγραφή του Εκδότη;", "Διαγραφή Εκδότη", MsgIcon::Question, MsgButtons::OkCancel)
-        != MsgResult::Ok)
+    if (m.show("Να γίνει η διαγραφή του Εκδότη;", "Διαγραφή Εκδότη", MsgIcon::Question, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
         return Outcome::Declined;
     bool deleted = false;
     o = masters::runGuarded(m, errors, [&] { deleted = PressStore(db).deletePublisher(aa); });

@@ -15,8 +15,14 @@ namespace kiostra::press {
 
 namespace {
 
-std::string trim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
-bool blank(const std::string& s) { return trim(s).empty(); }
+std::string trim(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toStdString();
+}
+bool blank(const std::string& s)
+{
+    return trim(s).empty();
+}
 
 // A number a box must hold for the write: the refusal names the box.
 class BadNumber : public std::runtime_error {
@@ -47,8 +53,7 @@ void storeError(Messages& m, const std::string& description)
 }
 
 // Runs a write; a failure becomes the line's error message. True when it went through.
-template <typename F>
-bool guardedWrite(Messages& m, F&& write)
+template <typename F> bool guardedWrite(Messages& m, F&& write)
 {
     try {
         write();
@@ -64,11 +69,17 @@ bool guardedWrite(Messages& m, F&& write)
     return false;
 }
 
-bool stampedToday(int32_t stamp) { return StampIsOnDay(stamp, MinuteClockNow().date()); }
+bool stampedToday(int32_t stamp)
+{
+    return StampIsOnDay(stamp, MinuteClockNow().date());
+}
 
 } // namespace
 
-std::optional<double> NumberOf(const std::string& box) { return regional::parseNumber(box); }
+std::optional<double> NumberOf(const std::string& box)
+{
+    return regional::parseNumber(box);
+}
 
 std::optional<int64_t> FindOrCreateReceiptNote(Database& db, const NoteHeader& h, Messages& m)
 {
@@ -169,8 +180,8 @@ std::optional<AddedLine> AddReceiptLine(Database& db, const OpenNote& note, Line
     std::optional<AddedLine> added;
     guardedWrite(m, [&] {
         if (auto live = store.liveItemWithCode(line.itemCode)) {
-            m.show("Το είδος έχει τον ίδιο κωδικό με το " + live->title + " με περιγραφή " + live->issueCode
-                       + "\rΤο είδος το παραλάβατε τη " + regional::formatDate(live->noteDate),
+            m.show("Το είδος έχει τον ίδιο κωδικό με το " + live->title + " με περιγραφή " + live->issueCode +
+                       "\rΤο είδος το παραλάβατε τη " + regional::formatDate(live->noteDate),
                    "Προσοχή", MsgIcon::Exclamation);
             return;
         }
@@ -195,8 +206,7 @@ void OfferListPriceUpdate(Database& db, const std::string& issueCode, const std:
         if (!p || std::fabs(float(p->price) - float(*price)) < 1e-9)
             return;
         if (m.show("Η τιμή στο έντυπο έχει αλλάξει. Να ενημερωθεί η λίστα εντύπων με τη νέα τιμή;", "Αλλαγή τιμής",
-                   MsgIcon::Question, MsgButtons::YesNo)
-            == MsgResult::Yes)
+                   MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
             store.setPublicationPrice(p->aa, *price);
     } catch (const std::exception& e) {
         storeError(m, e.what());
@@ -232,9 +242,9 @@ ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messa
         return chosen;
     }
     if (*rows->stock != rows->itemQuantity + gridDf) {
-        const auto answer = m.show(
-            "Το είδος έχει κινηθεί και δεν μπορεί να γίνει η μεταβολή\rΘέλετε να γίνει αύξηση τις ποσότητας;",
-            "Προσοχή", MsgIcon::Exclamation, MsgButtons::YesNo, 2);
+        const auto answer =
+            m.show("Το είδος έχει κινηθεί και δεν μπορεί να γίνει η μεταβολή\rΘέλετε να γίνει αύξηση τις ποσότητας;",
+                   "Προσοχή", MsgIcon::Exclamation, MsgButtons::YesNo, 2);
         chosen.mode = answer == MsgResult::Yes ? ChangeMode::IncreaseOnly : ChangeMode::None;
         return chosen;
     }
@@ -254,8 +264,8 @@ std::optional<int64_t> ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMod
 {
     if (mode == ChangeMode::None)
         return std::nullopt;
-    if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Μεταβολή στοιχείων", MsgIcon::Question, MsgButtons::YesNo)
-        != MsgResult::Yes)
+    if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Μεταβολή στοιχείων", MsgIcon::Question, MsgButtons::YesNo) !=
+        MsgResult::Yes)
         return std::nullopt;
     if (!ValidateReceiptLine(b, m))
         return std::nullopt;
@@ -295,13 +305,14 @@ std::optional<int64_t> ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMod
 
 bool DeleteReceiptLine(Database& db, int64_t lineAa, Messages& m)
 {
-    if (m.show("Να γίνει η διαγραφή του είδους;", "Διαγραφή είδους", MsgIcon::Question, MsgButtons::YesNo)
-        != MsgResult::Yes)
+    if (m.show("Να γίνει η διαγραφή του είδους;", "Διαγραφή είδους", MsgIcon::Question, MsgButtons::YesNo) !=
+        MsgResult::Yes)
         return false;
     using O = PressStore::DeleteOutcome;
     O outcome = O::Missing;
     const bool written = guardedWrite(m, [&] {
-        outcome = PressStore(db).deleteLine(lineAa, [](const LineRows& rows) { return MayFullyChange(rows, rows.lineDf); });
+        outcome =
+            PressStore(db).deleteLine(lineAa, [](const LineRows& rows) { return MayFullyChange(rows, rows.lineDf); });
     });
     if (!written)
         return false;
@@ -311,16 +322,12 @@ bool DeleteReceiptLine(Database& db, int64_t lineAa, Messages& m)
         m.show("To έντυπο έχει επιστραφεί και δεν μπορεί να διαγραφεί.\rΔιαγράψετε το πρώτα από τις επιστροφές",
                "Προσοχή", MsgIcon::Critical);
         break;
-    case O::Sold:
-        m.show("Το έντυπο έχει κινηθεί και δεν μπορεί να διαγραφεί.", "Προσοχή", MsgIcon::Critical);
-        break;
+    case O::Sold: m.show("Το έντυπο έχει κινηθεί και δεν μπορεί να διαγραφεί.", "Προσοχή", MsgIcon::Critical); break;
     case O::NotAllowed:
         m.show("Δεν έχετε το δικαίωμα διαγραφής του είδους: έχει κινηθεί ή καταχωρήθηκε άλλη ημέρα", "Προσοχή",
                MsgIcon::Critical);
         break;
-    case O::Missing:
-        m.show("Η γραμμή του δελτίου δεν βρέθηκε", "Προσοχή", MsgIcon::Exclamation);
-        break;
+    case O::Missing: m.show("Η γραμμή του δελτίου δεν βρέθηκε", "Προσοχή", MsgIcon::Exclamation); break;
     }
     return false;
 }

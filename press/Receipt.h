@@ -17,10 +17,10 @@ namespace kiostra::press {
 
 // The line-entry boxes as typed.
 struct LineBoxes {
-    std::string itemCode;          // hidden box: the item code
+    std::string itemCode; // hidden box: the item code
     std::string title, issueCode, issueDescription;
     std::string price, quantity;
-    std::string issueNumber;       // hidden box
+    std::string issueNumber; // hidden box
     std::string minimum, commission, df;
     bool watchMinimum = false;
 };
@@ -28,14 +28,14 @@ struct LineBoxes {
 // The note the window works on.
 struct OpenNote {
     int64_t aa = 0;
-    std::string number;   // the number box as typed
+    std::string number; // the number box as typed
     QDate date;
 };
 
 // The header of a note: finds the live delivery note of the date, publisher and number, or
 // stores a new one. Refuses (with its message) without a store, publisher or number.
 struct NoteHeader {
-    std::optional<int64_t> publisherAa;   // nullopt when no publisher is chosen
+    std::optional<int64_t> publisherAa; // nullopt when no publisher is chosen
     std::string publisherName;
     std::string number;
     QDate date;
@@ -57,8 +57,7 @@ struct AddedLine {
 std::optional<AddedLine> AddReceiptLine(Database& db, const OpenNote& note, LineBoxes& boxes, Messages& messages);
 
 // The offer to store a changed price as the publication's list price.
-void OfferListPriceUpdate(Database& db, const std::string& issueCode, const std::string& priceBox,
-                          Messages& messages);
+void OfferListPriceUpdate(Database& db, const std::string& issueCode, const std::string& priceBox, Messages& messages);
 
 // The choice of a stored line by a double click.
 enum class ChangeMode { None, Full, IncreaseOnly };

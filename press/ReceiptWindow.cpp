@@ -41,31 +41,38 @@ ReceiptWindow::NotesReport& notesReport()
     return report;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // Column headers and widths (pixels at 15 twips a pixel); the keys of a line stay hidden.
 constexpr GridColumn kColumns[col::Count] = {
-    {"A/A", 705},        {"Κωδικός", 1890},     {"Τίτλος εντύπου", 3600}, {"Κωδικός έκδοσης", 1890},
-    {"Περιγραφή", 1890}, {"Τιμή", 1140},        {"Ποσότητα", 1200},       {"Τεύχος", 1035, true},
-    {"", 15, true},      {"", 15, true},        {"", 15, true},           {"ΔΦ", 500},
+    {"A/A", 705},        {"Κωδικός", 1890}, {"Τίτλος εντύπου", 3600}, {"Κωδικός έκδοσης", 1890},
+    {"Περιγραφή", 1890}, {"Τιμή", 1140},    {"Ποσότητα", 1200},       {"Τεύχος", 1035, true},
+    {"", 15, true},      {"", 15, true},    {"", 15, true},           {"ΔΦ", 500},
 };
 
-constexpr int kGridRows = 6;   // below the header
+constexpr int kGridRows = 6; // below the header
 
 } // namespace
 
-void ReceiptWindow::setNotesReport(NotesReport report) { notesReport() = std::move(report); }
+void ReceiptWindow::setNotesReport(NotesReport report)
+{
+    notesReport() = std::move(report);
+}
 
 ReceiptWindow::ReceiptWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
-    , messages_(messages)
+        : QDialog(parent,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowCloseButtonHint),
+          messages_(messages)
 {
     setObjectName("Paralabh");
     setModal(false);
     build();
-    setWindowTitle(q(storesettings::windowCaption("ParalabhPeriodikvnEfhmeridvn", "Caption",
-                                                  "Παραλαβή περιοδικών και εφημερίδων")));
+    setWindowTitle(q(
+        storesettings::windowCaption("ParalabhPeriodikvnEfhmeridvn", "Caption", "Παραλαβή περιοδικών και εφημερίδων")));
     if (storesettings::readPressDepartment().empty()) {
         messages_.show("Δεν έχετε ορίσει σε πίο τμήμα της ταμειακής μηχανής ανηκούν τα περιοδικά", "Σοβαρή παράληψη",
                        MsgIcon::Critical);
@@ -201,9 +208,12 @@ void ReceiptWindow::build()
     };
     // First row: what identifies the issue and what was received.
     const EntryBox row1[] = {
-        {box::Title, "&6. Τίτλος (F4=ευρετήριο)", 25, false, 5}, {box::IssueCode, "&7. Κωδικός έκδοσης", 15, false, 3},
-        {box::IssueDescription, "Περιγραφή", 15, false, 3},      {box::Price, "Τιμή", 10, true, 2},
-        {box::Quantity, "Ποσότητα", 10, true, 2},                {box::Df, "ΔΦ", 4, true, 1},
+        {box::Title, "&6. Τίτλος (F4=ευρετήριο)", 25, false, 5},
+        {box::IssueCode, "&7. Κωδικός έκδοσης", 15, false, 3},
+        {box::IssueDescription, "Περιγραφή", 15, false, 3},
+        {box::Price, "Τιμή", 10, true, 2},
+        {box::Quantity, "Ποσότητα", 10, true, 2},
+        {box::Df, "ΔΦ", 4, true, 1},
     };
     auto* line = new QHBoxLayout();
     for (const auto& b : row1)
@@ -226,7 +236,8 @@ void ReceiptWindow::build()
     second->addWidget(makeButton(cmd::Clear, "Καθαρισμός ", entry));
     second->addStretch();
     // The note's totals at the right.
-    for (auto [index, caption, maxLength] : {std::tuple{box::Pieces, "Σύν. τεμαχίων", 32767}, {box::DfTotal, "ΣΔΦ", 5}}) {
+    for (auto [index, caption, maxLength] :
+         {std::tuple{box::Pieces, "Σύν. τεμαχίων", 32767}, {box::DfTotal, "ΣΔΦ", 5}}) {
         auto* label = new QLabel(caption, entry);
         QLineEdit* total = makeBox(index, maxLength, true, entry);
         if (index == box::Pieces)
@@ -239,9 +250,12 @@ void ReceiptWindow::build()
     outer->addWidget(entry);
 
     auto* buttons = new QHBoxLayout();
-    for (auto [index, caption] : {std::pair{cmd::Insert, "F10 Εισαγωγή "}, {cmd::Modify, "&Mεταβολή "},
-                                  {cmd::Delete, "Διαγραφή "}, {cmd::Publications, "&8. Λίστα       εντύπων     "},
-                                  {cmd::Print, "F5  Εκτύπωση δελτίου "}, {cmd::Exit, "F12  Εξοδος  "}})
+    for (auto [index, caption] : {std::pair{cmd::Insert, "F10 Εισαγωγή "},
+                                  {cmd::Modify, "&Mεταβολή "},
+                                  {cmd::Delete, "Διαγραφή "},
+                                  {cmd::Publications, "&8. Λίστα       εντύπων     "},
+                                  {cmd::Print, "F5  Εκτύπωση δελτίου "},
+                                  {cmd::Exit, "F12  Εξοδος  "}})
         buttons->addWidget(makeButton(index, caption, this));
     outer->addLayout(buttons);
 
@@ -324,8 +338,14 @@ void ReceiptWindow::setBusy(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-std::string ReceiptWindow::str(int index) const { return text(index)->text().toStdString(); }
-void ReceiptWindow::setText(int index, const std::string& value) { text(index)->setText(q(value)); }
+std::string ReceiptWindow::str(int index) const
+{
+    return text(index)->text().toStdString();
+}
+void ReceiptWindow::setText(int index, const std::string& value)
+{
+    text(index)->setText(q(value));
+}
 
 LineBoxes ReceiptWindow::lineBoxes() const
 {
@@ -408,13 +428,13 @@ void ReceiptWindow::loadLines()
 {
     const std::vector<ReceiptLine> lines = PressStore(*db_).noteLines(note_->aa);
     if (!lines.empty())
-        grid_->setRowCount(int(lines.size()) + 1);   // the lines and one empty row
+        grid_->setRowCount(int(lines.size()) + 1); // the lines and one empty row
     int row = 1;
     for (const ReceiptLine& l : lines) {
-        putLine(row - 1, {std::to_string(row), l.itemCode, l.title, l.issueCode, l.issueDescription,
-                          regional::format(l.price, "###,##0.00"), std::to_string(l.quantity), l.issueNumber,
-                          std::to_string(l.itemAa), std::to_string(note_->aa), std::to_string(l.lineAa),
-                          std::to_string(l.df)});
+        putLine(row - 1,
+                {std::to_string(row), l.itemCode, l.title, l.issueCode, l.issueDescription,
+                 regional::format(l.price, "###,##0.00"), std::to_string(l.quantity), l.issueNumber,
+                 std::to_string(l.itemAa), std::to_string(note_->aa), std::to_string(l.lineAa), std::to_string(l.df)});
         ++row;
     }
     nextFreeRow_ = row;
@@ -450,9 +470,10 @@ void ReceiptWindow::addLine()
     const int r = nextFreeRow_ - 1;
     if (r >= grid_->rowCount())
         grid_->setRowCount(r + 1);
-    putLine(r, {std::to_string(nextFreeRow_), b.itemCode, b.title, b.issueCode, b.issueDescription, b.price,
-                b.quantity, b.issueNumber, std::to_string(added->stored.itemAa), std::to_string(note_->aa),
-                std::to_string(added->stored.lineAa), std::to_string(added->stored.df)});
+    putLine(r,
+            {std::to_string(nextFreeRow_), b.itemCode, b.title, b.issueCode, b.issueDescription, b.price, b.quantity,
+             b.issueNumber, std::to_string(added->stored.itemAa), std::to_string(note_->aa),
+             std::to_string(added->stored.lineAa), std::to_string(added->stored.df)});
     ++nextFreeRow_;
     // An empty row always follows the last line.
     if (nextFreeRow_ - 1 >= grid_->rowCount())
@@ -517,8 +538,8 @@ void ReceiptWindow::chooseRow(int row)
                 mode_ = chosen.mode;
                 before_ = {cell(col::Quantity).toLongLong(), gridDf};
                 EventsLive = false;
-                const int boxesFromGrid[] = {box::ItemCode, box::Title, box::IssueCode, box::IssueDescription,
-                                             box::Price, box::Quantity, box::IssueNumber};
+                const int boxesFromGrid[] = {box::ItemCode, box::Title,    box::IssueCode,  box::IssueDescription,
+                                             box::Price,    box::Quantity, box::IssueNumber};
                 for (int k = 0; k < 7; ++k)
                     text(boxesFromGrid[k])->setText(cell(col::ItemCode + k));
                 text(box::Df)->setText(cell(col::Df));
@@ -529,7 +550,8 @@ void ReceiptWindow::chooseRow(int row)
                 command(cmd::Modify)->setEnabled(true);
                 command(cmd::Delete)->setEnabled(mode_ == ChangeMode::Full);
                 if (mode_ == ChangeMode::IncreaseOnly) {
-                    for (int i : {box::ItemCode, box::Title, box::IssueCode, box::IssueDescription, box::Price, box::Df})
+                    for (int i :
+                         {box::ItemCode, box::Title, box::IssueCode, box::IssueDescription, box::Price, box::Df})
                         text(i)->setEnabled(false);
                     setText(box::Quantity, "0");
                     text(box::Quantity)->setFocus();
@@ -557,8 +579,8 @@ void ReceiptWindow::modifyLine()
         if (!id || id->text().toLongLong() != chosenLineId_)
             continue;
         const int64_t typed = regional::cLng(NumberOf(str(box::Quantity)).value_or(0));
-        const int64_t quantity = mode_ == ChangeMode::IncreaseOnly ? grid_->item(r, col::Quantity)->text().toLongLong() + typed
-                                                                    : typed;
+        const int64_t quantity =
+            mode_ == ChangeMode::IncreaseOnly ? grid_->item(r, col::Quantity)->text().toLongLong() + typed : typed;
         grid_->item(r, col::Quantity)->setText(QString::number(quantity));
         grid_->item(r, col::Df)->setText(QString::number(*df));
         // A further change starts from what is stored now.
@@ -775,11 +797,8 @@ bool ReceiptWindow::eventFilter(QObject* watched, QEvent* event)
                 if (boxIndex == box::Title)
                     openTitleFinder();
                 return true;
-            case Qt::Key_F5:
-                runButton(w == grid_ ? cmd::Publications : cmd::Print);
-                return true;
-            default:
-                break;
+            case Qt::Key_F5: runButton(w == grid_ ? cmd::Publications : cmd::Print); return true;
+            default: break;
             }
             if (boxIndex >= 0 && filterKey(text(boxIndex), boxIndex, key))
                 return true;
@@ -809,8 +828,7 @@ bool ReceiptWindow::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -26,8 +26,8 @@ class ReceiptItemFinderWindow;
 namespace receipt {
 // Grid columns.
 namespace col {
-inline constexpr int Number = 0, ItemCode = 1, Title = 2, IssueCode = 3, IssueDescription = 4, Price = 5,
-                     Quantity = 6, IssueNumber = 7, ItemAa = 8, NoteAa = 9, LineAa = 10, Df = 11, Count = 12;
+inline constexpr int Number = 0, ItemCode = 1, Title = 2, IssueCode = 3, IssueDescription = 4, Price = 5, Quantity = 6,
+                     IssueNumber = 7, ItemAa = 8, NoteAa = 9, LineAa = 10, Df = 11, Count = 12;
 }
 // Boxes of the Text1 array.
 namespace box {
@@ -36,8 +36,8 @@ inline constexpr int Pieces = 0, Number = 1, Date = 2, ItemCode = 3, Title = 4, 
 }
 // Buttons of the Command1 array.
 namespace cmd {
-inline constexpr int Insert = 0, Modify = 1, Delete = 2, Exit = 3, Start = 4, Repair = 5, Publications = 6,
-                     Clear = 7, Print = 8;
+inline constexpr int Insert = 0, Modify = 1, Delete = 2, Exit = 3, Start = 4, Repair = 5, Publications = 6, Clear = 7,
+                     Print = 8;
 }
 } // namespace receipt
 

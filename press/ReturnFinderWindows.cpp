@@ -27,7 +27,10 @@ namespace kiostra::press {
 
 namespace {
 
-bool isEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+bool isEnter(const QKeyEvent* k)
+{
+    return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+}
 
 constexpr const char* kEscHint = "Πάτα το πλήκτρο ESC για επιστροφή πίσω";
 constexpr const char* kSearchFailed = "Η αναζήτηση απέτυχε.";
@@ -51,7 +54,7 @@ QLabel* escHint(QWidget* parent)
 // ---- Shared part ---------------------------------------------------------------------------
 
 PressFinderBase::PressFinderBase(Database& db, Messages& messages, QWidget* parent)
-    : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint)
+        : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint)
 {
     keys_ = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys_->onF12 = keys_->onEscape = [this] { hide(); };
@@ -128,7 +131,7 @@ bool PressFinderBase::eventFilter(QObject* watched, QEvent* event)
 // ---- Issue-code builder --------------------------------------------------------------------
 
 IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* parent)
-    : PressFinderBase(db, messages, parent)
+        : PressFinderBase(db, messages, parent)
 {
     setObjectName("Entypo1");
     setWindowTitle(qs(iniCaption("KvdikosEntypvn", "Caption", "Κωδικός εντύπων")));
@@ -241,7 +244,10 @@ void IssueCodeBuilder::listEnter()
     date_->setFocus();
 }
 
-void IssueCodeBuilder::takeSelected() { clickRow(selectedRow()); }
+void IssueCodeBuilder::takeSelected()
+{
+    clickRow(selectedRow());
+}
 
 void IssueCodeBuilder::buildCode()
 {
@@ -267,7 +273,7 @@ bool IssueCodeBuilder::eventFilter(QObject* watched, QEvent* event)
 // ---- Received-issue finders ----------------------------------------------------------------
 
 ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Messages& messages, QWidget* parent)
-    : PressFinderBase(db, messages, parent), kind_(kind)
+        : PressFinderBase(db, messages, parent), kind_(kind)
 {
     auto* layout = new QGridLayout(this);
     switch (kind_) {
@@ -296,7 +302,8 @@ ReceivedIssueFinder::ReceivedIssueFinder(IssueFinderKind kind, Database& db, Mes
         setWindowTitle(qs(iniCaption(byCode ? "KvdikosEntypvn_1" : "KvdikosEntypvn_2", "Caption", "Κωδικός εντύπων")));
         boxes_ = {addBox("Text1_0", 0)};
         auto* row = new QHBoxLayout;
-        row->addWidget(buddyLabel(byCode ? "&1.Κωδικός έκδοσης" : "&1.Τίτλος εντύπου", box(issueFinderBox::Search), this));
+        row->addWidget(
+            buddyLabel(byCode ? "&1.Κωδικός έκδοσης" : "&1.Τίτλος εντύπου", box(issueFinderBox::Search), this));
         row->addWidget(box(issueFinderBox::Search), 1);
         layout->addLayout(row, 0, 0);
         SetUpperCase(box(issueFinderBox::Search));
@@ -393,7 +400,7 @@ void ReceivedIssueFinder::boxFocused(QLineEdit* box)
 // ---- Returnable-item finder ----------------------------------------------------------------
 
 ReturnableItemFinder::ReturnableItemFinder(Database& db, Messages& messages, QWidget* parent)
-    : PressFinderBase(db, messages, parent)
+        : PressFinderBase(db, messages, parent)
 {
     setObjectName("EyrethrioApostolhs");
     setWindowTitle(qs(iniCaption("EyrethrioPeriodikvnEpistrofh", "Caption", "Ευρετηριο περιοδικών για επιστροφή")));

@@ -19,7 +19,7 @@ class Database;
 class Messages;
 class PagedListModel;
 class WindowKeys;
-}
+} // namespace kiostra
 
 namespace kiostra::press {
 
@@ -58,23 +58,23 @@ inline constexpr int Search = 0, Title = 1;
 namespace returnableBox {
 inline constexpr int Code = 0, Title = 1, IssueCode = 2;
 inline constexpr int Count = 3;
-}
+} // namespace returnableBox
 
 // `Entypo1`: builds "xxxx-DDMMYYYY[-z]" from a publication, a date and a final character.
 class IssueCodeBuilder : public PressFinderBase {
     Q_OBJECT
 public:
     IssueCodeBuilder(Database& db, Messages& messages, QWidget* parent = nullptr);
-    QLineEdit* box(int i) const;   // Text1(i), i a codeBuilderBox
+    QLineEdit* box(int i) const; // Text1(i), i a codeBuilderBox
     const std::vector<PublicationEntry>& entries() const { return entries_; }
 
-    std::function<void()> onActivate;                    // empties the returns window's boxes
-    std::function<void(const std::string&)> onBuilt;     // the code built
+    std::function<void()> onActivate;                // empties the returns window's boxes
+    std::function<void(const std::string&)> onBuilt; // the code built
 
     void activate();
     void search();
     void clickRow(int row);
-    void buildCode();   // Enter in the final-character box
+    void buildCode(); // Enter in the final-character box
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,10 +95,10 @@ class ReceivedIssueFinder : public PressFinderBase {
 public:
     ReceivedIssueFinder(IssueFinderKind kind, Database& db, Messages& messages, QWidget* parent = nullptr);
     IssueFinderKind kind() const { return kind_; }
-    QLineEdit* box(int i) const;   // Text1(i), i an issueFinderBox; Title only in Entypo1_1
+    QLineEdit* box(int i) const; // Text1(i), i an issueFinderBox; Title only in Entypo1_1
     const std::vector<IssueEntry>& entries() const { return entries_; }
 
-    std::function<void()> onActivate;                    // empties the returns window's boxes
+    std::function<void()> onActivate; // empties the returns window's boxes
     std::function<void(const IssueEntry&)> onChosen;
 
     // Every showing.
@@ -122,12 +122,12 @@ class ReturnableItemFinder : public PressFinderBase {
     Q_OBJECT
 public:
     ReturnableItemFinder(Database& db, Messages& messages, QWidget* parent = nullptr);
-    QLineEdit* box(int i) const;   // Text1(i), i a returnableBox
+    QLineEdit* box(int i) const; // Text1(i), i a returnableBox
     QCheckBox* notReturned() const { return check_; }
     const std::vector<ReturnableEntry>& entries() const { return entries_; }
 
-    std::function<void(const ReturnableEntry&)> onChosen;   // writes into the returns window
-    std::function<void()> onEscape;                         // empties the returns window's boxes
+    std::function<void(const ReturnableEntry&)> onChosen; // writes into the returns window
+    std::function<void()> onEscape;                       // empties the returns window's boxes
 
     void activate();
     void search();

@@ -72,8 +72,8 @@ IssueEntry ReadIssue(IssueFinderKind kind, const Statement& st)
     }
     e.issueCode = st.column(1).toText();
     e.issueDescription = st.column(2).toText();
-    e.text = padRight(leftChars(e.title, 15), 15) + " " + padLeft(e.issueCode, 15) + " " +
-             padLeft(e.issueDescription, 15);
+    e.text =
+        padRight(leftChars(e.title, 15), 15) + " " + padLeft(e.issueCode, 15) + " " + padLeft(e.issueDescription, 15);
     return e;
 }
 
@@ -106,7 +106,7 @@ ReturnableEntry ReadReturnable(const Statement& st)
     e.aa = st.column(4).toInt64();
     e.stock = st.column(5).toInt64();
     e.text = padLeft(e.code, 15) + " " + padRight(st.column(1).toText(), 25) + padLeft(st.column(2).toText(), 15) +
-             " " + padLeft(st.column(3).toText(), 15);
+        " " + padLeft(st.column(3).toText(), 15);
     return e;
 }
 

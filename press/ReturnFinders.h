@@ -21,20 +21,20 @@ std::string PrefixPattern(std::string_view typed);
 
 // Issue-code builder: publications whose title begins with the trimmed text, by title.
 struct PublicationEntry {
-    std::string text;   // code, two blanks, title
-    std::string code;   // KvdikosSthnArgos
+    std::string text; // code, two blanks, title
+    std::string code; // KvdikosSthnArgos
 };
 FinderQuery PublicationSearch(std::string_view title);
 PublicationEntry ReadPublication(const Statement& st);
 
 // The received-issue finders.
 enum class IssueFinderKind {
-    ByDescription,   // Entypo1_1: issue description and title
-    ByIssueCode,     // Entypo1_2
-    ByTitle          // Entypo1_3: each title once
+    ByDescription, // Entypo1_1: issue description and title
+    ByIssueCode,   // Entypo1_2
+    ByTitle        // Entypo1_3: each title once
 };
 struct IssueEntry {
-    std::string text;   // what the list shows
+    std::string text; // what the list shows
     std::string title, issueCode, issueDescription;
 };
 // `first` is the description (ByDescription), the issue code or the title; `second` the

@@ -11,7 +11,10 @@ namespace kiostra::press {
 
 namespace {
 
-std::string money(float v) { return regional::format(double(v), "###,###,###,##0.00"); }
+std::string money(float v)
+{
+    return regional::format(double(v), "###,###,###,##0.00");
+}
 
 } // namespace
 
@@ -95,8 +98,8 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request)
 }
 
 std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
-                                                            std::unique_ptr<PreviewControl> control,
-                                                            Messages& messages, QWidget* parent)
+                                                            std::unique_ptr<PreviewControl> control, Messages& messages,
+                                                            QWidget* parent)
 {
     PreviewWindowSpec spec;
     spec.name = "EktypvshDeltioyApostolhs";
@@ -114,7 +117,7 @@ std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequ
     // The window answers whatever report number is current: it has one document only.
     spec.reports = {ReportEntry{{ReportNumber}, [request](ReportContext& r) { BuildReturnNote(r, request); }}};
     auto window = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages, parent);
-    window->setWindowFlag(Qt::Window, true);   // its own entry in the task bar
+    window->setWindowFlag(Qt::Window, true); // its own entry in the task bar
     window->move(0, 0);
     return window;
 }

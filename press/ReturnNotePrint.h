@@ -14,7 +14,7 @@ struct ReturnNoteRequest {
     std::string publisherText;
     std::string numberText;
     std::string dateText;
-    int64_t note = 0;   // the note whose lines are printed
+    int64_t note = 0; // the note whose lines are printed
 };
 
 inline constexpr const char* kReturnNoteFormat =
@@ -30,7 +30,7 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request);
 // The report window of the note (`EktypvshDeltioyApostolhs`), the document already built.
 // `control` defaults to the on-screen preview.
 std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
-                                                            std::unique_ptr<PreviewControl> control,
-                                                            Messages& messages, QWidget* parent);
+                                                            std::unique_ptr<PreviewControl> control, Messages& messages,
+                                                            QWidget* parent);
 
 } // namespace kiostra::press

@@ -8,7 +8,7 @@ namespace kiostra::press {
 
 bool ValidateReturnLine(ReturnEntry& e, Messages& messages)
 {
-        struct Check {
+    struct Check {
         bool fails;
         const char* text;
         const char* title;

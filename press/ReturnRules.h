@@ -9,7 +9,7 @@ class Messages;
 namespace kiostra::press {
 
 struct ReturnEntry {
-    std::string itemTag;       // id of the chosen press item, "" when none
+    std::string itemTag; // id of the chosen press item, "" when none
     std::string code, title, issueCode, description, price, stock, quantity;
 };
 

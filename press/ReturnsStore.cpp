@@ -49,7 +49,10 @@ std::optional<ReturnItem> oneItem(Database& db, const std::string& where, const 
 constexpr const char* kStockByCode =
     "(SELECT p.synolo_posothtas FROM Posothta_eidvn p WHERE p.Kvdikos_eidoys = e.Kvdikos ORDER BY p.rowid LIMIT 1)";
 
-double roundHalfEven(double v) { return std::nearbyint(v); }   // the default rounding mode: to nearest, ties to even
+double roundHalfEven(double v)
+{
+    return std::nearbyint(v);
+} // the default rounding mode: to nearest, ties to even
 
 } // namespace
 
@@ -185,10 +188,11 @@ int64_t ReturnsStore::addLine(const NewReturnLine& line)
     if (db_.changes() == 0)
         throw DbError(dberr::NoCurrentRecord, "Το είδος δεν υπάρχει πια στη βάση.");
     id = NextCounterValue(db_, "Eidh_parastatikoy");
-    db_.execute("INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
-                " Fuora, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                {id, CurrentMinuteStamp, line.note, line.itemId, line.stock, int64_t(line.stock) - line.quantity,
-                 regional::toDbText(line.date), line.quantity});
+    db_.execute(
+        "INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
+        " Fuora, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, CurrentMinuteStamp, line.note, line.itemId, line.stock, int64_t(line.stock) - line.quantity,
+         regional::toDbText(line.date), line.quantity});
     tx.commit();
     return id;
 }

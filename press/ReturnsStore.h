@@ -20,8 +20,8 @@ struct Publisher {
 };
 
 struct ReturnNoteId {
-    int64_t note = 0;       // Parastatiko_paralabhs.AA
-    int64_t movement = 0;   // its kinhshs_promhueytvn.AA
+    int64_t note = 0;     // Parastatiko_paralabhs.AA
+    int64_t movement = 0; // its kinhshs_promhueytvn.AA
 };
 
 // A press item as the returns window reads it.
@@ -31,24 +31,24 @@ struct ReturnItem {
     std::string code, title, issueCode, issueDescription, issueNumber;
     double price = 0;
     double commission = 0;
-    int64_t received = 0;   // Eidos.posothta
+    int64_t received = 0; // Eidos.posothta
     int32_t stamp = 0;
 };
 
 // One line of the current note, with its item and the item's stock (by item code).
 struct ReturnLineRow {
     int64_t line = 0, note = 0, itemId = 0;
-    int64_t returned = 0;                 // PosothtaEpistrofhs (0 when empty)
-    std::optional<ReturnItem> item;       // nullopt when the item row is gone
-    std::optional<int64_t> stock;         // nullopt when the item has no stock row
+    int64_t returned = 0;           // PosothtaEpistrofhs (0 when empty)
+    std::optional<ReturnItem> item; // nullopt when the item row is gone
+    std::optional<int64_t> stock;   // nullopt when the item has no stock row
 };
 
 struct NewReturnLine {
     int64_t note = 0;
     int64_t itemId = 0;
-    int32_t stock = 0;      // stock at the return
-    int32_t quantity = 0;   // copies returned
-    QDate date;             // the note's date
+    int32_t stock = 0;    // stock at the return
+    int32_t quantity = 0; // copies returned
+    QDate date;           // the note's date
 };
 
 // What a quantity change works with: the line, the note's movement and the texts the
@@ -70,7 +70,7 @@ struct ReturnPrintRow {
     int16_t difference = 0; // its receipt difference
     int32_t stock = 0;      // stock now (0 without a stock row)
     int32_t returned = 0;
-    float commission = 0;   // percent
+    float commission = 0; // percent
 };
 
 inline constexpr const char* kNotReturnedDate = "1980-01-01 00:00:00";
@@ -92,8 +92,8 @@ public:
     // The live return note of that date, publisher and number.
     std::optional<ReturnNoteId> findNote(const QDate& date, int64_t publisher, int32_t number);
     // Creates the note and its supplier movement together.
-    ReturnNoteId createNote(const QDate& date, int64_t publisher, const std::string& publisherText,
-                            int32_t number, const std::string& numberText);
+    ReturnNoteId createNote(const QDate& date, int64_t publisher, const std::string& publisherText, int32_t number,
+                            const std::string& numberText);
 
     // The live lines of a note, in the order they were entered.
     std::vector<ReturnLineRow> noteLines(int64_t note);
@@ -111,7 +111,7 @@ public:
     // is no longer live.
     struct PickedLine {
         int64_t itemId = 0;
-        std::optional<int32_t> itemStamp;   // nullopt when the item row is gone
+        std::optional<int32_t> itemStamp; // nullopt when the item row is gone
     };
     std::optional<PickedLine> pickedLine(int64_t line);
     // The new quantity on the line and the adjusted debit of the movement, together.

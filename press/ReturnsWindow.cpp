@@ -37,25 +37,35 @@ namespace kiostra::press {
 
 namespace {
 
-
 constexpr const char* kMoney = "###,###,###,##0.00";
 constexpr const char* kSaveFailed = "Λαθος κατά την καταχώρηση ";
 constexpr const char* kErrorDescription = "Περιγραφή λάθους ";
 
 // The line's keys and figures stay hidden; the last column takes the spare width.
 constexpr GridColumn kColumns[col::Count] = {
-    {"A/A", 585},        {"Κωδικός", 1800}, {"Τίτλος εντύπου", 3600}, {"Κωδικός έκδοσης", 1890},
-    {"Περιγραφή", 1890}, {"Τιμή", 1080},    {"Υπόλοιπο", 1200},       {"Τεύχος", 1035},
-    {"", 0, true},       {"", 0, true},     {"", 0, true},            {"", 0, true},
-    {"", 0, true},       {"Επιστρέφω"},
+    {"A/A", 585},
+    {"Κωδικός", 1800},
+    {"Τίτλος εντύπου", 3600},
+    {"Κωδικός έκδοσης", 1890},
+    {"Περιγραφή", 1890},
+    {"Τιμή", 1080},
+    {"Υπόλοιπο", 1200},
+    {"Τεύχος", 1035},
+    {"", 0, true},
+    {"", 0, true},
+    {"", 0, true},
+    {"", 0, true},
+    {"", 0, true},
+    {"Επιστρέφω"},
 };
-constexpr int kSetupRows = 7;   // the header row and six empty rows
+constexpr int kSetupRows = 7; // the header row and six empty rows
 
 std::string plainNumber(double v)
 {
     std::string t = Value(v).toText();
     for (char& c : t)
-        if (c == '.') c = ',';
+        if (c == '.')
+            c = ',';
     return t;
 }
 
@@ -80,13 +90,15 @@ std::string errorText(const std::exception& e)
 } // namespace
 
 ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      messages_(messages)
+        : QDialog(parent,
+                  Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+          messages_(messages)
 {
     setObjectName("Apostolh");
     runModal = [](QDialog& d) { d.exec(); };
-    setWindowTitle(qs(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
+    setWindowTitle(
+        qs(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
     db_ = Database::open(currentStorePath());
     store_ = std::make_unique<ReturnsStore>(*db_);
     build();
@@ -131,7 +143,7 @@ void ReturnsWindow::build()
     frame->setObjectName("Frame1_0");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
-    outer->setSizeConstraint(QLayout::SetFixedSize);   // a window of one size
+    outer->setSizeConstraint(QLayout::SetFixedSize); // a window of one size
     outer->addWidget(frame);
     auto* main = new QVBoxLayout(frame);
     main->setContentsMargins(0, 0, 0, 0);
@@ -207,16 +219,16 @@ void ReturnsWindow::build()
         int maxLength;
         int chars;
     };
-    const EntryBox boxes[] = {{box::Title, "&6.Τίτλος", 25, 25},   {box::IssueCode, "&7.Κωδικός έκδοσης", 15, 16},
+    const EntryBox boxes[] = {{box::Title, "&6.Τίτλος", 25, 25},       {box::IssueCode, "&7.Κωδικός έκδοσης", 15, 16},
                               {box::Description, "Περιγραφή", 15, 15}, {box::Price, "Τιμή", 0, 9},
-                              {box::Stock, "Υπόλοιπο", 0, 8},         {box::Copies, "&Επιστρέφω", 10, 8}};
+                              {box::Stock, "Υπόλοιπο", 0, 8},          {box::Copies, "&Επιστρέφω", 10, 8}};
     int column = 0;
     for (const EntryBox& b : boxes) {
         QLineEdit* e = text1_[size_t(b.index)];
         if (b.maxLength > 0)
             e->setMaxLength(b.maxLength);
         e->setMinimumWidth(b.maxLength > 0 ? WidthForMaxLength(e)
-                                            : fontMetrics().horizontalAdvance(QString(b.chars, QChar('0'))) + 16);
+                                           : fontMetrics().horizontalAdvance(QString(b.chars, QChar('0'))) + 16);
         entry->addWidget(label(b.label, e), 0, column);
         entry->addWidget(e, 1, column);
         ++column;
@@ -227,7 +239,8 @@ void ReturnsWindow::build()
     // The item code and the issue number are kept, not shown.
     auto* codeLabel = label("&5.Κωδικός", text1_[box::Code]);
     auto* issueLabel = label("Τέυχος", text1_[box::IssueNumber]);
-    for (QWidget* w : std::initializer_list<QWidget*>{text1_[box::Code], text1_[box::IssueNumber], codeLabel, issueLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{text1_[box::Code], text1_[box::IssueNumber], codeLabel, issueLabel})
         w->setVisible(false);
     main->addLayout(entry);
     hint_ = new QLabel(QString::fromUtf8("Αν δεν ξέρετε το κωδικό έκδοσης Βάλτε το τίλο και Enter , στη περιγραφή "
@@ -266,10 +279,22 @@ void ReturnsWindow::build()
     connect(command_[button::Close], &QPushButton::clicked, this, [this] { close(); });
     connect(combo_, qOverload<int>(&QComboBox::activated), this, [this] { publisherChosen(); });
 
-    QWidget* order[] = {combo_, text1_[box::Number], text1_[box::Date], command_[button::Start], grid_,
-                        text1_[box::Title], text1_[box::IssueCode], text1_[box::Description], text1_[box::Price],
-                        text1_[box::Copies], command_[button::List], command_[button::Add], command_[button::Change],
-                        command_[button::Delete], command_[button::Print], command_[button::Close]};
+    QWidget* order[] = {combo_,
+                        text1_[box::Number],
+                        text1_[box::Date],
+                        command_[button::Start],
+                        grid_,
+                        text1_[box::Title],
+                        text1_[box::IssueCode],
+                        text1_[box::Description],
+                        text1_[box::Price],
+                        text1_[box::Copies],
+                        command_[button::List],
+                        command_[button::Add],
+                        command_[button::Change],
+                        command_[button::Delete],
+                        command_[button::Print],
+                        command_[button::Close]};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     // The grid's visible columns decide the window's width.
@@ -305,7 +330,10 @@ void ReturnsWindow::proposeNote()
 
 // ---- Grid ----------------------------------------------------------------------------------
 
-int ReturnsWindow::gridRows() const { return grid_->rowCount() + 1; }
+int ReturnsWindow::gridRows() const
+{
+    return grid_->rowCount() + 1;
+}
 
 std::string ReturnsWindow::cell(int row, int column) const
 {
@@ -318,7 +346,10 @@ void ReturnsWindow::setCell(int row, int column, const std::string& text)
     PutGridCell(grid_, row - 1, column, qs(text), column <= col::IssueNumber ? Qt::AlignCenter : Qt::Alignment());
 }
 
-void ReturnsWindow::ensureRows(int rows) { grid_->setRowCount(std::max(0, rows - 1)); }
+void ReturnsWindow::ensureRows(int rows)
+{
+    grid_->setRowCount(std::max(0, rows - 1));
+}
 
 void ReturnsWindow::emptyGrid()
 {
@@ -640,8 +671,8 @@ void ReturnsWindow::printNote()
     if (messages_.show("Να εκτυπωθεί το δελτίο;", "Εκτύπωση δελτίου", MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
         return;
-    ReturnNoteRequest request{str(combo_->currentText()), str(text1_[box::Number]->text()), str(text1_[box::Date]->text()),
-                              note_.note};
+    ReturnNoteRequest request{str(combo_->currentText()), str(text1_[box::Number]->text()),
+                              str(text1_[box::Date]->text()), note_.note};
     auto window = CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, messages_, this);
     showModal(*window);
 }
@@ -719,7 +750,7 @@ ReturnableItemFinder& ReturnsWindow::returnableFinder()
 void ReturnsWindow::titleEnter()
 {
     const bool shown = !text1_[box::Code]->text().isEmpty() && !text1_[box::Title]->text().isEmpty() &&
-                       !text1_[box::IssueCode]->text().isEmpty();
+        !text1_[box::IssueCode]->text().isEmpty();
     if (shown) {
         text1_[box::Copies]->setFocus();
         return;
@@ -760,9 +791,7 @@ void ReturnsWindow::leaveBox(int index)
     bool refresh = true;
     try {
         switch (index) {
-        case box::IssueCode:
-            refresh = runIssueLookup();
-            break;
+        case box::IssueCode: refresh = runIssueLookup(); break;
         case box::Price:
         case box::Copies: {
             QLineEdit* b = text1_[size_t(index)];
@@ -779,8 +808,7 @@ void ReturnsWindow::leaveBox(int index)
                 messages_.show("Η ημερομηνία είναι λάθος", "Προσοχή", MsgIcon::Information);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } catch (const std::exception& e) {
         qWarning("leaving box %d: %s", index, e.what());
@@ -861,7 +889,8 @@ void ReturnsWindow::lookupReturnItem(int mode)
         text1_[box::Title]->setText(qs(item.title));
         text1_[box::IssueCode]->setText(qs(item.issueCode));
         text1_[box::Description]->setText(qs(item.issueDescription));
-        text1_[box::Price]->setText(qs(formattedPrice ? regional::format(item.price, kMoney) : plainNumber(item.price)));
+        text1_[box::Price]->setText(
+            qs(formattedPrice ? regional::format(item.price, kMoney) : plainNumber(item.price)));
         text1_[box::IssueNumber]->setText(qs(item.issueNumber));
     };
     if (itemTag_.empty()) {
@@ -940,8 +969,7 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
             if (!key->isAutoRepeat())
                 run(&ReturnsWindow::printNote);
             return true;
-        default:
-            break;
+        default: break;
         }
     } else if (type == QEvent::FocusIn) {
         for (int i = 0; i < int(text1_.size()); ++i) {

@@ -21,14 +21,14 @@ class QTableWidget;
 namespace kiostra {
 class Messages;
 class PreviewControl;
-}
+} // namespace kiostra
 
 namespace kiostra::press {
 
 // Indexes of the Text1 boxes.
 namespace box {
-constexpr int TotalPieces = 0, Number = 1, Date = 2, Code = 3, Title = 4, IssueCode = 5, Description = 6,
-              Price = 7, Stock = 8, IssueNumber = 9, Copies = 10, TotalReturned = 11;
+constexpr int TotalPieces = 0, Number = 1, Date = 2, Code = 3, Title = 4, IssueCode = 5, Description = 6, Price = 7,
+              Stock = 8, IssueNumber = 9, Copies = 10, TotalReturned = 11;
 }
 // Indexes of the Command1 buttons.
 namespace button {
@@ -36,9 +36,8 @@ constexpr int Add = 0, Change = 1, Delete = 2, Close = 3, Start = 4, Print = 6, 
 }
 // Columns of the grid.
 namespace col {
-constexpr int Number = 0, Code = 1, Title = 2, IssueCode = 3, Description = 4, Price = 5, Stock = 6,
-              IssueNumber = 7, ItemId = 8, NoteId = 9, LineId = 10, Commission = 11, Received = 12,
-              Returned = 13, Count = 14;
+constexpr int Number = 0, Code = 1, Title = 2, IssueCode = 3, Description = 4, Price = 5, Stock = 6, IssueNumber = 7,
+              ItemId = 8, NoteId = 9, LineId = 10, Commission = 11, Received = 12, Returned = 13, Count = 14;
 }
 
 class ReturnsWindow : public QDialog {
@@ -82,13 +81,13 @@ public:
     void openBuilder();
 
     // Events of the controls.
-    void chooseRow(int row);         // a click on the grid
-    void pickRow(int row);           // a double click on the grid
-    void leaveBox(int index);        // a box lost the focus
-    void titleEnter();               // Enter in the title box
-    void descriptionEnter();         // Enter in the description box
+    void chooseRow(int row);  // a click on the grid
+    void pickRow(int row);    // a double click on the grid
+    void leaveBox(int index); // a box lost the focus
+    void titleEnter();        // Enter in the title box
+    void descriptionEnter();  // Enter in the description box
     void publisherChosen();
-    void headerEntered();            // the number or date box received the focus
+    void headerEntered(); // the number or date box received the focus
     // The lookup of the chosen item; mode 2 opens the returnable-item finder first.
     void lookupReturnItem(int mode);
 
@@ -106,9 +105,9 @@ private:
     void setReturnEntryEnabled(bool on);
     bool findOrCreateReturnNote();
     void issueLookup();
-    bool runIssueLookup();   // false ends the leave event without the stock refresh
+    bool runIssueLookup(); // false ends the leave event without the stock refresh
     void refreshStock();
-    void emptyEntryBoxes();  // Text1(3) to Text1(10) and the item tag
+    void emptyEntryBoxes(); // Text1(3) to Text1(10) and the item tag
     void refreshTotals();
     void run(void (ReturnsWindow::*action)());
     void setBusy(bool on);
@@ -129,10 +128,10 @@ private:
     std::array<std::unique_ptr<ReceivedIssueFinder>, 3> issueFinders_;
     std::unique_ptr<ReturnableItemFinder> returnable_;
 
-    std::string itemTag_;    // Tag of Text1(3): the chosen press item's AA
-    std::string stockTag_;   // Tag of Text1(8)
-    std::string priceTag_;   // Tag of Text1(7) at the pick
-    std::string qtyTag_;     // Tag of Text1(10) at the pick
+    std::string itemTag_;  // Tag of Text1(3): the chosen press item's AA
+    std::string stockTag_; // Tag of Text1(8)
+    std::string priceTag_; // Tag of Text1(7) at the pick
+    std::string qtyTag_;   // Tag of Text1(10) at the pick
     ReturnNoteId note_;
     int64_t pickedLine_ = 0;
     int nextRow_ = 1;

@@ -63,7 +63,10 @@ std::vector<int> CriteriaList::tickedRows() const
     return rows;
 }
 
-int CriteriaList::tickedCount() const { return int(tickedRows().size()); }
+int CriteriaList::tickedCount() const
+{
+    return int(tickedRows().size());
+}
 
 std::vector<int64_t> CriteriaList::tickedIds() const
 {

@@ -31,8 +31,8 @@ public:
 
     // The ticked entries, in list order.
     int tickedCount() const;
-    std::vector<int64_t> tickedIds() const;        // keys read as row ids
-    std::vector<std::string> tickedCodes() const;  // keys read as texts
+    std::vector<int64_t> tickedIds() const;       // keys read as row ids
+    std::vector<std::string> tickedCodes() const; // keys read as texts
     std::vector<int> tickedRows() const;
 
     static constexpr int KeyRole = Qt::UserRole;

@@ -11,12 +11,15 @@ namespace kiostra {
 
 namespace {
 
-constexpr double kCellPadX = 60;   // twips between a cell's edge and its text
+constexpr double kCellPadX = 60; // twips between a cell's edge and its text
 constexpr double kCellPadY = 30;
-constexpr float kThinLine = 10;    // half a point
+constexpr float kThinLine = 10; // half a point
 constexpr float kThickLine = 25;
 
-bool isAlignMark(char c) { return c == '<' || c == '>' || c == '^'; }
+bool isAlignMark(char c)
+{
+    return c == '<' || c == '>' || c == '^';
+}
 
 CellAlign alignOf(char c)
 {
@@ -38,10 +41,12 @@ std::vector<ColumnSpec> parseColumnFormat(std::string_view format)
     size_t start = 0;
     while (true) {
         size_t bar = format.find('|', start);
-        std::string_view entry = format.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        std::string_view entry =
+            format.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         ColumnSpec col;
         size_t i = 0;
-        while (i < entry.size() && entry[i] == ' ') ++i;
+        while (i < entry.size() && entry[i] == ' ')
+            ++i;
         while (i < entry.size() && (entry[i] == '_' || isAlignMark(entry[i]))) {
             if (entry[i] == '_')
                 col.underscore = true;
@@ -49,7 +54,8 @@ std::vector<ColumnSpec> parseColumnFormat(std::string_view format)
                 col.align = alignOf(entry[i]);
             ++i;
         }
-        while (i < entry.size() && entry[i] == ' ') ++i;
+        while (i < entry.size() && entry[i] == ' ')
+            ++i;
         long width = 0;
         while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && width < 1000000) {
             width = width * 10 + (entry[i] - '0');
@@ -97,11 +103,11 @@ QStringList fontFamiliesFor(std::string_view name)
         return {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
     if (n.contains(QLatin1String("times")) || n.contains(QLatin1String("serif")))
         return {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
-    if (n.isEmpty() || n.contains(QLatin1String("arial")) || n.contains(QLatin1String("helvetica"))
-        || n.contains(QLatin1String("sans")))
+    if (n.isEmpty() || n.contains(QLatin1String("arial")) || n.contains(QLatin1String("helvetica")) ||
+        n.contains(QLatin1String("sans")))
         return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
-    return {QString::fromUtf8(name.data(), qsizetype(name.size())).trimmed(),
-            QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    return {QString::fromUtf8(name.data(), qsizetype(name.size())).trimmed(), QStringLiteral("Liberation Sans"),
+            QStringLiteral("DejaVu Sans")};
 }
 
 QFont twipFont(std::string_view name, double sizePoints, bool bold)
@@ -136,8 +142,8 @@ PageLayout::~PageLayout() = default;
 
 uint16_t PageLayout::styleIndex(const std::string& name, double size, bool bold, int32_t colour)
 {
-    auto key = std::make_tuple(QString::fromStdString(name).toLower().toStdString(),
-                               int(std::lround(size * 20.0)), bold, colour);
+    auto key = std::make_tuple(QString::fromStdString(name).toLower().toStdString(), int(std::lround(size * 20.0)),
+                               bold, colour);
     auto it = styleKeys_.find(key);
     if (it != styleKeys_.end())
         return it->second;
@@ -164,7 +170,10 @@ double PageLayout::advance(uint16_t style, const QString& text) const
     return text.isEmpty() ? 0.0 : styles_[style]->metrics->horizontalAdvance(text);
 }
 
-double PageLayout::contentLeft() const { return control_.MarginLeft(); }
+double PageLayout::contentLeft() const
+{
+    return control_.MarginLeft();
+}
 
 double PageLayout::contentWidth() const
 {
@@ -267,7 +276,8 @@ void PageLayout::writeText(std::string_view text, bool endParagraph)
     size_t start = 0;
     while (start <= text.size()) {
         size_t brk = text.find_first_of("\r\n", start);
-        std::string_view piece = text.substr(start, brk == std::string_view::npos ? std::string_view::npos : brk - start);
+        std::string_view piece =
+            text.substr(start, brk == std::string_view::npos ? std::string_view::npos : brk - start);
         if (!piece.empty())
             pending_.push_back({QString::fromUtf8(piece.data(), qsizetype(piece.size())), st});
         if (brk == std::string_view::npos)
@@ -298,9 +308,11 @@ void PageLayout::flushLine(bool)
         qsizetype i = 0;
         while (i < n) {
             qsizetype j = i;
-            while (j < n && t[j] != QLatin1Char(' ')) ++j;
+            while (j < n && t[j] != QLatin1Char(' '))
+                ++j;
             qsizetype k = j;
-            while (k < n && t[k] == QLatin1Char(' ')) ++k;
+            while (k < n && t[k] == QLatin1Char(' '))
+                ++k;
             QString word = t.mid(i, j - i);
             if (x > 0 && !word.isEmpty() && x + advance(run.style, word) > avail) {
                 placeLine(frags, xs, emptyStyle);
@@ -386,8 +398,7 @@ PageLayout::RowLayout PageLayout::measureRow(const Table& table, const std::vect
     return row;
 }
 
-void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade,
-                          bool)
+void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade, bool)
 {
     if (table.columns.empty())
         return;
@@ -396,7 +407,8 @@ void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t sty
     const double top = y_;
     const double bottom = y_ + row.height;
     double total = 0;
-    for (const ColumnSpec& c : table.columns) total += c.width;
+    for (const ColumnSpec& c : table.columns)
+        total += c.width;
     if (shade)
         page.fills.push_back({QRectF(x0, top, total, row.height), colourFromVb(*shade).rgb()});
 

@@ -77,11 +77,11 @@ public:
     explicit PageLayout(PreviewControl& control);
     ~PageLayout();
 
-    void start();                                   // page 1 begins
+    void start(); // page 1 begins
     void writeText(std::string_view text, bool endParagraph);
-    void addTable(std::string_view format, std::string_view header, std::string_view body,
-                  const Shade& headerShade, const Shade& bodyShade, bool append);
-    void finish();                                  // the last page is completed
+    void addTable(std::string_view format, std::string_view header, std::string_view body, const Shade& headerShade,
+                  const Shade& bodyShade, bool append);
+    void finish(); // the last page is completed
     bool started() const { return started_; }
     bool finished() const { return finished_; }
 
@@ -100,7 +100,10 @@ public:
     const Style& style(uint16_t index) const { return *styles_[index]; }
 
 private:
-    struct Run { QString text; uint16_t style; };
+    struct Run {
+        QString text;
+        uint16_t style;
+    };
     struct Table {
         std::vector<ColumnSpec> columns;
         int borderStyle = 3;
@@ -129,9 +132,9 @@ private:
     std::vector<std::unique_ptr<Style>> styles_;
     std::map<std::tuple<std::string, int, bool, int32_t>, uint16_t> styleKeys_;
     std::vector<LaidOutPage> pages_;
-    std::vector<Run> pending_;       // text of the open line, not placed yet
-    bool lineOpen_ = false;          // something was written on the open line
-    double y_ = 0;                   // flow position on the current page
+    std::vector<Run> pending_; // text of the open line, not placed yet
+    bool lineOpen_ = false;    // something was written on the open line
+    double y_ = 0;             // flow position on the current page
     double pageTop_ = 0;
     bool started_ = false;
     bool finished_ = false;

@@ -32,10 +32,7 @@ QPageLayout pageLayoutFor(const LaidOutPage& page)
 
 class PagePreview::Canvas : public QWidget {
 public:
-    explicit Canvas(PagePreview* owner) : QWidget(owner), owner_(owner)
-    {
-        setAutoFillBackground(false);
-    }
+    explicit Canvas(PagePreview* owner) : QWidget(owner), owner_(owner) { setAutoFillBackground(false); }
     double pixelsPerTwip() const { return owner_->zoom_ / 100.0 * logicalDpiX() / 1440.0; }
     QSize wanted() const
     {
@@ -113,18 +110,21 @@ void PagePreview::EndDocument()
 
 void PagePreview::WriteParagraph(std::string_view text)
 {
-    if (layout_) layout_->writeText(text, true);
+    if (layout_)
+        layout_->writeText(text, true);
 }
 
 void PagePreview::WriteText(std::string_view text)
 {
-    if (layout_) layout_->writeText(text, false);
+    if (layout_)
+        layout_->writeText(text, false);
 }
 
-void PagePreview::AddTable(std::string_view format, std::string_view header, std::string_view body,
-                           Shade headerShade, Shade bodyShade, bool append)
+void PagePreview::AddTable(std::string_view format, std::string_view header, std::string_view body, Shade headerShade,
+                           Shade bodyShade, bool append)
 {
-    if (layout_) layout_->addTable(format, header, body, headerShade, bodyShade, append);
+    if (layout_)
+        layout_->addTable(format, header, body, headerShade, bodyShade, append);
 }
 
 void PagePreview::ZoomPercent(double percent)
@@ -253,20 +253,21 @@ void PagePreview::Placement(int left, int top, int width, int height)
 void PagePreview::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_PageDown:
-        ShownPage(shown_ + 1);
-        return;
-    case Qt::Key_PageUp:
-        ShownPage(shown_ - 1);
-        return;
+    case Qt::Key_PageDown: ShownPage(shown_ + 1); return;
+    case Qt::Key_PageUp: ShownPage(shown_ - 1); return;
     case Qt::Key_Plus:
-        if (event->modifiers() & Qt::ControlModifier) { userZoom(zoom_ + 10); return; }
+        if (event->modifiers() & Qt::ControlModifier) {
+            userZoom(zoom_ + 10);
+            return;
+        }
         break;
     case Qt::Key_Minus:
-        if (event->modifiers() & Qt::ControlModifier) { userZoom(zoom_ - 10); return; }
+        if (event->modifiers() & Qt::ControlModifier) {
+            userZoom(zoom_ - 10);
+            return;
+        }
         break;
-    default:
-        break;
+    default: break;
     }
     QScrollArea::keyPressEvent(event);
 }

@@ -23,11 +23,11 @@ public:
     bool DocumentOpen() const override { return layout_ && layout_->started() && !layout_->finished(); }
     void WriteParagraph(std::string_view text) override;
     void WriteText(std::string_view text) override;
-    void AddTable(std::string_view format, std::string_view header, std::string_view body,
-                  Shade headerShade = {}, Shade bodyShade = {}, bool append = false) override;
+    void AddTable(std::string_view format, std::string_view header, std::string_view body, Shade headerShade = {},
+                  Shade bodyShade = {}, bool append = false) override;
 
-    using PreviewControl::ZoomPercent;
     using PreviewControl::ShownPage;
+    using PreviewControl::ZoomPercent;
     double ZoomPercent() const override { return zoom_; }
     void ZoomPercent(double percent) override;
     int ShownPage() const override { return shown_; }

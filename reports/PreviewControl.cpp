@@ -26,8 +26,10 @@ std::optional<int32_t> Shade::colour() const
 
 std::string Shade::text() const
 {
-    if (!given_) return {};
-    if (!text_.empty()) return text_;
+    if (!given_)
+        return {};
+    if (!text_.empty())
+        return text_;
     return value_ ? std::to_string(*value_) : std::string();
 }
 
@@ -35,18 +37,26 @@ std::optional<double> parseMeasure(std::string_view text)
 {
     std::string t(trimView(text, kWhitespace));
     for (char& c : t)
-        if (c == ',') c = '.';
+        if (c == ',')
+            c = '.';
     const char* begin = t.c_str();
     char* end = nullptr;
     double v = std::strtod(begin, &end);
-    if (end == begin) return std::nullopt;
+    if (end == begin)
+        return std::nullopt;
     std::string unit(trimView(std::string_view(end), kWhitespace));
-    for (char& c : unit) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (unit.empty() || unit == "tw" || unit == "twip" || unit == "twips") return v;
-    if (unit == "cm") return v * 1440.0 / 2.54;
-    if (unit == "mm") return v * 144.0 / 2.54;
-    if (unit == "in" || unit == "\"") return v * 1440.0;
-    if (unit == "pt") return v * 20.0;
+    for (char& c : unit)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (unit.empty() || unit == "tw" || unit == "twip" || unit == "twips")
+        return v;
+    if (unit == "cm")
+        return v * 1440.0 / 2.54;
+    if (unit == "mm")
+        return v * 144.0 / 2.54;
+    if (unit == "in" || unit == "\"")
+        return v * 1440.0;
+    if (unit == "pt")
+        return v * 20.0;
     return std::nullopt;
 }
 
@@ -67,9 +77,21 @@ void PreviewControl::PageMargins(Measure left, Measure top, Measure right, Measu
     MarginBottom(bottom);
 }
 
-void PreviewControl::MarginLeft(Measure m) { applyMeasure(marginLeft_, m); }
-void PreviewControl::MarginTop(Measure m) { applyMeasure(marginTop_, m); }
-void PreviewControl::MarginRight(Measure m) { applyMeasure(marginRight_, m); }
-void PreviewControl::MarginBottom(Measure m) { applyMeasure(marginBottom_, m); }
+void PreviewControl::MarginLeft(Measure m)
+{
+    applyMeasure(marginLeft_, m);
+}
+void PreviewControl::MarginTop(Measure m)
+{
+    applyMeasure(marginTop_, m);
+}
+void PreviewControl::MarginRight(Measure m)
+{
+    applyMeasure(marginRight_, m);
+}
+void PreviewControl::MarginBottom(Measure m)
+{
+    applyMeasure(marginBottom_, m);
+}
 
 } // namespace kiostra

@@ -38,7 +38,10 @@ private:
     std::string text_;
 };
 
-constexpr int32_t vbRGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+constexpr int32_t vbRGB(int r, int g, int b)
+{
+    return r + 256 * g + 65536 * b;
+}
 
 // A margin: twips as a number, or a text with a unit ("1cm", "1.5cm", "12mm", "1in",
 // "72pt"; a bare number is twips). Default-constructed = leave unchanged.
@@ -130,10 +133,10 @@ public:
 
     // --- The viewer and the printer ---------------------------------------------------
     virtual double ZoomPercent() const = 0;
-    virtual void ZoomPercent(double percent) = 0;     // set by code: no ZoomChanged
-    virtual int ShownPage() const = 0;                 // from 1; 0 when there is no page
+    virtual void ZoomPercent(double percent) = 0; // set by code: no ZoomChanged
+    virtual int ShownPage() const = 0;            // from 1; 0 when there is no page
     virtual void ShownPage(int page) = 0;
-    virtual int PageCount() const = 0;                 // pages completed so far
+    virtual int PageCount() const = 0; // pages completed so far
     virtual bool PrinterAvailable() const = 0;
     virtual std::string PrinterName() const = 0;
     virtual void ChoosePrinter(int how) = 0;
@@ -147,9 +150,9 @@ public:
     virtual void ShowPagesSoFar() {}
 
     // --- Events -----------------------------------------------------------------------
-    std::function<void()> ZoomChanged;   // the user changed the zoom in the preview
-    std::function<void()> NewPage;       // a page begins
-    std::function<void()> BeforeFooter;  // a page is complete; its header and footer follow
+    std::function<void()> ZoomChanged;  // the user changed the zoom in the preview
+    std::function<void()> NewPage;      // a page begins
+    std::function<void()> BeforeFooter; // a page is complete; its header and footer follow
 
     static constexpr int PrintAll = 11;
     static constexpr int PrintShown = 8;

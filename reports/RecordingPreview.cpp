@@ -28,7 +28,8 @@ std::string RecordedCall::text() const
 {
     std::string out = member + "(";
     for (size_t i = 0; i < args.size(); ++i) {
-        if (i) out += ", ";
+        if (i)
+            out += ", ";
         out += args[i];
     }
     return out + ")";
@@ -60,21 +61,30 @@ void RecordingPreview::EndDocument()
     ended_ = true;
     pageCount_ = std::max(1, pagesAtEnd);
     for (int page = 1; page <= pageCount_; ++page) {
-        if (NewPage) NewPage();
-        if (BeforeFooter) BeforeFooter();
+        if (NewPage)
+            NewPage();
+        if (BeforeFooter)
+            BeforeFooter();
         headers.push_back(withPage(PreviewControl::PageHeaderText(), page));
         footers.push_back(withPage(PreviewControl::PageFooterText(), page));
     }
 }
 
-void RecordingPreview::WriteParagraph(std::string_view text) { record("WriteParagraph", {std::string(text)}); }
-void RecordingPreview::WriteText(std::string_view text) { record("WriteText", {std::string(text)}); }
+void RecordingPreview::WriteParagraph(std::string_view text)
+{
+    record("WriteParagraph", {std::string(text)});
+}
+void RecordingPreview::WriteText(std::string_view text)
+{
+    record("WriteText", {std::string(text)});
+}
 
 void RecordingPreview::AddTable(std::string_view format, std::string_view header, std::string_view body,
                                 Shade headerShade, Shade bodyShade, bool append)
 {
-    record("AddTable", {std::string(format), std::string(header), std::string(body), headerShade.text(),
-                        bodyShade.text(), append ? "true" : "false"});
+    record("AddTable",
+           {std::string(format), std::string(header), std::string(body), headerShade.text(), bodyShade.text(),
+            append ? "true" : "false"});
 }
 
 void RecordingPreview::TableBorderStyle(int style)
@@ -133,28 +143,32 @@ void RecordingPreview::PaperSize(int code)
 
 void RecordingPreview::MarginLeft(Measure m)
 {
-    if (!m.given()) return;
+    if (!m.given())
+        return;
     PreviewControl::MarginLeft(m);
     record("MarginLeft", {m.text()});
 }
 
 void RecordingPreview::MarginTop(Measure m)
 {
-    if (!m.given()) return;
+    if (!m.given())
+        return;
     PreviewControl::MarginTop(m);
     record("MarginTop", {m.text()});
 }
 
 void RecordingPreview::MarginRight(Measure m)
 {
-    if (!m.given()) return;
+    if (!m.given())
+        return;
     PreviewControl::MarginRight(m);
     record("MarginRight", {m.text()});
 }
 
 void RecordingPreview::MarginBottom(Measure m)
 {
-    if (!m.given()) return;
+    if (!m.given())
+        return;
     PreviewControl::MarginBottom(m);
     record("MarginBottom", {m.text()});
 }
@@ -173,19 +187,22 @@ void RecordingPreview::HeaderOption(bool on)
 
 void RecordingPreview::ZoomPercent(double percent)
 {
-    if (percent > 0) zoom_ = percent;
+    if (percent > 0)
+        zoom_ = percent;
 }
 
 void RecordingPreview::userZoom(double percent)
 {
     const double before = zoom_;
     ZoomPercent(percent);
-    if (zoom_ != before && ZoomChanged) ZoomChanged();
+    if (zoom_ != before && ZoomChanged)
+        ZoomChanged();
 }
 
 void RecordingPreview::ShownPage(int page)
 {
-    if (pageCount_ > 0) shown_ = std::clamp(page, 1, pageCount_);
+    if (pageCount_ > 0)
+        shown_ = std::clamp(page, 1, pageCount_);
 }
 
 void RecordingPreview::ChoosePrinter(int how)
@@ -200,7 +217,8 @@ void RecordingPreview::ChoosePrinter(int how)
 void RecordingPreview::PrintAction(int action)
 {
     record("PrintAction", {std::to_string(action)});
-    if (printerPresent && pageCount_ > 0) printed.push_back(action);
+    if (printerPresent && pageCount_ > 0)
+        printed.push_back(action);
 }
 
 void RecordingPreview::Placement(int left, int top, int width, int height)
@@ -221,7 +239,8 @@ std::vector<std::string> RecordingPreview::transcript() const
 {
     std::vector<std::string> out;
     out.reserve(calls.size());
-    for (const RecordedCall& c : calls) out.push_back(c.text());
+    for (const RecordedCall& c : calls)
+        out.push_back(c.text());
     return out;
 }
 

@@ -11,9 +11,9 @@
 namespace kiostra {
 
 struct RecordedCall {
-    std::string member;             // "WriteParagraph", "AddTable", "PageOrientation", ...
-    std::vector<std::string> args;  // as passed, numbers in decimal; AddTable always has six
-    FontSpec font;                  // font in force at the call
+    std::string member;            // "WriteParagraph", "AddTable", "PageOrientation", ...
+    std::vector<std::string> args; // as passed, numbers in decimal; AddTable always has six
+    FontSpec font;                 // font in force at the call
     int32_t textColor = 0;
     int borderStyle = 0;
 
@@ -30,8 +30,8 @@ public:
     bool DocumentOpen() const override { return started_ && !ended_; }
     void WriteParagraph(std::string_view text) override;
     void WriteText(std::string_view text) override;
-    void AddTable(std::string_view format, std::string_view header, std::string_view body,
-                  Shade headerShade = {}, Shade bodyShade = {}, bool append = false) override;
+    void AddTable(std::string_view format, std::string_view header, std::string_view body, Shade headerShade = {},
+                  Shade bodyShade = {}, bool append = false) override;
 
     void TableBorderStyle(int style) override;
     void TableStartOption(int option) override;
@@ -48,21 +48,21 @@ public:
     void MarginBottom(Measure m) override;
     void PageSetupFlag(bool on) override;
     void HeaderOption(bool on) override;
-    using PreviewControl::TableBorderStyle;
-    using PreviewControl::TableStartOption;
-    using PreviewControl::TextColor;
+    using PreviewControl::HeaderOption;
+    using PreviewControl::MarginBottom;
+    using PreviewControl::MarginLeft;
+    using PreviewControl::MarginRight;
+    using PreviewControl::MarginTop;
+    using PreviewControl::PageFooterText;
     using PreviewControl::PageHeaderFont;
     using PreviewControl::PageHeaderFontSize;
     using PreviewControl::PageHeaderText;
-    using PreviewControl::PageFooterText;
     using PreviewControl::PageOrientation;
-    using PreviewControl::PaperSize;
-    using PreviewControl::MarginLeft;
-    using PreviewControl::MarginTop;
-    using PreviewControl::MarginRight;
-    using PreviewControl::MarginBottom;
     using PreviewControl::PageSetupFlag;
-    using PreviewControl::HeaderOption;
+    using PreviewControl::PaperSize;
+    using PreviewControl::TableBorderStyle;
+    using PreviewControl::TableStartOption;
+    using PreviewControl::TextColor;
 
     double ZoomPercent() const override { return zoom_; }
     void ZoomPercent(double percent) override;
@@ -90,14 +90,14 @@ public:
     // Script.
     bool printerPresent = false;
     std::string printerName;
-    std::string printerAfterChoice;  // ChoosePrinter switches to it when not empty
-    int pagesAtEnd = 1;              // PageCount after EndDocument
+    std::string printerAfterChoice; // ChoosePrinter switches to it when not empty
+    int pagesAtEnd = 1;             // PageCount after EndDocument
 
     // What happened.
-    std::vector<int> printed;                  // print actions carried out (printer present)
-    std::vector<std::string> footers;          // footer of each page, page number put in
-    std::vector<std::string> headers;          // header of each page
-    std::array<int, 4> placement{};            // left, top, width, height
+    std::vector<int> printed;         // print actions carried out (printer present)
+    std::vector<std::string> footers; // footer of each page, page number put in
+    std::vector<std::string> headers; // header of each page
+    std::array<int, 4> placement{};   // left, top, width, height
 
 private:
     void record(std::string member, std::vector<std::string> args);

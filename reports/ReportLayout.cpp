@@ -105,7 +105,8 @@ SqlFilter SelectionFilter(std::string_view column, const std::vector<Value>& key
         return f;
     f.sql = "(";
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (i) f.sql += " or ";
+        if (i)
+            f.sql += " or ";
         f.sql += std::string(column) + "=?";
         f.params.push_back(keys[i]);
     }

@@ -19,9 +19,9 @@ namespace kiostra {
 // The page setup differs between the stock and the supplier report windows.
 enum class PageSetupKind { Stock, Supplier };
 
-inline constexpr int32_t kShadeGrey = vbRGB(222, 225, 225);   // 14803422
-inline constexpr int32_t kShadeGreen = vbRGB(220, 240, 190);  // 12513500
-inline constexpr const char* kShadePeach = "13822458";         // RGB(250, 233, 210) as text
+inline constexpr int32_t kShadeGrey = vbRGB(222, 225, 225);  // 14803422
+inline constexpr int32_t kShadeGreen = vbRGB(220, 240, 190); // 12513500
+inline constexpr const char* kShadePeach = "13822458";       // RGB(250, 233, 210) as text
 inline constexpr int32_t kRed = 255;
 inline constexpr const char* kTooManyChoicesTitle = "Παρα πολλές επιλογές";
 

@@ -43,31 +43,33 @@ struct ItemText {
     const char* key;
 };
 constexpr ItemText kItems[] = {
-    {1, "Επιλογή εκτυπωτή", "smenu1"},
-    {2, "Εκτύπωση", "smenu2"},
-    {4, "Εκτύπωση τρέχουσας", "smenu3"},
-    {6, "Εκτύπωση στον ακίδος", "smenu4"},
-    {10, "Επιστροφή", "smenu5"},
-    {5, "Επιστροφή", "smenu5"},
+    {1, "Επιλογή εκτυπωτή", "smenu1"},     {2, "Εκτύπωση", "smenu2"},   {4, "Εκτύπωση τρέχουσας", "smenu3"},
+    {6, "Εκτύπωση στον ακίδος", "smenu4"}, {10, "Επιστροφή", "smenu5"}, {5, "Επιστροφή", "smenu5"},
 };
 
 const ItemText* itemText(int index)
 {
     for (const ItemText& t : kItems)
-        if (t.index == index) return &t;
+        if (t.index == index)
+            return &t;
     return nullptr;
 }
 
-double twipsPerPixel(const QWidget* w) { return 1440.0 / std::max(1, w->logicalDpiX()); }
+double twipsPerPixel(const QWidget* w)
+{
+    return 1440.0 / std::max(1, w->logicalDpiX());
+}
 
 std::string zoomText(double v)
 {
     if (std::fabs(v - std::round(v)) < 1e-9)
         return std::to_string(int64_t(std::llround(v)));
     std::string s = std::to_string(v);
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
     for (char& c : s)
-        if (c == '.') c = ',';
+        if (c == '.')
+            c = ',';
     return s;
 }
 
@@ -99,8 +101,8 @@ PreviewWindowSpec supplierReportWindowSpec(std::vector<ReportEntry> reports)
 
 ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control,
                                          Messages& messages, QWidget* parent)
-    : QDialog(parent), spec_(std::move(spec)), messages_(messages),
-      control_(control ? std::move(control) : std::make_unique<PagePreview>())
+        : QDialog(parent), spec_(std::move(spec)), messages_(messages),
+          control_(control ? std::move(control) : std::make_unique<PagePreview>())
 {
     setObjectName(QString::fromStdString(spec_.name));
     auto* layout = new QVBoxLayout(this);
@@ -136,9 +138,12 @@ void ReportPreviewWindow::buildMenus()
         const ItemText* t = itemText(index);
         auto* a = printMenu_->addAction(QString::fromUtf8(t ? t->caption : ""));
         a->setObjectName(QStringLiteral("ektypvshs_%1").arg(index));
-        if (index == 2) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-        if (index == 6) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-        if (index == spec_.returnItem) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+        if (index == 2)
+            a->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+        if (index == 6)
+            a->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+        if (index == spec_.returnItem)
+            a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
         connect(a, &QAction::triggered, this, [this, index] { RunPreviewMenu(index); });
         printItems_[index] = a;
     }
@@ -195,9 +200,11 @@ void ReportPreviewWindow::InitPreviewWindow()
         context_->ReportDb->execute("PRAGMA query_only = ON");
     }
     if (spec_.hideDotMatrixItem)
-        if (QAction* a = printItem(6)) a->setVisible(false);
+        if (QAction* a = printItem(6))
+            a->setVisible(false);
     context_->showDotMatrixItem = [this](bool on) {
-        if (QAction* a = printItem(6)) a->setVisible(on);
+        if (QAction* a = printItem(6))
+            a->setVisible(on);
     };
 }
 
@@ -286,8 +293,8 @@ void ReportPreviewWindow::ShowWhileBuilding()
     QElapsedTimer waited;
     waited.start();
     QApplication::processEvents();
-    while (isVisible() && !stopRequested_ && windowHandle() && !windowHandle()->isExposed()
-           && waited.elapsed() < kExposeWaitMs) {
+    while (isVisible() && !stopRequested_ && windowHandle() && !windowHandle()->isExposed() &&
+           waited.elapsed() < kExposeWaitMs) {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
@@ -378,14 +385,9 @@ void ReportPreviewWindow::RunPreviewMenu(int index)
             control_->ChoosePrinter(0);
             setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
             break;
-        case 2:
-            control_->PrintAction(PreviewControl::PrintAll);
-            break;
-        case 4:
-            control_->PrintAction(PreviewControl::PrintShown);
-            break;
-        default:
-            break;
+        case 2: control_->PrintAction(PreviewControl::PrintAll); break;
+        case 4: control_->PrintAction(PreviewControl::PrintShown); break;
+        default: break;
         }
     }
     if (index == spec_.returnItem)
@@ -407,7 +409,8 @@ void ReportPreviewWindow::ShowCustomZoom()
     if (!custom)
         return;
     custom->setText(QString::fromStdString("Cust " + zoomText(control_->ZoomPercent())));
-    for (QAction* a : zoomItems_) a->setChecked(false);
+    for (QAction* a : zoomItems_)
+        a->setChecked(false);
     custom->setChecked(true);
 }
 
@@ -420,7 +423,8 @@ void ReportPreviewWindow::SelectZoom(int index)
         zoomItems_[size_t(index - 1)]->setChecked(!zoomItems_[size_t(index - 1)]->isChecked());
         return;
     }
-    for (QAction* a : zoomItems_) a->setChecked(false);
+    for (QAction* a : zoomItems_)
+        a->setChecked(false);
     control_->ZoomPercent(kZoomValues[index - 1]);
     zoomItems_[size_t(index - 1)]->setChecked(true);
 }

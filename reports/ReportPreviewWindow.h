@@ -24,14 +24,14 @@ namespace kiostra {
 using ReportBuilder = std::function<void(ReportContext&)>;
 
 struct ReportEntry {
-    std::vector<std::string> numbers;  // the ReportNumber texts this builder answers
+    std::vector<std::string> numbers; // the ReportNumber texts this builder answers
     ReportBuilder build;
 };
 
 // What tells one report window from another.
 struct PreviewWindowSpec {
-    std::string name = "Ektypvsh";              // object name and INI section of the menu captions
-    std::string noPrinterSection = "Ektypvsh";  // INI section of the no-printer text
+    std::string name = "Ektypvsh";             // object name and INI section of the menu captions
+    std::string noPrinterSection = "Ektypvsh"; // INI section of the no-printer text
     PageSetupKind pageSetup = PageSetupKind::Stock;
     int widthTwips = 14685;
     int heightTwips = 10200;
@@ -39,13 +39,13 @@ struct PreviewWindowSpec {
     bool eventsBeforeBuilding = true;
     bool openDatabase = true;
     bool centre = true;
-    std::vector<int> items = {1, 2, 4, 6, 10};  // ektypvshs indices present
+    std::vector<int> items = {1, 2, 4, 6, 10}; // ektypvshs indices present
     int returnItem = 10;
-    bool hideDotMatrixItem = true;              // ektypvshs(6) hidden at load
+    bool hideDotMatrixItem = true; // ektypvshs(6) hidden at load
     bool zoomMenu = false;
-    bool zoomSelects = false;                   // a zom item sets the zoom (else it does nothing)
+    bool zoomSelects = false; // a zom item sets the zoom (else it does nothing)
     bool pageMenu = false;
-    bool pageListMenu = true;                   // with pageMenu: the "Σελίδες" menu as well
+    bool pageListMenu = true; // with pageMenu: the "Σελίδες" menu as well
     std::string footerFirst = "Σελίδα %d ";
     std::string footerSecond = "Σελίδα %d";
     // Show the window (application-modal) as soon as page 1 is laid out and let events run
@@ -69,7 +69,7 @@ inline constexpr const char* kPrinterTitlePrefix = "  στον  ";
 namespace zoom {
 inline constexpr int Full = 6, Custom = 8;
 inline constexpr int Count = 8;
-}
+} // namespace zoom
 // The page items selida(0) ">>" and selida(1) "<<".
 namespace pageStep {
 inline constexpr int Next = 0, Previous = 1;
@@ -90,7 +90,7 @@ public:
 
     // Menu items by their index (nullptr when the window has none).
     QAction* printItem(int index) const;
-    QAction* zoomItem(int index) const;   // zom(1) .. zom(zoom::Count)
+    QAction* zoomItem(int index) const; // zom(1) .. zom(zoom::Count)
     QMenu* printMenu() const { return printMenu_; }
 
     void ActivatePreviewWindow();

@@ -24,8 +24,7 @@ std::string dayRange(const std::string& column, const QDate& from, const QDate& 
 }
 
 // " AND col IN (?,...)" with the keys appended; "" when there is none.
-template <typename T>
-std::string andIn(const std::string& column, const std::vector<T>& keys, Params& params)
+template <typename T> std::string andIn(const std::string& column, const std::vector<T>& keys, Params& params)
 {
     if (keys.empty())
         return "";
@@ -50,7 +49,10 @@ std::vector<ListEntry> entries(Database& db, const std::string& sql)
     return out;
 }
 
-std::string likePrefix(const std::string& text) { return escapeLike(text) + "%"; }
+std::string likePrefix(const std::string& text)
+{
+    return escapeLike(text) + "%";
+}
 
 std::string cut15(const std::string& s)
 {
@@ -133,7 +135,9 @@ std::vector<SupplierEntry> SupplierAccounts(Database& db)
 {
     std::vector<SupplierEntry> out;
     run(db, "SELECT epvnymia, AA, TeleytaiaHmearaSymfvnias FROM Promhueytes WHERE einaiSbhmeno = 0 ORDER BY rowid", {},
-        [&](const Statement& st) { out.push_back({st.column(0).toText(), st.column(1).toInt64(), StoredDate(st.column(2))}); });
+        [&](const Statement& st) {
+            out.push_back({st.column(0).toText(), st.column(1).toInt64(), StoredDate(st.column(2))});
+        });
     return out;
 }
 
@@ -161,8 +165,7 @@ void StockOfPress(Database& db, const std::vector<std::string>& codes, const Row
 
 void ShortItems(Database& db, const RowSink& sink)
 {
-    run(db,
-        "SELECT Perigrafh, Perigrafh_teyxoys, Kvdikos_ekdoshs, synolo_posothtas, Elaxisth_posothta FROM alarmeidvn",
+    run(db, "SELECT Perigrafh, Perigrafh_teyxoys, Kvdikos_ekdoshs, synolo_posothtas, Elaxisth_posothta FROM alarmeidvn",
         {}, sink);
 }
 
@@ -275,11 +278,10 @@ void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink)
 void VatByDocumentType(Database& db, const DocumentFilter& f, const RowSink& sink)
 {
     Params p;
-    std::string sql =
-        "SELECT Parastatika.perigrafh, total(Timologio.Fpa0_olikh_ajia), total(Timologio.Fpa0_fpa),"
-        " total(Timologio.Fpa4_olikh_ajia), total(Timologio.FPa4_Fpa), total(Timologio.Fpa8_Olikh_ajia),"
-        " total(Timologio.Fpa8_Fpa), total(Timologio.Fpa16_Olikh_ajia), total(Timologio.Fpa16_Fpa),"
-        " total(Timologio.FPa36_Olikh_ajia), total(Timologio.Fpa36_Fpa)";
+    std::string sql = "SELECT Parastatika.perigrafh, total(Timologio.Fpa0_olikh_ajia), total(Timologio.Fpa0_fpa),"
+                      " total(Timologio.Fpa4_olikh_ajia), total(Timologio.FPa4_Fpa), total(Timologio.Fpa8_Olikh_ajia),"
+                      " total(Timologio.Fpa8_Fpa), total(Timologio.Fpa16_Olikh_ajia), total(Timologio.Fpa16_Fpa),"
+                      " total(Timologio.FPa36_Olikh_ajia), total(Timologio.Fpa36_Fpa)";
     sql += kDocumentJoin;
     sql += " WHERE " + documentConditions(f, p, false);
     sql += " GROUP BY Parastatika.perigrafh ORDER BY Parastatika.perigrafh";
@@ -309,22 +311,20 @@ void SupplierPurchases(Database& db, const QDate& from, const QDate& to, const s
                        const RowSink& sink)
 {
     Params p;
-    std::string sql =
-        "SELECT Promhueytes.epvnymia, Eidos.Hmeromhnia_Deltioy, Eidos.Nr_Deltio_Apostolhs, Eidos.Kvdikos,"
-        " Eidos.Perigrafh, Eidos.posothta, Eidos.Yposynolo, Promhueytes.AA"
-        " FROM Eidos INNER JOIN Promhueytes ON Eidos.aa_promhueyth = Promhueytes.AA"
-        " WHERE Eidos.EinaiTyposOrZentara = 0 AND Eidos.einaiDiagrameno = 0 AND ";
+    std::string sql = "SELECT Promhueytes.epvnymia, Eidos.Hmeromhnia_Deltioy, Eidos.Nr_Deltio_Apostolhs, Eidos.Kvdikos,"
+                      " Eidos.Perigrafh, Eidos.posothta, Eidos.Yposynolo, Promhueytes.AA"
+                      " FROM Eidos INNER JOIN Promhueytes ON Eidos.aa_promhueyth = Promhueytes.AA"
+                      " WHERE Eidos.EinaiTyposOrZentara = 0 AND Eidos.einaiDiagrameno = 0 AND ";
     sql += dayRange("Eidos.Hmeromhnia_Deltioy", from, to, p);
     runChosen(db, sql, p, "Promhueytes.AA", suppliers,
               " ORDER BY Promhueytes.epvnymia, Eidos.Hmeromhnia_Deltioy, Eidos.Nr_Deltio_Apostolhs", sink);
 }
 
-std::optional<DocumentTotals> PurchaseDocumentTotals(Database& db, const QDate& date, int64_t number,
-                                                     int64_t supplier)
+std::optional<DocumentTotals> PurchaseDocumentTotals(Database& db, const QDate& date, int64_t number, int64_t supplier)
 {
-    Statement& st = db.cached(
-        "SELECT Synolo, FPA, Posothta FROM Ajies_timologioy WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
-        " AND Ariumos = ? AND Prohmueyths = ? AND einaiDiagrameno = 0 ORDER BY rowid LIMIT 1");
+    Statement& st =
+        db.cached("SELECT Synolo, FPA, Posothta FROM Ajies_timologioy WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
+                  " AND Ariumos = ? AND Prohmueyths = ? AND einaiDiagrameno = 0 ORDER BY rowid LIMIT 1");
     st.bind(1, regional::toDbText(date)).bind(2, regional::toDbText(date.addDays(1)));
     st.bind(3, Value(number)).bind(4, Value(supplier));
     std::optional<DocumentTotals> out;
@@ -347,13 +347,12 @@ void SupplierItems(Database& db, const std::vector<int64_t>& suppliers, const Ro
 void ItemSuppliers(Database& db, const std::vector<std::string>& codes, const RowSink& sink)
 {
     Params p;
-    std::string sql =
-        "SELECT Eidos.Kvdikos, Eidos.Perigrafh, Promhueytes.epvnymia FROM Eidos"
-        " INNER JOIN Promhueytes ON Eidos.aa_promhueyth = Promhueytes.AA"
-        " WHERE Promhueytes.einaiSbhmeno = 0 AND Eidos.einaiDiagrameno = 0";
+    std::string sql = "SELECT Eidos.Kvdikos, Eidos.Perigrafh, Promhueytes.epvnymia FROM Eidos"
+                      " INNER JOIN Promhueytes ON Eidos.aa_promhueyth = Promhueytes.AA"
+                      " WHERE Promhueytes.einaiSbhmeno = 0 AND Eidos.einaiDiagrameno = 0";
     if (!codes.empty()) {
         sql += " AND (Eidos.Kvdikos IN (" + Placeholders(codes.size()) + ") OR Eidos.barcode IN (" +
-               Placeholders(codes.size()) + "))";
+            Placeholders(codes.size()) + "))";
         for (int twice = 0; twice < 2; ++twice)
             for (const std::string& c : codes)
                 p.push_back(c);
@@ -369,7 +368,7 @@ std::string supplierMovementsIn(int64_t supplier, const QDate& from, const QDate
 {
     p.push_back(supplier);
     return " FROM kinhshs_promhueytvn WHERE einaisbhmeno = 0 AND aa_promhueyth = ? AND " +
-           dayRange("hmeromhnia", from, to, p);
+        dayRange("hmeromhnia", from, to, p);
 }
 } // namespace
 
@@ -377,7 +376,7 @@ void SupplierMovements(Database& db, int64_t supplier, const QDate& from, const 
 {
     Params p;
     const std::string sql = "SELECT hmeromhnia, Sxolia, xrevsh, pistvsh" + supplierMovementsIn(supplier, from, to, p) +
-                            " ORDER BY hmeromhnia, rowid";
+        " ORDER BY hmeromhnia, rowid";
     run(db, sql, p, sink);
 }
 

@@ -24,20 +24,20 @@ struct ListEntry {
     std::string text;
     int64_t id = 0;
 };
-std::vector<ListEntry> DocumentTypes(Database& db);   // live Parastatika by description
-std::vector<ListEntry> Customers(Database& db);       // live Pelatologio by name
-std::vector<ListEntry> Publishers(Database& db);      // live Ekdotes by description
-std::vector<ListEntry> Suppliers(Database& db);       // live Promhueytes by name
+std::vector<ListEntry> DocumentTypes(Database& db); // live Parastatika by description
+std::vector<ListEntry> Customers(Database& db);     // live Pelatologio by name
+std::vector<ListEntry> Publishers(Database& db);    // live Ekdotes by description
+std::vector<ListEntry> Suppliers(Database& db);     // live Promhueytes by name
 
 struct SearchedItem {
     std::string code, description, issue;
     int64_t stock = 0;
 };
 struct ItemSearch {
-    std::string codeOrBarcode;   // prefix of the code or the barcode ("" = any)
-    std::string description;     // prefix of the description ("" = any)
-    bool onlyPress = true;       // press issues; else catalogue rows of other goods
-    bool returned = false;       // rows marked returned
+    std::string codeOrBarcode; // prefix of the code or the barcode ("" = any)
+    std::string description;   // prefix of the description ("" = any)
+    bool onlyPress = true;     // press issues; else catalogue rows of other goods
+    bool returned = false;     // rows marked returned
 };
 // Distinct item rows with their stock row; description and issue cut to 15 characters.
 std::vector<SearchedItem> SearchItems(Database& db, const ItemSearch& search);
@@ -45,7 +45,7 @@ std::vector<SearchedItem> SearchItems(Database& db, const ItemSearch& search);
 struct SupplierEntry {
     std::string name;
     int64_t id = 0;
-    std::optional<QDate> zeroingDate;   // TeleytaiaHmearaSymfvnias
+    std::optional<QDate> zeroingDate; // TeleytaiaHmearaSymfvnias
 };
 // Every live supplier in the file's own order (the supplier window's query asks for none).
 std::vector<SupplierEntry> SupplierAccounts(Database& db);
@@ -67,8 +67,7 @@ void Wastage(Database& db, const QDate& from, const QDate& to, const RowSink& si
 // --- Press notes -----------------------------------------------------------------------------
 
 // Live notes of the kind (0 receipt, 1 return) in the range, of the chosen publishers.
-int64_t CountNotes(Database& db, int kind, const QDate& from, const QDate& to,
-                   const std::vector<int64_t>& publishers);
+int64_t CountNotes(Database& db, int kind, const QDate& from, const QDate& to, const std::vector<int64_t>& publishers);
 // The lines of those notes whose item is live, note by note (publisher, date, note).
 // Columns: 0 note AA, 1 Ekdoths, 2 Hmeromhnia, 3 Ariumos, 4 Perigrafh, 5 Kvdikos_ekdoshs,
 // 6 Perigrafh_teyxoys, 7 timh_pvlhshs, 8 Pososthta_parastatikoy.
@@ -82,8 +81,8 @@ void ItemNoteHistory(Database& db, int kind, const std::vector<std::string>& cod
 
 struct DocumentFilter {
     QDate from, to;
-    std::vector<int64_t> types;      // Parastatika aa; empty = all
-    std::vector<int64_t> customers;  // Pelatologio aa; empty = all
+    std::vector<int64_t> types;     // Parastatika aa; empty = all
+    std::vector<int64_t> customers; // Pelatologio aa; empty = all
 };
 // Whether any live document of a live type matches.
 bool AnyDocument(Database& db, const DocumentFilter& f);
@@ -109,8 +108,7 @@ struct DocumentTotals {
     double value = 0, vat = 0, pieces = 0;
 };
 // The live totals row of a supplier document, if it has one.
-std::optional<DocumentTotals> PurchaseDocumentTotals(Database& db, const QDate& date, int64_t number,
-                                                     int64_t supplier);
+std::optional<DocumentTotals> PurchaseDocumentTotals(Database& db, const QDate& date, int64_t number, int64_t supplier);
 // Live catalogue rows naming live suppliers: 0 epvnymia, 1 Perigrafh; by supplier and item.
 void SupplierItems(Database& db, const std::vector<int64_t>& suppliers, const RowSink& sink);
 // Distinct code, description, supplier (and barcode) of live rows of live suppliers, for the
@@ -120,7 +118,7 @@ void ItemSuppliers(Database& db, const std::vector<std::string>& codes, const Ro
 // Live movements of a supplier in the range by date: 0 hmeromhnia, 1 Sxolia, 2 xrevsh, 3 pistvsh.
 void SupplierMovements(Database& db, int64_t supplier, const QDate& from, const QDate& to, const RowSink& sink);
 struct AccountSums {
-    std::optional<double> debit, credit;   // empty when no movement counts
+    std::optional<double> debit, credit; // empty when no movement counts
 };
 AccountSums SupplierSums(Database& db, int64_t supplier, const QDate& from, const QDate& to);
 // Per live supplier in the file's order: the sums of its live movements since its zeroing

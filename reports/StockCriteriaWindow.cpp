@@ -25,7 +25,10 @@ namespace kiostra {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 QFont fixedFont()
 {
@@ -84,12 +87,12 @@ std::string ItemListEntry(const std::string& code, const std::string& descriptio
     std::string c = code;
     const QString head = QString::fromStdString(code).rightJustified(15, ' ', false);
     return head.toStdString() + " " + padRight(description, 15) + " " + padRight(issue, 15) + std::string(20, ' ') +
-           AlignRight(c, 15);
+        AlignRight(c, 15);
 }
 
 StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      messages_(messages)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          messages_(messages)
 {
     setObjectName("FEktypvseis");
     setModal(false);
@@ -127,8 +130,8 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     auto* customers = framed(QString::fromUtf8("&4. Πελάτες (και προμηθευτές ως πελάτες)"), lists_[list::Customers],
                              this, "Frame1_2");
     auto* publishers = framed(QString::fromUtf8("&5. Εκδότες"), lists_[list::Publishers], this, "Frame1_4");
-    auto* suppliers = framed(QString::fromUtf8("&6. Προμηθευτές (και πελάτες ως προμηθευτές)"),
-                             lists_[list::Suppliers], this, "Frame1_5");
+    auto* suppliers = framed(QString::fromUtf8("&6. Προμηθευτές (και πελάτες ως προμηθευτές)"), lists_[list::Suppliers],
+                             this, "Frame1_5");
 
     // The item search.
     auto* search = new QGroupBox(QString::fromUtf8("Αναζήτηση "), this);
@@ -260,7 +263,6 @@ void StockCriteriaWindow::load()
     check_[stockTick::Returned]->setChecked(false);
 }
 
-
 void StockCriteriaWindow::setBusy(bool on)
 {
     if (on == busy_)
@@ -337,7 +339,8 @@ void StockCriteriaWindow::RunStockReport()
         const auto from = regional::parseDate(text_[box::From]->text().toStdString());
         const auto to = regional::parseDate(text_[box::To]->text().toStdString());
         if (current < 0) {
-            messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information, MsgButtons::Ok);
+            messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information,
+                           MsgButtons::Ok);
         } else if (!from || !to) {
             messages_.show("Η ημερομηνία δεν είναι σωστή", kDefaultTitle, MsgIcon::Information, MsgButtons::Ok);
         } else {

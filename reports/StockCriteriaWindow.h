@@ -26,19 +26,19 @@ std::string ItemListEntry(const std::string& code, const std::string& descriptio
 namespace box {
 constexpr int Code = 0, Description = 1, From = 2, To = 3;
 constexpr int Count = 4;
-}
+} // namespace box
 namespace list {
 constexpr int Reports = 0, DocumentTypes = 1, Customers = 2, Items = 3, Publishers = 4, Suppliers = 5;
 constexpr int Count = 6;
-}
+} // namespace list
 namespace stockTick {
 constexpr int OnlyPress = 0, Returned = 1;
 constexpr int Count = 2;
-}
+} // namespace stockTick
 namespace stockCmd {
 constexpr int Print = 0, Exit = 1;
 constexpr int Count = 2;
-}
+} // namespace stockCmd
 
 class StockCriteriaWindow : public QDialog {
 public:

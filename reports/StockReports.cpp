@@ -49,29 +49,51 @@ std::string plain(const Value& v)
     if (v.isReal()) {
         std::string s = v.toText();
         for (char& ch : s)
-            if (ch == '.') ch = ',';
+            if (ch == '.')
+                ch = ',';
         return s;
     }
     return v.toText();
 }
 
-std::string money(double v, const char* pattern = kMoney) { return regional::format(v, pattern); }
+std::string money(double v, const char* pattern = kMoney)
+{
+    return regional::format(v, pattern);
+}
 // A formatted field that is empty gives an empty cell.
-std::string money(const Value& v, const char* pattern = kMoney) { return v.isNull() ? "" : money(v.toDouble(), pattern); }
+std::string money(const Value& v, const char* pattern = kMoney)
+{
+    return v.isNull() ? "" : money(v.toDouble(), pattern);
+}
 
-std::string dateText(const QDate& d) { return d.isValid() ? regional::formatDate(d) : std::string(); }
+std::string dateText(const QDate& d)
+{
+    return d.isValid() ? regional::formatDate(d) : std::string();
+}
 std::string dateText(const Value& v)
 {
     auto d = reportdata::StoredDate(v);
     return d ? dateText(*d) : std::string();
 }
 
-std::string leftChars(const std::string& s, int n) { return QString::fromStdString(s).left(n).toStdString(); }
-std::string alignLeft(std::string s, int n) { return AlignLeft(s, n); }
-std::string alignRight(std::string s, int n) { return AlignRight(s, n); }
+std::string leftChars(const std::string& s, int n)
+{
+    return QString::fromStdString(s).left(n).toStdString();
+}
+std::string alignLeft(std::string s, int n)
+{
+    return AlignLeft(s, n);
+}
+std::string alignRight(std::string s, int n)
+{
+    return AlignRight(s, n);
+}
 
 // Money summed as shown: each amount to the cent first, so a total equals its printed cells.
-double cents(double v) { return std::round(v * 100.0) / 100.0; }
+double cents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
 
 std::string row(ReportContext& r, std::initializer_list<std::string> rest)
 {
@@ -122,10 +144,10 @@ struct TableLook {
     std::string format{}, header{};
     Shade headerShade{};
     Shade rowShade{};
-    bool shadeWhen = true;                 // rows take rowShade while the shade toggle equals this
-    const char* headerBody = nullptr;      // body of the header call; none: the first row goes with it
-    std::optional<bool> toggle{};          // the shade toggle as the table opens
-    std::function<void()> beforeHeader{};  // font changes that only a table brings
+    bool shadeWhen = true;                // rows take rowShade while the shade toggle equals this
+    const char* headerBody = nullptr;     // body of the header call; none: the first row goes with it
+    std::optional<bool> toggle{};         // the shade toggle as the table opens
+    std::function<void()> beforeHeader{}; // font changes that only a table brings
 };
 
 // A table that the query's first row opens, so that a query without rows leaves none; rows
@@ -180,13 +202,25 @@ StockCriteria InitialStockCriteria()
     return c;
 }
 
-void SetStockCriteriaSource(std::function<StockCriteria()> source) { criteriaSource() = std::move(source); }
+void SetStockCriteriaSource(std::function<StockCriteria()> source)
+{
+    criteriaSource() = std::move(source);
+}
 
-StockCriteria CurrentStockCriteria() { return criteriaSource() ? criteriaSource()() : InitialStockCriteria(); }
+StockCriteria CurrentStockCriteria()
+{
+    return criteriaSource() ? criteriaSource()() : InitialStockCriteria();
+}
 
-void SetSupplierChoiceSource(std::function<SupplierChoice()> source) { supplierSource() = std::move(source); }
+void SetSupplierChoiceSource(std::function<SupplierChoice()> source)
+{
+    supplierSource() = std::move(source);
+}
 
-SupplierChoice CurrentSupplierChoice() { return supplierSource() ? supplierSource()() : SupplierChoice{}; }
+SupplierChoice CurrentSupplierChoice()
+{
+    return supplierSource() ? supplierSource()() : SupplierChoice{};
+}
 
 // --- Report 1 --------------------------------------------------------------------------------
 
@@ -212,12 +246,13 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
         tg.TableBorderStyle(3);
         plainFont(r);
         tg.TableBorderStyle(4);
-        QueryTable goods(r, {.format = ">800|2200|4000|>900|>1200|>1200|>800",
-                             .header = "AA|Κωδικός|Τίτλος|Τεμ.|Αξια Αγ.  |Σύνολο|ΦΠΑ   ",
-                             .headerShade = r.ShadePeach,
-                             .rowShade = r.ShadeGrey,
-                             .shadeWhen = false,
-                             .headerBody = "||||||"});
+        QueryTable goods(r,
+                         {.format = ">800|2200|4000|>900|>1200|>1200|>800",
+                          .header = "AA|Κωδικός|Τίτλος|Τεμ.|Αξια Αγ.  |Σύνολο|ΦΠΑ   ",
+                          .headerShade = r.ShadePeach,
+                          .rowShade = r.ShadeGrey,
+                          .shadeWhen = false,
+                          .headerBody = "||||||"});
         reportdata::StockOfGoods(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
             const double stock = st.column(2).toDouble();
             double unit = st.column(3).toDouble();
@@ -228,8 +263,8 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
             static const char* const vat[] = {"", "4", "8", "18", "36", "0"};
             static const int slot[] = {-1, 1, 2, 3, 4, 0};
             const bool known = code >= 1 && code <= 5;
-            goods.add({st.column(0).toText(), st.column(1).toText(), plain(st.column(2)), money(unit), money(unit * stock),
-                       known ? vat[code] : ""});
+            goods.add({st.column(0).toText(), st.column(1).toText(), plain(st.column(2)), money(unit),
+                       money(unit * stock), known ? vat[code] : ""});
             if (known)
                 sums[size_t(slot[code])] += unit * stock;
         });
@@ -246,11 +281,12 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
     tg.TableBorderStyle(4);
     boldTitle(r, 12, std::string("Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)") + r.LineBreak);
     plainFont(r);
-    QueryTable press(r, {.format = ">600|2100|2800|2100|2400|>900",
-                         .header = "AA|Κωδικός|Τίτλος|Κωδικός έκδoσης|Περιγραφή Τεύχους|Τεμ.",
-                         .headerShade = r.ShadePeach,
-                         .rowShade = r.ShadeGrey,
-                         .shadeWhen = false});
+    QueryTable press(r,
+                     {.format = ">600|2100|2800|2100|2400|>900",
+                      .header = "AA|Κωδικός|Τίτλος|Κωδικός έκδoσης|Περιγραφή Τεύχους|Τεμ.",
+                      .headerShade = r.ShadePeach,
+                      .rowShade = r.ShadeGrey,
+                      .shadeWhen = false});
     reportdata::StockOfPress(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
         press.add({st.column(0).toText(), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
                    plain(st.column(4))});
@@ -280,10 +316,11 @@ void BuildShortageReport(ReportContext& r)
                       " - " + now.time().toString("HH:mm").toStdString());
     plainFont(r);
     tg.TableBorderStyle(3);
-    QueryTable shortItems(r, {.format = ">600|3500|2000|2000|>1000|>1200",
-                              .header = "A/A|Περιγραφή|Περ. έκδοσης|Κωδικός έκδοσης|Τεμάχια   |Ελάχιστo",
-                              .headerShade = r.ShadePeach,
-                              .rowShade = r.ShadeGrey});
+    QueryTable shortItems(r,
+                          {.format = ">600|3500|2000|2000|>1000|>1200",
+                           .header = "A/A|Περιγραφή|Περ. έκδοσης|Κωδικός έκδοσης|Τεμάχια   |Ελάχιστo",
+                           .headerShade = r.ShadePeach,
+                           .rowShade = r.ShadeGrey});
     reportdata::ShortItems(*r.ReportDb, [&](const Statement& st) {
         shortItems.add({st.column(0).toText(), st.column(1).toText(), st.column(2).toText(), plain(st.column(3)),
                         plain(st.column(4))});
@@ -301,30 +338,32 @@ void BuildWastageReport(ReportContext& r, const StockCriteria& c)
 {
     auto& tg = r.Tg;
     r.SetupReportPage();
-    if (auto d = regional::parseDate(c.dateFromText)) DateFrom = *d;
-    if (auto d = regional::parseDate(c.dateToText)) DateTo = *d;
+    if (auto d = regional::parseDate(c.dateFromText))
+        DateFrom = *d;
+    if (auto d = regional::parseDate(c.dateToText))
+        DateTo = *d;
     tg.PageOrientation(1);
     tg.MarginLeft(250);
     tg.MarginRight(250);
     tg.StartDocument();
     r.writeStoreHeading();
     tg.TableBorderStyle(4);
-    tg.WriteParagraph("Εκτύπωση σε φθορές εντύπων από " + dateText(DateFrom) + " έως " + dateText(DateTo) + r.LineBreak +
-                      r.LineBreak);
+    tg.WriteParagraph("Εκτύπωση σε φθορές εντύπων από " + dateText(DateFrom) + " έως " + dateText(DateTo) +
+                      r.LineBreak + r.LineBreak);
     int64_t returned = 0, difference = 0;
     double value = 0;
-    QueryTable wastage(r, {.format = ">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600",
-                           .header = "A/A|Ημερομηνία|Τίτλος|Κωδικός έκδοσης|Περιγραφή|Ποσότητα στην     αποθήκη|"
-                                     "Τιμή   τεμαχίου|Ποσότητα που      επιστράφει|Διαφορά  |Αξία Διαφοράς  ",
-                           .headerShade = vbRGB(187, 250, 143),
-                           .rowShade = r.ShadeGrey,
-                           .headerBody = "|||||||||",
-                           .beforeHeader =
-                               [&] {
-                                   tg.Font().Name = "arial greek";
-                                   tg.Font().Size = 10;
-                                   tg.TableStartOption(0);
-                               }});
+    QueryTable wastage(r,
+                       {.format = ">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600",
+                        .header = "A/A|Ημερομηνία|Τίτλος|Κωδικός έκδοσης|Περιγραφή|Ποσότητα στην     αποθήκη|"
+                                  "Τιμή   τεμαχίου|Ποσότητα που      επιστράφει|Διαφορά  |Αξία Διαφοράς  ",
+                        .headerShade = vbRGB(187, 250, 143),
+                        .rowShade = r.ShadeGrey,
+                        .headerBody = "|||||||||",
+                        .beforeHeader = [&] {
+                            tg.Font().Name = "arial greek";
+                            tg.Font().Size = 10;
+                            tg.TableStartOption(0);
+                        }});
     reportdata::Wastage(*r.ReportDb, DateFrom, DateTo, [&](const Statement& st) {
         wastage.add({dateText(st.column(0)), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
                      plain(st.column(4)), money(st.column(5)), plain(st.column(6)), plain(st.column(7)),
@@ -356,8 +395,9 @@ void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
         return;
     const int64_t notes = reportdata::CountNotes(*r.ReportDb, kind, DateFrom, DateTo, c.publishers);
     startPage(r, 740);
-    documentsTitle(r, std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " +
-                          dateText(DateFrom) + " έως " + dateText(DateTo));
+    documentsTitle(r,
+                   std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " + dateText(DateFrom) +
+                       " έως " + dateText(DateTo));
     if (notes == 0) {
         r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
@@ -375,11 +415,12 @@ void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
                               " με αριθμό " + alignRight(st.column(3).toText(), 6));
             tg.WriteParagraph(r.LineBreak);
             tg.Font().Bold = false;
-            table.emplace(r, TableLook{.format = ">600|2800|2300|2500|>1000|>900",
-                                       .header = "A/A|Τίτλος|Κωδικός τεύχους|Περιγραφή έκδοσης|Τιμή  |Τεμ.  ",
-                                       .headerShade = r.ShadePeach,
-                                       .rowShade = r.ShadeGrey,
-                                       .shadeWhen = false});
+            table.emplace(r,
+                          TableLook{.format = ">600|2800|2300|2500|>1000|>900",
+                                    .header = "A/A|Τίτλος|Κωδικός τεύχους|Περιγραφή έκδοσης|Τιμή  |Τεμ.  ",
+                                    .headerShade = r.ShadePeach,
+                                    .rowShade = r.ShadeGrey,
+                                    .shadeWhen = false});
         }
         table->add({st.column(4).toText(), st.column(5).toText(), st.column(6).toText(), money(st.column(7)),
                     money(st.column(8))});
@@ -407,13 +448,14 @@ void BuildItemNoteHistoryReport(ReportContext& r, const StockCriteria& c)
             tg.WriteParagraph(std::string("Αποστολή  εντύπων") + r.LineBreak);
         }
         plainFont(r);
-        QueryTable notes(r, {.format = format,
-                             .header = header,
-                             .headerShade = r.ShadePeach,
-                             .rowShade = r.ShadeGrey,
-                             .shadeWhen = false,
-                             .headerBody = "|||||",
-                             .toggle = false});
+        QueryTable notes(r,
+                         {.format = format,
+                          .header = header,
+                          .headerShade = r.ShadePeach,
+                          .rowShade = r.ShadeGrey,
+                          .shadeWhen = false,
+                          .headerBody = "|||||",
+                          .toggle = false});
         reportdata::ItemNoteHistory(*r.ReportDb, kind, c.itemCodes, [&](const Statement& st) {
             notes.add({st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(), st.column(3).toText(),
                        st.column(4).toText()});
@@ -467,8 +509,10 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
             doc.open = true;
             doc.aa = st.column(0).toInt64();
             doc.net = doc.vat = 0;
-            for (int i = 7; i <= 11; ++i) doc.net += st.column(i).toDouble();
-            for (int i = 12; i <= 16; ++i) doc.vat += st.column(i).toDouble();
+            for (int i = 7; i <= 11; ++i)
+                doc.net += st.column(i).toDouble();
+            for (int i = 12; i <= 16; ++i)
+                doc.vat += st.column(i).toDouble();
             doc.total = st.column(5).toDouble();
             tg.Font().Bold = true;
             tg.WriteText(st.column(6).toText());
@@ -476,10 +520,11 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
                          st.column(3).toText() + " και αριθμό " + st.column(4).toText() + ".   Αξίας " +
                          plain(st.column(5)));
             tg.Font().Bold = false;
-            table.emplace(r, TableLook{.format = ">600|3500|>900|>1900|>1900",
-                                       .header = "A/A|Είδος|Τεμ.  |Τιμή   |ΦΠΑ    ",
-                                       .rowShade = r.ShadeGrey,
-                                       .shadeWhen = false});
+            table.emplace(r,
+                          TableLook{.format = ">600|3500|>900|>1900|>1900",
+                                    .header = "A/A|Είδος|Τεμ.  |Τιμή   |ΦΠΑ    ",
+                                    .rowShade = r.ShadeGrey,
+                                    .shadeWhen = false});
         }
         table->add({st.column(17).toText(), money(st.column(18)), money(st.column(19)), money(st.column(20))});
     });
@@ -498,12 +543,13 @@ void BuildDocumentVatReport(ReportContext& r, const StockCriteria& c)
     tg.StartDocument();
     documentsTitle(r, "ΦΠΑ Παραστατικών  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
     std::array<double, 10> totals{};
-    QueryTable types(r, {.format = ">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
-                         .header = "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 4|ΦΠΑ 4%|Αξια σε 8|ΦΠΑ 8%|Αξια σε 18|"
-                                   "ΦΠΑ 18%|Αξια σε 36|ΦΠΑ 36%",
-                         .headerShade = r.ShadePeach,
-                         .rowShade = r.ShadeGrey,
-                         .shadeWhen = false});
+    QueryTable types(r,
+                     {.format = ">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
+                      .header = "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 4|ΦΠΑ 4%|Αξια σε 8|ΦΠΑ 8%|Αξια σε 18|"
+                                "ΦΠΑ 18%|Αξια σε 36|ΦΠΑ 36%",
+                      .headerShade = r.ShadePeach,
+                      .rowShade = r.ShadeGrey,
+                      .shadeWhen = false});
     reportdata::VatByDocumentType(*r.ReportDb, f, [&](const Statement& st) {
         std::vector<std::string> rowCells{st.column(0).toText()};
         for (int i = 1; i <= 10; ++i) {
@@ -538,33 +584,40 @@ void buildReturns(ReportContext& r, const StockCriteria& c, bool toSupplier)
     tg.StartDocument();
     tg.TableBorderStyle(7);
     tg.Font().Bold = true;
-    const std::string title =
-        toSupplier ? "Δελτία επιστροφής πρός προμηθευτές από " : "Δελτία επιστροφής ειδών από ";
+    const std::string title = toSupplier ? "Δελτία επιστροφής πρός προμηθευτές από " : "Δελτία επιστροφής ειδών από ";
     tg.WriteParagraph(title + dateText(DateFrom) + " έως " + dateText(DateTo) + r.LineBreak + r.LineBreak);
     tg.Font().Bold = false;
     const reportdata::DocumentFilter f{DateFrom, DateTo, {}, c.customers};
-    QueryTable lines(r, {.format = toSupplier ? ">700|2400|1200|2000|3500|>800" : ">700|2400|1200|2000|3200|>800",
-                         .header = toSupplier ? "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  "
-                                              : "AA  |Πελάτης|Ημερ/νία|Κωδικός|Είδος|Τεμ  ",
-                         .headerShade = r.ShadeGreen,
-                         .rowShade = r.ShadePeach,
-                         .shadeWhen = false,
-                         .headerBody = "||||",
-                         .toggle = false});
+    QueryTable lines(r,
+                     {.format = toSupplier ? ">700|2400|1200|2000|3500|>800" : ">700|2400|1200|2000|3200|>800",
+                      .header = toSupplier ? "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  "
+                                           : "AA  |Πελάτης|Ημερ/νία|Κωδικός|Είδος|Τεμ  ",
+                      .headerShade = r.ShadeGreen,
+                      .rowShade = r.ShadePeach,
+                      .shadeWhen = false,
+                      .headerBody = "||||",
+                      .toggle = false});
     reportdata::ReturnLines(*r.ReportDb, toSupplier, f, [&](const Statement& st) {
         lines.add({st.column(0).toText(), dateText(st.column(1)), st.column(2).toText(), st.column(3).toText(),
                    plain(st.column(4))});
     });
     if (!lines.any())
-        r.writeEmptyResult(toSupplier ? " Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το παραπάνω διάστημα"
-                                      : " Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα");
+        r.writeEmptyResult(toSupplier
+                               ? " Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το παραπάνω διάστημα"
+                               : " Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα");
     tg.EndDocument();
 }
 
 } // namespace
 
-void BuildSupplierReturnsReport(ReportContext& r, const StockCriteria& c) { buildReturns(r, c, true); }
-void BuildCustomerReturnsReport(ReportContext& r, const StockCriteria& c) { buildReturns(r, c, false); }
+void BuildSupplierReturnsReport(ReportContext& r, const StockCriteria& c)
+{
+    buildReturns(r, c, true);
+}
+void BuildCustomerReturnsReport(ReportContext& r, const StockCriteria& c)
+{
+    buildReturns(r, c, false);
+}
 
 // --- Report 9 --------------------------------------------------------------------------------
 
@@ -646,8 +699,9 @@ void BuildSupplierPurchaseReport(ReportContext& r, const StockCriteria& c)
             r.RowNumber = 1;
             r.RowShadeToggle = false;
         }
-        r.appendRow(row(r, {st.column(3).toText(), st.column(4).toText(), money(st.column(5), "###,##0"),
-                            money(st.column(6), kMoneyShort)}),
+        r.appendRow(row(r,
+                        {st.column(3).toText(), st.column(4).toText(), money(st.column(5), "###,##0"),
+                         money(st.column(6), kMoneyShort)}),
                     r.ShadeGrey, false);
         lineSum += st.column(6).toDouble();
         ++r.RowNumber;
@@ -682,12 +736,13 @@ void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
 {
     auto& tg = r.Tg;
     startListPage(r, "2cm", "|Ποια είδη αγοράζω από τον προμηθευτή");
-    QueryTable items(r, {.format = ">800|2500|4500",
-                         .header = "AA|Προμηθευτής|Είδος",
-                         .headerShade = r.ShadeGreen,
-                         .rowShade = r.ShadePeach,
-                         .headerBody = "|||",
-                         .toggle = true});
+    QueryTable items(r,
+                     {.format = ">800|2500|4500",
+                      .header = "AA|Προμηθευτής|Είδος",
+                      .headerShade = r.ShadeGreen,
+                      .rowShade = r.ShadePeach,
+                      .headerBody = "|||",
+                      .toggle = true});
     std::string previous;
     reportdata::SupplierItems(*r.ReportDb, c.suppliers, [&](const Statement& st) {
         // Each supplier's name stands once, on its first item, numbered from 1 again.
@@ -709,12 +764,13 @@ void BuildItemSuppliersReport(ReportContext& r, const StockCriteria& c)
 {
     auto& tg = r.Tg;
     startListPage(r, "1cm", "|Από πιο προμηθευτή αγοράζω το είδος");
-    QueryTable suppliers(r, {.format = ">800|2000|4200|3500",
-                             .header = "AA|Κωδικός|Είδος|Προμηθευτής",
-                             .headerShade = r.ShadeGreen,
-                             .rowShade = r.ShadePeach,
-                             .headerBody = "||||",
-                             .toggle = true});
+    QueryTable suppliers(r,
+                         {.format = ">800|2000|4200|3500",
+                          .header = "AA|Κωδικός|Είδος|Προμηθευτής",
+                          .headerShade = r.ShadeGreen,
+                          .rowShade = r.ShadePeach,
+                          .headerBody = "||||",
+                          .toggle = true});
     reportdata::ItemSuppliers(*r.ReportDb, c.itemCodes, [&](const Statement& st) {
         suppliers.add({st.column(0).toText(), st.column(1).toText(), st.column(2).toText()});
     });
@@ -741,11 +797,12 @@ void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind
     r.TableFormat = ">800|1600|7500|_>2000|_>2000";
     r.TableHeader = "Α/Α|Ημερομηνία|Σχόλια|Χρέωση    |Πίστωση   ";
     if (kind == 1) {
-        QueryTable movements(r, {.format = r.TableFormat,
-                                 .header = r.TableHeader,
-                                 .headerShade = r.ShadePeach,
-                                 .rowShade = r.ShadeGrey,
-                                 .headerBody = "|||||"});
+        QueryTable movements(r,
+                             {.format = r.TableFormat,
+                              .header = r.TableHeader,
+                              .headerShade = r.ShadePeach,
+                              .rowShade = r.ShadeGrey,
+                              .headerBody = "|||||"});
         reportdata::SupplierMovements(*r.ReportDb, s.id, DateFrom, DateTo, [&](const Statement& st) {
             movements.add({dateText(st.column(0)), st.column(1).toText(), money(st.column(2), kMoneyShort),
                            money(st.column(3), kMoneyShort)});
@@ -778,11 +835,12 @@ void BuildSupplierBalancesReport(ReportContext& r)
     tg.Font().Size = 11;
     tg.StartDocument();
     tg.WriteParagraph(std::string("Υπόλοιπα όλων των προμηθευτών ") + r.LineBreak + r.LineBreak);
-    QueryTable balances(r, {.format = ">800|5500|_>2000|_>2000|>1900|1600",
-                            .header = "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|",
-                            .headerShade = r.ShadePeach,
-                            .rowShade = r.ShadeGrey,
-                            .headerBody = "|||||"});
+    QueryTable balances(r,
+                        {.format = ">800|5500|_>2000|_>2000|>1900|1600",
+                         .header = "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|",
+                         .headerShade = r.ShadePeach,
+                         .rowShade = r.ShadeGrey,
+                         .headerBody = "|||||"});
     reportdata::SupplierBalances(*r.ReportDb, [&](const reportdata::SupplierBalance& b) {
         auto sumText = [](const std::optional<double>& v) { return v ? money(*v, kMoneyShort) : std::string("0"); };
         const double balance = b.sums.debit.value_or(0) - b.sums.credit.value_or(0);
@@ -803,7 +861,8 @@ std::vector<ReportEntry> StockReportEntries()
     };
     return {
         {{"1"}, with(BuildStockBalanceReport)},
-        {{"2", "3"}, [](ReportContext& r) { BuildPressNoteReport(r, CurrentStockCriteria(), std::stoi(r.reportNumber)); }},
+        {{"2", "3"},
+         [](ReportContext& r) { BuildPressNoteReport(r, CurrentStockCriteria(), std::stoi(r.reportNumber)); }},
         {{"4"}, with(BuildSalesDocumentsReport)},
         {{"5"}, with(BuildDocumentVatReport)},
         {{"6"}, [](ReportContext& r) { BuildShortageReport(r); }},
@@ -820,12 +879,16 @@ std::vector<ReportEntry> StockReportEntries()
 std::vector<ReportEntry> SupplierReportEntries()
 {
     return {
-        {{"1", "2"}, [](ReportContext& r) { BuildSupplierCardReport(r, CurrentSupplierChoice(), std::stoi(r.reportNumber)); }},
+        {{"1", "2"},
+         [](ReportContext& r) { BuildSupplierCardReport(r, CurrentSupplierChoice(), std::stoi(r.reportNumber)); }},
         {{"3"}, [](ReportContext& r) { BuildSupplierBalancesReport(r); }},
     };
 }
 
-void SetReportWindowRunner(ReportWindowRunner r) { runner() = std::move(r); }
+void SetReportWindowRunner(ReportWindowRunner r)
+{
+    runner() = std::move(r);
+}
 
 namespace {
 void runReportWindow(PreviewWindowSpec spec, const std::string& number, Messages& messages, QWidget* parent)
@@ -861,6 +924,9 @@ void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWid
     ShowStockReport("3", messages, parent);
 }
 
-void ShowShortageReport(Messages& messages, QWidget* parent) { ShowStockReport("6", messages, parent); }
+void ShowShortageReport(Messages& messages, QWidget* parent)
+{
+    ShowStockReport("6", messages, parent);
+}
 
 } // namespace kiostra

@@ -20,7 +20,10 @@ namespace kiostra {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 QGroupBox* framed(const QString& title, QLayout* inner, QWidget* parent, const char* name)
 {
@@ -33,18 +36,21 @@ QGroupBox* framed(const QString& title, QLayout* inner, QWidget* parent, const c
 
 } // namespace
 
-QDate ProposedSupplierTo(const QDate& zeroing) { return zeroing.addYears(1); }
+QDate ProposedSupplierTo(const QDate& zeroing)
+{
+    return zeroing.addYears(1);
+}
 
 SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      messages_(messages)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          messages_(messages)
 {
     setObjectName("PEktypvseis");
     setModal(false);
     QFont fixed("Courier New");
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPointSize(9);
-    static_assert(supplierList::Count == supplierBox::Count);   // List1(i) and Text1(i) are made together
+    static_assert(supplierList::Count == supplierBox::Count); // List1(i) and Text1(i) are made together
     for (int i = 0; i < supplierList::Count; ++i) {
         lists_[size_t(i)] = new CriteriaList(this, i == supplierList::Suppliers);
         lists_[size_t(i)]->setObjectName(QStringLiteral("List1_%1").arg(i));
@@ -87,7 +93,8 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
         hide();
         deleteLater();
     });
-    connect(lists_[supplierList::Suppliers], &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { PickSupplier(lists_[supplierList::Suppliers]->row(item)); });
+    connect(lists_[supplierList::Suppliers], &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { PickSupplier(lists_[supplierList::Suppliers]->row(item)); });
     // A tick set from the keyboard picks the supplier as a click does.
     connect(lists_[supplierList::Suppliers], &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!busy_)
@@ -133,7 +140,6 @@ void SupplierCriteriaWindow::load()
     text_[supplierBox::From]->clear();
     text_[supplierBox::To]->clear();
 }
-
 
 void SupplierCriteriaWindow::setBusy(bool on)
 {
@@ -186,14 +192,16 @@ void SupplierCriteriaWindow::RunSupplierReport()
         const auto from = regional::parseDate(text_[supplierBox::From]->text().toStdString());
         const auto to = regional::parseDate(text_[supplierBox::To]->text().toStdString());
         if (current < 0) {
-            messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information, MsgButtons::Ok);
+            messages_.show("Δεν έχετε επιλέξει την εκτύπωση", "Επιλογή εκτύπωσης", MsgIcon::Information,
+                           MsgButtons::Ok);
         } else {
             const int number = lists_[supplierList::Reports]->key(current).toInt();
             const int ticked = lists_[supplierList::Suppliers]->tickedCount();
             bool go = true;
             if (number != 3) {
                 if (ticked == 0) {
-                    messages_.show("Δεν έχει επιλεγεί προμηθευτής", kDefaultTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+                    messages_.show("Δεν έχει επιλεγεί προμηθευτής", kDefaultTitle, MsgIcon::Exclamation,
+                                   MsgButtons::Ok);
                     go = false;
                 } else if (ticked > 50) {
                     messages_.show("Έχουν επιλεγεί πολλοί προμηθευτές (πάνω από 50) ", kDefaultTitle,
@@ -205,8 +213,10 @@ void SupplierCriteriaWindow::RunSupplierReport()
                 }
             }
             if (go) {
-                if (from) DateFrom = *from;
-                if (to) DateTo = *to;
+                if (from)
+                    DateFrom = *from;
+                if (to)
+                    DateTo = *to;
                 ShowSupplierReport(std::to_string(number), messages_, this);
             }
         }

@@ -24,15 +24,15 @@ QDate ProposedSupplierTo(const QDate& zeroing);
 namespace supplierList {
 constexpr int Reports = 0, Suppliers = 1;
 constexpr int Count = 2;
-}
+} // namespace supplierList
 namespace supplierBox {
 constexpr int From = 0, To = 1;
 constexpr int Count = 2;
-}
+} // namespace supplierBox
 namespace supplierCmd {
 constexpr int Print = 0, Exit = 1;
 constexpr int Count = 2;
-}
+} // namespace supplierCmd
 
 class SupplierCriteriaWindow : public QDialog {
 public:

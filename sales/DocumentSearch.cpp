@@ -33,7 +33,7 @@ void applyDocument(SalesSession& s, const LoadedDocument& d)
 {
     for (size_t i = 0; i < s.types().size(); ++i)
         if (s.types()[i].id == d.type) {
-            s.selectType(i);   // may propose a series and number: overwritten below
+            s.selectType(i); // may propose a series and number: overwritten below
             break;
         }
     s.boxes[box::Series] = d.series;
@@ -129,14 +129,15 @@ void ApplyChangeGridHeadings(QTableWidget* grid)
 // ---- The search window ---------------------------------------------------------------------
 
 DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      db_(db), session_(session), messages_(messages)
+        : QDialog(parent,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowCloseButtonHint),
+          db_(db), session_(session), messages_(messages)
 {
     setObjectName("AnazhthsParastatikvn");
     setModal(true);
     setWindowTitle(qs(iniCaption("AnazhtshPalaivnParastatikvnGiaMetabolh", "Caption",
-                                "Αναζήτηση παλαιών παραστατικών για μεταβολή")));
+                                 "Αναζήτηση παλαιών παραστατικών για μεταβολή")));
 
     auto* frame = new QGroupBox("&1. Ημερομηνία αναζήτησης - Πελάτης", this);
     frame->setObjectName("Frame1");

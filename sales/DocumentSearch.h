@@ -25,7 +25,7 @@ class QTableWidget;
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::sales {
 
@@ -33,11 +33,11 @@ namespace kiostra::sales {
 namespace searchDate {
 inline constexpr int From = 0, To = 1;
 inline constexpr int Count = 2;
-}
+} // namespace searchDate
 namespace searchCmd {
 inline constexpr int Choose = 0, Leave = 1, Search = 2;
 inline constexpr int Count = 3;
-}
+} // namespace searchCmd
 
 // Copies the live document `aa` into the session: type, series, number, date, time, customer,
 // receipt name, drachma equivalent, movement texts, its live lines into the grid, and its
@@ -64,10 +64,10 @@ class DocumentSearchWindow : public QDialog {
 public:
     DocumentSearchWindow(Database& db, SalesSession& session, Messages& messages, QWidget* parent = nullptr);
 
-    void runSearch();                 // Command1(2)
-    void entryClicked(int row);       // a click on a list entry
-    void choose();                    // Command1(0), F10
-    void leave();                     // Command1(1), F12, Esc
+    void runSearch();           // Command1(2)
+    void entryClicked(int row); // a click on a list entry
+    void choose();              // Command1(0), F10
+    void leave();               // Command1(1), F12, Esc
     const std::vector<DocumentListEntry>& results() const { return results_; }
     // Called after every load, so that the sales window shows what was copied.
     std::function<void()> loaded;

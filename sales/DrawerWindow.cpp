@@ -20,7 +20,10 @@
 
 namespace kiostra::sales {
 
-std::string DrawerAmountText(double till) { return regional::format(till, "###,###,##0.00") + " EURO"; }
+std::string DrawerAmountText(double till)
+{
+    return regional::format(till, "###,###,##0.00") + " EURO";
+}
 
 QDate DrawerDay(const std::string& dateBox)
 {
@@ -30,7 +33,7 @@ QDate DrawerDay(const std::string& dateBox)
 }
 
 DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
+        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
 {
     setObjectName("Xrhma");
     setWindowTitle(qs(iniCaption("Xrhma", "Caption", "Χρήματα στο συρτάρι")));
@@ -80,7 +83,8 @@ bool DrawerWindow::load()
         if (path.empty())
             throw DbError(dberr::PathFileAccess, "no store database");
         auto db = Database::open(path);
-        amount_->setText(qs(DrawerAmountText(ComputeDrawerTill(*db, DateFrom.isValid() ? DateFrom : QDate::currentDate()).till())));
+        amount_->setText(
+            qs(DrawerAmountText(ComputeDrawerTill(*db, DateFrom.isValid() ? DateFrom : QDate::currentDate()).till())));
         return true;
     } catch (const std::exception& e) {
         amount_->setText(kDrawerFailedLabel);
@@ -89,7 +93,10 @@ bool DrawerWindow::load()
     }
 }
 
-std::string DrawerWindow::amountText() const { return amount_->text().toStdString(); }
+std::string DrawerWindow::amountText() const
+{
+    return amount_->text().toStdString();
+}
 
 void OpenDrawerWindow(const std::string& dateBox, Messages& messages, QWidget* parent)
 {

@@ -14,7 +14,7 @@ class QPushButton;
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::sales {
 
@@ -38,7 +38,6 @@ public:
     std::string amountText() const;
 
 protected:
-
 private:
     Messages& messages_;
     QLabel* heading_ = nullptr;

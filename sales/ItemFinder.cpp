@@ -8,7 +8,6 @@ namespace kiostra::sales {
 
 namespace {
 
-
 const std::string kCollate = std::string(" COLLATE ") + kGreekCollation;
 
 // A prefix match on one column: `LIKE ? ESCAPE '\'` with the text as a literal prefix, inside
@@ -50,11 +49,11 @@ FinderQuery CodeSearchQuery(const CodeSearch& search)
             " || coalesce(e.Perigrafh_teyxoys, '') AS shown, e.Kvdikos"
             " FROM Eidos e CROSS JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
             " WHERE p.synolo_posothtas > 0 AND e.Exei_epistraffei = 0" +
-            where +
-            // The order of `shown`: the padding puts shorter codes (up to 15) first, then the
-            // code, then the rest. The first two terms are the Kvdikos_seira index, which the
-            // catalogue (read first) is walked along, so a page costs a page.
-            " AND e.einaiDiagrameno = 0 ORDER BY min(length(e.Kvdikos), 15), e.Kvdikos, shown" + kCollate;
+        where +
+        // The order of `shown`: the padding puts shorter codes (up to 15) first, then the
+        // code, then the rest. The first two terms are the Kvdikos_seira index, which the
+        // catalogue (read first) is walked along, so a page costs a page.
+        " AND e.einaiDiagrameno = 0 ORDER BY min(length(e.Kvdikos), 15), e.Kvdikos, shown" + kCollate;
     return q;
 }
 
@@ -78,8 +77,8 @@ FinderQuery DescriptionSearchQuery(const std::string& text, bool zeroStock)
                         " e.EinaiTyposOrZentara <> 0, e.Perigrafh"
                         " FROM Eidos e CROSS JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
                         " WHERE e.Exei_epistraffei = 0 AND ") +
-            (zeroStock ? "p.synolo_posothtas >= 0" : "p.synolo_posothtas > 0") + where +
-            " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
+        (zeroStock ? "p.synolo_posothtas >= 0" : "p.synolo_posothtas > 0") + where +
+        " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
     return q;
 }
 

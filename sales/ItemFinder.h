@@ -15,10 +15,10 @@ namespace kiostra::sales {
 
 // One entry of a finder's result list.
 struct FinderEntry {
-    std::string text;          // what the list shows
-    std::string code;          // code finder: Eidos.Kvdikos
-    bool press = false;        // description finder: EinaiTyposOrZentara
-    std::string description;   // description finder: Perigrafh
+    std::string text;        // what the list shows
+    std::string code;        // code finder: Eidos.Kvdikos
+    bool press = false;      // description finder: EinaiTyposOrZentara
+    std::string description; // description finder: Perigrafh
 };
 
 // The code finder's three search boxes (code or barcode, description, issue).
@@ -53,8 +53,8 @@ std::optional<std::string> CodeOfDescription(Database& db, const std::string& de
 struct FinderChoice {
     FinderKind kind = FinderKind::ByCode;
     int row = 0;
-    std::optional<std::string> code;          // column 1
-    std::optional<std::string> description;   // column 2
+    std::optional<std::string> code;        // column 1
+    std::optional<std::string> description; // column 2
 };
 // The sales window's entry point for a choice.
 using ItemChosen = std::function<void(const FinderChoice&)>;
@@ -77,10 +77,10 @@ FinderSeed TakeFinderSeed(SalesGrid& grid, FinderKind kind, int row);
 class SearchDelay {
 public:
     static constexpr int kTickMs = 100;
-    static constexpr int kDesignedTickMs = 10;   // the period at load, before the first change
+    static constexpr int kDesignedTickMs = 10; // the period at load, before the first change
     int countdown = 0;
     int pendingBox = 0;
-    bool running = true;      // the timer runs when the finder loads
+    bool running = true; // the timer runs when the finder loads
     int intervalMs = kDesignedTickMs;
 
     // A changed box: true when the timer must be (re)started with intervalMs.

@@ -36,7 +36,7 @@ constexpr const char* kSearchFailed = "Η αναζήτηση των ειδών �
 // ---- Shared part ---------------------------------------------------------------------------
 
 FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind kind, QWidget* parent)
-    : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint), kind_(kind)
+        : ListFinderDialog(db, messages, parent, Qt::CustomizeWindowHint), kind_(kind)
 {
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1_0");
@@ -55,9 +55,11 @@ FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind 
 
 QListView* FinderWindowBase::buildList(QWidget* parent)
 {
-    return ListFinderDialog::buildList(parent, 9.75, [this] { takeSelected(); }, [this](const std::exception& e) {
-        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
-    });
+    return ListFinderDialog::buildList(
+        parent, 9.75, [this] { takeSelected(); },
+        [this](const std::exception& e) {
+            messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        });
 }
 
 void FinderWindowBase::boxChanged(int box)
@@ -74,10 +76,11 @@ void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, Finde
     try {
         const FinderQuery query = makeQuery();
         emptyList();
-        model_->setQuery(db_, query.sql, query.params, [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
-            entries_.push_back(read(st));
-            return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
-        });
+        model_->setQuery(db_, query.sql, query.params,
+                         [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
+                             entries_.push_back(read(st));
+                             return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
+                         });
     } catch (const std::exception& e) {
         emptyList();
         busy.end();
@@ -91,7 +94,10 @@ void FinderWindowBase::emptyList()
     entries_.clear();
 }
 
-bool FinderWindowBase::complete() const { return model_->complete(); }
+bool FinderWindowBase::complete() const
+{
+    return model_->complete();
+}
 
 void FinderWindowBase::focusListWhenFilled()
 {
@@ -141,7 +147,7 @@ bool FinderWindowBase::eventFilter(QObject* watched, QEvent* event)
 // ---- Code finder ---------------------------------------------------------------------------
 
 CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* parent)
-    : FinderWindowBase(db, messages, FinderKind::ByCode, parent)
+        : FinderWindowBase(db, messages, FinderKind::ByCode, parent)
 {
     setObjectName("EyrethrioEidvnTimologioy");
     setWindowTitle(qs(iniCaption("EyrethrioEidvn", "Caption", "Ευρετήριο ειδών")));
@@ -172,7 +178,8 @@ CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* pa
     singleHit_->setChecked(storesettings::readAutoPickSingleItem());
     connect(singleHit_, &QCheckBox::clicked, this, [this] {
         // The decimal text of the tick's state.
-        settings::save(reg::Kiostra, reg::AytomathEpiloghEidoys, reg::Epilogh_eidoys, singleHit_->isChecked() ? "1" : "0");
+        settings::save(reg::Kiostra, reg::AytomathEpiloghEidoys, reg::Epilogh_eidoys,
+                       singleHit_->isChecked() ? "1" : "0");
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
@@ -219,7 +226,7 @@ void CodeFinderWindow::search(int)
 // ---- Description finder --------------------------------------------------------------------
 
 DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& messages, QWidget* parent)
-    : FinderWindowBase(db, messages, FinderKind::ByDescription, parent)
+        : FinderWindowBase(db, messages, FinderKind::ByDescription, parent)
 {
     setObjectName("EyrethrioEidvnTimologioy1");
     setWindowTitle(qs(iniCaption("EyrethrioEidvnTimologioy", "Caption", "Ευρετήριο ειδών")));
@@ -261,7 +268,10 @@ DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& message
     });
 }
 
-bool DescriptionFinderWindow::fieldEventsOn() const { return EventsLive; }
+bool DescriptionFinderWindow::fieldEventsOn() const
+{
+    return EventsLive;
+}
 
 void DescriptionFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chosen)
 {
@@ -294,9 +304,8 @@ bool DescriptionFinderWindow::eventFilter(QObject* watched, QEvent* event)
 // ---- The pair ------------------------------------------------------------------------------
 
 ItemFinders::ItemFinders(Database& db, Messages& messages, QWidget* parent)
-    : db_(db), messages_(messages), parent_(parent)
-{
-}
+        : db_(db), messages_(messages), parent_(parent)
+{}
 
 ItemFinders::~ItemFinders() = default;
 
@@ -334,7 +343,9 @@ void InstallItemFinders(SalesSession& session, ItemFinders& finders, ItemChosen 
 {
     if (!chosen)
         chosen = [&session](const FinderChoice& c) { ApplyFinderChoice(session.grid, c); };
-    session.finder = [&session, &finders, chosen](FinderKind kind, int row) { finders.run(kind, session.grid, row, chosen); };
+    session.finder = [&session, &finders, chosen](FinderKind kind, int row) {
+        finders.run(kind, session.grid, row, chosen);
+    };
 }
 
 } // namespace kiostra::sales

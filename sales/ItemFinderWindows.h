@@ -17,7 +17,7 @@ namespace kiostra {
 class Database;
 class Messages;
 class PagedListModel;
-}
+} // namespace kiostra
 
 namespace kiostra::sales {
 
@@ -37,7 +37,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void listEnter() override { takeSelected(); }
-    void boxChanged(int box);              // the search delay
+    void boxChanged(int box); // the search delay
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;
     // Runs the search into the list, which reads its first page now and the rest on scrolling,
@@ -51,7 +51,7 @@ protected:
     FinderKind kind_;
     int row_ = 0;
     ItemChosen chosen_;
-    std::vector<FinderEntry> entries_;   // one per row of the list
+    std::vector<FinderEntry> entries_; // one per row of the list
     QTimer* timer_ = nullptr;
     SearchDelay delay_;
 };
@@ -60,7 +60,7 @@ protected:
 namespace finderBox {
 inline constexpr int Code = 0, Description = 1, Issue = 2;
 inline constexpr int Count = 3;
-}
+} // namespace finderBox
 
 class CodeFinderWindow : public FinderWindowBase {
     Q_OBJECT
@@ -69,7 +69,7 @@ public:
     // Every showing: seeds the boxes, searches box 0 at once; with the single-hit tick and one
     // item found, takes it and returns true (the finder is then not shown).
     bool activate(const FinderSeed& seed, int row, ItemChosen chosen);
-    void search(int box) override;   // SearchItemsByCode
+    void search(int box) override; // SearchItemsByCode
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
     QCheckBox* singleHit() const { return singleHit_; }
 
@@ -87,7 +87,7 @@ class DescriptionFinderWindow : public FinderWindowBase {
 public:
     DescriptionFinderWindow(Database& db, Messages& messages, QWidget* parent = nullptr);
     void activate(const FinderSeed& seed, int row, ItemChosen chosen);
-    void search(int box) override;   // SearchItemsByDescription
+    void search(int box) override; // SearchItemsByDescription
     QLineEdit* box() const { return box_; }
     QCheckBox* zeroStock() const { return zeroStock_; }
 

@@ -143,7 +143,7 @@ VatTotals RecalcTotals(SalesGrid& g, double euroRate)
     if (g.firstEmptyRow() >= g.rowCount())
         g.setRowCount(g.rowCount() + 1);
     for (int r = 1; r < g.rowCount() && !g.cell(r, col::Number).empty(); ++r) {
-        size_t k = 0;   // a rate none of the eight counts with 0 %
+        size_t k = 0; // a rate none of the eight counts with 0 %
         for (size_t i = 0; i < kVatTexts.size(); ++i)
             if (g.cell(r, col::Vat) == kVatTexts[i])
                 k = i;

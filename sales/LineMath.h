@@ -42,8 +42,8 @@ struct VatTotals {
     std::array<double, 8> net{}, vat{}, total{};
     double grand = 0;
     std::array<std::array<std::string, 3>, 8> rowTexts; // net, VAT, total of each rate
-    std::string grandText;     // "###,###,###,##0.00"
-    std::string drachmaText;   // grand x euro rate, "###,###,##0"
+    std::string grandText;                              // "###,###,###,##0.00"
+    std::string drachmaText;                            // grand x euro rate, "###,###,##0"
 };
 // Rebuilds the totals from the document's lines. Adds an empty row at the end when every row
 // holds a line, so that a walk always ends on an empty row.

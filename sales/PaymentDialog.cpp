@@ -28,7 +28,7 @@ constexpr const char* kMoney = "###,###,##0.00";
 
 PaymentDialog::PaymentDialog(const std::string& question, const std::string& euroTotal, Messages& messages,
                              QWidget* parent)
-    : QDialog(parent), messages_(messages)
+        : QDialog(parent), messages_(messages)
 {
     setObjectName("Mes");
     setModal(true);
@@ -159,11 +159,11 @@ bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
             auto* k = static_cast<QKeyEvent*>(event);
             const QString t = k->text();
             const bool special = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
-                                 k->key() == Qt::Key_Escape || k->key() == Qt::Key_F12 || k->key() == Qt::Key_Tab ||
-                                 k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
-                                 k->key() == Qt::Key_Home || k->key() == Qt::Key_End;
+                k->key() == Qt::Key_Escape || k->key() == Qt::Key_F12 || k->key() == Qt::Key_Tab ||
+                k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
+                k->key() == Qt::Key_Home || k->key() == Qt::Key_End;
             if (!special && t.size() == 1 && !t[0].isDigit() && t[0] != QChar(8) && t[0] != QChar(127)) {
-                paid_->insert(",");   // any other key types the decimal comma
+                paid_->insert(","); // any other key types the decimal comma
                 return true;
             }
         }

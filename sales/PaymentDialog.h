@@ -27,8 +27,8 @@ public:
 
     // What leaving the paid box does (also run by its focus-out).
     void paidAmountLeft();
-    void accept() override;   // OK: ConfirmAnswer -1
-    void reject() override;   // Cancel, Esc, F12: ConfirmAnswer 0
+    void accept() override; // OK: ConfirmAnswer -1
+    void reject() override; // Cancel, Esc, F12: ConfirmAnswer 0
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,7 +44,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QRadioButton* cash_ = nullptr;
     QRadioButton* card_ = nullptr;
-    Hourglass hourglass_;   // re-entry guard of the paid-amount check
+    Hourglass hourglass_; // re-entry guard of the paid-amount check
 };
 
 // Shows the dialog modally and returns ConfirmAnswer (-1 go on, 0 stop).

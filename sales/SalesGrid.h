@@ -12,17 +12,17 @@ inline constexpr int kInitialRows = 200;
 
 // Columns of the sales grid.
 namespace col {
-inline constexpr int Number = 0, Code = 1, Description = 2, Issue = 3, Unit = 4, Quantity = 5, Vat = 6,
-                     NetPrice = 7, Gross = 8, DiscountPct = 9, Discount = 10, Net = 11, VatValue = 12,
-                     ItemId = 13, Department = 16, Total = 17;
+inline constexpr int Number = 0, Code = 1, Description = 2, Issue = 3, Unit = 4, Quantity = 5, Vat = 6, NetPrice = 7,
+                     Gross = 8, DiscountPct = 9, Discount = 10, Net = 11, VatValue = 12, ItemId = 13, Department = 16,
+                     Total = 17;
 }
 
 class SalesGrid {
 public:
     SalesGrid() { reset(); }
-    void reset(int rows = kInitialRows);   // every cell empty
+    void reset(int rows = kInitialRows); // every cell empty
     int rowCount() const { return int(rows_.size()); }
-    void setRowCount(int rows);             // adds empty rows at the end (never below 1)
+    void setRowCount(int rows); // adds empty rows at the end (never below 1)
     const std::string& cell(int row, int column) const;
     void set(int row, int column, std::string text);
     // The first row from row 1 whose line number is empty (rowCount() when none).

@@ -38,13 +38,19 @@ long wholeQuantity(const std::string& text)
     return long(regional::cLng(*v));
 }
 
-std::string todayText() { return regional::formatDate(QDate::currentDate()); }
+std::string todayText()
+{
+    return regional::formatDate(QDate::currentDate());
+}
 
 } // namespace
 
 SalesSession::SalesSession(Database& db, Messages& messages) : db_(db), messages_(messages) {}
 
-bool SalesSession::privileged() const { return MaySeeHiddenKeys; }
+bool SalesSession::privileged() const
+{
+    return MaySeeHiddenKeys;
+}
 
 // ---- Lists and head ---------------------------------------------------------------------
 
@@ -54,10 +60,19 @@ void SalesSession::loadLists()
     customers_ = LiveCustomers(db_);
 }
 
-int64_t SalesSession::selectedTypeId() const { return typeIndex_ ? types_[*typeIndex_].id : 0; }
-int64_t SalesSession::selectedCustomerId() const { return customerIndex_ ? customers_[*customerIndex_].id : 0; }
+int64_t SalesSession::selectedTypeId() const
+{
+    return typeIndex_ ? types_[*typeIndex_].id : 0;
+}
+int64_t SalesSession::selectedCustomerId() const
+{
+    return customerIndex_ ? customers_[*customerIndex_].id : 0;
+}
 
-bool SalesSession::typeStoredToday(int64_t typeId) { return TypeStoredOn(db_, typeId, QDate::currentDate()); }
+bool SalesSession::typeStoredToday(int64_t typeId)
+{
+    return TypeStoredOn(db_, typeId, QDate::currentDate());
+}
 
 int64_t SalesSession::proposedNumber(int64_t typeId)
 {
@@ -120,7 +135,8 @@ void SalesSession::reset()
     DocumentToChange = 0;
     issueCaption = kIssueCaption;
 
-    const auto typeSetting = settingId(storesettings::readRegisterDocument(storesettings::DocumentReader::SalesWindowType));
+    const auto typeSetting =
+        settingId(storesettings::readRegisterDocument(storesettings::DocumentReader::SalesWindowType));
     std::optional<size_t> t;
     for (size_t i = 0; typeSetting && i < types_.size() && !t; ++i)
         if (types_[i].id == *typeSetting)
@@ -131,7 +147,8 @@ void SalesSession::reset()
         typeListEnabled_ = false;
 
     boxes[box::CustomerCode] = "0";
-    const auto customerSetting = settingId(storesettings::readRetailCustomer(storesettings::CustomerReader::SalesWindow));
+    const auto customerSetting =
+        settingId(storesettings::readRetailCustomer(storesettings::CustomerReader::SalesWindow));
     std::optional<size_t> c;
     for (size_t i = 0; customerSetting && i < customers_.size() && !c; ++i)
         if (customers_[i].id == *customerSetting)
@@ -154,12 +171,13 @@ void SalesSession::reset()
 bool SalesSession::editAllowed(int row, int column) const
 {
     switch (column) {
-    case col::Code: case col::Description: case col::Issue: case col::Quantity: case col::DiscountPct:
-        return true;
-    case col::Total:
-        return grid.cell(row, col::Code).find('%') != std::string::npos || privileged();
-    default:
-        return false;
+    case col::Code:
+    case col::Description:
+    case col::Issue:
+    case col::Quantity:
+    case col::DiscountPct: return true;
+    case col::Total: return grid.cell(row, col::Code).find('%') != std::string::npos || privileged();
+    default: return false;
     }
 }
 
@@ -202,7 +220,7 @@ bool SalesSession::lookupItemByCode(int row, const std::string& code)
             return !item_.returned;
         }
         if (found.anyRow || pass == 1)
-            break;   // rows of the code without a catalogue or press row: not found
+            break; // rows of the code without a catalogue or press row: not found
         const auto hit = FindItemByBarcode(db_, code);
         if (!hit)
             break;
@@ -223,7 +241,8 @@ bool SalesSession::fillRowFromItem(int row)
     }
     grid.set(row, col::Code, item_.code);
     grid.set(row, col::Description, item_.description);
-    grid.set(row, col::Issue, trimmed(item_.issueText, kBlanksAndTabs) == "0" || item_.issueText.empty() ? " " : item_.issueText);
+    grid.set(row, col::Issue,
+             trimmed(item_.issueText, kBlanksAndTabs) == "0" || item_.issueText.empty() ? " " : item_.issueText);
     grid.set(row, col::Unit, "Τεμ.");
     grid.set(row, col::Quantity, "1");
     grid.set(row, col::Vat, vatTextOfCode(item_.vatCode));
@@ -367,7 +386,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
         const auto v = cellValue(typed);
         if (!v) {
             messages_.show(text::BadPrice, kTitle, MsgIcon::Critical);
-            grid.set(row, col::Total, before);   // the totals keep reading a number
+            grid.set(row, col::Total, before); // the totals keep reading a number
             break;
         }
         if (*v == 0)
@@ -376,8 +395,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
             changeItemPrice(grid.cell(row, col::Code), row);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     recalcTotals();
 }
@@ -390,8 +408,7 @@ void SalesSession::deleteLine(int row)
     for (int c = 1; c < kColumns; ++c)
         grid.set(row, c, "");
     int r = row;
-    while (r + 1 < grid.rowCount() &&
-           !(grid.cell(r + 1, col::Code).empty() && grid.cell(r + 1, col::Number).empty())) {
+    while (r + 1 < grid.rowCount() && !(grid.cell(r + 1, col::Code).empty() && grid.cell(r + 1, col::Number).empty())) {
         for (int c = 1; c < kColumns; ++c)
             grid.set(r, c, grid.cell(r + 1, c));
         ++r;
@@ -456,7 +473,7 @@ bool SalesSession::validate()
     if (grid.cell(1, col::Number).empty())
         return fail("Δεν υπάρχουν είδη προς τιμολόγηση", kTitle);
     const auto lines = grid.lineRows();
-    if (lines.empty())   // a numbered first row without a code holds no line to store
+    if (lines.empty()) // a numbered first row without a code holds no line to store
         return fail("Δεν υπάρχουν είδη προς τιμολόγηση", kTitle);
     for (int r : lines) {
         if (cellNumber(grid.cell(r, col::Total)) == 0)
@@ -472,9 +489,9 @@ Receipt SalesSession::receipt() const
     Receipt r;
     for (int row : grid.lineRows())
         r.grid.push_back(ReceiptLine{grid.cell(row, col::Number), grid.cell(row, col::Description),
-                                     grid.cell(row, col::Quantity), grid.cell(row, col::Vat),
-                                     grid.cell(row, col::Net), grid.cell(row, col::VatValue),
-                                     grid.cell(row, col::Department), grid.cell(row, col::Total)});
+                                     grid.cell(row, col::Quantity), grid.cell(row, col::Vat), grid.cell(row, col::Net),
+                                     grid.cell(row, col::VatValue), grid.cell(row, col::Department),
+                                     grid.cell(row, col::Total)});
     r.skipVatZeroLines = skipVatZeroLines;
     r.paymentMode = PaymentMode;
     r.euroMode = EuroMode;

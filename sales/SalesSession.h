@@ -23,7 +23,7 @@
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::sales {
 
@@ -33,7 +33,7 @@ inline constexpr int Series = 0, Number = 1, Date = 2, CustomerCode = 3, Profess
                      PostCode = 7, TaxNumber = 8, TaxOffice = 9, Dispatch = 10, Destination = 11, Purpose = 12,
                      Time = 13, GrandTotal = 14, ReceiptName = 15, Drachma = 16, StockReadout = 17;
 inline constexpr int Count = 18;
-}
+} // namespace box
 
 inline constexpr const char* kIssueCaption = "F10 Eκδοση       παραστατικού  ";
 inline constexpr const char* kChangeCaption = "Μεταβολή παραστατικού";
@@ -45,24 +45,24 @@ public:
     SalesSession(Database& db, Messages& messages);
 
     // ---- Lists and the head -------------------------------------------------------------
-    void loadLists();                       // document types and customers, at load only
+    void loadLists(); // document types and customers, at load only
     const std::vector<ListEntry>& types() const { return types_; }
     const std::vector<ListEntry>& customers() const { return customers_; }
     std::optional<size_t> typeIndex() const { return typeIndex_; }
     std::optional<size_t> customerIndex() const { return customerIndex_; }
     bool typeListEnabled() const { return typeListEnabled_; }
     bool customerListEnabled() const { return customerListEnabled_; }
-    void selectType(std::optional<size_t> index);      // series and proposed number
-    void selectCustomer(std::optional<size_t> index);  // code and details
+    void selectType(std::optional<size_t> index);     // series and proposed number
+    void selectCustomer(std::optional<size_t> index); // code and details
     bool typeBringsGoodsBack() const { return typeBringsBack_; }
     // "1" when no live document of the type is dated today, else its last number + 1.
     int64_t proposedNumber(int64_t typeId);
 
     std::array<std::string, box::Count> boxes;
     std::string euroRateLabel = "340,75";
-    bool storeWithoutPrinting = false;   // SSCheck1(0)
+    bool storeWithoutPrinting = false; // SSCheck1(0)
     bool storeWithoutPrintingLocked = false;
-    bool skipVatZeroLines = false;       // Check1(0)
+    bool skipVatZeroLines = false; // Check1(0)
     bool storeArmed = true;
     std::string issueCaption = kIssueCaption;
 
@@ -84,8 +84,8 @@ public:
     void cellEdited(int row, int column, const std::string& text);
     void rightArrowInDescription() { keepDescriptionMark_ = 39; }
     void otherEditorKey() { keepDescriptionMark_ = 0; }
-    void deleteLine(int row);            // Delete key
-    int firstEmptyRow() const { return grid.firstEmptyRow(); }  // F5
+    void deleteLine(int row);                                  // Delete key
+    int firstEmptyRow() const { return grid.firstEmptyRow(); } // F5
     // The stock readout of a row; nullopt (after the message) when the code has no stock row.
     std::optional<long> stockReadout(int row);
     void recalcTotals();
@@ -98,7 +98,7 @@ public:
     bool fillRowFromItem(int row);
     bool lookupItemByTitleAndIssue(int row);
     long stockAvailable(const std::string& code, long extra = 0);
-    void changeItemPrice(const std::string& code, int row);   // an edited line total
+    void changeItemPrice(const std::string& code, int row); // an edited line total
     const ItemRow& currentItem() const { return item_; }
 
     // ---- Issue --------------------------------------------------------------------------
@@ -137,8 +137,8 @@ private:
     int keepDescriptionMark_ = 0;
     ItemRow item_;
     int64_t lastStoredId_ = 0;
-    std::string proposedText_;      // the number box as the type's selection proposed it
-    int64_t renumberedFrom_ = 0;    // the proposed number another till took meanwhile
+    std::string proposedText_;   // the number box as the type's selection proposed it
+    int64_t renumberedFrom_ = 0; // the proposed number another till took meanwhile
 };
 
 // A number typed by hand that a live document of the type already carries that day.
@@ -165,16 +165,17 @@ inline constexpr const char* ActionFailed = "Η ενέργεια δεν ολοκ
 inline constexpr const char* NoStockRow = "Το είδος δεν έχει γραμμή υπολοίπου στην αποθήκη: ";
 inline std::string numberTaken(int64_t number)
 {
-    return "Ο αριθμός " + std::to_string(number)
-        + " έχει ήδη δοθεί σε άλλο παραστατικό αυτού του είδους με την ίδια ημερομηνία. Δώστε άλλον αριθμό.";
+    return "Ο αριθμός " + std::to_string(number) +
+        " έχει ήδη δοθεί σε άλλο παραστατικό αυτού του είδους με την ίδια ημερομηνία. Δώστε άλλον αριθμό.";
 }
 inline std::string renumbered(int64_t proposed, const std::string& stored)
 {
-    return "Ο αριθμός " + std::to_string(proposed) + " δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό "
-        "καταχωρήθηκε με αριθμό " + stored + ".";
+    return "Ο αριθμός " + std::to_string(proposed) +
+        " δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό "
+        "καταχωρήθηκε με αριθμό " +
+        stored + ".";
 }
-inline constexpr const char* OldDocumentGone =
-    "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
-}
+inline constexpr const char* OldDocumentGone = "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
+} // namespace text
 
 } // namespace kiostra::sales

@@ -53,12 +53,14 @@ std::vector<ListEntry> trimmedList(Statement& s)
 
 std::vector<ListEntry> LiveDocumentTypes(Database& db)
 {
-    return trimmedList(db.cached("SELECT AA, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid"));
+    return trimmedList(
+        db.cached("SELECT AA, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0 ORDER BY perigrafh, rowid"));
 }
 
 std::vector<ListEntry> LiveCustomers(Database& db)
 {
-    return trimmedList(db.cached("SELECT AA, Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, rowid"));
+    return trimmedList(
+        db.cached("SELECT AA, Epvnymia FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia, rowid"));
 }
 
 std::optional<DocumentTypeRow> ReadDocumentType(Database& db, int64_t id)
@@ -82,9 +84,10 @@ bool TypeStoredOn(Database& db, int64_t typeId, const QDate& day)
 {
     // The day's range is the selective term: the unary plus keeps the planner off the type
     // index, which would walk every document of the type.
-    return db.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
-                     " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
-                     {regional::toDbText(day), regional::toDbText(day.addDays(1)), typeId})
+    return db
+        .scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ?"
+                " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
+                {regional::toDbText(day), regional::toDbText(day.addDays(1)), typeId})
         .has_value();
 }
 
@@ -92,9 +95,10 @@ bool DocumentNumberTaken(Database& db, int64_t typeId, int64_t number, const QDa
 {
     // Numbers restart every day, so a number is taken only among the live documents of the
     // type dated that day.
-    return db.scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND +Ariumos = ?"
-                     " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
-                     {regional::toDbText(day), regional::toDbText(day.addDays(1)), number, typeId})
+    return db
+        .scalar("SELECT 1 FROM Timologio WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND +Ariumos = ?"
+                " AND +einaiDiagrameno = 0 AND +AA_eisoys_parastatikoy = ? LIMIT 1",
+                {regional::toDbText(day), regional::toDbText(day.addDays(1)), number, typeId})
         .has_value();
 }
 
@@ -122,10 +126,9 @@ bool CustomerExists(Database& db, int64_t id)
 
 CodeLookup FindSaleItem(Database& db, const std::string& code)
 {
-    auto& s = db.cached(
-        "SELECT AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
-        " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara FROM Eidos WHERE Kvdikos = ?"
-        " ORDER BY Kvdikos, rowid");
+    auto& s = db.cached("SELECT AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
+                        " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara FROM Eidos WHERE Kvdikos = ?"
+                        " ORDER BY Kvdikos, rowid");
     s.bind(1, code);
     CodeLookup found;
     while (s.step()) {
@@ -133,9 +136,9 @@ CodeLookup FindSaleItem(Database& db, const std::string& code)
         const bool press = s.column(9).toBool();
         if (!press && s.column(5).toText().rfind("1800-01-01", 0) != 0)
             continue;
-        found.item = ItemRow{s.column(0).toInt64(), s.column(1).toText(), s.column(2).toText(), s.column(7).toText(),
-                             s.column(3).toInt(), s.column(4).toDouble(), s.column(6).toInt64(),
-                             s.column(8).toBool(), press};
+        found.item = ItemRow{s.column(0).toInt64(), s.column(1).toText(), s.column(2).toText(),
+                             s.column(7).toText(),  s.column(3).toInt(),  s.column(4).toDouble(),
+                             s.column(6).toInt64(), s.column(8).toBool(), press};
         break;
     }
     s.reset();
@@ -157,8 +160,9 @@ std::optional<std::string> FindCodeByTitleAndIssue(Database& db, const std::stri
 {
     // The collation counts trailing blanks: the issue is compared trimmed; the title keeps the
     // index seek.
-    auto& s = db.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND trim(Perigrafh_teyxoys) = ? COLLATE GREEK_NOCASE"
-                        " ORDER BY Perigrafh, Perigrafh_teyxoys, rowid LIMIT 1");
+    auto& s =
+        db.cached("SELECT Kvdikos FROM Eidos WHERE Perigrafh = ? AND trim(Perigrafh_teyxoys) = ? COLLATE GREEK_NOCASE"
+                  " ORDER BY Perigrafh, Perigrafh_teyxoys, rowid LIMIT 1");
     s.bind(1, title).bind(2, issue);
     std::optional<std::string> code;
     if (s.step())
@@ -189,7 +193,8 @@ void SetCatalogueRetailPrice(Database& db, const std::string& code, double price
 
 bool RetireDocument(Database& db, int64_t id)
 {
-    const auto type = db.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0", {id});
+    const auto type =
+        db.scalar("SELECT AA_eisoys_parastatikoy FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0", {id});
     if (!type)
         return false;
     const auto brings = db.scalar("SELECT Eisagei_sthn_apouhkh FROM Parastatika WHERE AA = ?", {*type});
@@ -199,7 +204,8 @@ bool RetireDocument(Database& db, int64_t id)
                {NextCounterValue(db, "aa_sbhmeno"), id});
     if (db.changes() != 1)
         return false;
-    auto lines = db.prepare("SELECT Kvdjios, Posothta FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ?");
+    auto lines =
+        db.prepare("SELECT Kvdjios, Posothta FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ?");
     lines.bind(1, id);
     std::vector<std::pair<std::string, int64_t>> moves;
     while (lines.step())
@@ -214,8 +220,9 @@ bool RetireDocument(Database& db, int64_t id)
 
 void InsertDocumentHead(Database& db, const DocumentHead& h)
 {
-    Params head{h.id, h.stamp, h.type, h.series, h.number, regional::toDbText(h.date), regional::formatTime(h.time),
-                h.customer};
+    Params head{
+        h.id,      h.stamp, h.type, h.series, h.number, regional::toDbText(h.date), regional::formatTime(h.time),
+        h.customer};
     for (const auto& [value, vat] : h.vatRows) {
         head.push_back(value);
         head.push_back(vat);
@@ -262,8 +269,9 @@ bool MoveStock(Database& db, const std::string& code, int64_t pieces)
         return true;
     // A stored code with blanks around it misses the index seek above; the walk compares
     // both sides trimmed.
-    db.cached("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
-              " (SELECT rowid FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = ? COLLATE GREEK_NOCASE ORDER BY rowid LIMIT 1)")
+    db.cached(
+          "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + ? WHERE rowid ="
+          " (SELECT rowid FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = ? COLLATE GREEK_NOCASE ORDER BY rowid LIMIT 1)")
         .bindAll(moved)
         .execute();
     return db.changes() != 0;
@@ -320,17 +328,17 @@ LoadedDocument ReadLiveDocument(Database& db, int64_t aa)
     d.destination = head.column(10).toText();
     d.purpose = head.column(11).toText();
 
-    auto lines = db.prepare(
-        "SELECT Kvdjios, Perigrafh, Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa,"
-        " AjiaProThsEkptvshs, PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, AA_eidoys,"
-        " Kathgoria_tameiakhs, ajiaSeEyro"
-        " FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ? ORDER BY rowid");
+    auto lines =
+        db.prepare("SELECT Kvdjios, Perigrafh, Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa,"
+                   " AjiaProThsEkptvshs, PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, AA_eidoys,"
+                   " Kathgoria_tameiakhs, ajiaSeEyro"
+                   " FROM Eidh_timologioy WHERE einaiDiagrameno = 0 AND AA_timologioy = ? ORDER BY rowid");
     lines.bind(1, aa);
     while (lines.step()) {
         LoadedLine l;
-        for (int k = 0; k < 4; ++k)   // code, description, issue, unit
+        for (int k = 0; k < 4; ++k) // code, description, issue, unit
             l.cells[size_t(col::Code + k)] = lines.column(k).toText();
-        for (int k = 4; k < 12; ++k)  // quantity .. VAT value
+        for (int k = 4; k < 12; ++k) // quantity .. VAT value
             l.cells[size_t(col::Code + k)] = numberText(lines.column(k));
         l.cells[col::ItemId] = numberText(lines.column(12));
         l.cells[col::Department] = numberText(lines.column(13));
@@ -343,17 +351,16 @@ LoadedDocument ReadLiveDocument(Database& db, int64_t aa)
 std::string DocumentListLine(const std::string& name, const QDate& date, const std::string& series, int64_t number,
                              double total)
 {
-    return padRight(leftChars(name, 15), 15) + " " +
-           date.toString("dd-MM-yy").toStdString() + " " + padLeft(series, 6) + " " +
-           padLeft(std::to_string(number), 6) + padLeft(regional::format(total, "###,###,##0.00"), 11);
+    return padRight(leftChars(name, 15), 15) + " " + date.toString("dd-MM-yy").toStdString() + " " +
+        padLeft(series, 6) + " " + padLeft(std::to_string(number), 6) +
+        padLeft(regional::format(total, "###,###,##0.00"), 11);
 }
 
 std::vector<DocumentListEntry> SearchIssuedDocuments(Database& db, const QDate& from, const QDate& to,
                                                      std::optional<int64_t> customer)
 {
-    std::string sql =
-        "SELECT Epvnymia, Hmeromhnia, Shra, Ariumos, Synolikh_ajia, AA FROM Timologio"
-        " WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND einaiDiagrameno = 0";
+    std::string sql = "SELECT Epvnymia, Hmeromhnia, Shra, Ariumos, Synolikh_ajia, AA FROM Timologio"
+                      " WHERE Hmeromhnia >= ? AND Hmeromhnia < ? AND einaiDiagrameno = 0";
     Params params{regional::toDbText(from), regional::toDbText(to.addDays(1))};
     if (customer) {
         sql += " AND AA_pelath = ?";

@@ -29,7 +29,7 @@ std::vector<ListEntry> LiveCustomers(Database& db);
 
 struct DocumentTypeRow {
     std::string series;
-    bool bringsBack = false;   // Eisagei_sthn_apouhkh: the type takes goods back into stock
+    bool bringsBack = false; // Eisagei_sthn_apouhkh: the type takes goods back into stock
 };
 std::optional<DocumentTypeRow> ReadDocumentType(Database& db, int64_t id);
 // The type's last number (Parastatika.Ariumos); 0 when it has none.
@@ -95,7 +95,7 @@ struct DocumentHead {
     QDate date;
     QTime time;
     int64_t customer = 0;
-    std::array<std::array<double, 2>, 5> vatRows{};   // value and VAT of each VAT row
+    std::array<std::array<double, 2>, 5> vatRows{}; // value and VAT of each VAT row
     double total = 0;
     std::string name;
     bool bringsBack = false;
@@ -127,8 +127,8 @@ void SetLastNumber(Database& db, int64_t typeId, int64_t number, bool restart);
 // ---- The drawer, the document search and the change ----------------------------------------
 
 struct DrawerTill {
-    double sales = 0;     // live sale documents of the day
-    double returns = 0;   // live customer returns of the day
+    double sales = 0;   // live sale documents of the day
+    double returns = 0; // live customer returns of the day
     double till() const { return sales - returns; }
 };
 
@@ -155,8 +155,8 @@ struct LoadedDocument {
 LoadedDocument ReadLiveDocument(Database& db, int64_t aa);
 
 struct DocumentListEntry {
-    std::string line;   // the fixed-width list line
-    int64_t aa = 0;     // Timologio.AA
+    std::string line; // the fixed-width list line
+    int64_t aa = 0;   // Timologio.AA
 };
 
 // Live documents of every type dated from..to (both included), of one customer when given,

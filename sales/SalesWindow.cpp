@@ -61,18 +61,32 @@ struct ColumnLayout {
 // Widths in twips (15 a pixel); formats apply to cells that hold numbers. The issue column gives
 // the value columns the room their two-line headings need, so that the grid fits 1024 pixels.
 constexpr std::array<ColumnLayout, kColumns> kLayout{{
-    {"A/A", 450, ""}, {"Κωδικός", 1835, ""}, {"Περιγραφή  ", 2955, ""}, {" Τεύχος ", 1150, ""},
-    {"Μ.Μ.", 690, ""}, {"Ποσ.", 585, ""}, {"ΦΠA %", 585, "##"}, {"Τιμή μονάδας χωρίς ΦΠΑ", 1200, "###,##0.000"},
-    {"Αξια πριν την έκπτωση", 645, "###,##0.000"}, {"Εκτ %", 570, "#0"}, {"Αξία έκτπωσης ", 675, "###,##0.000"},
-    {"Αξία μετά την εκπτωση", 795, "###,##0.000"}, {"Αξία ΦΠΑ", 875, "###,##0.000"}, {"", 0, ""}, {"", 0, ""},
-    {"", 0, ""}, {"", 0, ""}, {"Τιμή", 1005, "###,###,###,##0.00"},
+    {"A/A", 450, ""},
+    {"Κωδικός", 1835, ""},
+    {"Περιγραφή  ", 2955, ""},
+    {" Τεύχος ", 1150, ""},
+    {"Μ.Μ.", 690, ""},
+    {"Ποσ.", 585, ""},
+    {"ΦΠA %", 585, "##"},
+    {"Τιμή μονάδας χωρίς ΦΠΑ", 1200, "###,##0.000"},
+    {"Αξια πριν την έκπτωση", 645, "###,##0.000"},
+    {"Εκτ %", 570, "#0"},
+    {"Αξία έκτπωσης ", 675, "###,##0.000"},
+    {"Αξία μετά την εκπτωση", 795, "###,##0.000"},
+    {"Αξία ΦΠΑ", 875, "###,##0.000"},
+    {"", 0, ""},
+    {"", 0, ""},
+    {"", 0, ""},
+    {"", 0, ""},
+    {"Τιμή", 1005, "###,###,###,##0.00"},
 }};
 
 // Shows numeric cells in their column's format; the cell keeps its own text.
 class FormatDelegate : public QStyledItemDelegate {
 public:
     FormatDelegate(std::vector<std::string> formats, std::function<int(int)> maxLength, QObject* parent)
-        : QStyledItemDelegate(parent), formats_(std::move(formats)), maxLength_(std::move(maxLength)) {}
+            : QStyledItemDelegate(parent), formats_(std::move(formats)), maxLength_(std::move(maxLength))
+    {}
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -92,6 +106,7 @@ public:
         }
         return w;
     }
+
 private:
     std::vector<std::string> formats_;
     std::function<int(int)> maxLength_;
@@ -99,7 +114,10 @@ private:
 
 } // namespace
 
-void setMainTimerPause(std::function<void(bool enabled)> pause) { timerPause() = std::move(pause); }
+void setMainTimerPause(std::function<void(bool enabled)> pause)
+{
+    timerPause() = std::move(pause);
+}
 
 // ---- Grid widget -------------------------------------------------------------------------
 
@@ -208,7 +226,7 @@ void SalesWindow::build()
     int r = 0;
     auto labelled = [&](QGridLayout* l, const char* label, QWidget* w, int row, int column) {
         auto* caption = new QLabel(label, w->parentWidget());
-        caption->setBuddy(w);   // its access key moves to the box
+        caption->setBuddy(w); // its access key moves to the box
         l->addWidget(caption, row, column);
         l->addWidget(w, row, column + 1);
     };
@@ -274,21 +292,23 @@ void SalesWindow::build()
     // The header row twice as high, its headings wrapped onto its two lines; the lines as high as
     // the grid's font needs, so that a dozen of them show.
     QHeaderView* heading = grid_->horizontalHeader();
-    const int twoLines = heading->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "A\nA").height();
+    const int twoLines =
+        heading->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "A\nA").height();
     const int headerMargin = 2 * heading->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, heading) + 2;
     heading->setFixedHeight(std::max(2 * heading->sizeHint().height(), twoLines + headerMargin));
     heading->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(gf).height() + 4);
     grid_->verticalHeader()->hide();
-    grid_->setRowHidden(0, true);   // the header row's place: the heading shows it
+    grid_->setRowHidden(0, true); // the header row's place: the heading shows it
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fitHeadings();
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    grid_->setItemDelegate(new FormatDelegate(formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_));
+    grid_->setItemDelegate(new FormatDelegate(
+        formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_));
     grid_->canEdit = [this](int row, int column) {
         return session_ && EventsLive && row >= 1 && session_->editAllowed(row, column);
     };
@@ -328,8 +348,8 @@ void SalesWindow::build()
     summary_->setFixedHeight(2 * summary_->frameWidth() + 9 * summary_->verticalHeader()->defaultSectionSize());
     summary_->setMinimumWidth(2 * summary_->frameWidth() +
                               4 * (summary_->fontMetrics().horizontalAdvance("999.999.999,000") + 8));
-    summary_->setItemDelegate(new FormatDelegate({"", "###,###,##0.000", "###,###,##0.000", "###,###,##0.000"}, {},
-                                                 summary_));
+    summary_->setItemDelegate(
+        new FormatDelegate({"", "###,###,##0.000", "###,###,##0.000", "###,###,##0.000"}, {}, summary_));
     bottom->addWidget(summary_, 1);
 
     auto* right = new QVBoxLayout;
@@ -353,7 +373,10 @@ void SalesWindow::build()
     panel_->setToolTip("Διπλό κλικ για να δείτε τις ελλείψεις");
     right->addWidget(panel_);
 
-    struct ButtonDef { const char* caption; const char* tip; };
+    struct ButtonDef {
+        const char* caption;
+        const char* tip;
+    };
     const ButtonDef defs[cmd::Count] = {
         {"&8.Χρήματα στο συρτάρι", "Πόσα χρήματα - EURO υπάρχουν στο συρτάρι"},
         {"&Aναζήτηση παλαιού παραστατικού", "Αναζήτηση δελτίων που έχουν ήδη εκδοθεί"},
@@ -605,7 +628,13 @@ void SalesWindow::gridEdited(QTableWidgetItem* item)
     // An edit that the cell's editor commits is shown once the editor has closed: moving the
     // current cell under it while it is still committing would close it twice.
     if (grid_->editing())
-        QMetaObject::invokeMethod(this, [this] { if (session_) showSession(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (session_)
+                    showSession();
+            },
+            Qt::QueuedConnection);
     else
         showSession();
 }
@@ -648,8 +677,7 @@ bool SalesWindow::gridKey(QKeyEvent* e)
             showSession();
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -668,7 +696,10 @@ void SalesWindow::setShortageText(const std::string& text)
     panel_->setText(qs(text));
 }
 
-void SalesWindow::toggleScrolling() { scrolling_ = scrolling_ == 1 ? 0 : 1; }
+void SalesWindow::toggleScrolling()
+{
+    scrolling_ = scrolling_ == 1 ? 0 : 1;
+}
 
 template <class Modal> void SalesWindow::withNormalPointer(Modal modal)
 {
@@ -719,11 +750,13 @@ bool SalesWindow::guarded(const std::function<void()>& action)
 }
 
 SalesWindow::Action::Action(SalesWindow& w)
-    : w_(w), entered_(w.session_ && w.buttons_[cmd::Issue]->isEnabled() && w.hourglass_.enter())
-{
-}
+        : w_(w), entered_(w.session_ && w.buttons_[cmd::Issue]->isEnabled() && w.hourglass_.enter())
+{}
 
-SalesWindow::Action::~Action() { end(); }
+SalesWindow::Action::~Action()
+{
+    end();
+}
 
 void SalesWindow::Action::end()
 {

@@ -25,7 +25,7 @@ class QPushButton;
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::sales {
 
@@ -33,7 +33,7 @@ namespace kiostra::sales {
 namespace cmd {
 inline constexpr int Drawer = 0, Search = 1, NewDocument = 2, Exit = 3, Issue = 4, Scrolling = 5;
 inline constexpr int Count = 6;
-}
+} // namespace cmd
 
 // The main window's two timers (shortage ticker and minute stamp): the sales window stops
 // them while it issues a document (false) and starts them again after every action (true).
@@ -48,10 +48,11 @@ public:
     using QTableWidget::QTableWidget;
     std::function<bool(int row, int column)> canEdit;
     std::function<int(int column)> maxLength;
-    std::function<bool(QKeyEvent*)> keyHook;      // true: handled
+    std::function<bool(QKeyEvent*)> keyHook; // true: handled
     std::function<void(bool pressed)> rightButton;
     // A cell's editor is open (and, inside an edit's handler, still committing).
     bool editing() const { return state() == EditingState; }
+
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,12 +72,12 @@ public:
     SalesSession& session() { return *session_; }
 
     // The window's commands.
-    void issueAction();          // Command1(4) and F10
-    void clearAction();          // Command1(2)
-    void toggleScrolling();      // Command1(5)
-    void drawerAction();         // Command1(0)
-    void searchAction();         // Command1(1)
-    void goToFirstEmptyRow();    // F5
+    void issueAction();       // Command1(4) and F10
+    void clearAction();       // Command1(2)
+    void toggleScrolling();   // Command1(5)
+    void drawerAction();      // Command1(0)
+    void searchAction();      // Command1(1)
+    void goToFirstEmptyRow(); // F5
     int captionScrolling() const { return scrolling_; }
 
     // What the shortage ticker writes into the panel.
@@ -96,10 +97,10 @@ protected:
 
 private:
     void build();
-    void showSession();          // session -> widgets
+    void showSession(); // session -> widgets
     void showGrid();
-    void showHeadings();         // the headings of a new document or of a loaded one
-    void fitHeadings();          // widens the columns whose heading would be cut
+    void showHeadings(); // the headings of a new document or of a loaded one
+    void fitHeadings();  // widens the columns whose heading would be cut
     template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
     void currentCellMoved(int row, int column, int oldRow, int oldColumn);
@@ -118,6 +119,7 @@ private:
         Action& operator=(const Action&) = delete;
         bool entered() const { return entered_; }
         void end();
+
     private:
         SalesWindow& w_;
         bool entered_;

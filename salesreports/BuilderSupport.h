@@ -19,23 +19,33 @@ inline constexpr const char* kMoney = "###,###,##0.00";
 inline constexpr const char* kWideMoney = "###,###,###,##0.00";
 inline constexpr const char* kPieces = "###,###,##0";
 
-inline std::string money(double v) { return regional::format(v, kMoney); }
-inline std::string wideMoney(double v) { return regional::format(v, kWideMoney); }
-inline std::string pieces(double v) { return regional::format(v, kPieces); }
-inline std::string dayText(const QDate& d) { return regional::formatDate(d); }
+inline std::string money(double v)
+{
+    return regional::format(v, kMoney);
+}
+inline std::string wideMoney(double v)
+{
+    return regional::format(v, kWideMoney);
+}
+inline std::string pieces(double v)
+{
+    return regional::format(v, kPieces);
+}
+inline std::string dayText(const QDate& d)
+{
+    return regional::formatDate(d);
+}
 
-Period requestPeriod();   // DateFrom to DateTo of the request
+Period requestPeriod(); // DateFrom to DateTo of the request
 
 // The rows of a report ordered by date first, read one day at a time: the same rows in the
 // same order as one read of the whole period, but the first page need not wait for the
 // grouping of the whole period.
-template <class Row>
-class DayByDay {
+template <class Row> class DayByDay {
 public:
     DayByDay(const Period& period, std::function<std::vector<Row>(const Period&)> read)
-        : day_(period.from), last_(period.to), read_(std::move(read))
-    {
-    }
+            : day_(period.from), last_(period.to), read_(std::move(read))
+    {}
     // The rows of the next day that has any; empty once the period is over.
     std::vector<Row> next()
     {
@@ -54,20 +64,30 @@ private:
     std::function<std::vector<Row>(const Period&)> read_;
 };
 
-inline std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+inline std::string trimmed(const std::string& s)
+{
+    return QString::fromStdString(s).trimmed().toStdString();
+}
 inline std::vector<std::string> trimmedAll(const std::vector<std::string>& v)
 {
     std::vector<std::string> out;
-    for (const auto& s : v) out.push_back(trimmed(s));
+    for (const auto& s : v)
+        out.push_back(trimmed(s));
     return out;
 }
 std::vector<std::string> codesFirst(const std::vector<std::string>& entries);
 std::vector<std::string> codesLast(const std::vector<std::string>& entries);
 
 // A line's unit price: its value over its pieces, 0 pieces counting as 1.
-inline double unitPrice(double value, int64_t quantity) { return value / double(quantity == 0 ? 1 : quantity); }
+inline double unitPrice(double value, int64_t quantity)
+{
+    return value / double(quantity == 0 ? 1 : quantity);
+}
 // Rounded to cents as the reports compare and print them.
-inline double cents(double v) { return std::stod(regional::roundedText(v, 2)); }
+inline double cents(double v)
+{
+    return std::stod(regional::roundedText(v, 2));
+}
 
 // "arial greek" 12 bold, the text by WriteParagraph (or WriteText), then bold off, size 11.
 void boldTitle(ReportContext& r, const std::string& text, bool paragraph = true, double size = 12);

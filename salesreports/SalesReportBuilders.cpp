@@ -11,19 +11,24 @@ using namespace detail;
 
 namespace detail {
 
-Period requestPeriod() { return {DateFrom, DateTo}; }
+Period requestPeriod()
+{
+    return {DateFrom, DateTo};
+}
 
 std::vector<std::string> codesFirst(const std::vector<std::string>& entries)
 {
     std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(entryCodeFirst(e));
+    for (const auto& e : entries)
+        out.push_back(entryCodeFirst(e));
     return out;
 }
 
 std::vector<std::string> codesLast(const std::vector<std::string>& entries)
 {
     std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(entryCodeLast(e));
+    for (const auto& e : entries)
+        out.push_back(entryCodeLast(e));
     return out;
 }
 
@@ -40,7 +45,10 @@ void boldTitle(ReportContext& r, const std::string& text, bool paragraph, double
     r.Tg.Font().Size = 11;
 }
 
-void redTotals(ReportContext& r, const std::string& row) { r.appendTotalsRow(row, true); }
+void redTotals(ReportContext& r, const std::string& row)
+{
+    r.appendTotalsRow(row, true);
+}
 
 bool startSectionTable(ReportContext& r, bool empty, const std::string& emptyText, std::string_view firstBody)
 {
@@ -81,10 +89,16 @@ struct Section {
 
 constexpr DocumentKind kKinds[3] = {DocumentKind::Sale, DocumentKind::CustomerReturn, DocumentKind::SupplierReturn};
 
-std::string periodText() { return dayText(DateFrom) + " έως " + dayText(DateTo); }
+std::string periodText()
+{
+    return dayText(DateFrom) + " έως " + dayText(DateTo);
+}
 
 // Appends a row with the sales reports' phase: shaded while the toggle is clear.
-void row(ReportContext& r, const std::string& text) { r.appendRow(text, r.ShadePeach, false); }
+void row(ReportContext& r, const std::string& text)
+{
+    r.appendRow(text, r.ShadePeach, false);
+}
 
 void redRow(ReportContext& r, const std::string& text)
 {
@@ -157,8 +171,9 @@ void BuildTakingsReport(ReportContext& r, const SalesCriteria& c)
             const TakingsRow& t = rows[i];
             sectionTotal += t.amount;
             dayTotal += t.amount;
-            row(r, std::to_string(r.RowNumber) + "|" + dayText(t.date) + "|" + wideMoney(t.amount) + "|" +
-                       t.operatorName + "|");
+            row(r,
+                std::to_string(r.RowNumber) + "|" + dayText(t.date) + "|" + wideMoney(t.amount) + "|" + t.operatorName +
+                    "|");
             ++r.RowNumber;
             if (i + 1 < rows.size() && rows[i + 1].date != kept) {
                 row(r, "||||" + wideMoney(dayTotal));
@@ -238,8 +253,9 @@ void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportP
         int64_t rowQuantity = 0, sectionQuantity = 0;
         auto itemRow = [&] {
             const double value = rowUnit * double(rowQuantity);
-            row(r, std::to_string(r.RowNumber) + "|" + keptCode + "|" + keptDescription + "|" +
-                       pieces(double(rowQuantity)) + "|" + money(rowUnit) + "|" + money(value));
+            row(r,
+                std::to_string(r.RowNumber) + "|" + keptCode + "|" + keptDescription + "|" +
+                    pieces(double(rowQuantity)) + "|" + money(rowUnit) + "|" + money(value));
             sectionQuantity += rowQuantity;
             sectionValue += value;
             rowQuantity = 0;
@@ -314,8 +330,9 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
             const double value = keptUnit * double(rowQuantity);
             const std::string shownDay = showDate ? dayText(keptDate) : std::string();
             showDate = false;
-            row(r, std::to_string(r.RowNumber) + "|" + shownDay + "|" + shownCode + "|" + shownDescription + "|" +
-                       pieces(double(rowQuantity)) + "|" + money(keptUnit) + "|" + money(value));
+            row(r,
+                std::to_string(r.RowNumber) + "|" + shownDay + "|" + shownCode + "|" + shownDescription + "|" +
+                    pieces(double(rowQuantity)) + "|" + money(keptUnit) + "|" + money(value));
             dayQuantity += rowQuantity;
             dayValue += value;
             rowQuantity = 0;
@@ -379,9 +396,9 @@ std::string amountIn10(const std::string& text)
 
 void BuildPurchasesReport(ReportContext& r, const SalesCriteria& c)
 {
-    static const char* const labels[8] = {"Αξια σε ΦΠΑ   4%= ", "Αξια σε ΦΠΑ   8%= ", "Αξια σε ΦΠΑ  18%= ",
-                                          "Αξια σε ΦΠΑ  36%= ", "Αξια σε ΦΠΑ   0%= ", "Αξια σε ΦΠΑ 4,5%= ",
-                                          "Αξια σε ΦΠΑ   9%= ", "Αξια σε ΦΠΑ  19%= "};
+    static const char* const labels[8] = {
+        "Αξια σε ΦΠΑ   4%= ", "Αξια σε ΦΠΑ   8%= ", "Αξια σε ΦΠΑ  18%= ", "Αξια σε ΦΠΑ  36%= ",
+        "Αξια σε ΦΠΑ   0%= ", "Αξια σε ΦΠΑ 4,5%= ", "Αξια σε ΦΠΑ   9%= ", "Αξια σε ΦΠΑ  19%= "};
     SalesReportData data(*r.ReportDb);
     r.SetupReportPage();
     r.Tg.StartDocument();
@@ -417,7 +434,8 @@ void BuildPurchasesReport(ReportContext& r, const SalesCriteria& c)
         r.Tg.WriteText("");
         r.Tg.WriteText("");
         r.Tg.Font().Name = "arial greek";
-        for (int code = 0; code <= 8; ++code) purchaseSum[code] = retailSum[code] = 0;
+        for (int code = 0; code <= 8; ++code)
+            purchaseSum[code] = retailSum[code] = 0;
     };
     categoryStart(rows.front());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -428,9 +446,10 @@ void BuildPurchasesReport(ReportContext& r, const SalesCriteria& c)
             purchaseSum[p.vatCode] += purchase;
             retailSum[p.vatCode] += retail;
         }
-        row(r, std::to_string(r.RowNumber) + "|" + p.code + "|" + p.description + "|" +
-                   regional::format(double(p.pieces), "#,###,##0") + "|" + wideMoney(retail) + "|" +
-                   wideMoney(purchase) + "|" + vatPercentText(p.vatCode));
+        row(r,
+            std::to_string(r.RowNumber) + "|" + p.code + "|" + p.description + "|" +
+                regional::format(double(p.pieces), "#,###,##0") + "|" + wideMoney(retail) + "|" + wideMoney(purchase) +
+                "|" + vatPercentText(p.vatCode));
         ++r.RowNumber;
         if (i + 1 < rows.size() && rows[i + 1].category != category) {
             categoryEnd();
@@ -502,7 +521,7 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
         double rowUnit = keptUnit;
         auto itemRowText = [&] {
             return std::to_string(r.RowNumber) + "|" + categoryCell + "|" + keptDescription + "|" + keptCode + "|" +
-                   pieces(rowQuantity) + "|" + money(rowUnit) + "|" + money(rowQuantity * rowUnit);
+                pieces(rowQuantity) + "|" + money(rowUnit) + "|" + money(rowQuantity * rowUnit);
         };
         for (const LineGroup& g : rows) {
             const double unit = unitPrice(g.lineValue, g.lineQuantity);
@@ -532,8 +551,9 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
         row(r, itemRowText());
         const double lastValue = rowQuantity * rowUnit;
         redRow(r, "||||" + pieces(double(categoryQuantity) + rowQuantity) + "||" + money(categoryValue + lastValue));
-        sectionTotal(r, "| Γενικό σύνολο|||" + std::to_string(sectionQuantity + int64_t(rowQuantity)) + "||" +
-                            money(sectionValue + lastValue));
+        sectionTotal(r,
+                     "| Γενικό σύνολο|||" + std::to_string(sectionQuantity + int64_t(rowQuantity)) + "||" +
+                         money(sectionValue + lastValue));
     }
     r.Tg.EndDocument();
 }
@@ -560,8 +580,9 @@ void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
         int64_t categoryQuantity = 0, sectionQuantity = 0;
         double categoryValue = 0, sectionValue = 0;
         auto categoryRow = [&] {
-            row(r, std::to_string(r.RowNumber) + "|" + current + "|" + pieces(double(categoryQuantity)) + "|" +
-                       money(categoryValue));
+            row(r,
+                std::to_string(r.RowNumber) + "|" + current + "|" + pieces(double(categoryQuantity)) + "|" +
+                    money(categoryValue));
         };
         for (const CategoryTotal& t : rows) {
             if (t.category != current) {
@@ -615,9 +636,10 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
             for (const LineGroup& g : rows) {
                 const double unit = cents(unitPrice(g.lineValue, g.lineQuantity));
                 const double value = unit * double(g.quantity);
-                row(r, std::to_string(r.RowNumber) + "|" + (g.category == previousCategory ? "" : g.category) + "|" +
-                           (g.date == previousDate ? "" : dayText(g.date)) + "|" + g.description + "|" + g.code +
-                           "|" + pieces(double(g.quantity)) + "|" + money(unit) + "|" + money(value));
+                row(r,
+                    std::to_string(r.RowNumber) + "|" + (g.category == previousCategory ? "" : g.category) + "|" +
+                        (g.date == previousDate ? "" : dayText(g.date)) + "|" + g.description + "|" + g.code + "|" +
+                        pieces(double(g.quantity)) + "|" + money(unit) + "|" + money(value));
                 previousCategory = g.category;
                 previousDate = g.date;
                 total += value;
@@ -654,8 +676,9 @@ void BuildOrderQuantitiesReport(ReportContext& r, const SalesCriteria& c, SalesR
             r.RowNumber = 1;
             previousCategory = s.category;
         }
-        row(r, std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) + "|" +
-                   money(s.retailPrice));
+        row(r,
+            std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) + "|" +
+                money(s.retailPrice));
         ++r.RowNumber;
     }
     r.Tg.EndDocument();

@@ -53,7 +53,8 @@ QFont courier(double points)
 {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::Monospace);
-    f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+    f.setFamilies(
+        {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
     f.setPointSizeF(points);
     return f;
 }
@@ -98,7 +99,7 @@ std::function<void(bool)> busyState(QWidget* w, bool& flag)
 } // namespace
 
 SalesReportCriteriaWindow::SalesReportCriteriaWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages)
+        : QDialog(parent), messages_(messages)
 {
     setObjectName(QStringLiteral("FEktypvseis2"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -315,9 +316,8 @@ void SalesReportCriteriaWindow::SearchSaleItems(int boxIndex)
     try {
         if (!store_)
             store_ = Database::open(currentStorePath());
-        const auto rows = SalesReportData(*store_).searchItems(boxes_[box::Code]->text().toStdString(),
-                                                               boxes_[box::Description]->text().toStdString(),
-                                                               searchCategories_);
+        const auto rows = SalesReportData(*store_).searchItems(
+            boxes_[box::Code]->text().toStdString(), boxes_[box::Description]->text().toStdString(), searchCategories_);
         QListWidget* items = lists_[list::Items];
         items->setUpdatesEnabled(false);
         items->setEnabled(false);

@@ -31,9 +31,15 @@ public:
     ~SalesReportCriteriaWindow() override;
 
     // Control indexes of List1(), Text1() and Command1().
-    struct list { enum { Reports = 0, Categories = 1, Operators = 2, Items = 3, Count }; };
-    struct box { enum { Code = 0, Description = 1, From = 2, To = 3, Count }; };
-    struct button { enum { Print = 0, Exit = 1, Count }; };
+    struct list {
+        enum { Reports = 0, Categories = 1, Operators = 2, Items = 3, Count };
+    };
+    struct box {
+        enum { Code = 0, Description = 1, From = 2, To = 3, Count };
+    };
+    struct button {
+        enum { Print = 0, Exit = 1, Count };
+    };
 
     QListWidget* List1(int index) const { return lists_[index]; }
     QLineEdit* Text1(int index) const { return boxes_[index]; }
@@ -76,7 +82,7 @@ private:
     QTimer* timer_ = nullptr;
     std::vector<std::string> searchCategories_;
     int searchTicks_ = 0;
-    int pendingSearchBox_ = 0;   // the search box whose text changed last
+    int pendingSearchBox_ = 0; // the search box whose text changed last
     bool busy_ = false;
 };
 

@@ -18,7 +18,10 @@ namespace {
 constexpr const char* kPurchasesAfter = "1980-01-01 00:00:00";
 constexpr const char* kItemListFrom = "1801-01-01 00:00:00";
 
-std::string dbDate(const QDate& d) { return regional::toDbText(d); }
+std::string dbDate(const QDate& d)
+{
+    return regional::toDbText(d);
+}
 
 QDate dateOf(const Value& v)
 {
@@ -65,8 +68,9 @@ std::string linesFrom(DocumentKind kind, const Period& period, Params& params)
            " CROSS JOIN Eidh_timologioy l ON l.AA_timologioy = t.AA"
            " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
            " JOIN Eidos e ON e.AA = l.AA_eidoys"
-           " WHERE " + periodCondition("t.Hmeromhnia", period, params) +
-           " AND t.einaiDiagrameno = 0 AND l.einaiDiagrameno = 0 AND " + kindCondition(kind);
+           " WHERE " +
+        periodCondition("t.Hmeromhnia", period, params) + " AND t.einaiDiagrameno = 0 AND l.einaiDiagrameno = 0 AND " +
+        kindCondition(kind);
 }
 
 std::string firstChars(const std::string& text, int n)
@@ -85,9 +89,18 @@ std::vector<Row> rows(Database& db, const std::string& sql, const Params& params
     return out;
 }
 
-std::string text(const Statement& st, int i) { return st.column(i).toText(); }
-int64_t whole(const Statement& st, int i) { return st.column(i).toInt64(); }
-double real(const Statement& st, int i) { return st.column(i).toDouble(); }
+std::string text(const Statement& st, int i)
+{
+    return st.column(i).toText();
+}
+int64_t whole(const Statement& st, int i)
+{
+    return st.column(i).toInt64();
+}
+double real(const Statement& st, int i)
+{
+    return st.column(i).toDouble();
+}
 
 } // namespace
 
@@ -133,8 +146,9 @@ std::vector<TakingsRow> SalesReportData::takings(DocumentKind kind, const Period
     Params params;
     std::string sql = "SELECT t.Hmeromhnia, SUM(t.Synolikh_ajia), coalesce(t.Xhrhsths, '')"
                       " FROM Timologio t JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
-                      " WHERE " + periodCondition("t.Hmeromhnia", period, params) + " AND " + kindCondition(kind) +
-                      " AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0";
+                      " WHERE " +
+        periodCondition("t.Hmeromhnia", period, params) + " AND " + kindCondition(kind) +
+        " AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0";
     // A document keeps the first 25 characters of its operator's name.
     std::vector<std::string> stored;
     for (const auto& name : operators)
@@ -154,12 +168,14 @@ std::vector<CategoryQuantity> SalesReportData::categoryQuantities(DocumentKind k
     // Lines are summed per item row first (a whole-number key), then per category.
     Params params;
     std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(x.q) FROM"
-                      " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q" + linesFrom(kind, period, params);
+                      " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q" +
+        linesFrom(kind, period, params);
     sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
     sql += " GROUP BY l.AA_eidoys) x JOIN Eidos e ON e.AA = x.id"
            " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
-    return rows<CategoryQuantity>(db_, sql, params,
-                                  [](const Statement& st) { return CategoryQuantity{text(st, 0), whole(st, 1)}; });
+    return rows<CategoryQuantity>(db_, sql, params, [](const Statement& st) {
+        return CategoryQuantity{text(st, 0), whole(st, 1)};
+    });
 }
 
 std::vector<SaleLine> SalesReportData::saleLines(DocumentKind kind, const Period& period,
@@ -183,7 +199,7 @@ std::vector<DayItemRow> SalesReportData::dayItems(DocumentKind kind, const Perio
 {
     Params params;
     std::string sql = "SELECT t.Hmeromhnia, l.Kvdjios, l.Perigrafh, SUM(l.Posothta), SUM(l.ajiaSeEyro)" +
-                      linesFrom(kind, period, params);
+        linesFrom(kind, period, params);
     sql += inList("l.Kvdjios", codes, params);
     sql += " GROUP BY t.Hmeromhnia, l.Kvdjios, l.Perigrafh, t.AA, l.AA_eidoys, l.ajiaSeEyro, l.Posothta"
            " ORDER BY t.Hmeromhnia, l.Perigrafh, min(l.AA)";
@@ -200,14 +216,15 @@ std::vector<PurchaseRow> SalesReportData::purchases(const Period& period, const 
     std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), e.Kvdikos, e.Perigrafh, SUM(e.posothta),"
                       " round(e.timh_pvlhshs, 2), e.Ajia_ana_temaxio, e.fpa"
                       " FROM Eidos e WHERE e.Hmeromhnia_Deltioy > ? AND " +
-                      periodCondition("e.Hmeromhnia_Deltioy", period, params) +
-                      " AND e.Exei_epistraffei = 0 AND e.EinaiTyposOrZentara = 0 AND e.einaiDiagrameno = 0";
+        periodCondition("e.Hmeromhnia_Deltioy", period, params) +
+        " AND e.Exei_epistraffei = 0 AND e.EinaiTyposOrZentara = 0 AND e.einaiDiagrameno = 0";
     sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
-    sql += " GROUP BY e.KATHGORIA_PROIONTOS, e.Kvdikos, e.Perigrafh, round(e.timh_pvlhshs, 2), e.fpa, e.Ajia_ana_temaxio"
-           " ORDER BY e.KATHGORIA_PROIONTOS, e.Perigrafh, e.Kvdikos";
+    sql +=
+        " GROUP BY e.KATHGORIA_PROIONTOS, e.Kvdikos, e.Perigrafh, round(e.timh_pvlhshs, 2), e.fpa, e.Ajia_ana_temaxio"
+        " ORDER BY e.KATHGORIA_PROIONTOS, e.Perigrafh, e.Kvdikos";
     return rows<PurchaseRow>(db_, sql, params, [](const Statement& st) {
-        return PurchaseRow{text(st, 0), text(st, 1), text(st, 2), whole(st, 3), real(st, 4), real(st, 5),
-                           int(whole(st, 6))};
+        return PurchaseRow{text(st, 0), text(st, 1), text(st, 2),      whole(st, 3),
+                           real(st, 4), real(st, 5), int(whole(st, 6))};
     });
 }
 
@@ -218,15 +235,15 @@ std::vector<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Peri
     Params params;
     std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), coalesce(l.Perigrafh, ''), coalesce(l.Kvdjios, ''),"
                       " SUM(l.Posothta), t.Hmeromhnia, l.ajiaSeEyro, l.Posothta" +
-                      linesFrom(kind, period, params);
+        linesFrom(kind, period, params);
     sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
     sql += inList("l.Kvdjios", codes, params);
     sql += " GROUP BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta";
     sql += byDate ? " ORDER BY t.Hmeromhnia, e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, l.ajiaSeEyro, l.Posothta"
                   : " ORDER BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta";
     return rows<LineGroup>(db_, sql, params, [](const Statement& st) {
-        return LineGroup{text(st, 0), text(st, 1), text(st, 2), whole(st, 3), dateOf(st.column(4)), real(st, 5),
-                         whole(st, 6)};
+        return LineGroup{text(st, 0),          text(st, 1), text(st, 2), whole(st, 3),
+                         dateOf(st.column(4)), real(st, 5), whole(st, 6)};
     });
 }
 
@@ -240,7 +257,8 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
     std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(x.q), SUM(x.v) FROM"
                       " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q,"
                       "  SUM(CASE WHEN l.Posothta <> 0 THEN l.Posothta * (l.ajiaSeEyro * 1.0 / l.Posothta) ELSE 0 END)"
-                      "  AS v" + linesFrom(kind, period, params);
+                      "  AS v" +
+        linesFrom(kind, period, params);
     sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
     sql += inList("l.Kvdjios", codes, params);
     sql += " GROUP BY l.AA_eidoys) x JOIN Eidos e ON e.AA = x.id"
@@ -290,8 +308,9 @@ std::vector<CatalogueRow> SalesReportData::catalogue(const std::vector<std::stri
                       " WHERE einaiDiagrameno = 0 AND Hmeromhnia_Deltioy = ?";
     sql += inList("KATHGORIA_PROIONTOS", categories, params);
     sql += " ORDER BY KATHGORIA_PROIONTOS, Perigrafh";
-    return rows<CatalogueRow>(db_, sql, params,
-                              [](const Statement& st) { return CatalogueRow{text(st, 0), text(st, 1), real(st, 2)}; });
+    return rows<CatalogueRow>(db_, sql, params, [](const Statement& st) {
+        return CatalogueRow{text(st, 0), text(st, 1), real(st, 2)};
+    });
 }
 
 std::vector<UnmovedRow> SalesReportData::neverSold(const std::string& category, const Period& period)
@@ -300,13 +319,14 @@ std::vector<UnmovedRow> SalesReportData::neverSold(const std::string& category, 
     std::string sql = "SELECT d.Kvdikos, d.Perigrafh, s.synolo_posothtas FROM"
                       " (SELECT DISTINCT e.Kvdikos, e.Perigrafh, e.einaiDiagrameno, e.KATHGORIA_PROIONTOS FROM Eidos e"
                       "  WHERE e.einaiDiagrameno = 0 AND e.KATHGORIA_PROIONTOS <> 'ΤΥΠΟΣ' AND " +
-                      periodCondition("e.Hmeromhnia_Deltioy", period, params) +
-                      "  AND NOT EXISTS (SELECT 1 FROM Eidh_timologioy l WHERE l.Kvdjios = e.Kvdikos)) d"
-                      " JOIN Posothta_eidvn s ON d.Kvdikos = s.Kvdikos_eidoys"
-                      " WHERE s.einaiDiagrameno = 0 AND d.KATHGORIA_PROIONTOS = ? ORDER BY d.Perigrafh";
+        periodCondition("e.Hmeromhnia_Deltioy", period, params) +
+        "  AND NOT EXISTS (SELECT 1 FROM Eidh_timologioy l WHERE l.Kvdjios = e.Kvdikos)) d"
+        " JOIN Posothta_eidvn s ON d.Kvdikos = s.Kvdikos_eidoys"
+        " WHERE s.einaiDiagrameno = 0 AND d.KATHGORIA_PROIONTOS = ? ORDER BY d.Perigrafh";
     params.emplace_back(category);
-    return rows<UnmovedRow>(db_, sql, params,
-                            [](const Statement& st) { return UnmovedRow{text(st, 0), text(st, 1), whole(st, 2)}; });
+    return rows<UnmovedRow>(db_, sql, params, [](const Statement& st) {
+        return UnmovedRow{text(st, 0), text(st, 1), whole(st, 2)};
+    });
 }
 
 std::set<std::string> SalesReportData::deliveredSince(const std::string& category, const QDate& since)
@@ -350,8 +370,8 @@ std::vector<StockBalanceRow> SalesReportData::stockBalances(const std::vector<st
            " coalesce(KATHGORIA_PROIONTOS, ''), timh_pvlhshs FROM balance WHERE n = 1"
            " ORDER BY KATHGORIA_PROIONTOS, Perigrafh, fpa";
     return rows<StockBalanceRow>(db_, sql, params, [](const Statement& st) {
-        return StockBalanceRow{text(st, 0), text(st, 1), whole(st, 2), real(st, 3), real(st, 4),
-                               int(whole(st, 5)), text(st, 6), real(st, 7)};
+        return StockBalanceRow{text(st, 0), text(st, 1),       whole(st, 2), real(st, 3),
+                               real(st, 4), int(whole(st, 5)), text(st, 6),  real(st, 7)};
     });
 }
 
@@ -403,12 +423,11 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
     }
 
     Params params{Value(kItemListFrom), Value(dayAfter)};
-    std::string sql =
-        "SELECT Kvdikos, coalesce(Perigrafh, ''), coalesce(KATHGORIA_PROIONTOS, '') FROM ("
-        " SELECT Kvdikos, Perigrafh, KATHGORIA_PROIONTOS,"
-        "  row_number() OVER (PARTITION BY Kvdikos ORDER BY Hmeromhnia_Deltioy DESC, AA DESC) AS n"
-        " FROM Eidos WHERE Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0"
-        " AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0) WHERE n = 1";
+    std::string sql = "SELECT Kvdikos, coalesce(Perigrafh, ''), coalesce(KATHGORIA_PROIONTOS, '') FROM ("
+                      " SELECT Kvdikos, Perigrafh, KATHGORIA_PROIONTOS,"
+                      "  row_number() OVER (PARTITION BY Kvdikos ORDER BY Hmeromhnia_Deltioy DESC, AA DESC) AS n"
+                      " FROM Eidos WHERE Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0"
+                      " AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0) WHERE n = 1";
     sql += inList("KATHGORIA_PROIONTOS", categories, params);
     sql += " ORDER BY KATHGORIA_PROIONTOS, Perigrafh, Kvdikos";
     std::vector<StockAtDateRow> out;
@@ -417,7 +436,7 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
     while (listed.step()) {
         auto it = byCode.find(greek::fold(text(listed, 0)));
         if (it == byCode.end())
-            continue;   // bought only before 1980: no purchase counts
+            continue; // bought only before 1980: no purchase counts
         const Sums& s = it->second;
         out.push_back({text(listed, 0), text(listed, 1), text(listed, 2), s.bought - s.moved, s.cost, s.vat});
     }
@@ -427,8 +446,8 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
 std::string itemSearchShown(const std::string& code, const std::string& description, const std::string& issue)
 {
     const QString shown = QString::fromStdString(code).rightJustified(15, ' ', true) + ' ' +
-                          QString::fromStdString(description).left(25).leftJustified(25) + ' ' +
-                          QString::fromStdString(issue).left(15).leftJustified(15);
+        QString::fromStdString(description).left(25).leftJustified(25) + ' ' +
+        QString::fromStdString(issue).left(15).leftJustified(15);
     return shown.toStdString();
 }
 

@@ -26,7 +26,7 @@ struct Period {
 enum class Content { OtherGoods = 0, Press = 1, Both = 2 };
 
 struct ItemSearchRow {
-    std::string shown;   // code right-aligned in 15, description (25), issue description (15)
+    std::string shown; // code right-aligned in 15, description (25), issue description (15)
     std::string code;
 };
 
@@ -51,13 +51,13 @@ struct DayItemRow {
     QDate date;
     std::string code, description;
     int64_t quantity = 0;
-    double value = 0;   // rounded to cents
+    double value = 0; // rounded to cents
 };
 
 struct PurchaseRow {
     std::string category, code, description;
     int64_t pieces = 0;
-    double retailPrice = 0;   // rounded to cents
+    double retailPrice = 0; // rounded to cents
     double unitCost = 0;
     int vatCode = 0;
 };
@@ -65,7 +65,7 @@ struct PurchaseRow {
 // Lines of one kind grouped by category, description, code, date, value and quantity.
 struct LineGroup {
     std::string category, description, code;
-    int64_t quantity = 0;       // summed
+    int64_t quantity = 0; // summed
     QDate date;
     double lineValue = 0;
     int64_t lineQuantity = 0;
@@ -121,7 +121,7 @@ struct StockAtDateRow {
     std::string code, description, category;
     int64_t stock = 0;
     double unitCost = 0;
-    int vatCode = 0;      // 0 when the item has no catalogue row
+    int vatCode = 0; // 0 when the item has no catalogue row
 };
 
 class SalesReportData {
@@ -138,8 +138,8 @@ public:
 
     // --- The reports ---------------------------------------------------------------------
     // Document totals per day and operator; operators compared on their first 25 characters.
-    std::vector<TakingsRow> takings(DocumentKind kind, const Period& period,
-                                    const std::vector<std::string>& operators, bool cardOnly);
+    std::vector<TakingsRow> takings(DocumentKind kind, const Period& period, const std::vector<std::string>& operators,
+                                    bool cardOnly);
     // Pieces per category of the lines' item rows, by category.
     std::vector<CategoryQuantity> categoryQuantities(DocumentKind kind, const Period& period,
                                                      const std::vector<std::string>& categories);
@@ -154,8 +154,8 @@ public:
     // Lines grouped by category, description, code, date, value and quantity; ordered by
     // category, description, code, date, or (byDate) by date, category, description.
     std::vector<LineGroup> lineGroups(DocumentKind kind, const Period& period,
-                                      const std::vector<std::string>& categories,
-                                      const std::vector<std::string>& codes, bool byDate);
+                                      const std::vector<std::string>& categories, const std::vector<std::string>& codes,
+                                      bool byDate);
     // Pieces and value per category, by category.
     std::vector<CategoryTotal> categoryTotals(DocumentKind kind, const Period& period,
                                               const std::vector<std::string>& categories,

@@ -102,7 +102,7 @@ ContentChoicePrompt::ContentChoicePrompt(QWidget* parent) : QDialog(parent, kNoC
     button_ = closeButton(frame);
     row->addWidget(button_, 0, Qt::AlignVCenter);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
-    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls); // Enter moves on
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();
@@ -114,8 +114,8 @@ ContentChoicePrompt::ContentChoicePrompt(QWidget* parent) : QDialog(parent, kNoC
 QuantityRangePrompt::QuantityRangePrompt(QWidget* parent) : QDialog(parent, kNoControlBox)
 {
     setObjectName(QStringLiteral("Ervthsh"));
-    setWindowTitle(QString::fromStdString(
-        iniCaption("OristeThPosothtaTvnEidvn", "Caption", "Ορίστε τη ποσότητα των ειδών")));
+    setWindowTitle(
+        QString::fromStdString(iniCaption("OristeThPosothtaTvnEidvn", "Caption", "Ορίστε τη ποσότητα των ειδών")));
     auto* outer = new QVBoxLayout(this);
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1_0"));
@@ -142,14 +142,17 @@ QuantityRangePrompt::QuantityRangePrompt(QWidget* parent) : QDialog(parent, kNoC
     row->addWidget(boxes_[rangeBox::To]);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { hide(); });
-    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls); // Enter moves on
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();
     setFixedSize(size());
 }
 
-std::pair<int, int> QuantityRangePrompt::range() const { return {wholeNumber(boxes_[rangeBox::From]), wholeNumber(boxes_[rangeBox::To])}; }
+std::pair<int, int> QuantityRangePrompt::range() const
+{
+    return {wholeNumber(boxes_[rangeBox::From]), wholeNumber(boxes_[rangeBox::To])};
+}
 
 bool QuantityRangePrompt::eventFilter(QObject* watched, QEvent* event)
 {
@@ -159,7 +162,7 @@ bool QuantityRangePrompt::eventFilter(QObject* watched, QEvent* event)
 // --- HmeresPisv -----------------------------------------------------------------------------
 
 DaysBackPrompt::DaysBackPrompt(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("HmeresPisv"));
     setWindowTitle(QStringLiteral("Ημέρες πίσω "));
@@ -176,16 +179,22 @@ DaysBackPrompt::DaysBackPrompt(QWidget* parent)
     row->addWidget(box_);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { accept(); });
-    new WindowKeys(this, WindowKeys::Seen::BeforeControls);   // Enter moves on
+    new WindowKeys(this, WindowKeys::Seen::BeforeControls); // Enter moves on
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();
     setFixedSize(size());
 }
 
-int DaysBackPrompt::days() const { return result() == QDialog::Accepted ? wholeNumber(box_) : 0; }
+int DaysBackPrompt::days() const
+{
+    return result() == QDialog::Accepted ? wholeNumber(box_) : 0;
+}
 
-bool DaysBackPrompt::eventFilter(QObject* watched, QEvent* event) { return digitsBoxEvent(watched, event); }
+bool DaysBackPrompt::eventFilter(QObject* watched, QEvent* event)
+{
+    return digitsBoxEvent(watched, event);
+}
 
 // --- Asking ---------------------------------------------------------------------------------
 

@@ -16,22 +16,22 @@ namespace kiostra::salesreports {
 namespace contentOption {
 inline constexpr int ItemsOnly = 0, PressOnly = 1, Both = 2;
 inline constexpr int Count = 3;
-}
+} // namespace contentOption
 // Boxes Text1(0) and Text1(1) of the quantity prompt.
 namespace rangeBox {
 inline constexpr int From = 0, To = 1;
 inline constexpr int Count = 2;
-}
+} // namespace rangeBox
 
 class ContentChoicePrompt : public QDialog {
 public:
     explicit ContentChoicePrompt(QWidget* parent = nullptr);
-    int choice() const { return choice_; }     // index of the option clicked last, 0 when none
+    int choice() const { return choice_; } // index of the option clicked last, 0 when none
     QRadioButton* option(int index) const { return options_[index]; }
     QPushButton* button() const { return button_; }
 
 protected:
-    void reject() override {}   // no cancel: only the button closes it
+    void reject() override {} // no cancel: only the button closes it
 
 private:
     QRadioButton* options_[contentOption::Count] = {};
@@ -61,7 +61,7 @@ public:
     explicit DaysBackPrompt(QWidget* parent = nullptr);
     QLineEdit* box() const { return box_; }
     QPushButton* button() const { return button_; }
-    int days() const;   // 0 when the window was closed without its button
+    int days() const; // 0 when the window was closed without its button
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,7 +21,8 @@ PreviewWindowSpec baseSpec(const char* name)
     return s;
 }
 
-ReportEntry entry(const char* number, const SalesReportInput& input, void (*build)(ReportContext&, const SalesCriteria&))
+ReportEntry entry(const char* number, const SalesReportInput& input,
+                  void (*build)(ReportContext&, const SalesCriteria&))
 {
     return {{number}, [input, build](ReportContext& r) { build(r, input.criteria()); }};
 }
@@ -38,14 +39,10 @@ PreviewWindowSpec salesReportWindowSpec(const SalesReportInput& input)
 {
     PreviewWindowSpec s = baseSpec("Ektypvsh2");
     s.reports = {
-        entry("1", input, BuildTakingsReport),
-        entry("2", input, BuildCategorySummaryReport),
-        entry("3", input, BuildItemSalesReport),
-        entry("4", input, BuildDailyDetailReport),
-        entry("5", input, BuildPurchasesReport),
-        entry("6", input, BuildCategoryBreakdownReport),
-        entry("7", input, BuildCategoryTotalsReport),
-        entry("8", input, BuildCategoryDateReport),
+        entry("1", input, BuildTakingsReport),         entry("2", input, BuildCategorySummaryReport),
+        entry("3", input, BuildItemSalesReport),       entry("4", input, BuildDailyDetailReport),
+        entry("5", input, BuildPurchasesReport),       entry("6", input, BuildCategoryBreakdownReport),
+        entry("7", input, BuildCategoryTotalsReport),  entry("8", input, BuildCategoryDateReport),
         entry("9", input, BuildOrderQuantitiesReport),
     };
     return s;
@@ -55,12 +52,9 @@ PreviewWindowSpec stockBalanceReportWindowSpec(const SalesReportInput& input)
 {
     PreviewWindowSpec s = baseSpec("Ektypvsh3");
     s.reports = {
-        entry("10", input, BuildMovementIndexReport),
-        entry("11", input, BuildCategoryItemsReport),
-        entry("12", input, BuildUnmovedItemsReport),
-        entry("13", input, BuildNegativeStockReport),
-        entry("14", input, BuildStockBalancesReport),
-        entry("15", input, BuildStockBalancesToDateReport),
+        entry("10", input, BuildMovementIndexReport), entry("11", input, BuildCategoryItemsReport),
+        entry("12", input, BuildUnmovedItemsReport),  entry("13", input, BuildNegativeStockReport),
+        entry("14", input, BuildStockBalancesReport), entry("15", input, BuildStockBalancesToDateReport),
     };
     return s;
 }

@@ -15,7 +15,7 @@ namespace kiostra::salesreports {
 struct SalesCriteria {
     std::vector<std::string> categories;
     std::vector<std::string> operators;
-    std::vector<std::string> items;      // item list entries (the code at both ends)
+    std::vector<std::string> items; // item list entries (the code at both ends)
     std::string fromBox, toBox;
 };
 
@@ -30,9 +30,9 @@ std::string itemListEntry(const std::string& shown, const std::string& code);
 class SalesReportPrompts {
 public:
     virtual ~SalesReportPrompts() = default;
-    virtual int contentChoice() = 0;                    // 0 other goods, 1 press, 2 both
-    virtual std::pair<int, int> quantityRange() = 0;    // lowest, highest
-    virtual int daysBack() = 0;                         // 0 to 99
+    virtual int contentChoice() = 0;                 // 0 other goods, 1 press, 2 both
+    virtual std::pair<int, int> quantityRange() = 0; // lowest, highest
+    virtual int daysBack() = 0;                      // 0 to 99
 };
 
 // Where a builder finds the criteria and the prompts.

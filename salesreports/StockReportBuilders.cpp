@@ -17,7 +17,10 @@ namespace {
 constexpr const char* kTooManyCategories = "Εχετε επιλέξει πολλές κατηγορίες (μέγιστο 20) ";
 constexpr const char* kNoBalances = "Δεν  υπάρχουν υπόλοιπα για είδη";
 
-double fourDecimals(double v) { return std::round(v * 10000.0) / 10000.0; }
+double fourDecimals(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
 
 // A stored price as the catalogue shows it: plain, with a decimal comma.
 std::string plainNumber(double v)
@@ -26,7 +29,10 @@ std::string plainNumber(double v)
 }
 
 // Body rows of these reports are shaded while the toggle is clear.
-void row(ReportContext& r, const std::string& text) { r.appendRow(text, r.ShadePeach, false); }
+void row(ReportContext& r, const std::string& text)
+{
+    r.appendRow(text, r.ShadePeach, false);
+}
 
 // The title of the stock balance reports and their page: margins of 740 twips at the sides.
 void balancesPage(ReportContext& r, const std::string& title)
@@ -141,9 +147,10 @@ void BuildMovementIndexReport(ReportContext& r, const SalesCriteria& c)
         const double count = m.purchaseRows == 0 ? 1.0 : double(m.purchaseRows);
         const double ratio = fourDecimals(bought / double(m.stock == 0 ? 1 : m.stock));
         const double index = fourDecimals(ratio * count);
-        row(r, std::to_string(r.RowNumber) + "|" + m.category + "|" + m.code + "|" + m.description + "|" +
-                   wideMoney(bought) + "|" + wideMoney(count) + "|" + wideMoney(ratio) + "|" +
-                   regional::format(index, "###0.00"));
+        row(r,
+            std::to_string(r.RowNumber) + "|" + m.category + "|" + m.code + "|" + m.description + "|" +
+                wideMoney(bought) + "|" + wideMoney(count) + "|" + wideMoney(ratio) + "|" +
+                regional::format(index, "###0.00"));
         ++r.RowNumber;
     }
     r.Tg.EndDocument();
@@ -174,8 +181,9 @@ void BuildCategoryItemsReport(ReportContext& r, const SalesCriteria& c)
     r.startTable(">800|2500|4500|>1200", "AA|Κατηγορία|Περιγραφή|Αξία", "||", r.ShadeGreen);
     r.RowShadeToggle = false;
     for (const CatalogueRow& item : rows) {
-        row(r, std::to_string(r.RowNumber) + "|" + (item.category == previous ? " " : item.category) + "|" +
-                   item.description + "|" + plainNumber(item.price));
+        row(r,
+            std::to_string(r.RowNumber) + "|" + (item.category == previous ? " " : item.category) + "|" +
+                item.description + "|" + plainNumber(item.price));
         previous = item.category;
         ++r.RowNumber;
     }
@@ -271,16 +279,15 @@ void BuildStockBalancesReport(ReportContext& r, const SalesCriteria& c)
                                           "Αξια σε ΦΠΑ  19%    = "};
     SalesReportData data(*r.ReportDb);
     balancesReport<StockBalanceRow>(
-        r, "Υπόλοιπα ειδών αποθήκης", data.stockBalances(c.categories),
-        ">700|2000|3800|>700|>1000|>1100|>1100|>700",
+        r, "Υπόλοιπα ειδών αποθήκης", data.stockBalances(c.categories), ">700|2000|3800|>700|>1000|>1100|>1100|>700",
         "AA|Κωδικός|Τίτλος|Τεμ.|Αγοράς|Σύνολο Aγοράς|Σύνολο Λιανική|ΦΠΑ ",
         [&](const StockBalanceRow& b, Values& v) {
             const double unitCost = b.unitCost == 0 ? b.deliveryPrice : b.unitCost;
             v.cost = double(b.stock) * unitCost;
             v.retail = double(b.stock) * b.retailPrice;
             return std::to_string(r.RowNumber) + "|" + b.code + "|" + b.description + "|" + std::to_string(b.stock) +
-                   "|" + wideMoney(unitCost) + "|" + wideMoney(v.cost) + "|" + wideMoney(v.retail) + "|" +
-                   vatPercentText(b.vatCode);
+                "|" + wideMoney(unitCost) + "|" + wideMoney(v.cost) + "|" + wideMoney(v.retail) + "|" +
+                vatPercentText(b.vatCode);
         },
         [](int code, const Values& v) { return labels[code] + wideMoney(v.cost) + " / " + wideMoney(v.retail); });
 }
@@ -310,7 +317,7 @@ void BuildStockBalancesToDateReport(ReportContext& r, const SalesCriteria& c)
         [&](const StockAtDateRow& s, Values& v) {
             v.cost = double(s.stock) * s.unitCost;
             return std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) +
-                   "|" + wideMoney(s.unitCost) + "|" + wideMoney(v.cost) + "|" + vatPercentText(s.vatCode);
+                "|" + wideMoney(s.unitCost) + "|" + wideMoney(v.cost) + "|" + vatPercentText(s.vatCode);
         },
         [](int code, const Values& v) { return labels[code] + wideMoney(v.cost); });
 }

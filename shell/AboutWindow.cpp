@@ -12,7 +12,7 @@
 namespace kiostra::shell {
 
 AboutWindow::AboutWindow(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("About");
     setWindowTitle(QString::fromUtf8("Σχετικά με το κατασκευαστή"));

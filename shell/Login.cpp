@@ -30,11 +30,10 @@ void reportError(Messages& messages, const std::exception& e, const Database& us
         // The engine's words go to the log; the user is told which file and what happened.
         const std::filesystem::path& file = users.path();
         qWarning().noquote() << "user database" << QString::fromStdString(file.string()) << ":" << db->what();
-        messages.show(db->number() == dberr::FileInUse
-                          ? "Το αρχείο χρηστών «" + file.string()
-                                + "» χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα.\rΔοκιμάστε ξανά σε λίγο."
-                          : "Δεν ήταν δυνατή η ανάγνωση ή η αλλαγή του αρχείου χρηστών «" + file.string()
-                                + "».\rΕπαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.",
+        messages.show(db->number() == dberr::FileInUse ? "Το αρχείο χρηστών «" + file.string() +
+                              "» χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα.\rΔοκιμάστε ξανά σε λίγο."
+                                                       : "Δεν ήταν δυνατή η ανάγνωση ή η αλλαγή του αρχείου χρηστών «" +
+                              file.string() + "».\rΕπαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.",
                       kDefaultTitle, MsgIcon::Critical);
         return;
     }
@@ -87,10 +86,10 @@ LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText,
         lastFailure = std::atoll(record.c_str() + semi + 1);
     }
     const int64_t t = now();
-    lastFailure = std::min(lastFailure, t);   // a clock set back does not stretch the wait
+    lastFailure = std::min(lastFailure, t); // a clock set back does not stretch the wait
     if (const int64_t wait = lastFailure + loginDelaySeconds(previous) - t; wait > 0) {
-        messages.show("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.\rΔοκιμάστε ξανά σε "
-                          + std::to_string(wait) + " δευτερόλεπτα.",
+        messages.show("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.\rΔοκιμάστε ξανά σε " +
+                          std::to_string(wait) + " δευτερόλεπτα.",
                       "Εισαγωγή Ονόματος / κωδικού", MsgIcon::Information);
         return LoginResult::Failed;
     }
@@ -155,8 +154,8 @@ bool maintenanceChange(Database& users, Messages& messages, int64_t aa, std::str
 
 bool maintenanceDelete(Database& users, Messages& messages, int64_t aa)
 {
-    if (messages.show("Να γίνει η διαγραφή του χρήστη; ", "Διαγραφή χρήστη", MsgIcon::Question,
-                      MsgButtons::OkCancel) != MsgResult::Ok)
+    if (messages.show("Να γίνει η διαγραφή του χρήστη; ", "Διαγραφή χρήστη", MsgIcon::Question, MsgButtons::OkCancel) !=
+        MsgResult::Ok)
         return false;
     try {
         deleteUser(users, aa);

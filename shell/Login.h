@@ -10,7 +10,7 @@
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::shell {
 
@@ -21,7 +21,7 @@ inline constexpr const char* kAdministratorName = "AdministratorName";
 inline constexpr const char* kAdministratorPassword = "AdministratorPassword"; // a password hash
 inline constexpr const char* kCredentialKey = "CredentialKey";
 
-inline constexpr int kMaxLoginFailures = 3;   // the fourth failure ends the program
+inline constexpr int kMaxLoginFailures = 3; // the fourth failure ends the program
 
 // The administrator credential opens user maintenance: the name box upper-cased (not
 // trimmed) equals the stored name and the password box, exactly as typed, matches the stored
@@ -35,7 +35,7 @@ enum class LoginResult { LoggedIn, Administrator, Failed, EndProgram };
 // Once a name has failed four times, each attempt with it waits this long after its last
 // failure, doubling with every further failure; a successful login clears the name's record.
 inline constexpr const char* kLoginFailuresSection = "LoginFailures";
-int64_t loginDelaySeconds(int failures);   // 0 below four failures; 30 s, 60 s, ... up to an hour
+int64_t loginDelaySeconds(int failures); // 0 below four failures; 30 s, 60 s, ... up to an hour
 
 // One load of the login window: counts the failed attempts.
 class LoginSession {
@@ -46,6 +46,7 @@ public:
     int failures() const { return failures_; }
     // Seconds since the epoch; tests set their own clock.
     std::function<int64_t()> clock;
+
 private:
     int64_t now() const;
     Database& users_;
@@ -53,8 +54,8 @@ private:
 };
 
 // Maintenance; each shows its own messages and returns whether the table changed.
-bool maintenanceAdd(Database& users, Messages& messages, std::string_view name,
-                    std::string_view password, const UserRights& rights);
+bool maintenanceAdd(Database& users, Messages& messages, std::string_view name, std::string_view password,
+                    const UserRights& rights);
 // An empty password keeps the stored one.
 bool maintenanceChange(Database& users, Messages& messages, int64_t aa, std::string_view name,
                        std::string_view password, const UserRights& rights);

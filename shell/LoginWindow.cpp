@@ -44,7 +44,7 @@ QLabel* label(QWidget* parent, int index, const char* text)
 } // namespace
 
 LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
 {
     setObjectName("Login");
     setWindowTitle(QString::fromStdString(iniCaption("Login", "caption", "Δώστε κωδικό πρόσβασης")));
@@ -128,11 +128,11 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     // Load: empty boxes, collapsed, change and delete off, capitals in every box.
     for (auto* t : text_)
         SetUpperCase(t);
-    SetUpControls(this);   // before the size is fixed: the boxes are widened for their names
+    SetUpControls(this); // before the size is fixed: the boxes are widened for their names
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->enter = WindowKeys::Enter::MovesOnFromBoxes;
     keys->onF12 = [this] { cancel(); };
-    keys->ignoreEscape();   // the window has no control box: Escape does not close it
+    keys->ignoreEscape(); // the window has no control box: Escape does not close it
     setExpanded(false);
     command_[cmd::Change]->setEnabled(false);
     command_[cmd::Delete]->setEnabled(false);
@@ -183,16 +183,12 @@ void LoginWindow::checkLogin()
     const LoginResult r = session_->attempt(messages_, text_[box::Name]->text().toStdString(),
                                             text_[box::Password]->text().toStdString());
     switch (r) {
-    case LoginResult::Administrator:
-        setExpanded(true);
-        return;
+    case LoginResult::Administrator: setExpanded(true); return;
     case LoginResult::LoggedIn:
         setExpanded(false);
         accept();
         return;
-    case LoginResult::Failed:
-        setExpanded(false);
-        return;
+    case LoginResult::Failed: setExpanded(false); return;
     case LoginResult::EndProgram:
         endProgram_ = true;
         reject();
@@ -208,7 +204,8 @@ void LoginWindow::cancel()
 
 UserRights LoginWindow::ticks() const
 {
-    return UserRights{check_[tick::StoreDetails]->isChecked(), check_[tick::AllReports]->isChecked(), check_[tick::HiddenKeys]->isChecked()};
+    return UserRights{check_[tick::StoreDetails]->isChecked(), check_[tick::AllReports]->isChecked(),
+                      check_[tick::HiddenKeys]->isChecked()};
 }
 
 void LoginWindow::endChoice()
@@ -275,15 +272,14 @@ void LoginWindow::chooseUser(QListWidgetItem* item, bool allowChange)
     std::optional<UserRow> user;
     try {
         user = userById(*users_, item->data(Qt::UserRole).toLongLong());
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (!user) {
         endChoice();
         return;
     }
     chosenUser_ = user->aa;
     text_[box::UserName]->setText(QString::fromStdString(user->name));
-    text_[box::UserPassword]->clear();   // a stored password is never shown; empty keeps it on a change
+    text_[box::UserPassword]->clear(); // a stored password is never shown; empty keeps it on a change
     check_[tick::StoreDetails]->setChecked(user->rights.mayChangeStoreDetails);
     check_[tick::AllReports]->setChecked(user->rights.maySeeAllReports);
     check_[tick::HiddenKeys]->setChecked(user->rights.maySeeHiddenKeys);

@@ -16,7 +16,7 @@ class QPushButton;
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::shell {
 
@@ -25,17 +25,17 @@ namespace login {
 namespace box {
 inline constexpr int Name = 0, Password = 1, UserName = 2, UserPassword = 3;
 inline constexpr int Count = 4;
-}
+} // namespace box
 // Buttons Command1(0) .. Command1(4).
 namespace cmd {
 inline constexpr int Check = 0, Cancel = 1, Add = 2, Change = 3, Delete = 4;
 inline constexpr int Count = 5;
-}
+} // namespace cmd
 // Rights ticks SSCheck1(0) .. SSCheck1(2).
 namespace tick {
 inline constexpr int StoreDetails = 0, AllReports = 1, HiddenKeys = 2;
 inline constexpr int Count = 3;
-}
+} // namespace tick
 } // namespace login
 
 class LoginWindow : public QDialog {

@@ -68,15 +68,14 @@ void showLastExport(Messages& messages)
             throw DbError(dberr::NoCurrentRecord, "Δεν υπάρχει τρέχουσα εγγραφή.");
         const std::string lastFile = s.column(0).toText();
         const Value number = s.column(1);
-        std::string text = "Το τελευταίο αρχείο που έφυγε με e-mail είναι το " + lastFile + "\r"
-            + "Τελευταίος αριθμός ΑΑ = ";
+        std::string text =
+            "Το τελευταίο αρχείο που έφυγε με e-mail είναι το " + lastFile + "\r" + "Τελευταίος αριθμός ΑΑ = ";
         // A store whose last export was never recorded has no number and no date to show.
         if (!number.isNull()) {
             text += std::to_string(number.toInt64()) + "  ";
             try {
                 text += StampToText(int32_t(number.toInt64()));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         messages.show(text, "Τελευταία ενημέρωση", MsgIcon::Information);
     } catch (const DbError& e) {
@@ -87,8 +86,8 @@ void showLastExport(Messages& messages)
 int64_t DeleteReturnedPressItems(Messages& messages)
 {
     if (messages.show("Θα γίνει μηδενισμός των περιοδικών που έχουν επιστραφεί",
-                      "Διαγραφή ειδών τύπου που έχει επιστραφεί", MsgIcon::Question, MsgButtons::YesNo)
-        != MsgResult::Yes)
+                      "Διαγραφή ειδών τύπου που έχει επιστραφεί", MsgIcon::Question,
+                      MsgButtons::YesNo) != MsgResult::Yes)
         return -1;
     try {
         auto db = Database::open(currentStorePath());
@@ -127,14 +126,14 @@ void runExitSteps(int64_t companionPid, const std::string& companionFile)
 
 std::string versionLine()
 {
-    return "\r   'Εκδοση " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "."
-        + std::to_string(kVersionRevision) + " €";
+    return "\r   'Εκδοση " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+        std::to_string(kVersionRevision) + " €";
 }
 
 std::string aboutVersionText()
 {
-    return "Έκδοση προγράμματος " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "."
-        + std::to_string(kVersionRevision);
+    return "Έκδοση προγράμματος " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+        std::to_string(kVersionRevision);
 }
 
 } // namespace kiostra::shell

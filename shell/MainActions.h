@@ -7,7 +7,7 @@
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::shell {
 

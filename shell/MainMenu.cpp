@@ -7,14 +7,8 @@ namespace kiostra::shell {
 const std::vector<MenuGroupDef>& menuGroups()
 {
     static const std::vector<MenuGroupDef> groups{
-        {"kinh", "Κινήσεις"},
-        {"pela", "Πελάτες"},
-        {"para", "Παραστατικά"},
-        {"ektypo", "Εκτυπώσεις"},
-        {"abt", "About"},
-        {"st", "Στοιχεία"},
-        {"kat", "Επιλογή καταστήματος"},
-        {"ex", "Exit"},
+        {"kinh", "Κινήσεις"}, {"pela", "Πελάτες"}, {"para", "Παραστατικά"},         {"ektypo", "Εκτυπώσεις"},
+        {"abt", "About"},     {"st", "Στοιχεία"},  {"kat", "Επιλογή καταστήματος"}, {"ex", "Exit"},
     };
     return groups;
 }
@@ -108,9 +102,9 @@ bool rightsShowItem(std::string_view id, std::string_view userName, const UserRi
         return id == "kin(20)" || id == "ext(10)";
     if (!r.maySeeAllReports && (id == "ektyp(20)" || id == "ektyp(15)"))
         return false;
-    if (!r.mayChangeStoreDetails
-        && (id == "pel(12)" || id == "par(30)" || id == "kin(80)" || id == "kin(85)" || id == "kin(90)"
-            || id == "kin(110)" || std::string_view(def->group) == "para"))
+    if (!r.mayChangeStoreDetails &&
+        (id == "pel(12)" || id == "par(30)" || id == "kin(80)" || id == "kin(85)" || id == "kin(90)" ||
+         id == "kin(110)" || std::string_view(def->group) == "para"))
         return false;
     return true;
 }

@@ -11,27 +11,27 @@
 namespace kiostra::shell {
 
 enum class MenuAction {
-    None,        // the click does nothing
-    Modal,       // the window is shown modally and deleted when it closes
-    Modeless,    // one copy, shown and left to itself
-    Criteria,    // any earlier copy is deleted, then a fresh one is shown modeless
-    Sales,       // the retail settings check, then the sales window modeless
-    Command,     // a procedure of the main window or a registered action
+    None,     // the click does nothing
+    Modal,    // the window is shown modally and deleted when it closes
+    Modeless, // one copy, shown and left to itself
+    Criteria, // any earlier copy is deleted, then a fresh one is shown modeless
+    Sales,    // the retail settings check, then the sales window modeless
+    Command,  // a procedure of the main window or a registered action
 };
 
 struct MenuGroupDef {
-    const char* id;        // "kinh"
+    const char* id; // "kinh"
     const char* caption;
 };
 
 struct MenuItemDef {
-    const char* id;            // "kin(20)"
-    const char* group;         // "kinh"
+    const char* id;    // "kin(20)"
+    const char* group; // "kinh"
     const char* caption;
-    const char* shortcut;      // "Ctrl+P" or ""
-    bool deliveredHidden;      // hidden and disabled in the delivered configuration
+    const char* shortcut; // "Ctrl+P" or ""
+    bool deliveredHidden; // hidden and disabled in the delivered configuration
     MenuAction action;
-    const char* target;        // window or action name in the window registry
+    const char* target; // window or action name in the window registry
 };
 
 const std::vector<MenuGroupDef>& menuGroups();

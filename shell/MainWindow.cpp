@@ -48,8 +48,7 @@ constexpr int kMinuteInterval = 60000;
 // The small borderless "please wait" panel shown while the store is opened.
 class WaitPanel : public QWidget {
 public:
-    WaitPanel()
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
+    WaitPanel() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
     {
         setObjectName("Message");
         auto* label = new QLabel(QString::fromUtf8("Περιμένετε Εργάζομαι"), this);
@@ -78,8 +77,7 @@ void endNow(QPointer<QWidget>& window)
 
 // ---- VbTimer -----------------------------------------------------------------------------
 
-VbTimer::VbTimer(QObject* parent)
-    : QObject(parent)
+VbTimer::VbTimer(QObject* parent) : QObject(parent)
 {
     connect(&timer_, &QTimer::timeout, this, &VbTimer::tick);
 }
@@ -106,8 +104,7 @@ void VbTimer::apply()
 
 // ---- MainWindow --------------------------------------------------------------------------
 
-MainWindow::MainWindow(Messages& messages, QWidget* parent)
-    : QMainWindow(parent), messages_(messages)
+MainWindow::MainWindow(Messages& messages, QWidget* parent) : QMainWindow(parent), messages_(messages)
 {
     g_mainWindow = this;
     setObjectName("kentrikh");
@@ -198,25 +195,23 @@ QMenu* MainWindow::group(std::string_view id) const
 bool MainWindow::itemAvailable(const MenuItemDef& def) const
 {
     switch (def.action) {
-    case MenuAction::None:
-        return true;
+    case MenuAction::None: return true;
     case MenuAction::Command: {
         const std::string_view t = def.target;
-        if (t == "LastExport" || t == "ShortageSwitch" || t == "EpiloghKatasthmatos" || t == "Exit"
-            || t == "DeleteReturnedPressItems")
+        if (t == "LastExport" || t == "ShortageSwitch" || t == "EpiloghKatasthmatos" || t == "Exit" ||
+            t == "DeleteReturnedPressItems")
             return true;
         return isWindowRegistered(t);
     }
-    default:
-        return isWindowRegistered(def.target);
+    default: return isWindowRegistered(def.target);
     }
 }
 
 bool MainWindow::menuGroupEnabled(std::string_view g) const
 {
     auto it = groupEnabled_.find(g);
-    return it != groupEnabled_.end() && it->second
-        && rightsEnableGroup(g, CurrentUserName, {MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys});
+    return it != groupEnabled_.end() && it->second &&
+        rightsEnableGroup(g, CurrentUserName, {MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys});
 }
 
 void MainWindow::setMenuGroupEnabled(std::string_view g, bool on)
@@ -260,14 +255,14 @@ void MainWindow::dispatch(std::string_view id)
         return;
     // The handler asks again what the menu state already says.
     const UserRights rights{MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys};
-    if (def->deliveredHidden || !rightsShowItem(def->id, CurrentUserName, rights)
-        || !menuGroupEnabled(def->group) || !itemAvailable(*def))
+    if (def->deliveredHidden || !rightsShowItem(def->id, CurrentUserName, rights) || !menuGroupEnabled(def->group) ||
+        !itemAvailable(*def))
         return;
 
     if (std::string_view(def->group) == "kinh") {
         const HourglassScope busy(hourglass_);
         if (!busy.entered())
-            return;   // an earlier action of this menu is still running
+            return; // an earlier action of this menu is still running
         QCoreApplication::processEvents();
         if (def->action == MenuAction::Sales) {
             if (salesSettingsReady(messages_))
@@ -292,11 +287,11 @@ void MainWindow::openWindow(const MenuItemDef& def)
     if (modeless || def.action == MenuAction::Criteria) {
         QPointer<QWidget>& existing = openWindows_[name];
         if (def.action == MenuAction::Criteria)
-            endNow(existing);   // a criteria window always starts fresh
+            endNow(existing); // a criteria window always starts fresh
         if (!existing) {
             if (std::unique_ptr<QWidget> fresh = createWindow(name, messages_, this)) {
                 fresh->setAttribute(Qt::WA_DeleteOnClose);
-                existing = fresh.release();   // from now on Qt's: its parent or its own close
+                existing = fresh.release(); // from now on Qt's: its parent or its own close
             }
         }
         if (existing) {
@@ -338,7 +333,7 @@ void MainWindow::runCommand(const MenuItemDef& def)
     else if (t == "Exit")
         exitProgram();
     else
-        createWindow(t, messages_, this);   // a registered action (the stock rebuild)
+        createWindow(t, messages_, this); // a registered action (the stock rebuild)
 }
 
 void MainWindow::toggleShortageTicker()
@@ -377,7 +372,7 @@ void MainWindow::showAbout()
 void MainWindow::placeLogo()
 {
     const QPixmap logo(qs((env::programDir() / "logo.jpg").string()));
-    image_->setPixmap(logo);   // a missing picture leaves the image empty
+    image_->setPixmap(logo); // a missing picture leaves the image empty
     version_->setText(qs(versionText()));
     version_->adjustSize();
     const int imageHeight = std::max(0, height() - 48);
@@ -417,8 +412,8 @@ bool MainWindow::load()
             }
         } else {
             messages_.show("Δεν έχετε το δικαίωμα να μεταβάλλετε τη βάση\r Ζητήστε βοήθεια από το διαχειρηστή "
-                          "συστήματαος",
-                          kDefaultTitle, MsgIcon::Critical);
+                           "συστήματαος",
+                           kDefaultTitle, MsgIcon::Critical);
             ended_ = true;
             return false;
         }

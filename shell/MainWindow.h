@@ -36,6 +36,7 @@ public:
     bool running() const { return timer_.isActive(); }
 signals:
     void tick();
+
 private:
     void apply();
     QTimer timer_;
@@ -72,7 +73,7 @@ public:
     // Timers: the shortage ticker (interval 0 = stopped) and the minute timer.
     VbTimer& shortageTicker() { return shortage_; }
     VbTimer& minuteTimer() { return minute_; }
-    void setTimersEnabled(bool on);             // the sales window's pause
+    void setTimersEnabled(bool on); // the sales window's pause
     void shortageTick();
     void minuteTick();
     // The sales window's shortage panel receives the ticker's text here.
@@ -127,7 +128,7 @@ private:
     int storeFileCount_ = 0;
     int64_t companionPid_ = 0;
     std::string companionFile_;
-    Hourglass hourglass_;   // one action of the sales menu at a time
+    Hourglass hourglass_; // one action of the sales menu at a time
     bool ended_ = false;
     bool shownOnce_ = false;
 };

@@ -91,9 +91,9 @@ void EnsureDisplayMode(int width, int height, int /*bitsPerPixel*/)
 void tellWhenSettingsCannotBeSaved(Messages& messages)
 {
     settings::setWriteFailureHandler([&messages](const std::string& file) {
-        messages.show("Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων του προγράμματος στο αρχείο «" + file
-                          + "».\rΕλέγξτε ότι υπάρχει ελεύθερος χώρος στο δίσκο και ότι επιτρέπεται η εγγραφή "
-                            "στο αρχείο. Οι αλλαγές των ρυθμίσεων δεν κρατήθηκαν.",
+        messages.show("Δεν ήταν δυνατή η αποθήκευση των ρυθμίσεων του προγράμματος στο αρχείο «" + file +
+                          "».\rΕλέγξτε ότι υπάρχει ελεύθερος χώρος στο δίσκο και ότι επιτρέπεται η εγγραφή "
+                          "στο αρχείο. Οι αλλαγές των ρυθμίσεων δεν κρατήθηκαν.",
                       kDefaultTitle, MsgIcon::Critical);
     });
 }

@@ -8,8 +8,10 @@
 
 namespace kiostra {
 class Messages;
-namespace env { class InstanceLock; }
+namespace env {
+class InstanceLock;
 }
+} // namespace kiostra
 
 namespace kiostra::shell {
 

@@ -24,14 +24,14 @@ namespace ss = kiostra::storesettings;
 
 bool isFourDigitCode(std::string_view code)
 {
-    return code.size() == 4
-        && std::all_of(code.begin(), code.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    return code.size() == 4 &&
+        std::all_of(code.begin(), code.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string storeCaptionFromSettings()
 {
-    return "Πρακτορείο τύπου και περιοδικών με κωδικό " + ss::readStoreCode() + " >>> "
-        + QString::fromStdString(ss::readStoreName()).toUpper().toStdString();
+    return "Πρακτορείο τύπου και περιοδικών με κωδικό " + ss::readStoreCode() + " >>> " +
+        QString::fromStdString(ss::readStoreName()).toUpper().toStdString();
 }
 
 std::string chooseCompanion()
@@ -145,8 +145,7 @@ StoreOpenResult OpenStoreDatabase(Messages& messages)
             if (result.companionPid != 0)
                 result.companionFile = companion;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 
     SalesWindowOpen = false;
     result.caption = storeCaptionFromSettings();

@@ -17,18 +17,18 @@ inline constexpr const char* kMissingStoreText =
     "Δεν βρέθηκε η βάση εργασίας για το κατάστημα. Ξεκινήστε ξανά το πρόγραμμα";
 
 enum class StoreOpenOutcome {
-    Opened,      // the store database is open at the current schema version
-    NotOpened,   // no store set
-    Ended,       // the file is missing, busy, damaged or not a store, or the upgrade failed:
-                 // the program must end (the settings are cleared only for a missing file)
+    Opened,    // the store database is open at the current schema version
+    NotOpened, // no store set
+    Ended,     // the file is missing, busy, damaged or not a store, or the upgrade failed:
+               // the program must end (the settings are cleared only for a missing file)
 };
 
 struct StoreOpenResult {
     StoreOpenOutcome outcome = StoreOpenOutcome::NotOpened;
-    bool storeSet = false;        // a store code was set: kinh, pela and ektypo are usable
-    int storeFileCount = 0;       // what the scan of the program folder found
-    std::string caption;          // the main window's caption when opened
-    int64_t companionPid = 0;     // the companion program started, 0 when none
+    bool storeSet = false;    // a store code was set: kinh, pela and ektypo are usable
+    int storeFileCount = 0;   // what the scan of the program folder found
+    std::string caption;      // the main window's caption when opened
+    int64_t companionPid = 0; // the companion program started, 0 when none
     std::string companionFile;
 };
 

@@ -136,8 +136,8 @@ bool chooseStore(Messages& messages, const std::string& fileName)
         return false;
     }
     // The code becomes the registry's Kvdikos, from which the next start builds a path.
-    if (int(row.size()) <= ss::field::ariummos_katasthmatos
-        || !isFourDigitCode(row[ss::field::ariummos_katasthmatos].toText()))
+    if (int(row.size()) <= ss::field::ariummos_katasthmatos ||
+        !isFourDigitCode(row[ss::field::ariummos_katasthmatos].toText()))
         return false;
 
     Database& store = *db;

@@ -9,13 +9,13 @@
 namespace kiostra {
 class Database;
 class Messages;
-}
+} // namespace kiostra
 
 namespace kiostra::shell {
 
 struct StoreEntry {
-    std::string name;      // taytothta field 5
-    std::string fileName;  // the file as found in the program folder
+    std::string name;     // taytothta field 5
+    std::string fileName; // the file as found in the program folder
 };
 
 // A store file of the folder that cannot be read as a store, and why.

@@ -27,7 +27,10 @@ void Hourglass::leave()
 
 HourglassScope::HourglassScope(Hourglass& h, Hourglass::Pointer pointer) : h_(h), entered_(h.enter(pointer)) {}
 
-HourglassScope::~HourglassScope() { end(); }
+HourglassScope::~HourglassScope()
+{
+    end();
+}
 
 void HourglassScope::end()
 {
@@ -43,7 +46,10 @@ BusyScope::BusyScope(bool busyNow, std::function<void(bool)> setBusy) : setBusy_
         setBusy_(true);
 }
 
-BusyScope::~BusyScope() { end(); }
+BusyScope::~BusyScope()
+{
+    end();
+}
 
 void BusyScope::end()
 {

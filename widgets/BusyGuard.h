@@ -13,6 +13,7 @@ public:
     bool enter(Pointer pointer = Pointer::Wait);
     void leave();
     bool busy() const { return busy_; }
+
 private:
     bool busy_ = false;
     bool waitPointer_ = false;
@@ -27,6 +28,7 @@ public:
     bool entered() const { return entered_; }
     // Not busy any more from here (before a message box, which takes the normal pointer).
     void end();
+
 private:
     Hourglass& h_;
     bool entered_;
@@ -42,6 +44,7 @@ public:
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
     void end();
+
 private:
     std::function<void(bool)> setBusy_;
     bool held_;

@@ -9,9 +9,8 @@
 namespace kiostra {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv, Messages& messages)
-    : QApplication(argc, argv), messages_(messages)
-{
-}
+        : QApplication(argc, argv), messages_(messages)
+{}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

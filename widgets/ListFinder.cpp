@@ -8,9 +8,10 @@
 namespace kiostra {
 
 ListFinderDialog::ListFinderDialog(Database& db, Messages& messages, QWidget* parent, Qt::WindowFlags extraFlags)
-    : QDialog(parent,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | extraFlags),
-      db_(db), messages_(messages)
+        : QDialog(parent,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                      extraFlags),
+          db_(db), messages_(messages)
 {
     setModal(true);
 }
@@ -55,7 +56,10 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
     return !k->text().isEmpty() && k->text().at(0).isPrint();
 }
 
-int ListFinderDialog::rowCount() const { return model_->rowCount(); }
+int ListFinderDialog::rowCount() const
+{
+    return model_->rowCount();
+}
 
 void ListFinderDialog::setBusy(bool busy)
 {

@@ -75,8 +75,7 @@ MsgResult QtMessages::show(const MessageRequest& request)
             escape = b;
     }
     const int d = request.defaultButton - 1;
-    box.setDefaultButton(static_cast<QPushButton*>(
-        made[(d >= 0 && d < static_cast<int>(made.size())) ? d : 0].first));
+    box.setDefaultButton(static_cast<QPushButton*>(made[(d >= 0 && d < static_cast<int>(made.size())) ? d : 0].first));
     if (escape)
         box.setEscapeButton(escape);
     box.exec();

@@ -25,17 +25,17 @@ namespace kiostra {
 
 void CentreForm(QWidget* window)
 {
-    if (!window) return;
+    if (!window)
+        return;
     const env::WorkArea area = env::workArea();
     // Qt positions in pixels, so one "twip" per pixel here; the frame is what gets centred.
     const QSize size = window->frameGeometry().size();
-    const TwipPoint p = centredPosition(area.left, area.top, area.right, area.bottom, 1, 1,
-                                        size.width(), size.height());
+    const TwipPoint p =
+        centredPosition(area.left, area.top, area.right, area.bottom, 1, 1, size.width(), size.height());
     window->move(p.left, p.top);
 }
 
 namespace {
-
 
 // Places a window at its first show, when its layout has given it its size: centred, or at its
 // designed place pulled back onto the work area as far as it would run off it.
@@ -153,21 +153,27 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != box_ || event->type() != QEvent::KeyPress) return false;
+        if (watched != box_ || event->type() != QEvent::KeyPress)
+            return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const QString typed = key->text();
-        if (typed.isEmpty()) return false;
+        if (typed.isEmpty())
+            return false;
         for (QChar c : typed)
-            if (!c.isPrint()) return false;   // Backspace, Enter, Ctrl+C and the like pass
-        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+            if (!c.isPrint())
+                return false; // Backspace, Enter, Ctrl+C and the like pass
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return false;
         if (digitsOnly) {
             for (QChar c : typed)
-                if (c < u'0' || c > u'9') return true;   // refused
+                if (c < u'0' || c > u'9')
+                    return true; // refused
         }
         if (upperCase) {
             const QString upper = typed.toUpper();
             if (upper != typed) {
-                if (box_->isReadOnly()) return true;
+                if (box_->isReadOnly())
+                    return true;
                 box_->insert(upper);
                 return true;
             }
@@ -189,7 +195,8 @@ TypingFilter* typingFilter(QLineEdit* box)
 
 void CentreFormWhenShown(QWidget* window)
 {
-    if (!window) return;
+    if (!window)
+        return;
     if (window->isVisible())
         CentreForm(window);
     else
@@ -198,7 +205,8 @@ void CentreFormWhenShown(QWidget* window)
 
 void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips)
 {
-    if (!window) return;
+    if (!window)
+        return;
     const QPoint designed(leftTwips / 15, topTwips / 15);
     if (window->isVisible())
         PlaceOnShow::place(window, designed);
@@ -208,8 +216,10 @@ void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips)
 
 void SetUpControls(QWidget* window)
 {
-    if (!window) return;
-    if (auto* c = window->findChild<WindowControls*>(QStringLiteral("kiostraWindowControls"), Qt::FindDirectChildrenOnly))
+    if (!window)
+        return;
+    if (auto* c =
+            window->findChild<WindowControls*>(QStringLiteral("kiostraWindowControls"), Qt::FindDirectChildrenOnly))
         c->armButtons();
     else
         new WindowControls(window);
@@ -228,18 +238,21 @@ int WidthForMaxLength(const QLineEdit* box)
 
 void SetDigitsOnly(QLineEdit* box)
 {
-    if (box) typingFilter(box)->digitsOnly = true;
+    if (box)
+        typingFilter(box)->digitsOnly = true;
 }
 
 void SetUpperCase(QLineEdit* box)
 {
-    if (box) typingFilter(box)->upperCase = true;
+    if (box)
+        typingFilter(box)->upperCase = true;
 }
 
 bool AcceptsDigitsOnly(const QLineEdit* box)
 {
-    const auto* f = box ? box->findChild<TypingFilter*>(QStringLiteral("kiostraTypingFilter"), Qt::FindDirectChildrenOnly)
-                        : nullptr;
+    const auto* f = box
+        ? box->findChild<TypingFilter*>(QStringLiteral("kiostraTypingFilter"), Qt::FindDirectChildrenOnly)
+        : nullptr;
     return f && f->digitsOnly;
 }
 
@@ -247,7 +260,8 @@ void SetListBoxExtent(QListWidget* list)
 {
     // The report lists hold lines wider than the list: let the user scroll sideways to them
     // instead of cutting them with an ellipsis.
-    if (!list) return;
+    if (!list)
+        return;
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setTextElideMode(Qt::ElideNone);
     list->setWordWrap(false);

@@ -26,8 +26,8 @@ void SetUpControls(QWidget* window);
 // any other (the boxes turn typed letters into capitals).
 int WidthForMaxLength(const QLineEdit* box);
 
-void SetDigitsOnly(QLineEdit* box);   // typed characters other than digits are refused
-void SetUpperCase(QLineEdit* box);    // typed letters become capitals
+void SetDigitsOnly(QLineEdit* box); // typed characters other than digits are refused
+void SetUpperCase(QLineEdit* box);  // typed letters become capitals
 bool AcceptsDigitsOnly(const QLineEdit* box);
 void SetListBoxExtent(QListWidget* list);
 

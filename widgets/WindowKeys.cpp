@@ -68,8 +68,7 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
         if (w->window() != window_)
             return false;
         return handle(w, static_cast<QKeyEvent*>(event));
-    case Seen::InControls:
-        return handle(w, static_cast<QKeyEvent*>(event));
+    case Seen::InControls: return handle(w, static_cast<QKeyEvent*>(event));
     }
     return false;
 }
@@ -87,15 +86,11 @@ bool WindowKeys::handle(QWidget* owner, QKeyEvent* key)
         if (key->isAutoRepeat() && !f10Repeats)
             return bool(onF10);
         return run(onF10);
-    case Qt::Key_F12:
-        return run(onF12);
-    case Qt::Key_Escape:
-        return run(onEscape);
+    case Qt::Key_F12: return run(onF12);
+    case Qt::Key_Escape: return run(onEscape);
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return enterKey(owner);
-    default:
-        return false;
+    case Qt::Key_Enter: return enterKey(owner);
+    default: return false;
     }
 }
 

@@ -26,13 +26,13 @@ public:
         InControls,
     };
     enum class Enter {
-        MovesOn,    // to the next field, as Tab does
-        MovesOnFromBoxes,   // the same, from a text box only
-        PassedOn,   // the window does nothing with Enter
+        MovesOn,          // to the next field, as Tab does
+        MovesOnFromBoxes, // the same, from a text box only
+        PassedOn,         // the window does nothing with Enter
     };
     enum class OnButton {
-        LeftToButton,   // SetUpControls presses a focused button
-        Pressed,        // pressed here, again while the key repeats
+        LeftToButton, // SetUpControls presses a focused button
+        Pressed,      // pressed here, again while the key repeats
     };
 
     WindowKeys(QWidget* window, Seen seen);

@@ -36,16 +36,26 @@ TableDef itemTable()
     };
     TableDef t;
     t.name = "Eidos";
-    t.fields = {f("einaiDiagrameno", FieldType::Long, false, "0"), f("Deytero", FieldType::Long),
-                f("Trito", FieldType::Long), f("AA", FieldType::Long), f("AA_katasthmatos", FieldType::Long),
-                f("Kvdikos", FieldType::Text, true), f("Perigrafh", FieldType::Text, true),
-                f("Barcode", FieldType::Text, true), f("Ekdoths", FieldType::Long),
-                f("Kathgoria", FieldType::Long), f("Timh", FieldType::Single, false, "0"),
-                f("TimhAgoras", FieldType::Single, false, "0"), f("Fpa", FieldType::Byte, false, "1"),
+    t.fields = {f("einaiDiagrameno", FieldType::Long, false, "0"),
+                f("Deytero", FieldType::Long),
+                f("Trito", FieldType::Long),
+                f("AA", FieldType::Long),
+                f("AA_katasthmatos", FieldType::Long),
+                f("Kvdikos", FieldType::Text, true),
+                f("Perigrafh", FieldType::Text, true),
+                f("Barcode", FieldType::Text, true),
+                f("Ekdoths", FieldType::Long),
+                f("Kathgoria", FieldType::Long),
+                f("Timh", FieldType::Single, false, "0"),
+                f("TimhAgoras", FieldType::Single, false, "0"),
+                f("Fpa", FieldType::Byte, false, "1"),
                 f("Posothta", FieldType::Single, false, "0"),
                 f("Hmeromhnia_Deltioy", FieldType::Date, false, "'1800-01-01 00:00:00'"),
-                f("Energo", FieldType::Boolean, false, "-1"), f("Pedio16", FieldType::Text),
-                f("Pedio17", FieldType::Single), f("Pedio18", FieldType::Long), f("Pedio19", FieldType::Text)};
+                f("Energo", FieldType::Boolean, false, "-1"),
+                f("Pedio16", FieldType::Text),
+                f("Pedio17", FieldType::Single),
+                f("Pedio18", FieldType::Long),
+                f("Pedio19", FieldType::Text)};
     t.indexes = {{"PrimaryKey", {"AA"}, true}, {"Kvdikos", {"Kvdikos"}, true}, {"Barcode", {"Barcode"}, false}};
     return t;
 }
@@ -264,5 +274,5 @@ int main()
                 kRows, bareIns, rsIns, rsIns / bareIns);
     std::printf("seeks   (%d by indexed code):        bare %.3f s, recordset %.3f s, ratio %.2f (target <= 2.00)\n",
                 kRows, bareSeek, rsSeek, rsSeek / bareSeek);
-        return 0;
+    return 0;
 }

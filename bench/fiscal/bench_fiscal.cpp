@@ -42,8 +42,7 @@ struct Row {
     size_t messages;
 };
 
-template <class Driver>
-Row run(const char* model, PtyRegister& reg, double mandatedPausesMs, Driver&& driver)
+template <class Driver> Row run(const char* model, PtyRegister& reg, double mandatedPausesMs, Driver&& driver)
 {
     setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
     setenv("KIOSTRA_COM2", reg.devicePath().c_str(), 1);
@@ -74,7 +73,8 @@ int main(int argc, char** argv)
     std::vector<Row> rows;
     {
         Sp300Emulator reg;
-        rows.push_back(run("Star SP300", reg, 20 * 500 + 10, [](RegisterLink& l, const Receipt& r) { SP300PrintReceipt(l, r); }));
+        rows.push_back(
+            run("Star SP300", reg, 20 * 500 + 10, [](RegisterLink& l, const Receipt& r) { SP300PrintReceipt(l, r); }));
     }
     {
         SerenaEmulator reg;

@@ -28,7 +28,10 @@ namespace {
 
 constexpr int kInserts = 300;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 items::PurchaseForm entry(int i)
 {
@@ -48,7 +51,7 @@ items::PurchaseForm entry(int i)
     f.box[items::box::DiscountPercent] = "0";
     f.box[items::box::ProfitPercent] = "0";
     f.vatLabel = "1,8";
-    f.vatPosition = 3;   // 18 %: department 3 carries VAT code 3
+    f.vatPosition = 3; // 18 %: department 3 carries VAT code 3
     f.department = 3;
     f.supplier = 1;
     f.supplierName = "ΠΡΟΜΗΘΕΥΤΗΣ";
@@ -82,11 +85,12 @@ void bareInsert(Database& db, int i)
     db.execute(insertEidos, {next("eidos"), code, name, number, "1800-01-01 00:00:00", barcode});
     const int64_t purchase = next("eidos");
     db.execute(insertEidos, {purchase, code, name, number, "2026-12-13 00:00:00", barcode});
-    db.execute("UPDATE Eidos SET AA_katasthmatos = 1, promhueia = 0, timh_pvlhshs = 3, fpa = 3,"
-               " Kathgoria_tameiakhs = 3, Ajia_ana_temaxio = 1.69, aa_promhueyth = 1, PosostoKerdoys = 0,"
-               " PosostoEkptvshs = 0, Ajia_deltioy = 2, AjiaEkptvshs = 0"
-               " WHERE rowid = (SELECT rowid FROM Eidos INDEXED BY Eidos_kvdikos WHERE Kvdikos = ? AND Hmeromhnia_Deltioy = ? LIMIT 1)",
-               {code, "1800-01-01 00:00:00"});
+    db.execute(
+        "UPDATE Eidos SET AA_katasthmatos = 1, promhueia = 0, timh_pvlhshs = 3, fpa = 3,"
+        " Kathgoria_tameiakhs = 3, Ajia_ana_temaxio = 1.69, aa_promhueyth = 1, PosostoKerdoys = 0,"
+        " PosostoEkptvshs = 0, Ajia_deltioy = 2, AjiaEkptvshs = 0"
+        " WHERE rowid = (SELECT rowid FROM Eidos INDEXED BY Eidos_kvdikos WHERE Kvdikos = ? AND Hmeromhnia_Deltioy = ? LIMIT 1)",
+        {code, "1800-01-01 00:00:00"});
     db.execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, AA_katasthmatos, Kvdikos_eidoys, synolo_posothtas,"
                " Na_exei_elaxisth_posothta, Elaxisth_posothta) VALUES (?, ?, 1, ?, 5, 0, 0)",
                {next("posothta_eidvn"), purchase, code});
@@ -110,7 +114,6 @@ double medianMs(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-
 // The list as the items window shows it after a search: the query and its first page of texts.
 int firstPage(Database& db, const std::string& code, const std::string& description)
 {
@@ -119,7 +122,8 @@ int firstPage(Database& db, const std::string& code, const std::string& descript
     const items::CatalogueQuery q = items::CatalogueSearchQuery(db, code, description);
     model.setQuery(db, q.sql, q.params, [&previous](Statement& st) -> std::optional<PagedListModel::Row> {
         auto e = items::ReadCatalogueRow(st, previous);
-        if (!e) return std::nullopt;
+        if (!e)
+            return std::nullopt;
         return PagedListModel::Row{QString::fromStdString(e->text), QString::fromStdString(e->code)};
     });
     return model.rowCount();
@@ -149,7 +153,8 @@ void searchBench(Database& db, const char* what)
     std::printf("catalogue search, first page shown (%s):\n", what);
     for (const Prefix& p : {Prefix{"E0", "", "code \"E0\" (all 50,000)"}, Prefix{"E004", "", "code \"E004\" (10,000)"},
                             Prefix{"E0041", "", "code \"E0041\" (1,000)"}, Prefix{"", "ΕΙ", "description \"ΕΙ\" (all)"},
-                            Prefix{"520000000", "", "barcode \"520000000\" (10,000)"}, Prefix{"52000000012", "", "barcode \"52000000012\" (10)"}}) {
+                            Prefix{"520000000", "", "barcode \"520000000\" (10,000)"},
+                            Prefix{"52000000012", "", "barcode \"52000000012\" (10)"}}) {
         std::vector<double> shown, bare;
         int rows = 0;
         for (int k = 0; k < 15; ++k) {
@@ -227,7 +232,8 @@ int main(int argc, char** argv)
             auto odb = Database::open(old, Database::OpenMode::Create);
             test::CreateStoreAtVersion(*odb, StoreTables(), StoreViews(), 1);
             test::GenerateStore(*odb, test::DesignSizes(), 7);
-            odb->execute("UPDATE Eidos SET aa_promhueyth = 1 + AA % 60 WHERE Hmeromhnia_Deltioy = '1800-01-01 00:00:00'");
+            odb->execute(
+                "UPDATE Eidos SET aa_promhueyth = 1 + AA % 60 WHERE Hmeromhnia_Deltioy = '1800-01-01 00:00:00'");
             odb->execute("DROP INDEX Eidos_Kvdikos_seira");
         }
         auto odb = Database::open(old);

@@ -39,30 +39,36 @@ constexpr const char* kBoughtFrom = "1980-01-01 00:00:00";
 void arrangeStock(Database& db)
 {
     Transaction tx(db);
-    db.execute("UPDATE Posothta_eidvn SET synolo_posothtas ="
-               " IFNULL((SELECT SUM(posothta) FROM Eidos WHERE Eidos.Kvdikos = Posothta_eidvn.Kvdikos_eidoys"
-               "   AND Hmeromhnia_Deltioy > '1980-01-01 00:00:00' AND einaiDiagrameno = 0 AND Exei_epistraffei = 0), 0)"
-               " - IFNULL((SELECT SUM(l.Posothta) FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
-               "   JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy WHERE l.Kvdjios = Posothta_eidvn.Kvdikos_eidoys"
-               "   AND l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
-               "   AND p.Eisagei_sthn_apouhkh = 0), 0)");
-    db.execute("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + (CASE WHEN AA % 8 = 0 THEN 3 ELSE -2 END)"
-               " WHERE AA % 4 = 0");
+    db.execute(
+        "UPDATE Posothta_eidvn SET synolo_posothtas ="
+        " IFNULL((SELECT SUM(posothta) FROM Eidos WHERE Eidos.Kvdikos = Posothta_eidvn.Kvdikos_eidoys"
+        "   AND Hmeromhnia_Deltioy > '1980-01-01 00:00:00' AND einaiDiagrameno = 0 AND Exei_epistraffei = 0), 0)"
+        " - IFNULL((SELECT SUM(l.Posothta) FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
+        "   JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy WHERE l.Kvdjios = Posothta_eidvn.Kvdikos_eidoys"
+        "   AND l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
+        "   AND p.Eisagei_sthn_apouhkh = 0), 0)");
+    db.execute(
+        "UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas + (CASE WHEN AA % 8 = 0 THEN 3 ELSE -2 END)"
+        " WHERE AA % 4 = 0");
     tx.commit();
 }
 
 // The floor of the rebuild: the same aggregate queries and the same inserts, one transaction.
 int64_t bareRebuild(Database& db, const std::string& day, int64_t supplier)
 {
-    struct Entry { std::string code; int64_t p; };
+    struct Entry {
+        std::string code;
+        int64_t p;
+    };
     std::vector<Entry> entries;
     std::unordered_map<std::string, int64_t> sales, stock;
-    std::unordered_map<std::string, std::pair<int64_t, int64_t>> catalogue;   // rowid, AA
+    std::unordered_map<std::string, std::pair<int64_t, int64_t>> catalogue; // rowid, AA
     Transaction tx(db);
     {
-        Statement s = db.prepare("SELECT Kvdikos, SUM(posothta), MAX(IFNULL(EinaiTyposOrZentara, 0) = 0) FROM Eidos"
-                                 " WHERE Hmeromhnia_Deltioy > ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
-                                 " GROUP BY Kvdikos");
+        Statement s =
+            db.prepare("SELECT Kvdikos, SUM(posothta), MAX(IFNULL(EinaiTyposOrZentara, 0) = 0) FROM Eidos"
+                       " WHERE Hmeromhnia_Deltioy > ? AND einaiDiagrameno = 0 AND IFNULL(Exei_epistraffei, 0) = 0"
+                       " GROUP BY Kvdikos");
         s.bind(1, kBoughtFrom);
         while (s.step())
             if (s.column(2).toInt64())
@@ -95,8 +101,9 @@ int64_t bareRebuild(Database& db, const std::string& day, int64_t supplier)
     Statement addDoc = db.prepare("INSERT INTO Timologio (einaiDiagrameno, AA, AA_katasthmatos, AA_eisoys_parastatikoy,"
                                   " Shra, Ariumos, Hmeromhnia, Vra, AA_pelath, Epvnymia, Isothmia, Xhrhsths)"
                                   " VALUES (0, ?, 1, 1, '0', 0, ?, '09:00', 1, 'Διορθ. κίνηση', 340.75, 'Απογραφή')");
-    Statement addLine = db.prepare("INSERT INTO Eidh_timologioy (AA_katasthmatos, AA_timologioy, AA, AA_eidoys, Kvdjios,"
-                                   " MonadaMetrhshs, Posothta) VALUES (1, ?, ?, ?, ?, 'Τεμ', ?)");
+    Statement addLine =
+        db.prepare("INSERT INTO Eidh_timologioy (AA_katasthmatos, AA_timologioy, AA, AA_eidoys, Kvdjios,"
+                   " MonadaMetrhshs, Posothta) VALUES (1, ?, ?, ?, ?, 'Τεμ', ?)");
     Statement addPurchase = db.prepare(
         "INSERT INTO Eidos (einaiDiagrameno, AA, AA_katasthmatos, Kvdikos, Kvdikos_ekdoshs, Perigrafh, fpa, promhueia,"
         " timh_pvlhshs, posothta, Nr_Deltio_Apostolhs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs, teyxos,"
@@ -136,14 +143,15 @@ int64_t bareRebuild(Database& db, const std::string& day, int64_t supplier)
 // Codes whose history still disagrees with their stock, among the items the rebuild corrects.
 int64_t stillOutOfLine(Database& db)
 {
-    return db.scalar(
-        "WITH p AS (SELECT Kvdikos AS k, SUM(posothta) AS n FROM Eidos WHERE Hmeromhnia_Deltioy > '1980-01-01 00:00:00'"
-        "   AND einaiDiagrameno = 0 AND Exei_epistraffei = 0 GROUP BY Kvdikos HAVING MAX(EinaiTyposOrZentara = 0)),"
-        " s AS (SELECT l.Kvdjios AS k, SUM(l.Posothta) AS n FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
-        "   JOIN Parastatika x ON x.AA = t.AA_eisoys_parastatikoy WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0"
-        "   AND x.einaiDiagrameno = 0 AND x.Eisagei_sthn_apouhkh = 0 GROUP BY l.Kvdjios)"
-        " SELECT count(*) FROM p JOIN s ON s.k = p.k JOIN Posothta_eidvn q ON q.Kvdikos_eidoys = p.k"
-        " WHERE p.n - s.n <> q.synolo_posothtas")
+    return db
+        .scalar(
+            "WITH p AS (SELECT Kvdikos AS k, SUM(posothta) AS n FROM Eidos WHERE Hmeromhnia_Deltioy > '1980-01-01 00:00:00'"
+            "   AND einaiDiagrameno = 0 AND Exei_epistraffei = 0 GROUP BY Kvdikos HAVING MAX(EinaiTyposOrZentara = 0)),"
+            " s AS (SELECT l.Kvdjios AS k, SUM(l.Posothta) AS n FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy"
+            "   JOIN Parastatika x ON x.AA = t.AA_eisoys_parastatikoy WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0"
+            "   AND x.einaiDiagrameno = 0 AND x.Eisagei_sthn_apouhkh = 0 GROUP BY l.Kvdjios)"
+            " SELECT count(*) FROM p JOIN s ON s.k = p.k JOIN Posothta_eidvn q ON q.Kvdikos_eidoys = p.k"
+            " WHERE p.n - s.n <> q.synolo_posothtas")
         ->toInt64();
 }
 

@@ -49,16 +49,20 @@ std::string cut(const unsigned char* t, int n)
     return std::string(reinterpret_cast<const char*>(t), size_t(p - t));
 }
 
-std::string name(int i) { return "ΠΕΛΑΤΗΣ ΜΕ ΜΑΚΡΥ ΟΝΟΜΑ " + std::to_string(i); }
+std::string name(int i)
+{
+    return "ΠΕΛΑΤΗΣ ΜΕ ΜΑΚΡΥ ΟΝΟΜΑ " + std::to_string(i);
+}
 
 void fill(const fs::path& file)
 {
     auto db = Database::open(file);
     Transaction tx(*db);
-    Statement st = db->prepare("INSERT INTO Pelatologio (einaiDiagrameno, AA, kvdikos, Epvnymia, dieyuhnsh, AFM) VALUES (0, ?, ?, ?, ?, ?)");
+    Statement st = db->prepare(
+        "INSERT INTO Pelatologio (einaiDiagrameno, AA, kvdikos, Epvnymia, dieyuhnsh, AFM) VALUES (0, ?, ?, ?, ?, ?)");
     for (int i = 1; i <= kListRows; ++i) {
-        st.bindAll({Value(i), Value(std::to_string(i)), Value(name(i)), Value("ΟΔΟΣ ΕΡΜΟΥ ΚΑΙ ΚΟΡΝΑΡΟΥ " + std::to_string(i)),
-                    Value(std::to_string(100000000 + i))});
+        st.bindAll({Value(i), Value(std::to_string(i)), Value(name(i)),
+                    Value("ΟΔΟΣ ΕΡΜΟΥ ΚΑΙ ΚΟΡΝΑΡΟΥ " + std::to_string(i)), Value(std::to_string(100000000 + i))});
         st.execute();
     }
     db->execute("UPDATE aa_auto SET pelatologio = ?", {Value(kListRows)});
@@ -68,13 +72,16 @@ void fill(const fs::path& file)
 double bareList(sqlite3* db)
 {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT Epvnymia, dieyuhnsh, AA FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db, "SELECT Epvnymia, dieyuhnsh, AA FROM Pelatologio WHERE einaiDiagrameno = 0 ORDER BY Epvnymia", -1, &st,
+            nullptr) != SQLITE_OK)
         std::fprintf(stderr, "list: %s\n", sqlite3_errmsg(db));
     auto t0 = std::chrono::steady_clock::now();
     for (int run = 0; run < kListRuns; ++run) {
         std::vector<std::pair<std::string, long long>> out;
         while (sqlite3_step(st) == SQLITE_ROW)
-            out.emplace_back(cut(sqlite3_column_text(st, 0), 20) + " " + cut(sqlite3_column_text(st, 1), 20), sqlite3_column_int64(st, 2));
+            out.emplace_back(cut(sqlite3_column_text(st, 0), 20) + " " + cut(sqlite3_column_text(st, 1), 20),
+                             sqlite3_column_int64(st, 2));
         sqlite3_reset(st);
         g_sink += out.size();
     }
@@ -95,16 +102,21 @@ double bareInserts(sqlite3* db, int from)
 {
     sqlite3_stmt* draw = nullptr;
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE aa_auto SET pelatologio = pelatologio + 1 RETURNING pelatologio", -1, &draw, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO Pelatologio (AA, AA_katasthmatos, kvdikos, Epvnymia, Epaggelma, dieyuhnsh, Polh, TK, AFM, DOY) "
-                           "VALUES (?, ?, ?, ?, '', 'ΟΔΟΣ', '', '', ?, '')", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE aa_auto SET pelatologio = pelatologio + 1 RETURNING pelatologio", -1, &draw,
+                       nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO Pelatologio (AA, AA_katasthmatos, kvdikos, Epvnymia, Epaggelma, dieyuhnsh, Polh, TK, AFM, DOY) "
+        "VALUES (?, ?, ?, ?, '', 'ΟΔΟΣ', '', '', ?, '')",
+        -1, &ins, nullptr);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kInserts; ++i) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_step(draw);
         long long id = sqlite3_column_int64(draw, 0);
         sqlite3_reset(draw);
-        std::string code = std::to_string(id), n = "ΓΥΜΝΟΣ " + std::to_string(from + i), afm = std::to_string(200000000 + from + i);
+        std::string code = std::to_string(id), n = "ΓΥΜΝΟΣ " + std::to_string(from + i),
+                    afm = std::to_string(200000000 + from + i);
         sqlite3_bind_int64(ins, 1, id);
         sqlite3_bind_int64(ins, 2, 14016065);
         sqlite3_bind_text(ins, 3, code.c_str(), -1, SQLITE_TRANSIENT);
@@ -164,10 +176,10 @@ int main()
         insLayer = std::min(insLayer, layerInserts(*db, messages, round * kInserts));
     }
     std::printf("best of %d rounds\n", kRounds);
-    std::printf("customer list, %d rows x %d: bare %.3f s, masters %.3f s, ratio %.2f\n", kListRows, kListRuns, listBare, listLayer,
-                listLayer / listBare);
-    std::printf("customer inserts, %d transactions: bare %.3f s, masters %.3f s, ratio %.2f\n", kInserts, insBare, insLayer,
-                insLayer / insBare);
+    std::printf("customer list, %d rows x %d: bare %.3f s, masters %.3f s, ratio %.2f\n", kListRows, kListRuns,
+                listBare, listLayer, listLayer / listBare);
+    std::printf("customer inserts, %d transactions: bare %.3f s, masters %.3f s, ratio %.2f\n", kInserts, insBare,
+                insLayer, insLayer / insBare);
     std::printf("(sink %zu)\n", g_sink);
 
     db.reset();

@@ -33,16 +33,14 @@ int main(int argc, char** argv)
         auto db = Database::open(source);
         const double gen = seconds([&] { test::GenerateStore(*db, sizes, 20261214); });
         std::printf("generated store: %d items, %d purchase rows, %d documents, %d lines, %.1f MB (%.1f s)\n",
-                    sizes.items, sizes.purchases, sizes.documents, sizes.lines,
-                    double(fs::file_size(source)) / 1e6, gen);
+                    sizes.items, sizes.purchases, sizes.documents, sizes.lines, double(fs::file_size(source)) / 1e6,
+                    gen);
     }
 
     // Alternate the two so that neither has the warmer page cache.
     double made = 1e9, bare = 1e9;
     for (int round = 0; round < 3; ++round) {
-        const double t = seconds([&] {
-            newcompany::createCompany({source, dir, "0002", "Νέα χρήση", true});
-        });
+        const double t = seconds([&] { newcompany::createCompany({source, dir, "0002", "Νέα χρήση", true}); });
         made = std::min(made, t);
         fs::remove(dir / "0002.mdb");
 

@@ -46,7 +46,10 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-std::string pubCode(int i) { return QString::number(1000 + i).toStdString(); }
+std::string pubCode(int i)
+{
+    return QString::number(1000 + i).toStdString();
+}
 
 // Issue code of line i of the note: publications in turn, issue dates in 2005.
 std::string issueCode(int i)
@@ -74,11 +77,13 @@ struct Bare {
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         return st;
     }
-    static void text(sqlite3_stmt* st, int i, const std::string& s) { sqlite3_bind_text(st, i, s.c_str(), -1, SQLITE_TRANSIENT); }
+    static void text(sqlite3_stmt* st, int i, const std::string& s)
+    {
+        sqlite3_bind_text(st, i, s.c_str(), -1, SQLITE_TRANSIENT);
+    }
     static void step(sqlite3_stmt* st)
     {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(st) == SQLITE_ROW) {}
         sqlite3_reset(st);
     }
     int64_t counter(const char* name)
@@ -101,9 +106,9 @@ struct Bare {
             " VALUES (?, 1, ?, ?, 'ΤΙΤΛΟΣ', 5, 10, 1.5, 10, '55', '2026-12-14 00:00:00', 7, '', 'Α', 0, -1, 'ΤΥΠΟΣ',"
             " 'N', ?)");
         static sqlite3_stmt* stock = prep("SELECT AA FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? LIMIT 1");
-        static sqlite3_stmt* addStock = prep(
-            "INSERT INTO Posothta_eidvn (AA, aa_eidoys, AA_katasthmatos, Kvdikos_eidoys, synolo_posothtas,"
-            " Na_exei_elaxisth_posothta, Elaxisth_posothta) VALUES (?, ?, 1, ?, 10, 0, 0)");
+        static sqlite3_stmt* addStock =
+            prep("INSERT INTO Posothta_eidvn (AA, aa_eidoys, AA_katasthmatos, Kvdikos_eidoys, synolo_posothtas,"
+                 " Na_exei_elaxisth_posothta, Elaxisth_posothta) VALUES (?, ?, 1, ?, 10, 0, 0)");
         static sqlite3_stmt* addLine = prep(
             "INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
             " HmeromhniaEpistrofhs, DF) VALUES (?, 1, ?, ?, 10, '1980-01-01 00:00:00', 0)");
@@ -132,8 +137,7 @@ struct Bare {
     }
 };
 
-template <typename F>
-double timeMs(F&& work)
+template <typename F> double timeMs(F&& work)
 {
     QElapsedTimer clock;
     clock.start();

@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using bench::ms;
 using bench::median;
+using bench::ms;
 
 constexpr int kLines = 300;
 constexpr int kFirstItem = 9000000;
@@ -48,7 +48,10 @@ std::string issueCode(int i)
     std::snprintf(buf, sizeof buf, "%04d-05032005-%d", 1000 + i / 10, i % 10);
     return buf;
 }
-std::string itemCode(int i) { return "97700" + std::to_string(100000 + i); }
+std::string itemCode(int i)
+{
+    return "97700" + std::to_string(100000 + i);
+}
 
 // 300 received issues as the receipt stores them, on one delivery note.
 void receiveIssues(Database& db)
@@ -59,11 +62,12 @@ void receiveIssues(Database& db)
                " VALUES (900000, 'ΑΡΓΟΣ', 900, '2024-04-30 00:00:00', 1, 0)");
     for (int i = 0; i < kLines; ++i) {
         const int aa = kFirstItem + i;
-        db.execute("INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, fpa, promhueia, timh_pvlhshs, posothta,"
-                   " Hmeromhnia_Deltioy, teyxos, Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara,"
-                   " KATHGORIA_PROIONTOS) VALUES (?, ?, ?, ?, 5, 10, 1.5, 20, '2024-04-30 00:00:00', '', 'ΤΕΥΧΟΣ', 0, -1,"
-                   " 'ΤΥΠΟΣ')",
-                   {aa, itemCode(i), issueCode(i), "ΕΦΗΜΕΡΙΔΑ " + std::to_string(i)});
+        db.execute(
+            "INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, fpa, promhueia, timh_pvlhshs, posothta,"
+            " Hmeromhnia_Deltioy, teyxos, Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara,"
+            " KATHGORIA_PROIONTOS) VALUES (?, ?, ?, ?, 5, 10, 1.5, 20, '2024-04-30 00:00:00', '', 'ΤΕΥΧΟΣ', 0, -1,"
+            " 'ΤΥΠΟΣ')",
+            {aa, itemCode(i), issueCode(i), "ΕΦΗΜΕΡΙΔΑ " + std::to_string(i)});
         db.execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?, 12)",
                    {aa, aa, itemCode(i)});
         db.execute("INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
@@ -95,27 +99,32 @@ double bareLine(sqlite3* db, const std::vector<sqlite3_stmt*>& st, int i, int64_
     return ms([&] {
         const std::string code = issueCode(i);
         sqlite3_bind_text(st[0], 1, code.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st[0]) != SQLITE_ROW) fail("lookup", db);
+        if (sqlite3_step(st[0]) != SQLITE_ROW)
+            fail("lookup", db);
         const int64_t aa = sqlite3_column_int64(st[0], 0);
         sqlite3_reset(st[0]);
         sqlite3_bind_int64(st[1], 1, aa);
-        if (sqlite3_step(st[1]) != SQLITE_ROW) fail("item", db);
+        if (sqlite3_step(st[1]) != SQLITE_ROW)
+            fail("item", db);
         const std::string item = reinterpret_cast<const char*>(sqlite3_column_text(st[1], 0));
         sqlite3_reset(st[1]);
         sqlite3_bind_text(st[2], 1, item.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st[2]) != SQLITE_ROW) fail("stock", db);
+        if (sqlite3_step(st[2]) != SQLITE_ROW)
+            fail("stock", db);
         sqlite3_reset(st[2]);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_int64(st[3], 1, aa);
         sqlite3_step(st[3]);
         sqlite3_reset(st[3]);
-        if (sqlite3_step(st[4]) != SQLITE_ROW) fail("counter", db);
+        if (sqlite3_step(st[4]) != SQLITE_ROW)
+            fail("counter", db);
         const int64_t id = sqlite3_column_int64(st[4], 0);
         sqlite3_reset(st[4]);
         sqlite3_bind_int64(st[5], 1, id);
         sqlite3_bind_int64(st[5], 2, note);
         sqlite3_bind_int64(st[5], 3, aa);
-        if (sqlite3_step(st[5]) != SQLITE_DONE) fail("line", db);
+        if (sqlite3_step(st[5]) != SQLITE_DONE)
+            fail("line", db);
         sqlite3_reset(st[5]);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     });

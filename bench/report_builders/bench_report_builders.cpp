@@ -36,15 +36,18 @@ void addPressAndAccounts(Database& db, int years)
 {
     Transaction tx(db);
     const int64_t base = db.scalar("SELECT max(AA) FROM Eidos")->toInt64();
-    Statement item = db.prepare("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys, Hmeromhnia_Deltioy,"
-                           " EinaiTyposOrZentara, Exei_epistraffei, timh_pvlhshs) VALUES (?, ?, ?, ?, ?, ?, -1, ?, 1.5)");
-    Statement stock = db.prepare("INSERT INTO Posothta_eidvn (aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?)");
+    Statement item =
+        db.prepare("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys, Hmeromhnia_Deltioy,"
+                   " EinaiTyposOrZentara, Exei_epistraffei, timh_pvlhshs) VALUES (?, ?, ?, ?, ?, ?, -1, ?, 1.5)");
+    Statement stock =
+        db.prepare("INSERT INTO Posothta_eidvn (aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?)");
     Statement note = db.prepare("INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos,"
-                           " eidos_parastatikoy) VALUES (?, ?, ?, ?, ?, ?)");
+                                " eidos_parastatikoy) VALUES (?, ?, ?, ?, ?, ?)");
     Statement line = db.prepare("INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy,"
-                           " HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?, ?, ?)");
+                                " HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?, ?, ?)");
     for (int p = 1; p <= 20; ++p)
-        db.execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)", {p, std::to_string(p), "ΕΚΔΟΤΗΣ " + std::to_string(p)});
+        db.execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)",
+                   {p, std::to_string(p), "ΕΚΔΟΤΗΣ " + std::to_string(p)});
     int64_t lineAa = 0, noteAa = 0;
     const int days = 365 * years;
     for (int day = 0; day < days; ++day) {
@@ -53,31 +56,49 @@ void addPressAndAccounts(Database& db, int years)
         for (int kind = 0; kind < 2; ++kind) {
             ++noteAa;
             const int publisher = 1 + day % 20;
-            note.bind(1, noteAa).bind(2, "ΕΚΔΟΤΗΣ " + std::to_string(publisher)).bind(3, publisher).bind(4, when)
-                .bind(5, noteAa).bind(6, kind);
+            note.bind(1, noteAa)
+                .bind(2, "ΕΚΔΟΤΗΣ " + std::to_string(publisher))
+                .bind(3, publisher)
+                .bind(4, when)
+                .bind(5, noteAa)
+                .bind(6, kind);
             note.execute();
             for (int k = 0; k < 8; ++k) {
                 const int64_t aa = base + int64_t(day) * 8 + k + 1;
                 if (kind == 0) {
                     const std::string code = "T" + std::to_string(aa);
-                    item.bind(1, aa).bind(2, code).bind(3, "ΕΝΤΥΠΟ " + std::to_string(k)).bind(4, "K" + std::to_string(aa))
-                        .bind(5, "ΤΕΥΧΟΣ " + std::to_string(day)).bind(6, when).bind(7, Value(true));
+                    item.bind(1, aa)
+                        .bind(2, code)
+                        .bind(3, "ΕΝΤΥΠΟ " + std::to_string(k))
+                        .bind(4, "K" + std::to_string(aa))
+                        .bind(5, "ΤΕΥΧΟΣ " + std::to_string(day))
+                        .bind(6, when)
+                        .bind(7, Value(true));
                     item.execute();
                     stock.bind(1, aa).bind(2, code).bind(3, int64_t(k % 4));
                     stock.execute();
                 }
-                line.bind(1, ++lineAa).bind(2, noteAa).bind(3, aa).bind(4, int64_t(10 + k))
-                    .bind(5, kind ? Value(when) : Value()).bind(6, int64_t(kind ? k : 0));
+                line.bind(1, ++lineAa)
+                    .bind(2, noteAa)
+                    .bind(3, aa)
+                    .bind(4, int64_t(10 + k))
+                    .bind(5, kind ? Value(when) : Value())
+                    .bind(6, int64_t(kind ? k : 0));
                 line.execute();
             }
         }
     }
-    Statement move = db.prepare("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia)"
-                           " VALUES (?, ?, ?, ?, ?, ?)");
+    Statement move =
+        db.prepare("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia)"
+                   " VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 1; i <= 6000 * years; ++i) {
         const QDate date = QDate(2025, 1, 1).addDays(i % days);
-        move.bind(1, i).bind(2, 1 + i % 60).bind(3, date.toString("yyyy-MM-dd").toStdString() + " 00:00:00")
-            .bind(4, double(i % 300)).bind(5, double(i % 170)).bind(6, "ΚΙΝΗΣΗ " + std::to_string(i));
+        move.bind(1, i)
+            .bind(2, 1 + i % 60)
+            .bind(3, date.toString("yyyy-MM-dd").toStdString() + " 00:00:00")
+            .bind(4, double(i % 300))
+            .bind(5, double(i % 170))
+            .bind(6, "ΚΙΝΗΣΗ " + std::to_string(i));
         move.execute();
     }
     db.execute("UPDATE Promhueytes SET TeleytaiaHmearaSymfvnias = '2025-01-01 00:00:00'");
@@ -128,7 +149,8 @@ double bareQueries(const std::string& number, bool supplier, Database& db)
             if (number == "3")
                 rd::SupplierBalances(db, [&](const rd::SupplierBalance&) { ++rows; });
             else {
-                if (number == "1") rd::SupplierMovements(db, 1, kFrom, kTo, readAll(rows));
+                if (number == "1")
+                    rd::SupplierMovements(db, 1, kFrom, kTo, readAll(rows));
                 (void)rd::SupplierSums(db, 1, kFrom, kTo);
             }
             return;
@@ -136,15 +158,22 @@ double bareQueries(const std::string& number, bool supplier, Database& db)
         const int n = std::stoi(number);
         switch (n) {
         case 1: rd::StockOfGoods(db, {}, readAll(rows)); break;
-        case 2: case 3:
+        case 2:
+        case 3:
             (void)rd::CountNotes(db, n == 2 ? 1 : 0, kFrom, kTo, {});
             rd::NoteLines(db, n == 2 ? 1 : 0, kFrom, kTo, {}, readAll(rows));
             break;
-        case 4: (void)rd::AnyDocument(db, all); rd::DocumentLines(db, all, readAll(rows)); break;
+        case 4:
+            (void)rd::AnyDocument(db, all);
+            rd::DocumentLines(db, all, readAll(rows));
+            break;
         case 5: rd::VatByDocumentType(db, all, readAll(rows)); break;
         case 6: rd::ShortItems(db, readAll(rows)); break;
         case 7: rd::Wastage(db, kFrom, kTo, readAll(rows)); break;
-        case 8: rd::ItemNoteHistory(db, 0, {}, readAll(rows)); rd::ItemNoteHistory(db, 1, {}, readAll(rows)); break;
+        case 8:
+            rd::ItemNoteHistory(db, 0, {}, readAll(rows));
+            rd::ItemNoteHistory(db, 1, {}, readAll(rows));
+            break;
         case 9: rd::SupplierPurchases(db, kFrom, kTo, {}, readAll(rows)); break;
         case 10: rd::ReturnLines(db, true, all, readAll(rows)); break;
         case 11: rd::ReturnLines(db, false, all, readAll(rows)); break;
@@ -165,19 +194,32 @@ double replayLayout(const RecordingPreview& rec)
         for (const RecordedCall& c : rec.calls) {
             tg.Font() = c.font;
             const auto& a = c.args;
-            if (c.member == "StartDocument") tg.StartDocument();
-            else if (c.member == "EndDocument") tg.EndDocument();
-            else if (c.member == "WriteParagraph") tg.WriteParagraph(a[0]);
-            else if (c.member == "WriteText") tg.WriteText(a[0]);
-            else if (c.member == "AddTable") tg.AddTable(a[0], a[1], a[2], shade(a[3]), shade(a[4]), a[5] == "true");
-            else if (c.member == "TableBorderStyle") tg.TableBorderStyle(std::stoi(a[0]));
-            else if (c.member == "TextColor") tg.TextColor(std::stoi(a[0]));
-            else if (c.member == "PageOrientation") tg.PageOrientation(std::stoi(a[0]));
-            else if (c.member == "PageHeaderText") tg.PageHeaderText(a[0]);
-            else if (c.member == "MarginLeft") tg.MarginLeft(Measure(a[0]));
-            else if (c.member == "MarginRight") tg.MarginRight(Measure(a[0]));
-            else if (c.member == "MarginTop") tg.MarginTop(Measure(a[0]));
-            else if (c.member == "MarginBottom") tg.MarginBottom(Measure(a[0]));
+            if (c.member == "StartDocument")
+                tg.StartDocument();
+            else if (c.member == "EndDocument")
+                tg.EndDocument();
+            else if (c.member == "WriteParagraph")
+                tg.WriteParagraph(a[0]);
+            else if (c.member == "WriteText")
+                tg.WriteText(a[0]);
+            else if (c.member == "AddTable")
+                tg.AddTable(a[0], a[1], a[2], shade(a[3]), shade(a[4]), a[5] == "true");
+            else if (c.member == "TableBorderStyle")
+                tg.TableBorderStyle(std::stoi(a[0]));
+            else if (c.member == "TextColor")
+                tg.TextColor(std::stoi(a[0]));
+            else if (c.member == "PageOrientation")
+                tg.PageOrientation(std::stoi(a[0]));
+            else if (c.member == "PageHeaderText")
+                tg.PageHeaderText(a[0]);
+            else if (c.member == "MarginLeft")
+                tg.MarginLeft(Measure(a[0]));
+            else if (c.member == "MarginRight")
+                tg.MarginRight(Measure(a[0]));
+            else if (c.member == "MarginTop")
+                tg.MarginTop(Measure(a[0]));
+            else if (c.member == "MarginBottom")
+                tg.MarginBottom(Measure(a[0]));
         }
     });
 }
@@ -223,8 +265,8 @@ Result measure(const std::string& number, bool supplier, Messages& messages, boo
     auto rec = std::make_unique<RecordingPreview>();
     RecordingPreview* recorded = rec.get();
     {
-        PreviewWindowSpec spec = supplier ? supplierReportWindowSpec(SupplierReportEntries())
-                                          : stockReportWindowSpec(StockReportEntries());
+        PreviewWindowSpec spec =
+            supplier ? supplierReportWindowSpec(SupplierReportEntries()) : stockReportWindowSpec(StockReportEntries());
         ReportPreviewWindow w(std::move(spec), std::move(rec), messages);
         r.floor = bare + replayLayout(*recorded);
     }
@@ -255,7 +297,10 @@ int main(int argc, char** argv)
     auto oneYear = makeStore(test::DesignSizes());
     auto threeYears = memoryOnly ? nullptr : makeStore(test::ThreeYearSizes());
 
-    struct Row { std::string label, number; bool supplier; };
+    struct Row {
+        std::string label, number;
+        bool supplier;
+    };
     std::vector<Row> reports;
     for (int n = 1; n <= 13; ++n)
         reports.push_back({"stock " + std::to_string(n), std::to_string(n), false});

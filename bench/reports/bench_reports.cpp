@@ -34,7 +34,7 @@ std::unique_ptr<PagePreview> build(int rows)
     bool toggle = false;
     for (int i = 1; i <= rows; ++i) {
         std::string row = std::to_string(i) + "|Είδος περιοδικό τεύχος " + std::to_string(i) + "|" +
-                          std::to_string(i % 97) + "|2,50|" + std::to_string(i % 97 * 2) + ",50";
+            std::to_string(i % 97) + "|2,50|" + std::to_string(i % 97 * 2) + ",50";
         tg->AddTable(format, header, row, Shade(), toggle ? Shade(kShadeGrey) : Shade(0), true);
         toggle = !toggle;
     }

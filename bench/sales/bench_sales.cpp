@@ -34,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using bench::ms;
 using bench::median;
+using bench::ms;
 
 void check(int rc, sqlite3* db)
 {
@@ -60,7 +60,7 @@ std::string barcode(int i)
 
 // The same transaction as an issue, as bare prepared statements on a raw connection.
 struct BareIssue {
-    std::unique_ptr<Database> conn;   // opened by our layer only for the collation; used raw
+    std::unique_ptr<Database> conn; // opened by our layer only for the collation; used raw
     sqlite3* db = nullptr;
     sqlite3_stmt *counterHead = nullptr, *counterLine = nullptr, *head = nullptr, *line = nullptr, *stock = nullptr,
                  *number = nullptr;
@@ -137,7 +137,8 @@ struct BareLookup {
         };
         prep("SELECT AA, Kvdikos FROM Eidos WHERE barcode = ? LIMIT 1", &byBarcode);
         prep("SELECT AA, Perigrafh, fpa, timh_pvlhshs, Kathgoria_tameiakhs FROM Eidos WHERE Kvdikos = ?"
-             " AND +Hmeromhnia_Deltioy = '1800-01-01 00:00:00' LIMIT 1", &byCode);
+             " AND +Hmeromhnia_Deltioy = '1800-01-01 00:00:00' LIMIT 1",
+             &byCode);
         prep("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? LIMIT 1", &stock);
     }
     double run(const std::string& code)
@@ -231,7 +232,8 @@ int main(int argc, char** argv)
         s.cellEdited(1, sales::col::Code, itemCode(pick()));
         checks.push_back(ms([&] { s.validate(); }));
     }
-    std::printf("  of which: the clear after the issue %.3f ms, the validation %.3f ms\n", median(clears), median(checks));
+    std::printf("  of which: the clear after the issue %.3f ms, the validation %.3f ms\n", median(clears),
+                median(checks));
     const double o = median(ours), b = median(bare);
     std::printf("issue 20 lines: ours %.3f ms, bare %.3f ms, ratio %.2f (target <= 1.5x + 2 ms: %s)\n", o, b, o / b,
                 o <= 1.5 * b + 2.0 ? "met" : "MISSED");

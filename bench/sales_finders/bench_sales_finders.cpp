@@ -55,13 +55,12 @@ const char* kCodeSql =
     " AND ((e.Kvdikos >= ?1 AND e.Kvdikos < ?2 AND e.Kvdikos LIKE ?3 ESCAPE '\\')"
     " OR (e.barcode >= ?1 AND e.barcode < ?2 AND e.barcode LIKE ?3 ESCAPE '\\'))"
     " AND e.einaiDiagrameno = 0 ORDER BY shown COLLATE GREEK_NOCASE";
-const char* kDescriptionSql =
-    "SELECT DISTINCT substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25),"
-    " e.EinaiTyposOrZentara <> 0, e.Perigrafh"
-    " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
-    " WHERE e.Exei_epistraffei = 0 AND p.synolo_posothtas > 0 "
-    " AND (e.Perigrafh >= ?1 AND e.Perigrafh < ?2 AND e.Perigrafh LIKE ?3 ESCAPE '\\')"
-    " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
+const char* kDescriptionSql = "SELECT DISTINCT substr(coalesce(e.Perigrafh, '') || '                         ', 1, 25),"
+                              " e.EinaiTyposOrZentara <> 0, e.Perigrafh"
+                              " FROM Eidos e INNER JOIN Posothta_eidvn p ON e.Kvdikos = p.Kvdikos_eidoys"
+                              " WHERE e.Exei_epistraffei = 0 AND p.synolo_posothtas > 0 "
+                              " AND (e.Perigrafh >= ?1 AND e.Perigrafh < ?2 AND e.Perigrafh LIKE ?3 ESCAPE '\\')"
+                              " AND e.einaiDiagrameno = 0 ORDER BY e.Perigrafh";
 
 struct Bare {
     sqlite3* db = nullptr;
@@ -116,7 +115,7 @@ int main(int argc, char** argv)
         auto db = Database::open(file, Database::OpenMode::Create);
         CreateStoreSchema(*db);
         test::StoreSizes sizes = test::DesignSizes();
-        sizes.documents = 2000;   // the finders read the catalogue and the stock only
+        sizes.documents = 2000; // the finders read the catalogue and the stock only
         sizes.lines = 6000;
         const auto made = test::GenerateStore(*db, sizes, 42);
         std::printf("store: %lld items, %lld purchase rows\n", (long long)made.items, (long long)made.purchases);
@@ -147,7 +146,7 @@ int main(int argc, char** argv)
             code.box(0)->setText(typed);
         else
             description.box()->setText(typed);
-        settle();   // the delayed search of the typing has run
+        settle(); // the delayed search of the typing has run
         int rows = 0;
         const double bareMs = medianMs(runs, [&] { rows = bare.run(byCode ? kCodeSql : kDescriptionSql, c.typed); });
         const double finderMs = medianMs(runs, [&] {
@@ -155,7 +154,7 @@ int main(int argc, char** argv)
                 code.search(0);
             else
                 description.search(0);
-            QApplication::processEvents();   // the list lays out its new rows
+            QApplication::processEvents(); // the list lays out its new rows
         });
         const size_t listed = byCode ? code.entries().size() : description.entries().size();
         std::printf("%-42s rows %6d (listed %6zu)  bare %8.2f ms  finder+list %8.2f ms  ratio %5.2f\n", c.what, rows,

@@ -59,7 +59,8 @@ double reportSeconds(const std::string& number, const salesreports::SalesCriteri
     });
     if (!messages.shown.empty())
         std::printf("  report %s said: %s\n", number.c_str(), messages.last().text.c_str());
-    if (pages) *pages = count;
+    if (pages)
+        *pages = count;
     return s;
 }
 
@@ -97,9 +98,11 @@ double bareSeconds(const std::filesystem::path& file, const std::string& sql, co
         st.bindAll(params);
         int64_t n = 0;
         while (st.step()) {
-            for (int i = 0; i < st.columnCount(); ++i) n += st.column(i).isNull() ? 0 : 1;
+            for (int i = 0; i < st.columnCount(); ++i)
+                n += st.column(i).isNull() ? 0 : 1;
         }
-        if (n < 0) std::printf("?");
+        if (n < 0)
+            std::printf("?");
     });
 }
 
@@ -146,14 +149,16 @@ int main(int argc, char** argv)
     bool ok = true;
 
     std::printf("\nevery report over %d: request to page 1 painted (limit 1.000 s) and to the whole document,"
-                " one-year and three-year store\n", one.startYear);
+                " one-year and three-year store\n",
+                one.startYear);
     std::printf("  %-6s %9s %9s %6s | %9s %9s %6s\n", "report", "first s", "whole s", "pages", "3y first", "3y whole",
                 "pages");
     for (int n = 1; n <= 15; ++n) {
         DateFrom = from;
         DateTo = to;
         salesreports::SalesCriteria c = criteria;
-        if (n == 12) c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
+        if (n == 12)
+            c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
         useStore(oneYear);
         const bench::ShownTimes a = reportShown(std::to_string(n), c);
         useStore(threeYears);

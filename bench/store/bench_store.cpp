@@ -52,9 +52,11 @@ struct BareCounter {
         sqlite3_busy_timeout(db, 2000);
         check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
         check(sqlite3_prepare_v3(db, "UPDATE aa_auto SET eidos = eidos + 1 RETURNING eidos", -1,
-                                 SQLITE_PREPARE_PERSISTENT, &st, nullptr), db);
+                                 SQLITE_PREPARE_PERSISTENT, &st, nullptr),
+              db);
         check(sqlite3_prepare_v3(db, "UPDATE aa_auto SET eidos = eidos + 1", -1, SQLITE_PREPARE_PERSISTENT, &update,
-                                 nullptr), db);
+                                 nullptr),
+              db);
         check(sqlite3_prepare_v3(db, "SELECT eidos FROM aa_auto", -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr), db);
     }
     ~BareCounter()
@@ -68,8 +70,7 @@ struct BareCounter {
     {
         check(sqlite3_step(st), db);
         const int v = sqlite3_column_int(st, 0);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(st) == SQLITE_ROW) {}
         sqlite3_reset(st);
         return v;
     }
@@ -139,8 +140,18 @@ void benchCounters(const fs::path& dir)
     const int alone = 300;
     auto [oursAlone, bareAlone] = compare(
         3,
-        [&] { return seconds([&] { for (int i = 0; i < alone; ++i) NextCounterValue("eidos"); }); },
-        [&] { return seconds([&] { for (int i = 0; i < alone; ++i) bare.draw(); }); });
+        [&] {
+            return seconds([&] {
+                for (int i = 0; i < alone; ++i)
+                    NextCounterValue("eidos");
+            });
+        },
+        [&] {
+            return seconds([&] {
+                for (int i = 0; i < alone; ++i)
+                    bare.draw();
+            });
+        });
 
     std::printf("NextCounterValue in a transaction: %.3f us/draw; bare UPDATE...RETURNING %.3f us/draw, ratio %.3f;"
                 " bare UPDATE + SELECT %.3f us/draw, ratio %.2f\n",

@@ -17,8 +17,8 @@
 namespace kiostra::bench {
 
 struct ShownTimes {
-    double firstMs = -1;   // page 1 painted
-    double wholeMs = 0;    // the document complete
+    double firstMs = -1; // page 1 painted
+    double wholeMs = 0;  // the document complete
     int pages = 0;
 };
 

@@ -29,17 +29,17 @@ TEST(TruncateAmount, CutsAfterRoundingAtTheFifthDecimal)
     const TruncateCase cases[] = {
         {12.3456, false, 12.34},
         {12.3456, true, 12.3456},
-        {7.999996, false, 8.00},       // the fifth-decimal rounding comes first
+        {7.999996, false, 8.00}, // the fifth-decimal rounding comes first
         {7.999994, false, 7.99},
-        {-5.678, false, -5.67},        // a negative amount keeps two decimals too
+        {-5.678, false, -5.67}, // a negative amount keeps two decimals too
         {-5.678, true, -5.678},
         {-0.004, false, 0.0},
         {0.004, false, 0.0},
-        {0.005, false, 0.0},           // cut, not rounded
+        {0.005, false, 0.0}, // cut, not rounded
         {0.009, false, 0.0},
-        {1.234567, true, 1.2345},      // 1.23457 first, then cut
+        {1.234567, true, 1.2345}, // 1.23457 first, then cut
         {1.234567, false, 1.23},
-        {12.34, false, 12.34},         // binary 12.339999… must not become 12.33
+        {12.34, false, 12.34}, // binary 12.339999… must not become 12.33
         {0.29, false, 0.29},
         {1.15, false, 1.15},
         {4.35, false, 4.35},
@@ -47,7 +47,7 @@ TEST(TruncateAmount, CutsAfterRoundingAtTheFifthDecimal)
         {0.1 + 0.2, false, 0.3},
         {19.99 * 3, false, 59.97},
         {999999999.999, false, 999999999.99},
-        {1234567890.129, false, 1234567890.12},   // beyond nine digits nothing is lost
+        {1234567890.129, false, 1234567890.12}, // beyond nine digits nothing is lost
         {0.0, true, 0.0},
     };
     for (const auto& c : cases) {
@@ -68,16 +68,16 @@ TEST(TruncateAmount, FollowsTheFourDecimalSetting)
 TEST(TwoDigitChecksum, SumsWindows1253Codes)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"abc", "38"},           // 294 mod 256 = 38
-        {"?/", "10"},            // 110 mod 100
-        {"", "00"},
-        {"d", "00"},             // 100
-        {"\x09", "09"},          // one digit is padded
-        {"ΑΒΓ", "70"},           // 0xC1 + 0xC2 + 0xC3 = 582; 582 mod 256 = 70
-        {"€", "28"},             // 0x80 in the Greek page
-        {"中", "63"},            // not in the page: "?"
+        {"abc", "38"},               // 294 mod 256 = 38
+        {"?/", "10"},                // 110 mod 100
+        {"", "00"},     {"d", "00"}, // 100
+        {"\x09", "09"},              // one digit is padded
+        {"ΑΒΓ", "70"},               // 0xC1 + 0xC2 + 0xC3 = 582; 582 mod 256 = 70
+        {"€", "28"},                 // 0x80 in the Greek page
+        {"中", "63"},                // not in the page: "?"
     };
-    for (auto [text, expected] : cases) EXPECT_EQ(TwoDigitChecksum(text), expected) << text;
+    for (auto [text, expected] : cases)
+        EXPECT_EQ(TwoDigitChecksum(text), expected) << text;
 }
 
 struct AlignCase {
@@ -97,9 +97,9 @@ TEST(Align, FixedWidthColumns)
         {"abc", 0, "", "", "abc"},
         {"   ", 3, "   ", "   ", ""},
         {"", 2, "  ", "  ", ""},
-        {"Αθήνα", 7, "Αθήνα  ", "  Αθήνα", "Αθήνα"},     // characters, not bytes
+        {"Αθήνα", 7, "Αθήνα  ", "  Αθήνα", "Αθήνα"}, // characters, not bytes
         {"Καλημέρα", 4, "Καλη", "μέρα", "Καλημέρα"},
-        {"  a b  ", 3, "a b", "a b", "a b"},            // inner blanks stay
+        {"  a b  ", 3, "a b", "a b", "a b"}, // inner blanks stay
     };
     for (const auto& c : cases) {
         std::string l = c.text, r = c.text;
@@ -136,7 +136,7 @@ TEST(CentreForm, MovesAWindowIntoTheMiddleOfTheWorkArea)
     EXPECT_EQ(w.frameGeometry().left(), a.left + (a.right - a.left - size.width()) / 2);
     EXPECT_EQ(w.frameGeometry().top(), a.top + (a.bottom - a.top - size.height()) / 2);
     EXPECT_EQ(w.size(), QSize(200, 100));
-    CentreForm(nullptr);   // harmless
+    CentreForm(nullptr); // harmless
 }
 
 void type(QLineEdit& box, const QString& text)
@@ -169,16 +169,19 @@ TEST(TextBoxStyles, FilterOnlyWhatIsTyped)
         {true, false, 32767, "a1b2-3,4 5", "12345"},
         {false, true, 32767, "abc xyz 12", "ABC XYZ 12"},
         {false, true, 32767, "αβγ άέ ς", "ΑΒΓ ΆΈ Σ"},
-        {true, true, 32767, "a1b2", "12"},        // a letter is refused, not made a capital
-        {false, true, 3, "abcd", "ABC"},          // the box's limit still holds
+        {true, true, 32767, "a1b2", "12"}, // a letter is refused, not made a capital
+        {false, true, 3, "abcd", "ABC"},   // the box's limit still holds
         {false, false, 32767, "aB1", "aB1"},
     };
     for (const auto& c : cases) {
         QLineEdit box;
         box.setMaxLength(c.maxLength);
-        if (c.digits) SetDigitsOnly(&box);
-        if (c.upper) SetUpperCase(&box);
-        if (c.upper) SetUpperCase(&box);   // set twice, as windows do on every reload
+        if (c.digits)
+            SetDigitsOnly(&box);
+        if (c.upper)
+            SetUpperCase(&box);
+        if (c.upper)
+            SetUpperCase(&box); // set twice, as windows do on every reload
         type(box, QString::fromUtf8(c.typed));
         EXPECT_EQ(box.text().toStdString(), c.result) << c.typed;
     }
@@ -189,11 +192,11 @@ TEST(TextBoxStyles, CodeAndEditingKeysPass)
     QLineEdit box;
     SetDigitsOnly(&box);
     SetUpperCase(&box);
-    box.setText("ab12");   // text set by code is not filtered
+    box.setText("ab12"); // text set by code is not filtered
     EXPECT_EQ(box.text(), "ab12");
     pressKey(box, Qt::Key_Backspace, Qt::NoModifier, "\b");
     EXPECT_EQ(box.text(), "ab1");
-    pressKey(box, Qt::Key_A, Qt::ControlModifier, "\x01");   // select all
+    pressKey(box, Qt::Key_A, Qt::ControlModifier, "\x01"); // select all
     type(box, "7");
     EXPECT_EQ(box.text(), "7");
 }

@@ -22,8 +22,14 @@ class StoreSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { resetSharedState(); }
     void TearDown() override { resetSharedState(); }
-    static std::string stoixeia(std::string_view name) { return settings::get(reg::Zentara, reg::Stoixeia, name, "<absent>"); }
-    static void setStoixeia(std::string_view name, std::string_view value) { settings::save(reg::Zentara, reg::Stoixeia, name, value); }
+    static std::string stoixeia(std::string_view name)
+    {
+        return settings::get(reg::Zentara, reg::Stoixeia, name, "<absent>");
+    }
+    static void setStoixeia(std::string_view name, std::string_view value)
+    {
+        settings::save(reg::Zentara, reg::Stoixeia, name, value);
+    }
     test::TempInstall install;
 };
 
@@ -56,7 +62,8 @@ TEST_F(StoreSettingsTest, EachReaderHasItsOwnDefault)
         {[] { return std::to_string(readRegisterModel(ModelReader::ConnectionTest)); }, "1"},
         {[] { return std::to_string(readNextReturnNoteNumber()); }, "1"},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].first(), cases[i].second) << "reader #" << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].first(), cases[i].second) << "reader #" << i;
 
     EXPECT_FALSE(readSalesWithoutStock());
     EXPECT_FALSE(readNoRegister());
@@ -73,9 +80,10 @@ TEST(StoreSettingsTruth, EveryWriterFormIsRead)
 {
     const std::pair<const char*, bool> cases[] = {
         {"-1", true}, {"0", false}, {"True", true}, {"False", false}, {"true", true}, {"FALSE", false},
-        {"1", true}, {"2", true}, {" -1 ", true}, {"", false}, {"abc", false}, {"0,0", false},
+        {"1", true},  {"2", true},  {" -1 ", true}, {"", false},      {"abc", false}, {"0,0", false},
     };
-    for (auto [text, expected] : cases) EXPECT_EQ(parseTruth(text), expected) << "'" << text << "'";
+    for (auto [text, expected] : cases)
+        EXPECT_EQ(parseTruth(text), expected) << "'" << text << "'";
 }
 
 TEST_F(StoreSettingsTest, StoredValuesAreReadInTheirWritersForms)
@@ -114,7 +122,7 @@ TEST_F(StoreSettingsTest, ImmediateWritersUseTheirForms)
 {
     writeRegisterPort(true);
     writeRegisterModel(3);
-    writeRegisterModel(7);   // not a model: nothing written
+    writeRegisterModel(7); // not a model: nothing written
     writeCentralStore(true);
     writeFourDecimals(true);
     writeNoRegister(false);
@@ -155,7 +163,7 @@ std::vector<Value> sampleRow()
     row[15] = 12.5;
     row[18] = 2;
     row[19] = -1;
-    row[21] = 5;   // past the end of the customers
+    row[21] = 5; // past the end of the customers
     row[23] = true;
     row[24] = false;
     row[28] = true;
@@ -167,7 +175,7 @@ std::vector<Value> sampleRow()
 std::vector<int64_t> sampleLists(MirrorList list)
 {
     switch (list) {
-    case MirrorList::Departments: return {7, 3, 12};   // A, B, C by description
+    case MirrorList::Departments: return {7, 3, 12}; // A, B, C by description
     case MirrorList::DocumentTypes: return {101, 102};
     case MirrorList::Customers: return {1, 2};
     }
@@ -178,24 +186,15 @@ TEST_F(StoreSettingsTest, StoreSelectionCopiesTheRowInRegistryForms)
 {
     const StoreSelectionCopy copy = storeRowToRegistry(sampleRow(), sampleLists);
     const std::vector<SettingWrite> expected = {
-        {reg::Kvdikos, "0007"},
-        {reg::Epvnymia, "Κιόσκι Πλατείας"},
-        {reg::EktypvthsAkidos, ""},
-        {reg::EktypvthsINKORlaser, "HP LaserJet"},
-        {reg::DeltioEpistrofhs, "0"},
-        {reg::ToposApostolhs, "Αθήνα"},
-        {reg::ToposProorismoy, ""},
-        {reg::SkoposDiakhnhshs, "Πώληση"},
-        {reg::ArxikhProouhsh, "10"},
-        {reg::TelikhProouhsh, "0"},
-        {reg::MhkosXartioy, "46"},
-        {reg::Promhueia, "12,5"},
-        {reg::kathgoria, "12"},
-        {reg::ParastatikoTameiakhs, "-1"},
-        {reg::PelathsLianikhs, "-1"},
-        {reg::NaGinetePolhsh, "True"},
-        {reg::UyraTameiakhs, "2"},
-        {reg::LeitoyrgiaSeEuro, "2"},
+        {reg::Kvdikos, "0007"},       {reg::Epvnymia, "Κιόσκι Πλατείας"},
+        {reg::EktypvthsAkidos, ""},   {reg::EktypvthsINKORlaser, "HP LaserJet"},
+        {reg::DeltioEpistrofhs, "0"}, {reg::ToposApostolhs, "Αθήνα"},
+        {reg::ToposProorismoy, ""},   {reg::SkoposDiakhnhshs, "Πώληση"},
+        {reg::ArxikhProouhsh, "10"},  {reg::TelikhProouhsh, "0"},
+        {reg::MhkosXartioy, "46"},    {reg::Promhueia, "12,5"},
+        {reg::kathgoria, "12"},       {reg::ParastatikoTameiakhs, "-1"},
+        {reg::PelathsLianikhs, "-1"}, {reg::NaGinetePolhsh, "True"},
+        {reg::UyraTameiakhs, "2"},    {reg::LeitoyrgiaSeEuro, "2"},
     };
     EXPECT_EQ(copy.writes, expected);
     EXPECT_EQ(copy.storeCode, 7);
@@ -204,7 +203,10 @@ TEST_F(StoreSettingsTest, StoreSelectionCopiesTheRowInRegistryForms)
 }
 
 // The sample row makes 18 writes; a skipped step makes one fewer.
-size_t expectedWriteCount(bool written) { return written ? 18u : 17u; }
+size_t expectedWriteCount(bool written)
+{
+    return written ? 18u : 17u;
+}
 
 TEST_F(StoreSettingsTest, StoreSelectionFieldForms)
 {
@@ -212,11 +214,11 @@ TEST_F(StoreSettingsTest, StoreSelectionFieldForms)
         int ordinal;
         Value value;
         std::string_view name;
-        const char* written;   // nullptr: the step is skipped
+        const char* written; // nullptr: the step is skipped
     };
     const Case cases[] = {
         {5, "   ", reg::Epvnymia, "Αγνωστη"},
-        {5, " Περίπτερο ", reg::Epvnymia, " Περίπτερο "},   // untrimmed when not blank
+        {5, " Περίπτερο ", reg::Epvnymia, " Περίπτερο "}, // untrimmed when not blank
         {15, 10.0, reg::Promhueia, "10,0"},
         {15, 0.0, reg::Promhueia, "0"},
         {15, 7, reg::Promhueia, "7,0"},
@@ -225,14 +227,14 @@ TEST_F(StoreSettingsTest, StoreSelectionFieldForms)
         {18, 0, reg::kathgoria, "7"},
         {23, false, reg::NaGinetePolhsh, "False"},
         {24, true, reg::UyraTameiakhs, "1"},
-        {24, nullptr, reg::UyraTameiakhs, "2"},          // Null reads as false here
+        {24, nullptr, reg::UyraTameiakhs, "2"}, // Null reads as false here
         {28, nullptr, reg::LeitoyrgiaSeEuro, "0"},
         {28, false, reg::LeitoyrgiaSeEuro, "0"},
-        {5, nullptr, reg::Epvnymia, nullptr},            // Null skips the step
+        {5, nullptr, reg::Epvnymia, nullptr}, // Null skips the step
         {15, nullptr, reg::Promhueia, nullptr},
         {18, nullptr, reg::kathgoria, nullptr},
         {23, nullptr, reg::NaGinetePolhsh, nullptr},
-        {12, "abc", reg::ArxikhProouhsh, nullptr},       // not a number: skipped
+        {12, "abc", reg::ArxikhProouhsh, nullptr}, // not a number: skipped
     };
     for (const auto& c : cases) {
         auto row = sampleRow();
@@ -240,7 +242,8 @@ TEST_F(StoreSettingsTest, StoreSelectionFieldForms)
         const auto copy = storeRowToRegistry(row, sampleLists);
         const SettingWrite* found = nullptr;
         for (const auto& w : copy.writes)
-            if (w.name == c.name) found = &w;
+            if (w.name == c.name)
+                found = &w;
         if (c.written) {
             ASSERT_NE(found, nullptr) << c.name << " from field " << c.ordinal;
             EXPECT_EQ(found->value, c.written) << c.name << " from field " << c.ordinal;
@@ -255,12 +258,14 @@ TEST_F(StoreSettingsTest, StoreSelectionStepsFailAlone)
 {
     // A list that cannot be read skips only its own value.
     auto failingCustomers = [](MirrorList list) -> std::vector<int64_t> {
-        if (list == MirrorList::Customers) throw std::runtime_error("no table");
+        if (list == MirrorList::Customers)
+            throw std::runtime_error("no table");
         return sampleLists(list);
     };
     auto copy = storeRowToRegistry(sampleRow(), failingCustomers);
     EXPECT_EQ(copy.writes.size(), 17u);
-    for (const auto& w : copy.writes) EXPECT_NE(w.name, reg::PelathsLianikhs);
+    for (const auto& w : copy.writes)
+        EXPECT_NE(w.name, reg::PelathsLianikhs);
 
     // A code that is not four digits never becomes a file name.
     for (const char* code : {"7", "../../etc/x", "12345", "00a1"}) {
@@ -383,7 +388,7 @@ TEST(StoreDetailsSave, BlankWindowWritesTheDefaults)
         {reg::TelikhProouhsh, "0"},
         {reg::MhkosXartioy, "46"},
         {reg::Promhueia, "10"},
-        {reg::ParastatikoTameiakhs, "-1"},   // without a document the customer and tick stay as they were
+        {reg::ParastatikoTameiakhs, "-1"}, // without a document the customer and tick stay as they were
         {reg::UyraTameiakhs, "2"},
         {reg::LeitoyrgiaSeEuro, "2"},
         {reg::EinaiToKentriko, "False"},
@@ -403,7 +408,7 @@ TEST(StoreDetailsSave, UnchosenListsDisableTheSalesMenu)
     struct Case {
         std::optional<int64_t> department, document, customer;
         bool disabled;
-        const char* customerWritten;   // nullptr: not written
+        const char* customerWritten; // nullptr: not written
     };
     const Case cases[] = {
         {12, 101, 2, false, "2"},
@@ -420,7 +425,8 @@ TEST(StoreDetailsSave, UnchosenListsDisableTheSalesMenu)
         EXPECT_EQ(save.disableSalesMenu, c.disabled);
         const SettingWrite* customer = nullptr;
         for (const auto& w : save.writes)
-            if (w.name == reg::PelathsLianikhs) customer = &w;
+            if (w.name == reg::PelathsLianikhs)
+                customer = &w;
         if (c.customerWritten) {
             ASSERT_NE(customer, nullptr);
             EXPECT_EQ(customer->value, c.customerWritten);
@@ -449,10 +455,11 @@ TEST_F(StoreSettingsTest, SaveUsesTheInstallationDispatchPlaceAndSetsSharedState
 
 TEST_F(StoreSettingsTest, CaptionsComeFromTheIniFileOrTheirDefault)
 {
-    EXPECT_EQ(windowCaption(StoreDetailsCaption), "Στοιχεία καταστήματος");   // no file
+    EXPECT_EQ(windowCaption(StoreDetailsCaption), "Στοιχεία καταστήματος"); // no file
     {
         std::ofstream ini(install.programDir() / "zentara.ini", std::ios::binary);
-        ini << codepage::utf8To1253("[StoixeiaKatasthmatos]\r\nCaption=   Ρυθμίσεις   \r\n[Login]\r\nCAPTION=Είσοδος\r\n");
+        ini << codepage::utf8To1253(
+            "[StoixeiaKatasthmatos]\r\nCaption=   Ρυθμίσεις   \r\n[Login]\r\nCAPTION=Είσοδος\r\n");
     }
     EXPECT_EQ(windowCaption(StoreDetailsCaption), "Ρυθμίσεις");
     EXPECT_EQ(windowCaption(LoginCaption), "Είσοδος");

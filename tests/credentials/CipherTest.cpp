@@ -15,30 +15,25 @@ constexpr std::string_view kKey = "12345";
 TEST(Cipher, EnciphersWindows1253BytesAsUpperHex)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"ABC", "707070"},
-        {"ADMIN1", "70767E7D7B00"},   // the sixth character meets the first key digit again: '1' ^ '1'
-        {"ΑΒΓ", "F0F0F0"},
-        {"1", "00"},
-        {";", "0A"},                  // below 16: a leading zero, never one digit
-        {"", ""},
-        {"   ", ""},                  // blanks only encipher to nothing
-        {" A", "1173"},               // blanks inside a text are enciphered
+        {"ABC", "707070"}, {"ADMIN1", "70767E7D7B00"}, // the sixth character meets the first key digit again: '1' ^ '1'
+        {"ΑΒΓ", "F0F0F0"}, {"1", "00"},
+        {";", "0A"},                    // below 16: a leading zero, never one digit
+        {"", ""},          {"   ", ""}, // blanks only encipher to nothing
+        {" A", "1173"},                 // blanks inside a text are enciphered
     };
-    for (auto [plain, hex] : cases) EXPECT_EQ(EncipherText(plain, kKey), hex) << plain;
+    for (auto [plain, hex] : cases)
+        EXPECT_EQ(EncipherText(plain, kKey), hex) << plain;
 }
 
 TEST(Cipher, DeciphersEitherCase)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"707070", "ABC"},
-        {"70767e7d7b00", "ADMIN1"},
-        {"f0F0f0", "ΑΒΓ"},
-        {"", ""},
-        {"  ", ""},
-        {"7", "6"},          // an odd last digit is read alone: 0x07 ^ '1' = '6'
-        {"ZZ70", "1B"},      // a pair that is not hex reads as 0: 0 ^ '1' = '1', 0x70 ^ '2' = 'B'
+        {"707070", "ABC"}, {"70767e7d7b00", "ADMIN1"}, {"f0F0f0", "ΑΒΓ"}, {"", ""}, {"  ", ""},
+        {"7", "6"},     // an odd last digit is read alone: 0x07 ^ '1' = '6'
+        {"ZZ70", "1B"}, // a pair that is not hex reads as 0: 0 ^ '1' = '1', 0x70 ^ '2' = 'B'
     };
-    for (auto [hex, plain] : cases) EXPECT_EQ(DecipherText(hex, kKey), plain) << hex;
+    for (auto [hex, plain] : cases)
+        EXPECT_EQ(DecipherText(hex, kKey), plain) << hex;
 }
 
 TEST(Cipher, RoundTrips)

@@ -33,7 +33,7 @@ TEST(PasswordHash, StoredFormIsSaltedArgon2id)
     const std::string a = HashPassword("ADMIN", HashCost::Minimum);
     const std::string b = HashPassword("ADMIN", HashCost::Minimum);
     EXPECT_EQ(a.rfind("$argon2id$", 0), 0u) << a;
-    EXPECT_NE(a, b);   // a fresh salt every time
+    EXPECT_NE(a, b); // a fresh salt every time
     EXPECT_TRUE(VerifyPassword(b, "ADMIN"));
 
     // The program's own cost is readable by the same check.

@@ -14,7 +14,10 @@
 namespace kiostra {
 namespace {
 
-QDateTime at(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
+QDateTime at(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
 
 class StoreWithCounters : public ::testing::Test {
 protected:
@@ -44,15 +47,18 @@ protected:
 
 TEST(MinuteStamp, CountsMinutesOnTwelveThirtyDayMonths)
 {
-    struct Case { QDateTime when; int32_t stamp; };
+    struct Case {
+        QDateTime when;
+        int32_t stamp;
+    };
     const Case cases[] = {
         {at(2026, 12, 13, 9, 5), 14016065},
         {at(2026, 4, 30, 18, 0), 13695480},
-        {at(2026, 1, 31, 10, 0), 13566840},   // the 31st is the 1st of the next month
+        {at(2026, 1, 31, 10, 0), 13566840}, // the 31st is the 1st of the next month
         {at(2026, 2, 1, 10, 0), 13566840},
-        {at(2025, 12, 31, 0, 0), 13478400 + 43200 + 1440},  // = 1 January 2026 00:00
+        {at(2025, 12, 31, 0, 0), 13478400 + 43200 + 1440}, // = 1 January 2026 00:00
         {at(2026, 1, 1, 0, 0), 13478400 + 43200 + 1440},
-        {at(2099, 12, 31, 23, 59), 51886079},  // the largest stamp
+        {at(2099, 12, 31, 23, 59), 51886079}, // the largest stamp
         {at(2000, 1, 1, 0, 0), 43200 + 1440},
     };
     for (const auto& c : cases)
@@ -61,14 +67,17 @@ TEST(MinuteStamp, CountsMinutesOnTwelveThirtyDayMonths)
 
 TEST(MinuteStamp, TextOfDocumentedStamps)
 {
-    struct Case { int32_t stamp; const char* text; };
+    struct Case {
+        int32_t stamp;
+        const char* text;
+    };
     const Case cases[] = {
         {14016065, " = 13/12/2026 τη: 09:05"},
         {13695480, " = 30/04/2026 τη: 18:00"},
         {13566840, " = 01/02/2026 τη: 10:00"},
         {ComputeMinuteStamp(at(2025, 12, 30, 8, 1)), " = 30/12/2025 τη: 08:01"},
         {ComputeMinuteStamp(at(2025, 12, 31, 8, 1)), " = 01/01/2026 τη: 08:01"},
-        {13479000, " = 30/11/2025 τη: 10:00"},   // 30 November: day and month both borrow
+        {13479000, " = 30/11/2025 τη: 10:00"}, // 30 November: day and month both borrow
         {ComputeMinuteStamp(at(2007, 3, 5, 9, 7)), " = 05/03/2007 τη: 09:07"},
         {ComputeMinuteStamp(at(1999, 6, 30, 23, 59)), " = 30/06/1999 τη: 23:59"},
         {ComputeMinuteStamp(at(2029, 12, 1, 0, 0)), " = 01/12/2029 τη: 00:00"},
@@ -104,10 +113,13 @@ TEST(MinuteStamp, NumbersNoClockGivesAreATypeMismatch)
 
 TEST_F(StoreWithCounters, RenewalFloorsTheStampAtTheLastExportWhileOpeningKeepsTheClock)
 {
-    struct Case { std::optional<int64_t> lastExport; int32_t renewed; };
+    struct Case {
+        std::optional<int64_t> lastExport;
+        int32_t renewed;
+    };
     const Case cases[] = {
         {14100000, 14100002},
-        {14016065, 14016065},   // equal is left alone
+        {14016065, 14016065}, // equal is left alone
         {14016064, 14016065},
         {std::nullopt, 14016065},
     };
@@ -133,10 +145,10 @@ TEST_F(StoreWithCounters, NextValueIsTheCounterPlusOneSavedAtOnceWhateverTheCase
     ASSERT_TRUE(CounterTable);
     store->execute("UPDATE aa_auto SET eidos = 41");
     EXPECT_EQ(NextCounterValue("eidos"), 42);
-    EXPECT_EQ(counter("eidos"), 42);       // seen by another connection: committed
+    EXPECT_EQ(counter("eidos"), 42); // seen by another connection: committed
     EXPECT_EQ(NextCounterValue("EIDOS"), 43);
     EXPECT_EQ(NextCounterValue(*store, "Eidos"), 44);
-    EXPECT_EQ(counter("timologio"), 0);    // no other counter moves
+    EXPECT_EQ(counter("timologio"), 0); // no other counter moves
 }
 
 TEST_F(StoreWithCounters, UnknownCountersAndAMissingRowReachTheCaller)
@@ -200,7 +212,8 @@ TEST_F(StoreWithCounters, SoftDeleteDrawsOneSerialAndOverwritesTheNamedFields)
     OpenCounters(true);
     CurrentMinuteStamp = 14016065;
     store->execute("UPDATE aa_auto SET AA_sbhmeno = 99");
-    store->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM, Polh) VALUES (5, 'K', 'ΟΝΟΜΑ', '123', 'ΑΘΗΝΑ')");
+    store->execute(
+        "INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM, Polh) VALUES (5, 'K', 'ΟΝΟΜΑ', '123', 'ΑΘΗΝΑ')");
     const auto r = SoftDeleteRow(*CounterDatabase, "Promhueytes", 5,
                                  {{"kvdikos", DeleteOverwrite::Kind::SemicolonSerial},
                                   {"epvnymia", DeleteOverwrite::Kind::SemicolonSerial},
@@ -208,7 +221,8 @@ TEST_F(StoreWithCounters, SoftDeleteDrawsOneSerialAndOverwritesTheNamedFields)
     EXPECT_EQ(r.serial, 100);
     EXPECT_EQ(r.secondSerial, 0);
     EXPECT_EQ(counter("AA_sbhmeno"), 100);
-    auto row = store->openQuery("SELECT einaiSbhmeno, AA_katasthmatos, kvdikos, epvnymia, AFM, Polh, AA FROM Promhueytes");
+    auto row =
+        store->openQuery("SELECT einaiSbhmeno, AA_katasthmatos, kvdikos, epvnymia, AFM, Polh, AA FROM Promhueytes");
     EXPECT_EQ(row->field(0).toInt(), 100);
     EXPECT_EQ(row->field(1).toInt(), 14016065);
     EXPECT_EQ(row->field(2).toText(), ";100");
@@ -225,15 +239,18 @@ TEST_F(StoreWithCounters, DeletionSerialEqualToALiveDepartmentCodeIsAccepted)
     // A department's code is the text of its id; a deleted one gets a second serial there,
     // drawn from another counter, so the two can be equal.
     OpenCounters(true);
-    store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (1, '1', 'ΕΦΗΜΕΡΙΔΕΣ', 1)");
-    store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (2, '2', 'ΠΕΡΙΟΔΙΚΑ', 2)");
-    const auto r = SoftDeleteRow(*CounterDatabase, "kathgories_eidvn", 1,
-                                 {{"kvdikos", DeleteOverwrite::Kind::SecondSerial},
-                                  {"perigrafh", DeleteOverwrite::Kind::SecondSerial}});
+    store->execute(
+        "INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (1, '1', 'ΕΦΗΜΕΡΙΔΕΣ', 1)");
+    store->execute(
+        "INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (2, '2', 'ΠΕΡΙΟΔΙΚΑ', 2)");
+    const auto r = SoftDeleteRow(
+        *CounterDatabase, "kathgories_eidvn", 1,
+        {{"kvdikos", DeleteOverwrite::Kind::SecondSerial}, {"perigrafh", DeleteOverwrite::Kind::SecondSerial}});
     EXPECT_EQ(r.secondSerial, 2);
     EXPECT_EQ(store->scalar("SELECT count(*) FROM kathgories_eidvn WHERE kvdikos = '2'")->toInt(), 2);
     // Descriptions stay unique.
-    EXPECT_THROW(store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh) VALUES (3, '3', 'ΠΕΡΙΟΔΙΚΑ')"), DbError);
+    EXPECT_THROW(store->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh) VALUES (3, '3', 'ΠΕΡΙΟΔΙΚΑ')"),
+                 DbError);
 }
 
 TEST_F(StoreWithCounters, SoftDeleteFormsOfTheWindows)
@@ -248,19 +265,30 @@ TEST_F(StoreWithCounters, SoftDeleteFormsOfTheWindows)
     };
     using K = DeleteOverwrite::Kind;
     const std::vector<Case> cases = {
-        {"kathgories_eidvn", "INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (1, '1', 'Α', 3)",
+        {"kathgories_eidvn",
+         "INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (1, '1', 'Α', 3)",
          {{"kvdikos", K::SecondSerial}, {"perigrafh", K::SecondSerial}, {"tmhma_mhxanhs", K::Fixed, 200}},
          "SELECT einaiDiagrameno || '|' || kvdikos || '|' || perigrafh || '|' || tmhma_mhxanhs FROM kathgories_eidvn",
-         "1|2|2|200", 2},
-        {"Kathgories_proiontvn", "INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '9', 'ΧΑΡΤΙΚΑ')",
+         "1|2|2|200",
+         2},
+        {"Kathgories_proiontvn",
+         "INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '9', 'ΧΑΡΤΙΚΑ')",
          {{"kvdikos", K::SecondSerial}},
-         "SELECT einaiDiagrameno || '|' || kvdikos || '|' || Perigrafh FROM Kathgories_proiontvn", "3|4|ΧΑΡΤΙΚΑ", 2},
-        {"Parastatika", "INSERT INTO Parastatika (AA, kvdikos, perigrafh, Shra) VALUES (1, '1', 'ΑΠΟΔΕΙΞΗ', 'Α')",
+         "SELECT einaiDiagrameno || '|' || kvdikos || '|' || Perigrafh FROM Kathgories_proiontvn",
+         "3|4|ΧΑΡΤΙΚΑ",
+         2},
+        {"Parastatika",
+         "INSERT INTO Parastatika (AA, kvdikos, perigrafh, Shra) VALUES (1, '1', 'ΑΠΟΔΕΙΞΗ', 'Α')",
          {{"kvdikos", K::Serial}, {"perigrafh", K::Serial}, {"Shra", K::Serial}},
-         "SELECT einaiDiagrameno || '|' || kvdikos || '|' || perigrafh || '|' || Shra FROM Parastatika", "5|5|5|5", 1},
-        {"Eidos", "INSERT INTO Eidos (AA, Kvdikos, Perigrafh) VALUES (1, 'X', 'ΑΓΟΡΑ')", {},
+         "SELECT einaiDiagrameno || '|' || kvdikos || '|' || perigrafh || '|' || Shra FROM Parastatika",
+         "5|5|5|5",
+         1},
+        {"Eidos",
+         "INSERT INTO Eidos (AA, Kvdikos, Perigrafh) VALUES (1, 'X', 'ΑΓΟΡΑ')",
+         {},
          "SELECT einaiDiagrameno || '|' || Kvdikos || '|' || Perigrafh || '|' || AA_katasthmatos FROM Eidos",
-         "6|X|ΑΓΟΡΑ|777", 1},
+         "6|X|ΑΓΟΡΑ|777",
+         1},
     };
     int drawn = 0;
     for (const auto& c : cases) {
@@ -277,7 +305,12 @@ TEST_F(StoreWithCounters, SoftDeleteOfAMissingRowOrFieldWritesNothing)
 {
     OpenCounters(true);
     store->execute("INSERT INTO Pelatologio (AA, Epvnymia, AFM) VALUES (1, 'Α', '1')");
-    struct Case { std::string table; int64_t aa; std::vector<DeleteOverwrite> overwrites; int error; };
+    struct Case {
+        std::string table;
+        int64_t aa;
+        std::vector<DeleteOverwrite> overwrites;
+        int error;
+    };
     const std::vector<Case> cases = {
         {"Pelatologio", 2, {}, dberr::NoCurrentRecord},
         {"Pelatologio", 1, {{"Nothing", DeleteOverwrite::Kind::Serial}}, dberr::ItemNotFound},
@@ -306,12 +339,17 @@ TEST_F(StoreWithCounters, SoftDeleteOfAMissingRowOrFieldWritesNothing)
 
 TEST_F(StoreWithCounters, SameDayRuleLetsOnlyTodaysRowsChangeUnlessPrivileged)
 {
-    struct Case { QDateTime today; QDateTime stamped; bool privileged; bool allowed; };
+    struct Case {
+        QDateTime today;
+        QDateTime stamped;
+        bool privileged;
+        bool allowed;
+    };
     const Case cases[] = {
         {at(2026, 12, 13, 18, 0), at(2026, 12, 13, 9, 5), false, true},
         {at(2026, 12, 13, 18, 0), at(2026, 12, 12, 23, 59), false, false},
         {at(2026, 12, 13, 18, 0), at(2025, 12, 13, 9, 5), false, false},
-        {at(2026, 1, 31, 18, 0), at(2026, 1, 31, 9, 0), false, false},   // stamped as 1 February
+        {at(2026, 1, 31, 18, 0), at(2026, 1, 31, 9, 0), false, false}, // stamped as 1 February
         {at(2026, 2, 1, 18, 0), at(2026, 1, 31, 9, 0), false, true},
         {at(2026, 12, 13, 18, 0), at(2020, 5, 1, 9, 5), true, true},
         {at(2026, 11, 30, 18, 0), at(2026, 11, 30, 7, 0), false, true},

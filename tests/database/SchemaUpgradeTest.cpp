@@ -26,15 +26,18 @@ protected:
     std::string layout(Database& db)
     {
         std::string out;
-        Statement tables = db.prepare("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY lower(name)");
+        Statement tables =
+            db.prepare("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY lower(name)");
         while (tables.step()) {
             const std::string t = tables.column(0).toText();
             out += "\n" + t + ":";
-            Statement cols = db.prepare("SELECT name || ' ' || type || ' ' || ifnull(dflt_value, '-') FROM pragma_table_info(?1) ORDER BY cid");
+            Statement cols = db.prepare(
+                "SELECT name || ' ' || type || ' ' || ifnull(dflt_value, '-') FROM pragma_table_info(?1) ORDER BY cid");
             cols.bind(1, Value(t));
             while (cols.step())
                 out += " " + cols.column(0).toText();
-            Statement idx = db.prepare("SELECT lower(name) || ':' || \"unique\" FROM pragma_index_list(?1) ORDER BY lower(name)");
+            Statement idx =
+                db.prepare("SELECT lower(name) || ':' || \"unique\" FROM pragma_index_list(?1) ORDER BY lower(name)");
             idx.bind(1, Value(t));
             while (idx.step())
                 out += " [" + idx.column(0).toText() + "]";
@@ -106,7 +109,10 @@ TEST_F(UpgradeTest, VersionOneStoreKeepsItsRowsAndGainsTheComputedValues)
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(version(*db), 9);
 
-    struct Line { int aa; std::optional<double> value; };
+    struct Line {
+        int aa;
+        std::optional<double> value;
+    };
     for (const Line& l : {Line{1, 37.2}, Line{2, 4.18}, Line{3, 7.25}, Line{4, std::nullopt}}) {
         auto v = db->scalar("SELECT ajiaSeEyro FROM Eidh_timologioy WHERE AA = ?", {l.aa});
         if (l.value)
@@ -133,16 +139,18 @@ TEST_F(UpgradeTest, VersionOneStoreKeepsItsRowsAndGainsTheComputedValues)
 TEST_F(UpgradeTest, TotalsTableFieldTenBecomesPosothtaKeepingItsValues)
 {
     auto db = storeAt(7);
-    db->execute("INSERT INTO Ajies_timologioy (AA, Ariumos, Synolo, Spare1) VALUES (1, 117, 10.5, 12), (2, 118, 1, NULL)");
+    db->execute(
+        "INSERT INTO Ajies_timologioy (AA, Ariumos, Synolo, Spare1) VALUES (1, 117, 10.5, 12), (2, 118, 1, NULL)");
     ASSERT_TRUE(UpgradeSchema(*db, messages).ok());
     const auto fields = db->fieldNames("Ajies_timologioy");
     ASSERT_EQ(fields.size(), 11u);
     EXPECT_EQ(fields[10], "Posothta");
-    EXPECT_EQ(db->scalar("SELECT group_concat(AA || ':' || Ariumos || ':' || Synolo || ':' || ifnull(Posothta, 'null'), ';')"
-                         " FROM Ajies_timologioy")
-                  ->toText(),
-              "1:117:10.5:12.0;2:118:1.0:null");
-    db->execute("INSERT INTO Ajies_timologioy (AA) VALUES (3)");   // a new row takes the default 0
+    EXPECT_EQ(
+        db->scalar("SELECT group_concat(AA || ':' || Ariumos || ':' || Synolo || ':' || ifnull(Posothta, 'null'), ';')"
+                   " FROM Ajies_timologioy")
+            ->toText(),
+        "1:117:10.5:12.0;2:118:1.0:null");
+    db->execute("INSERT INTO Ajies_timologioy (AA) VALUES (3)"); // a new row takes the default 0
     EXPECT_EQ(db->scalar("SELECT Posothta FROM Ajies_timologioy WHERE AA = 3")->toDouble(), 0.0);
     EXPECT_EQ(db->scalar("SELECT einaiDiagrameno FROM Ajies_timologioy WHERE AA = 3")->toInt(), 0);
 }
@@ -172,7 +180,10 @@ TEST_F(UpgradeTest, StepsMeetingWhatAnEarlierRunMadeGoOn)
 
 TEST_F(UpgradeTest, AnInterruptedStepLeavesThePreviousVersionWholeAndTheNextOpenCompletesIt)
 {
-    struct Case { int from; int statement; };
+    struct Case {
+        int from;
+        int statement;
+    };
     for (const Case c : {Case{4, 1}, Case{5, 1}, Case{8, 1}, Case{1, 0}}) {
         SCOPED_TRACE(c.from);
         auto db = storeAt(c.from, "i" + std::to_string(c.from) + ".mdb");
@@ -188,12 +199,14 @@ TEST_F(UpgradeTest, AnInterruptedStepLeavesThePreviousVersionWholeAndTheNextOpen
         EXPECT_EQ(r.errorNumber, 70);
         EXPECT_EQ(r.version, c.from);
         EXPECT_EQ(version(*db), c.from);
-        EXPECT_EQ(layout(*db), before);   // nothing of the step stays, the dropped index included
+        EXPECT_EQ(layout(*db), before); // nothing of the step stays, the dropped index included
         EXPECT_FALSE(db->inTransaction());
         ASSERT_EQ(messages.shown.size(), 1u);
         const auto& box = messages.shown.front();
-        EXPECT_EQ(box.text, "Συνέβει λάθος κατά τη μετατροπή της βάσης σε νεώτερη έκδοση. Αριθμός λάθους 70 και "
-                            "περιγραφή\rPermission denied\r Τρέχουσα έκδοση " + std::to_string(c.from));
+        EXPECT_EQ(box.text,
+                  "Συνέβει λάθος κατά τη μετατροπή της βάσης σε νεώτερη έκδοση. Αριθμός λάθους 70 και "
+                  "περιγραφή\rPermission denied\r Τρέχουσα έκδοση " +
+                      std::to_string(c.from));
         EXPECT_EQ(box.title, kProgramTitle);
         EXPECT_EQ(box.buttons, MsgButtons::Ok);
 
@@ -210,7 +223,8 @@ TEST_F(UpgradeTest, QueriesOfTheFileOverARebuiltTableStillWork)
     // A store may carry saved queries of its own that read a table a step rebuilds.
     auto db = storeAt(6);
     db->execute("CREATE VIEW TimesEntypvn AS SELECT PerigrafhEidoys, timh FROM Entypa WHERE einaiDiagrameno = 0");
-    db->execute("CREATE VIEW SynolaPromhueytvn AS SELECT Prohmueyths, sum(Spare1) AS s FROM Ajies_timologioy GROUP BY Prohmueyths");
+    db->execute(
+        "CREATE VIEW SynolaPromhueytvn AS SELECT Prohmueyths, sum(Spare1) AS s FROM Ajies_timologioy GROUP BY Prohmueyths");
     db->execute("INSERT INTO Entypa (AA, KvdikosSthnArgos, PerigrafhEidoys, timh) VALUES (1, '1', 'Α', 2)");
     ASSERT_TRUE(UpgradeSchema(*db, messages).ok());
     EXPECT_TRUE(messages.shown.empty());
@@ -224,7 +238,8 @@ TEST_F(UpgradeTest, VersionsOutsideTheLadderAreReportedAndLeaveTheFileUntouched)
         SCOPED_TRACE(bad);
         messages.shown.clear();
         auto db = storeAt(1, "bad" + std::to_string(bad + 10) + ".mdb");
-        db->execute("INSERT INTO Eidh_timologioy (AA, Posothta, fpa, timh_xvris_fpa, ajiaSeEyro) VALUES (1, 1, 0, 5, 0)");
+        db->execute(
+            "INSERT INTO Eidh_timologioy (AA, Posothta, fpa, timh_xvris_fpa, ajiaSeEyro) VALUES (1, 1, 0, 5, 0)");
         db->execute("UPDATE taytothta SET EkdoshBashs = ?", {bad});
         const std::string before = layout(*db);
         const auto r = UpgradeSchema(*db, messages);
@@ -289,8 +304,9 @@ TEST(StoreGenerator, SameSeedSameRowsOtherSeedOtherRows)
         CreateStoreSchema(*db);
         test::GenerateStore(*db, sizes, seed);
         return db->scalar("SELECT group_concat(Kvdjios || Posothta || AA_timologioy, ',') FROM"
-                          " (SELECT * FROM Eidh_timologioy ORDER BY AA)")->toText() +
-               db->scalar("SELECT group_concat(synolo_posothtas, ',') FROM Posothta_eidvn")->toText();
+                          " (SELECT * FROM Eidh_timologioy ORDER BY AA)")
+                   ->toText() +
+            db->scalar("SELECT group_concat(synolo_posothtas, ',') FROM Posothta_eidvn")->toText();
     };
     const std::string a = digest("a.mdb", 1), b = digest("b.mdb", 1), c = digest("c.mdb", 2);
     EXPECT_EQ(a, b);

@@ -76,9 +76,9 @@ const std::map<std::string, std::string> kExpectedLayout = {
 };
 
 const std::vector<std::string> kCounters = {
-    "eidos", "posothta_eidvn", "timologio", "Eidh_timologioy", "parastatika", "pelatologio", "Promhueytes",
-    "K_promhueytes", "Ekdotes", "kathgories_eidvn", "entypa", "Parastatiko_paralabhs", "Eidh_parastatikoy",
-    "AA_sbhmeno"};
+    "eidos",       "posothta_eidvn",        "timologio",         "Eidh_timologioy", "parastatika",
+    "pelatologio", "Promhueytes",           "K_promhueytes",     "Ekdotes",         "kathgories_eidvn",
+    "entypa",      "Parastatiko_paralabhs", "Eidh_parastatikoy", "AA_sbhmeno"};
 
 std::vector<std::string> split(const std::string& s, char sep)
 {
@@ -188,7 +188,8 @@ TEST_F(TemplateTest, NamedIndexesHaveTheirKeysAndUniqueness)
         {"Entypa", "kvdikosSthnArgos", "KvdikosSthnArgos", true},
         {"Parastatiko_paralabhs", "aa", "AA", true},
         {"Parastatiko_paralabhs", "aa_ekdoth", "aa_ekdoth", false},
-        {"Parastatiko_paralabhs", "hmeromhnia", "Hmeromhnia,aa_ekdoth,Ariumos,eidos_parastatikoy,einaiDiagrameno", false},
+        {"Parastatiko_paralabhs", "hmeromhnia", "Hmeromhnia,aa_ekdoth,Ariumos,eidos_parastatikoy,einaiDiagrameno",
+         false},
         {"Eidh_parastatikoy", "AA_parastatikoy", "AA_parastatikoy", false},
         {"Eidh_parastatikoy", "AA_eidoys", "AA_eidoys", false},
         {"Pelatologio", "aa", "AA", true},

@@ -18,8 +18,11 @@ TEST(EpsonFrames, StatusFrameAndSellCommand)
 
 TEST(EpsonFrames, NumberTexts)
 {
-    struct Case { double value; const char* text; };
-    const Case cases[] = {{3, "3.00"}, {1.5, "1.5"}, {2.35, "2.35"}, {roundHalfEven(10.0 / 3, 2), "3.33"},
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{3, "3.00"}, {1.5, "1.5"},       {2.35, "2.35"},         {roundHalfEven(10.0 / 3, 2), "3.33"},
                           {0, "0.00"}, {249.99, "249.99"}, {12345.67, "12345.67"}, {0.05, "0.05"}};
     for (const auto& c : cases)
         EXPECT_EQ(EpsonNumberText(c.value), c.text) << c.value;
@@ -40,13 +43,27 @@ TEST(EpsonFrames, PaymentCommands)
 
 TEST(EpsonFrames, ReplyPositionsAreBoundsChecked)
 {
-    struct Case { std::string reply; std::optional<int> status; std::optional<std::string> state; };
+    struct Case {
+        std::string reply;
+        std::optional<int> status;
+        std::optional<std::string> state;
+    };
     const Case cases[] = {
-        {"\x02" "00/04/\x03", 0, "04"},
-        {"\x02" "1A/00/\x03", 26, "00"},
-        {"\x02" "0", std::nullopt, std::nullopt},
-        {"\x02" "zz/00/\x03", std::nullopt, "00"},
-        {"\x02" "00\x03", 0, std::nullopt},
+        {"\x02"
+         "00/04/\x03",
+         0, "04"},
+        {"\x02"
+         "1A/00/\x03",
+         26, "00"},
+        {"\x02"
+         "0",
+         std::nullopt, std::nullopt},
+        {"\x02"
+         "zz/00/\x03",
+         std::nullopt, "00"},
+        {"\x02"
+         "00\x03",
+         0, std::nullopt},
         {"", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -97,10 +114,13 @@ TEST_F(EpsonReceipt, SendsItemsAndThePayment)
     EpsonPrintReceipt(link, r);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
     const auto frames = reg.requests();
-    ASSERT_EQ(frames.size(), 8u);   // ENQ before each of the four frames
+    ASSERT_EQ(frames.size(), 8u); // ENQ before each of the four frames
     EXPECT_EQ(frames[0], "\x05");
     EXPECT_EQ(frames[1], bytes({0x02, 0x3F, 0x2F, 0x31, 0x30, 0x03}));
-    EXPECT_EQ(frames[3], "\x02" "3/S/PEN" + std::string(16, ' ') + "//2/1.5/1/19/66\x03");
+    EXPECT_EQ(frames[3],
+              "\x02"
+              "3/S/PEN" +
+                  std::string(16, ' ') + "//2/1.5/1/19/66\x03");
     EXPECT_EQ(EpsonEmulator::text(frames[5]), "3/S/BOOK" + std::string(15, ' ') + "//1/5.00/2/4/");
     EXPECT_EQ(EpsonEmulator::text(frames[7]), EpsonPaymentCommand(8.0, 2));
     EXPECT_FALSE(port.isOpen());
@@ -164,7 +184,7 @@ TEST_F(EpsonReceipt, ProbeStatusRepeatIsRunAgainAndBounded)
 
 struct EpsonCase {
     const char* name;
-    std::function<std::optional<Answer>(int n)> sale;   // answers to the sale frames
+    std::function<std::optional<Answer>(int n)> sale; // answers to the sale frames
     std::vector<std::pair<std::string, std::string>> boxes;
     int saleFrames;
     bool paymentSent;
@@ -177,31 +197,79 @@ TEST_F(EpsonReceipt, SaleResults)
         return [=](int) { return std::optional(Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply(s, st)}}); };
     };
     const EpsonCase cases[] = {
-        {"NAK once, then accepted", [](int n) { return n == 1 ? std::optional(reply("\x15")) : std::nullopt; }, {}, 2, true},
-        {"NAK twice", [](int) { return std::optional(reply("\x15")); },
-         {{"Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ"}}, 2, false},
+        {"NAK once, then accepted",
+         [](int n) { return n == 1 ? std::optional(reply("\x15")) : std::nullopt; },
+         {},
+         2,
+         true},
+        {"NAK twice",
+         [](int) { return std::optional(reply("\x15")); },
+         {{"Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ"}},
+         2,
+         false},
         {"busy once, then accepted",
-         [](int n) { return n == 1 ? std::optional(accepted("00", "01")) : std::nullopt; }, {}, 2, true},
-        {"repeat asked for ever: bounded", status("1A"),
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 26) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 4, false},
+         [](int n) { return n == 1 ? std::optional(accepted("00", "01")) : std::nullopt; },
+         {},
+         2,
+         true},
+        {"repeat asked for ever: bounded",
+         status("1A"),
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 26) \r  Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         4,
+         false},
         {"open receipt pending, confirmed once",
          [](int n) { return n == 1 ? std::optional(accepted("13", "00")) : std::nullopt; },
-         {{"Η ταμειακή αναφέρει αναφέρει ανοιχτή απόδειξη. Πατήστε το μετροιτά", "Προσοχή ΝΑΚ"}}, 2, true},
+         {{"Η ταμειακή αναφέρει αναφέρει ανοιχτή απόδειξη. Πατήστε το μετροιτά", "Προσοχή ΝΑΚ"}},
+         2,
+         true},
         {"no paper", status("00", "04"), {{"Η ταμειακή δεν έχει χαρτί ", "Προσοχή"}}, 1, false},
         {"error 8", status("08"), {{"Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή"}}, 1, false},
-        {"department and VAT disagree", status("11"),
-         {{"Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν", "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ"}}, 1, false},
-        {"other status", status("2B"),
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 43) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
+        {"department and VAT disagree",
+         status("11"),
+         {{"Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν", "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ"}},
+         1,
+         false},
+        {"other status",
+         status("2B"),
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 43) \r  Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         1,
+         false},
         {"silence after the frame",
          [](int) { return std::optional(silence()); },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
-        {"reply without ETX", [](int) { return std::optional(Answer{{0, "\x06"}, {60, "\x02" "00/00/"}}); },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
-        {"short reply", [](int) { return std::optional(Answer{{0, "\x06"}, {60, "\x02" "00\x03"}}); },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
-        {"peer hangs up", [](int) { return std::optional(hangUp()); },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 1, false},
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         1,
+         false},
+        {"reply without ETX",
+         [](int) {
+             return std::optional(Answer{{0, "\x06"},
+                                         {60,
+                                          "\x02"
+                                          "00/00/"}});
+         },
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         1,
+         false},
+        {"short reply",
+         [](int) {
+             return std::optional(Answer{{0, "\x06"},
+                                         {60,
+                                          "\x02"
+                                          "00\x03"}});
+         },
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         1,
+         false},
+        {"peer hangs up",
+         [](int) { return std::optional(hangUp()); },
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         1,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,14 +307,32 @@ TEST_F(EpsonReceipt, SaleResults)
 
 TEST_F(EpsonReceipt, ProbeFailures)
 {
-    struct Case { const char* name; std::optional<Answer> toEnq; std::optional<Answer> toFrame; uint8_t result; std::vector<std::string> boxes; };
+    struct Case {
+        const char* name;
+        std::optional<Answer> toEnq;
+        std::optional<Answer> toFrame;
+        uint8_t result;
+        std::vector<std::string> boxes;
+    };
     const Case cases[] = {
         {"no answer to ENQ", silence(), std::nullopt, 255, {}},
         {"ENQ answered with garbage", reply("x"), std::nullopt, 255, {}},
         {"frame refused", std::nullopt, reply("\x15"), 21, {}},
-        {"no paper", std::nullopt, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}}, 4, {"Η ταμειακή δεν έχει χαρτί "}},
-        {"busy", std::nullopt, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}}, 4, {"Η ταμειακή είναι απασχολημένη "}},
-        {"status", std::nullopt, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("2B", "00")}}, 43, {"Πρόβλημα με τη ταμειακη αριθμός 2B"}},
+        {"no paper",
+         std::nullopt,
+         Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}},
+         4,
+         {"Η ταμειακή δεν έχει χαρτί "}},
+        {"busy",
+         std::nullopt,
+         Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}},
+         4,
+         {"Η ταμειακή είναι απασχολημένη "}},
+        {"status",
+         std::nullopt,
+         Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("2B", "00")}},
+         43,
+         {"Πρόβλημα με τη ταμειακη αριθμός 2B"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,8 +45,8 @@ inline ReceiptLine line(std::string description, std::string quantity, std::stri
                         std::string department, std::string net = "0", std::string vatAmount = "0")
 {
     static int n = 0;
-    return ReceiptLine{std::to_string(++n), std::move(description), std::move(quantity), std::move(vat),
-                       std::move(net), std::move(vatAmount), std::move(department), std::move(total)};
+    return ReceiptLine{std::to_string(++n), std::move(description), std::move(quantity),   std::move(vat),
+                       std::move(net),      std::move(vatAmount),   std::move(department), std::move(total)};
 }
 
 class FiscalTest : public ::testing::Test {
@@ -74,8 +74,7 @@ protected:
             out.push_back(m.text);
         return out;
     }
-    template <class F>
-    static double elapsedMs(F&& f)
+    template <class F> static double elapsedMs(F&& f)
     {
         const auto t0 = std::chrono::steady_clock::now();
         f();

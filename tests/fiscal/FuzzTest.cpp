@@ -35,17 +35,14 @@ void scramble(Emulator& reg, unsigned seed, std::function<std::string(const std:
             for (int i = len(*rng); i > 0; --i)
                 out += char(byte(*rng));
             return reply(out);
-        case 1:
-            return reply(good.substr(0, good.empty() ? 0 : size_t(len(*rng)) % good.size()));
+        case 1: return reply(good.substr(0, good.empty() ? 0 : size_t(len(*rng)) % good.size()));
         case 2:
             out = good;
             for (int i = len(*rng); i > 0; --i)
                 out += char(byte(*rng));
             return reply(out);
-        case 3:
-            return silence();
-        default:
-            return std::nullopt;
+        case 3: return silence();
+        default: return std::nullopt;
         }
     };
 }
@@ -59,8 +56,7 @@ protected:
                   line("C", "5", "19", "9,99", "3", "8,39", "1,60")};
         return r;
     }
-    template <class F>
-    void runMany(PtyRegister& reg, F&& run)
+    template <class F> void runMany(PtyRegister& reg, F&& run)
     {
         for (unsigned seed = 1; seed <= 25; ++seed) {
             SCOPED_TRACE(seed);

@@ -75,7 +75,7 @@ void PtyRegister::run()
 {
     std::string buf;
     int index = 0;
-    auto lineFreeAt = Clock::now();  // when the bytes received so far have crossed the line
+    auto lineFreeAt = Clock::now(); // when the bytes received so far have crossed the line
     while (running_) {
         pollfd p{master_, POLLIN, 0};
         ::poll(&p, 1, 2);
@@ -87,8 +87,8 @@ void PtyRegister::run()
             buf.append(chunk, static_cast<size_t>(n));
             bytesIn_ += static_cast<size_t>(n);
             if (pacing_) {
-                lineFreeAt = std::max(lineFreeAt, Clock::now())
-                    + std::chrono::microseconds(static_cast<int>(n * kByteMs * 1000));
+                lineFreeAt = std::max(lineFreeAt, Clock::now()) +
+                    std::chrono::microseconds(static_cast<int>(n * kByteMs * 1000));
             }
         }
         for (;;) {
@@ -134,7 +134,8 @@ namespace {
 int sp300DataLength(uint8_t command)
 {
     switch (command) {
-    case 0x21: case 0x32: return 0;
+    case 0x21:
+    case 0x32: return 0;
     case 0x60: return 2;
     case 0x66: return 11;
     case 0x6F: return 5;
@@ -162,7 +163,7 @@ size_t Sp300Emulator::take(const std::string& buf, std::string& request)
 {
     const auto start = buf.find("\xE5\xF1\xFE");
     if (start == std::string::npos)
-        return buf.size() > 2 ? buf.size() - 2 : 0;   // noise before a frame
+        return buf.size() > 2 ? buf.size() - 2 : 0; // noise before a frame
     if (start > 0)
         return start;
     if (buf.size() < 4)
@@ -197,11 +198,8 @@ Answer Sp300Emulator::answer(const std::string& f)
             return reply(std::string("\x15\x23", 2));
         receiptOpen = true;
         return reply(ok);
-    case 0x6F:
-        receiptOpen = false;
-        return reply(ok);
-    default:
-        return reply(ok);
+    case 0x6F: receiptOpen = false; return reply(ok);
+    default: return reply(ok);
     }
 }
 
@@ -254,7 +252,7 @@ size_t EpsonEmulator::take(const std::string& buf, std::string& request)
         return 1;
     }
     if (buf[0] != '\x02')
-        return 1;   // the host's ACK, or noise
+        return 1; // the host's ACK, or noise
     const auto end = buf.find('\x03');
     if (end == std::string::npos)
         return 0;

@@ -20,11 +20,20 @@ struct AnswerPart {
     std::string bytes;
     bool hangUp = false;
 };
-using Answer = std::vector<AnswerPart>;  // empty: silence
+using Answer = std::vector<AnswerPart>; // empty: silence
 
-inline Answer reply(std::string bytes) { return {AnswerPart{0, std::move(bytes), false}}; }
-inline Answer silence() { return {}; }
-inline Answer hangUp() { return {AnswerPart{0, {}, true}}; }
+inline Answer reply(std::string bytes)
+{
+    return {AnswerPart{0, std::move(bytes), false}};
+}
+inline Answer silence()
+{
+    return {};
+}
+inline Answer hangUp()
+{
+    return {AnswerPart{0, {}, true}};
+}
 
 class PtyRegister {
 public:
@@ -44,7 +53,7 @@ public:
     // Called with every request and its 0-based number; nullopt keeps the register's answer.
     std::function<std::optional<Answer>(const std::string& request, int index)> script;
 
-    std::vector<std::string> requests() const;   // every frame (or ENQ) taken, in order
+    std::vector<std::string> requests() const; // every frame (or ENQ) taken, in order
     size_t bytesIn() const { return bytesIn_; }
     size_t bytesOut() const { return bytesOut_; }
     double registerDelayMs() const { return registerDelayMs_; } // delays the answers carried
@@ -61,7 +70,7 @@ private:
     void sendPaced(const std::string& bytes);
 
     int master_ = -1;
-    int slaveKeep_ = -1;   // keeps the line up while the driver has the port closed
+    int slaveKeep_ = -1; // keeps the line up while the driver has the port closed
     std::string path_;
     std::thread thread_;
     std::atomic<bool> running_{false};
@@ -81,10 +90,11 @@ public:
     Sp300Emulator() { start(); }
     ~Sp300Emulator() override { stop(); }
     std::atomic<bool> receiptOpen{false};
-    std::atomic<int> noPaperChecks{0};   // printer-status checks that report no paper
-    std::atomic<int> offLineChecks{0};   // printer-status checks that report off line
+    std::atomic<int> noPaperChecks{0}; // printer-status checks that report no paper
+    std::atomic<int> offLineChecks{0}; // printer-status checks that report off line
     static uint8_t command(const std::string& frame) { return frame.size() > 3 ? uint8_t(frame[3]) : 0; }
     static bool checksOk(const std::string& frame);
+
 protected:
     size_t take(const std::string& buf, std::string& request) override;
     Answer answer(const std::string& request) override;
@@ -95,8 +105,9 @@ class SerenaEmulator : public PtyRegister {
 public:
     SerenaEmulator() { start(); }
     ~SerenaEmulator() override { stop(); }
-    std::atomic<uint8_t> status{0x41};   // good: (status AND 3) is 1 or 2
+    std::atomic<uint8_t> status{0x41}; // good: (status AND 3) is 1 or 2
     static std::string statusReply(uint8_t sequence, uint8_t node, char kind, uint8_t code);
+
 protected:
     size_t take(const std::string& buf, std::string& request) override;
     Answer answer(const std::string& request) override;
@@ -107,14 +118,15 @@ class EpsonEmulator : public PtyRegister {
 public:
     EpsonEmulator() { start(); }
     ~EpsonEmulator() override { stop(); }
-    std::string status = "00";   // set before the exchange that reads them
+    std::string status = "00"; // set before the exchange that reads them
     std::string state = "00";
-    int replyGapMs = 60;   // the register prints before it answers; the host reads its ACK alone
+    int replyGapMs = 60; // the register prints before it answers; the host reads its ACK alone
     std::string statusReply() const { return statusReply(status, state); }
     static std::string statusReply(const std::string& status, const std::string& state);
     static bool isEnq(const std::string& r) { return r == "\x05"; }
     // The command text of a frame (without STX, checksum and ETX).
     static std::string text(const std::string& frame);
+
 protected:
     size_t take(const std::string& buf, std::string& request) override;
     Answer answer(const std::string& request) override;

@@ -22,7 +22,11 @@ class ConnectionTest : public FiscalTest {};
 TEST_F(ConnectionTest, Sp300)
 {
     set("TyPosTameiakhsMhxanhs", "1");
-    struct Case { const char* name; std::optional<Answer> answer; std::vector<std::string> boxes; };
+    struct Case {
+        const char* name;
+        std::optional<Answer> answer;
+        std::vector<std::string> boxes;
+    };
     const Case cases[] = {
         {"ACK", std::nullopt, {kOk}},
         {"NAK first", reply(bytes({0x15, 0x07})), {kFail}},
@@ -49,14 +53,18 @@ TEST_F(ConnectionTest, SerenaJudgesTheStatusByteAndSharesTheSequence)
     set("TyPosTameiakhsMhxanhs", "2");
     SerenaEmulator reg;
     connect(reg);
-    struct Case { uint8_t status; const char* node; std::vector<std::string> boxes; };
+    struct Case {
+        uint8_t status;
+        const char* node;
+        std::vector<std::string> boxes;
+    };
     const Case cases[] = {
         {0x41, "7", {kOk}},
         {0x43, "7", {kFail}},
         {0x40, "7", {kFail}},
         {0x41, "  ", {"Δεν έχετε ορίσει το ID της μηχανής", kFail}},
         {0x41, "256", {"Δεν έχετε ορίσει το ID της μηχανής", kFail}},
-        {0x42, "0", {kOk}},   // after an empty node box the next click runs normally
+        {0x42, "0", {kOk}}, // after an empty node box the next click runs normally
     };
     for (const auto& c : cases) {
         reg.status = c.status;
@@ -79,14 +87,25 @@ TEST_F(ConnectionTest, EpsonJudgesThePrinterState)
     set("TyPosTameiakhsMhxanhs", "3");
     EpsonEmulator reg;
     connect(reg);
-    struct Case { std::optional<Answer> toFrame; uint8_t result; std::vector<std::string> boxes; };
+    struct Case {
+        std::optional<Answer> toFrame;
+        uint8_t result;
+        std::vector<std::string> boxes;
+    };
     const Case cases[] = {
         {std::nullopt, 0, {kOk}},
         {reply("\x15"), 21, {kFail}},
         {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}}, 4, {"Η ταμειακή δεν έχει χαρτί ", kFail}},
-        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}}, 1, {"Η ταμειακή είναι απασχολιμένη ", kFail}},
-        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("3F", "00")}}, 0, {kOk}},   // the status is not judged
-        {Answer{{0, "\x06"}, {60, "\x02" "00/"}}, 255, {kFail}},                         // no ETX in time
+        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}},
+         1,
+         {"Η ταμειακή είναι απασχολιμένη ", kFail}},
+        {Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("3F", "00")}}, 0, {kOk}}, // the status is not judged
+        {Answer{{0, "\x06"},
+                {60,
+                 "\x02"
+                 "00/"}},
+         255,
+         {kFail}}, // no ETX in time
     };
     for (const auto& c : cases) {
         reg.script = [&](const std::string& f, int) { return EpsonEmulator::isEnq(f) ? std::nullopt : c.toFrame; };
@@ -125,11 +144,12 @@ protected:
                     "fpa_kathgorias_text TEXT, tmhma_mhxanhs INTEGER)");
         auto add = [&](int deleted, int aa, const char* description, int vat, int number) {
             db->execute("INSERT INTO kathgories_eidvn (einaiDiagrameno, aa, perigrafh, fpa_kathgorias, tmhma_mhxanhs) "
-                        "VALUES (?, ?, ?, ?, ?)", {deleted, aa, description, vat, number});
+                        "VALUES (?, ?, ?, ?, ?)",
+                        {deleted, aa, description, vat, number});
         };
         add(0, 3, "ΒΙΒΛΙΑ", 1, 2);
         add(0, 1, "ΕΦΗΜΕΡΙΔΕΣ", 5, 1);
-        add(7, 2, "8", 3, 200);   // deleted
+        add(7, 2, "8", 3, 200); // deleted
         add(0, 4, "ΠΑΙΧΝΙΔΙΑ", 3, 3);
     }
     std::vector<std::string> departmentFrames()
@@ -149,7 +169,7 @@ TEST_F(ProgrammingTest, SendsVatRatesAndTheLiveDepartmentsInIdOrder)
     messages.answers = {MsgResult::Ok, MsgResult::Yes};
     RegisterLink link(port, messages);
     ProgramRegisterDepartments(link, *db);
-    EXPECT_EQ(messages.shown.size(), 2u);   // the two questions only
+    EXPECT_EQ(messages.shown.size(), 2u); // the two questions only
     EXPECT_EQ(messages.shown[0].text, "Να γίνει  ο προγραμματισμός των τμημάτων;");
     EXPECT_EQ(messages.shown[0].defaultButton, 2);
     const auto frames = reg.requests();
@@ -157,8 +177,8 @@ TEST_F(ProgrammingTest, SendsVatRatesAndTheLiveDepartmentsInIdOrder)
     EXPECT_EQ(frames[1], bytes({0xE5, 0xF1, 0xFE, 0x46, 0x04, 0x08, 0x12, 0x24, 0x00, 0x7C, 0x88}));
     const auto departments = departmentFrames();
     ASSERT_EQ(departments.size(), 3u);
-    const std::string expected = bytes({0xE5, 0xF1, 0xFE, 0x47, 1}) + codepage::utf8To737("ΕΦΗΜΕΡΙΔΕΣ")
-        + std::string(15, ' ') + bytes({5, 1});
+    const std::string expected =
+        bytes({0xE5, 0xF1, 0xFE, 0x47, 1}) + codepage::utf8To737("ΕΦΗΜΕΡΙΔΕΣ") + std::string(15, ' ') + bytes({5, 1});
     ASSERT_EQ(departments[0].size(), 34u);
     EXPECT_EQ(departments[0].substr(0, 32), expected);
     EXPECT_TRUE(Sp300Emulator::checksOk(departments[0]));
@@ -173,7 +193,9 @@ TEST_F(ProgrammingTest, OutcomesOfTheFlow)
     struct Case {
         const char* name;
         std::vector<MsgResult> answers;
-        uint8_t command; int nth; Answer answer;
+        uint8_t command;
+        int nth;
+        Answer answer;
         std::vector<std::string> boxesAfterQuestions;
         size_t departmentsSent;
         size_t framesSent;
@@ -183,14 +205,38 @@ TEST_F(ProgrammingTest, OutcomesOfTheFlow)
         {"no VAT rates", {MsgResult::Ok, MsgResult::No}, 0, 0, {}, {}, 3, 4},
         {"probe silent", {MsgResult::Ok}, 0x21, 1, silence(), {kComm}, 0, 1},
         {"probe refused", {MsgResult::Ok}, 0x21, 1, reply(bytes({0x15, 0x05})), {sendError}, 0, 1},
-        {"VAT rates need a Z closing", {MsgResult::Ok, MsgResult::Yes}, 0x46, 1, reply(bytes({0x15, 24})),
-         {"Για το προγραμματισμό των συντελεστών ΦΠΑ  πρέπει να γίνει μηδενισμός (Ζ) "}, 0, 2},
-        {"VAT rates refused", {MsgResult::Ok, MsgResult::Yes}, 0x46, 1, reply(bytes({0x15, 9})),
-         {"Σφάλμα κατά την αποστολή των συντελεστών ΦΠΑ στην ταμειακή μηχανή"}, 0, 2},
-        {"third department needs a Z closing", {MsgResult::Ok, MsgResult::No}, 0x47, 3, reply(bytes({0x15, 24})),
-         {"Για το προγραμματισμό των τμημάτων πρέπει να γίνει μηδενισμός (Ζ) "}, 3, 4},
-        {"department silent", {MsgResult::Ok, MsgResult::No}, 0x47, 2, silence(),
-         {"Πρόβλημα κατά την επικοινωνία με την ταμειακή", sendError}, 2, 3},
+        {"VAT rates need a Z closing",
+         {MsgResult::Ok, MsgResult::Yes},
+         0x46,
+         1,
+         reply(bytes({0x15, 24})),
+         {"Για το προγραμματισμό των συντελεστών ΦΠΑ  πρέπει να γίνει μηδενισμός (Ζ) "},
+         0,
+         2},
+        {"VAT rates refused",
+         {MsgResult::Ok, MsgResult::Yes},
+         0x46,
+         1,
+         reply(bytes({0x15, 9})),
+         {"Σφάλμα κατά την αποστολή των συντελεστών ΦΠΑ στην ταμειακή μηχανή"},
+         0,
+         2},
+        {"third department needs a Z closing",
+         {MsgResult::Ok, MsgResult::No},
+         0x47,
+         3,
+         reply(bytes({0x15, 24})),
+         {"Για το προγραμματισμό των τμημάτων πρέπει να γίνει μηδενισμός (Ζ) "},
+         3,
+         4},
+        {"department silent",
+         {MsgResult::Ok, MsgResult::No},
+         0x47,
+         2,
+         silence(),
+         {"Πρόβλημα κατά την επικοινωνία με την ταμειακή", sendError},
+         2,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,8 +259,9 @@ TEST_F(ProgrammingTest, OutcomesOfTheFlow)
         EXPECT_EQ(after, c.boxesAfterQuestions);
         const auto frames = emulator.requests();
         EXPECT_EQ(frames.size(), c.framesSent);
-        EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](auto& f) { return Sp300Emulator::command(f) == 0x47; }),
-                  long(c.departmentsSent));
+        EXPECT_EQ(
+            std::count_if(frames.begin(), frames.end(), [](auto& f) { return Sp300Emulator::command(f) == 0x47; }),
+            long(c.departmentsSent));
         EXPECT_FALSE(port.isOpen());
     }
 }
@@ -253,7 +300,12 @@ protected:
 
 TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
 {
-    struct Case { const char* name; std::function<void(IssuedDocument&)> change; const char* model; RegisterModel ran; };
+    struct Case {
+        const char* name;
+        std::function<void(IssuedDocument&)> change;
+        const char* model;
+        RegisterModel ran;
+    };
     const Case cases[] = {
         {"changed document", [](IssuedDocument& d) { d.changeMode = true; }, "1", RegisterModel::None},
         {"stored without printing", [](IssuedDocument& d) { d.storeWithoutPrinting = true; }, "1", RegisterModel::None},
@@ -278,13 +330,26 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
 TEST_F(HandOverTest, LoadProbe)
 {
     struct Case {
-        const char* name; const char* noRegister; const char* central; const char* model; bool silent;
-        NoPrintBox box; std::vector<std::string> boxes; bool probed;
+        const char* name;
+        const char* noRegister;
+        const char* central;
+        const char* model;
+        bool silent;
+        NoPrintBox box;
+        std::vector<std::string> boxes;
+        bool probed;
     };
     const Case cases[] = {
         {"no register", "-1", "False", "1", false, NoPrintBox::TickAndDisable, {}, false},
         {"central store", "0", "True", "1", false, NoPrintBox::TickAndDisable, {}, false},
-        {"no model", "0", "False", "0", false, NoPrintBox::TickAndDisable, {"Δεν έχετε ορίσει τη ταμειακή μηχανή"}, false},
+        {"no model",
+         "0",
+         "False",
+         "0",
+         false,
+         NoPrintBox::TickAndDisable,
+         {"Δεν έχετε ορίσει τη ταμειακή μηχανή"},
+         false},
         {"unknown model", "0", "False", "7", false, NoPrintBox::Unchanged, {}, false},
         {"register ready", "0", "False", "1", false, NoPrintBox::Unchanged, {}, true},
         {"register silent", "0", "False", "1", true, NoPrintBox::TickAndDisable, {kComm}, true},

@@ -18,18 +18,24 @@ TEST(SerenaFrames, ExamplesByteForByte)
 
 TEST(SerenaFrames, KeySequences)
 {
-    struct Case { const char* quantity; const char* price; int department; std::optional<std::string> keys; };
+    struct Case {
+        const char* quantity;
+        const char* price;
+        int department;
+        std::optional<std::string> keys;
+    };
     const Case cases[] = {
         {"10", "2", 1, bytes({0x01, 0x0A, 0x1B, 0x02, 0x4B})},
         {"3", "0,83", 30, bytes({0x03, 0x1B, 0x0A, 0x0D, 0x08, 0x03, 0x68})},
         {"1", "10.05", 2, bytes({0x01, 0x1B, 0x01, 0x0A, 0x0D, 0x0A, 0x05, 0x4C})},
-        {"-1", "2", 1, std::nullopt},      // a sign has no key
+        {"-1", "2", 1, std::nullopt}, // a sign has no key
         {"1", "1E5", 1, std::nullopt},
         {"1", "1,2,3", 1, std::nullopt},
         {"", "2", 1, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SerenaKeySequence(c.quantity, c.price, uint8_t(c.department)), c.keys) << c.quantity << " " << c.price;
+        EXPECT_EQ(SerenaKeySequence(c.quantity, c.price, uint8_t(c.department)), c.keys)
+            << c.quantity << " " << c.price;
 }
 
 TEST(SerenaFrames, PriceTextAndReplyEnd)
@@ -79,9 +85,9 @@ TEST_F(SerenaReceipt, SendsKeysPerLineAndThePaymentKey)
     RegisterLink link(port, messages);
     Receipt r;
     r.paymentMode = 2;
-    r.grid = {line("A", "2", "18", "3,00", "3", "2,54", "0,46"),    // 1,50 a piece
-              line("B", "3", "18", "2,50", "1", "2,00", "0,50"),    // 2,5/3 = 0,83
-              line("C", "0", "18", "1,00", "30", "0,82", "0,18")};  // quantity 0 is one piece
+    r.grid = {line("A", "2", "18", "3,00", "3", "2,54", "0,46"),   // 1,50 a piece
+              line("B", "3", "18", "2,50", "1", "2,00", "0,50"),   // 2,5/3 = 0,83
+              line("C", "0", "18", "1,00", "30", "0,82", "0,18")}; // quantity 0 is one piece
     SerenaPrintReceipt(link, r);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
 
@@ -138,7 +144,7 @@ TEST_F(SerenaReceipt, ReplySplitAfterAnEarly03IsGatheredWhole)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Λάθος στη ταμειακή μηχανή\nΛάθος ακολουθείας");
     EXPECT_EQ(messages.shown[0].title, "Έκδοση απόδειξης");
-    EXPECT_EQ(keyFrames().size(), 3u);   // the refused line is left off, the next one and the close follow
+    EXPECT_EQ(keyFrames().size(), 3u); // the refused line is left off, the next one and the close follow
 }
 
 // A reply with bytes after its DLE ETX in the same read (a stray ACK, line noise) is taken
@@ -155,7 +161,7 @@ TEST_F(SerenaReceipt, ReplyWithBytesAfterItsEndIsTaken)
     SerenaPrintReceipt(link, r);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
-    EXPECT_EQ(reg.requests().size(), 4u);   // probe, two lines, close
+    EXPECT_EQ(reg.requests().size(), 4u); // probe, two lines, close
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_TRUE(SerenaReplyComplete(bytes({0x10, 0x02, 0x05, 0x01, 0, 0, 0, 'S', 0x41, 0x10, 0x03, 0x06})));
 }
@@ -175,63 +181,97 @@ Answer withStatus(const std::string& f, char kind, uint8_t code)
 TEST_F(SerenaReceipt, FailurePaths)
 {
     const std::string closeTitle = "Σφάλμα κατα την εκτύπωση";
-    const std::string twice = "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.";
+    const std::string twice =
+        "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.";
     const std::string comm = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
     auto isClose = [](const std::string& f) { return f.size() == 10 && f[6] == 'A'; };
     const SerenaCase cases[] = {
         {"probe bad status twice",
          [](const std::string& f, int) -> std::optional<Answer> { return withStatus(f, 'S', 0x43); },
-         {{twice, "Προσοχή"}}, 0},
+         {{twice, "Προσοχή"}},
+         0},
         {"probe bad once then good",
          [](const std::string& f, int i) -> std::optional<Answer> {
-             return i == 0 ? std::optional(withStatus(f, 'S', 0x40)) : std::nullopt; },
-         {}, 2},
+             return i == 0 ? std::optional(withStatus(f, 'S', 0x40)) : std::nullopt;
+         },
+         {},
+         2},
         {"probe NAK then ready",
          [](const std::string&, int i) -> std::optional<Answer> {
-             return i < 2 ? std::optional(reply("\x15")) : std::nullopt; },
-         {}, 2},
+             return i < 2 ? std::optional(reply("\x15")) : std::nullopt;
+         },
+         {},
+         2},
         {"probe silent: its own box each time, then the hand-finish box",
          [](const std::string&, int) -> std::optional<Answer> { return silence(); },
-         {{comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {twice, "Προσοχή"}}, 0},
+         {{comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {twice, "Προσοχή"}},
+         0},
         {"sale NAK once is sent again",
          [](const std::string&, int i) -> std::optional<Answer> {
-             return i == 1 ? std::optional(reply("\x15")) : std::nullopt; },
-         {}, 3},
+             return i == 1 ? std::optional(reply("\x15")) : std::nullopt;
+         },
+         {},
+         3},
         {"sale NAK every time: bounded repeats",
          [=](const std::string& f, int) -> std::optional<Answer> {
-             return f[6] == 'A' && !isClose(f) ? std::optional(reply("\x15")) : std::nullopt; },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 21) \n  Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 5},
+             return f[6] == 'A' && !isClose(f) ? std::optional(reply("\x15")) : std::nullopt;
+         },
+         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 21) \n  Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         5},
         {"sale bad status: line left off",
          [](const std::string& f, int i) -> std::optional<Answer> {
-             return i == 1 ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt; },
-         {{"Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης"}}, 2},
+             return i == 1 ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt;
+         },
+         {{"Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης"}},
+         2},
         {"sale silent: the register is gone",
          [](const std::string& f, int) -> std::optional<Answer> {
-             return f[6] == 'A' ? std::optional(silence()) : std::nullopt; },
-         {{comm, "Προσοχή"}, {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 1},
+             return f[6] == 'A' ? std::optional(silence()) : std::nullopt;
+         },
+         {{comm, "Προσοχή"},
+          {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         1},
         {"peer hangs up mid-receipt",
          [](const std::string&, int i) -> std::optional<Answer> {
-             return i == 1 ? std::optional(hangUp()) : std::nullopt; },
-         {{comm, "Προσοχή"}, {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 1},
+             return i == 1 ? std::optional(hangUp()) : std::nullopt;
+         },
+         {{comm, "Προσοχή"},
+          {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         1},
         {"close bad status",
          [=](const std::string& f, int) -> std::optional<Answer> {
-             return isClose(f) ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt; },
+             return isClose(f) ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt;
+         },
          {{"Status error στη ταμειακή μηχανή", "Κλείσιμο απόδειξης"},
-          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 2},
+          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         2},
         {"close error 3",
          [=](const std::string& f, int) -> std::optional<Answer> {
-             return isClose(f) ? std::optional(withStatus(f, 'E', 3)) : std::nullopt; },
+             return isClose(f) ? std::optional(withStatus(f, 'E', 3)) : std::nullopt;
+         },
          {{"Λάθος στη ταμειακή μηχανή\nΔεν έχει ενεργοποιηθεί το πληκτρολόγιο", "Κλείσιμο απόδειξης "},
-          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 3) \n Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 2},
+          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 3) \n Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         2},
         {"close error 255 is not an acceptance",
          [=](const std::string& f, int) -> std::optional<Answer> {
-             return isClose(f) ? std::optional(withStatus(f, 'E', 255)) : std::nullopt; },
+             return isClose(f) ? std::optional(withStatus(f, 'E', 255)) : std::nullopt;
+         },
          {{"Λάθος στη ταμειακή μηχανή\n", "Κλείσιμο απόδειξης "},
-          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 2},
+          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         2},
         {"close NAK",
          [=](const std::string& f, int) -> std::optional<Answer> {
-             return isClose(f) ? std::optional(reply("\x15")) : std::nullopt; },
-         {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 21) \n Κλείστε την απόδειξη χειροκίνητα", closeTitle}}, 2},
+             return isClose(f) ? std::optional(reply("\x15")) : std::nullopt;
+         },
+         {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 21) \n Κλείστε την απόδειξη χειροκίνητα",
+           closeTitle}},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,11 @@ const std::string kOpen = bytes({0xE5, 0xF1, 0xFE, 0x60, 0x01, 0x01, 0x60, 0x62}
 
 TEST(Sp300Frames, ExamplesByteForByte)
 {
-    struct Case { const char* what; std::string built; std::string expected; };
+    struct Case {
+        const char* what;
+        std::string built;
+        std::string expected;
+    };
     const Case cases[] = {
         {"status", SP300Frame(0x21, {}), kStatus},
         {"open", SP300Frame(0x60, bytes({1, 1})), kOpen},
@@ -56,8 +60,8 @@ TEST_F(Sp300Receipt, SendsProbeOpenSalesAndCloseWithTheLineTotals)
     Receipt r;
     r.paymentMode = 2;
     r.grid = {line("A", "2", "18", "3,00", "3"),
-              line("B", "3", "4,5", "1,00", "2"),   // 33 cents a piece, 100 cents to the total
-              line("C", "0", "18", "0,50", "1")};   // quantity 0 is one piece
+              line("B", "3", "4,5", "1,00", "2"), // 33 cents a piece, 100 cents to the total
+              line("C", "0", "18", "0,50", "1")}; // quantity 0 is one piece
     SP300PrintReceipt(link, r);
 
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
@@ -69,7 +73,8 @@ TEST_F(Sp300Receipt, SendsProbeOpenSalesAndCloseWithTheLineTotals)
     EXPECT_EQ(frames[3], kPrinterStatus);
     EXPECT_EQ(frames[4], bytes({0xE5, 0xF1, 0xFE, 0x66, 0xC8, 0, 0, 0, 3, 0x96, 0, 0, 0, 0x12, 1, 0x28, 0xDA}));
     EXPECT_EQ(frames[6], SP300Frame(0x66, SP300QuantityBytes(300) + bytes({2}) + SP300AmountBytes(33) + bytes({4, 1})));
-    EXPECT_EQ(frames[8], SP300Frame(0x66, SP300QuantityBytes(100) + bytes({1}) + SP300AmountBytes(50) + bytes({18, 1})));
+    EXPECT_EQ(frames[8],
+              SP300Frame(0x66, SP300QuantityBytes(100) + bytes({1}) + SP300AmountBytes(50) + bytes({18, 1})));
     EXPECT_EQ(frames[9], SP300Frame(0x6F, SP300AmountBytes(450) + bytes({5})));
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(reg.receiptOpen);
@@ -83,7 +88,7 @@ TEST_F(Sp300Receipt, NoPrintableLineSendsNothing)
     r.grid = {line("A", "1", "0", "1,00", "1"), line("B", "1", "0", "2,00", "1")};
     SP300PrintReceipt(link, r);
     r.skipVatZeroLines = false;
-    r.grid = {ReceiptLine{}, line("A", "1", "18", "1,00", "1")};  // row 1 empty: no lines
+    r.grid = {ReceiptLine{}, line("A", "1", "18", "1,00", "1")}; // row 1 empty: no lines
     SP300PrintReceipt(link, r);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_TRUE(messages.shown.empty());
@@ -100,7 +105,8 @@ TEST_F(Sp300Receipt, PrinterOffLineAndOutOfPaperAreToldUntilReady)
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[0].text,
               "Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ");
-    EXPECT_EQ(messages.shown[1].text, "Η ταμειακή μηχανή δεν έχει χαρτί. Μη την κλήσετε. Βάλτε χαρτί \n και πατήστε το ΟΚ");
+    EXPECT_EQ(messages.shown[1].text,
+              "Η ταμειακή μηχανή δεν έχει χαρτί. Μη την κλήσετε. Βάλτε χαρτί \n και πατήστε το ΟΚ");
     EXPECT_EQ(messages.shown[2].title, "Προσοχή");
     EXPECT_EQ(messages.shown[2].icon, MsgIcon::Information);
     const auto frames = reg.requests();
@@ -121,7 +127,10 @@ TEST_F(Sp300Receipt, UnreadyPrinterOffersAWayOutAfterTheThirdQuestion)
     const Case cases[] = {
         {"off line, given up", true, {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Cancel}, false},
         {"no paper, given up", false, {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Cancel}, false},
-        {"off line, waited for", true, {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok}, true},
+        {"off line, waited for",
+         true,
+         {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,35 +168,64 @@ struct FailureCase {
     uint8_t command;
     int nth;
     Answer answer;
-    std::vector<std::pair<std::string, std::string>> boxes;  // text, title
+    std::vector<std::pair<std::string, std::string>> boxes; // text, title
     uint8_t lastCommandSent;
 };
 
 TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
 {
     const std::string comm = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
-    const std::string item7 = "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 7) \n  Κλείστε την απόδειξη χειροκίνητα";
-    const std::string item203 = "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα";
+    const std::string item7 =
+        "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 7) \n  Κλείστε την απόδειξη χειροκίνητα";
+    const std::string item203 =
+        "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα";
     const std::string itemTitle = "Σφάλμα κατα την εκτύπωση";
     const FailureCase cases[] = {
         {"probe silent", 0x21, 1, silence(), {{comm, "Προσοχή"}}, 0x21},
-        {"probe refused", 0x21, 1, reply(bytes({0x15, 0x09})),
-         {{comm, "Προσοχή"}, {"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 9", "Προσοχή'"}}, 0x21},
-        {"open status refused", 0x21, 2, reply(bytes({0x15, 0x0B})),
-         {{"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 11", "Προσοχή'"}}, 0x21},
-        {"receipt already open", 0x60, 1, reply(bytes({0x15, 35})),
-         {{"Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ και εκτυπώστε ξανά την απόδειξη ", "Προσοχή"}}, 0x60},
+        {"probe refused",
+         0x21,
+         1,
+         reply(bytes({0x15, 0x09})),
+         {{comm, "Προσοχή"}, {"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 9", "Προσοχή'"}},
+         0x21},
+        {"open status refused",
+         0x21,
+         2,
+         reply(bytes({0x15, 0x0B})),
+         {{"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 11", "Προσοχή'"}},
+         0x21},
+        {"receipt already open",
+         0x60,
+         1,
+         reply(bytes({0x15, 35})),
+         {{"Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ και εκτυπώστε ξανά την απόδειξη ", "Προσοχή"}},
+         0x60},
         {"open silent", 0x60, 1, silence(), {{comm, "Προσοχή"}}, 0x60},
         {"printer status NAK", 0x32, 2, reply(bytes({0x15, 0x07})), {{item7, itemTitle}}, 0x32},
         {"printer status short", 0x32, 1, reply(bytes({0x06, 0x00})), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x32},
-        {"sale refused", 0x66, 2, reply(bytes({0x15, 0x07})),
-         {{"Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 7", "Προσοχή"}, {item7, itemTitle}}, 0x66},
+        {"sale refused",
+         0x66,
+         2,
+         reply(bytes({0x15, 0x07})),
+         {{"Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 7", "Προσοχή"}, {item7, itemTitle}},
+         0x66},
         {"sale silent", 0x66, 1, silence(), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
         {"peer hangs up mid-receipt", 0x66, 2, hangUp(), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
-        {"close refused", 0x6F, 1, reply(bytes({0x15, 0x2A})),
-         {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 42) \n Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 0x6F},
-        {"close silent", 0x6F, 1, silence(),
-         {{comm, "Προσοχή"}, {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 203) \n Κλείστε την απόδειξη χειροκίνητα", itemTitle}}, 0x6F},
+        {"close refused",
+         0x6F,
+         1,
+         reply(bytes({0x15, 0x2A})),
+         {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 42) \n Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         0x6F},
+        {"close silent",
+         0x6F,
+         1,
+         silence(),
+         {{comm, "Προσοχή"},
+          {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 203) \n Κλείστε την απόδειξη χειροκίνητα",
+           itemTitle}},
+         0x6F},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,8 +268,8 @@ TEST_F(Sp300Receipt, MoreThanAHundredPiecesIsRefusedAfterThePrinterCheck)
     EXPECT_EQ(messages.shown[1].text,
               "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 200) \n  Κλείστε την απόδειξη χειροκίνητα");
     const auto frames = reg.requests();
-    EXPECT_EQ(frames.back(), kPrinterStatus);   // the 101-piece sale never went out
-    EXPECT_TRUE(reg.receiptOpen);               // left open for the cashier
+    EXPECT_EQ(frames.back(), kPrinterStatus); // the 101-piece sale never went out
+    EXPECT_TRUE(reg.receiptOpen);             // left open for the cashier
 }
 
 TEST_F(Sp300Receipt, UnreadableCellIsNotSentWithTheLineBeforeIt)
@@ -244,14 +282,15 @@ TEST_F(Sp300Receipt, UnreadableCellIsNotSentWithTheLineBeforeIt)
     EXPECT_EQ(messages.shown[0].text,
               "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 13) \n  Κλείστε την απόδειξη χειροκίνητα");
     const auto frames = reg.requests();
-    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](auto& f) { return Sp300Emulator::command(f) == 0x66; }), 1);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](auto& f) { return Sp300Emulator::command(f) == 0x66; }),
+              1);
     EXPECT_NE(Sp300Emulator::command(frames.back()), 0x6F);
 }
 
 TEST_F(Sp300Receipt, PortThatDoesNotOpenEndsInTheTimeOutMessage)
 {
     setenv("KIOSTRA_COM1", "/nonexistent/tty", 1);
-    RegisterLink link(port, messages);   // the register's own time-outs: ends at once anyway
+    RegisterLink link(port, messages); // the register's own time-outs: ends at once anyway
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1")};
     const double ms = elapsedMs([&] { SP300PrintReceipt(link, r); });
@@ -269,7 +308,7 @@ TEST_F(Sp300Receipt, ProbeTimesOutAfterItsFiveSeconds)
     EXPECT_EQ(r, 203);
     EXPECT_GE(ms, 4900.0);
     EXPECT_LT(ms, 6500.0);
-    EXPECT_TRUE(port.isOpen());   // the probe leaves the port open
+    EXPECT_TRUE(port.isOpen()); // the probe leaves the port open
 }
 
 } // namespace

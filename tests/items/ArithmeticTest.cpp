@@ -16,9 +16,9 @@ struct RetailCase {
     const char* pieces;
     const char* discountPercent;
     const char* discount;
-    const char* retail;     // Text1(6) after
-    const char* vatLabel;   // Label2(38) after
-    const char* lineValue;  // Text1(15) after
+    const char* retail;    // Text1(6) after
+    const char* vatLabel;  // Label2(38) after
+    const char* lineValue; // Text1(15) after
 };
 
 class RetailPrice : public ::testing::TestWithParam<RetailCase> {
@@ -47,15 +47,14 @@ TEST_P(RetailPrice, FromCostProfitAndVat)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetailPrice,
-    ::testing::Values(
-        RetailCase{"Vat18", "10", "20", 3, "3", "0", "0", "14,16", "5,4", "30"},
-        RetailCase{"Vat4comma5", "10", "20", 5, "3", "0", "0", "12,54", "1,35", "30"},
-        RetailCase{"DiscountPerPiece", "2,5", "0", 3, "4", "10", "0,25", "2,95", "1,8", "9"},
-        // A discount value without a discount percent is not taken off the line value.
-        RetailCase{"DiscountWithoutPercent", "2,5", "0", 3, "4", "0", "0,25", "2,95", "1,8", "10"},
-        // Unit 0: price and line value become 0, the VAT label keeps its text.
-        RetailCase{"ZeroUnit", "0", "20", 3, "3", "0", "0", "0", "ΦΠΑ", "0"},
-        RetailCase{"ThousandsInPieces", "1", "0", 3, "1.200", "0", "0", "1,18", "216", "1200"}),
+    ::testing::Values(RetailCase{"Vat18", "10", "20", 3, "3", "0", "0", "14,16", "5,4", "30"},
+                      RetailCase{"Vat4comma5", "10", "20", 5, "3", "0", "0", "12,54", "1,35", "30"},
+                      RetailCase{"DiscountPerPiece", "2,5", "0", 3, "4", "10", "0,25", "2,95", "1,8", "9"},
+                      // A discount value without a discount percent is not taken off the line value.
+                      RetailCase{"DiscountWithoutPercent", "2,5", "0", 3, "4", "0", "0,25", "2,95", "1,8", "10"},
+                      // Unit 0: price and line value become 0, the VAT label keeps its text.
+                      RetailCase{"ZeroUnit", "0", "20", 3, "3", "0", "0", "0", "ΦΠΑ", "0"},
+                      RetailCase{"ThousandsInPieces", "1", "0", 3, "1.200", "0", "0", "1,18", "216", "1200"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RetailPriceOff, NothingWhileEventsAreOff)
@@ -132,10 +131,10 @@ TEST_F(LeavingBoxes, FormatsAndFills)
         const char* typed;
         const char* shown;
     };
-    for (const Case& c : {Case{13, "5", "5,00"}, Case{15, "", "0,00"}, Case{15, "1234,5", "1.234,50"},
-                          Case{20, "x", "0,000"}, Case{20, "12,5", "12,500"}, Case{6, "", "0"},
-                          Case{7, "1200", "1.200"}, Case{9, "13-12-2026", "13/12/2026"},
-                          Case{18, "2,456", "2,45"}, Case{5, "abc", "abc"}}) {
+    for (const Case& c :
+         {Case{13, "5", "5,00"}, Case{15, "", "0,00"}, Case{15, "1234,5", "1.234,50"}, Case{20, "x", "0,000"},
+          Case{20, "12,5", "12,500"}, Case{6, "", "0"}, Case{7, "1200", "1.200"}, Case{9, "13-12-2026", "13/12/2026"},
+          Case{18, "2,456", "2,45"}, Case{5, "abc", "abc"}}) {
         f.box[size_t(c.box)] = c.typed;
         f.box[box::UnitValue] = c.box == box::UnitValue ? c.typed : "0";
         LeaveEntryBox(c.box, f, w, m);
@@ -168,7 +167,7 @@ TEST_F(LeavingBoxes, MinimumAboveZeroTicksWatch)
     EXPECT_TRUE(f.watchMinimum);
     f.box[box::Minimum] = "0";
     LeaveEntryBox(box::Minimum, f, w, m);
-    EXPECT_TRUE(f.watchMinimum);   // 0 leaves the tick as it was
+    EXPECT_TRUE(f.watchMinimum); // 0 leaves the tick as it was
 }
 
 TEST_F(LeavingBoxes, WrongDateKeepsTextAndWarns)
@@ -200,9 +199,10 @@ TEST(KeyFilters, ByBox)
         char32_t typed;
         std::optional<char32_t> result;
     };
-    for (const Case& c : {Case{5, U'7', U'7'}, Case{5, U',', U','}, Case{5, U'a', std::nullopt}, Case{19, U'.', std::nullopt},
-                          Case{20, U'€', U'€'}, Case{6, U'a', U','}, Case{15, U'.', U','}, Case{14, U'3', U'3'},
-                          Case{9, U'.', U'-'}, Case{9, U'/', U'-'}, Case{9, U'1', U'1'}, Case{4, U'a', U'a'}}) {
+    for (const Case& c :
+         {Case{5, U'7', U'7'}, Case{5, U',', U','}, Case{5, U'a', std::nullopt}, Case{19, U'.', std::nullopt},
+          Case{20, U'€', U'€'}, Case{6, U'a', U','}, Case{15, U'.', U','}, Case{14, U'3', U'3'}, Case{9, U'.', U'-'},
+          Case{9, U'/', U'-'}, Case{9, U'1', U'1'}, Case{4, U'a', U'a'}}) {
         EXPECT_EQ(FilterEntryKey(c.box, c.typed), c.result) << c.box << " " << char(c.typed);
     }
     EXPECT_EQ(FilterTotalsKey(U'5'), U'5');

@@ -88,13 +88,15 @@ protected:
     }
     static std::string trim(std::string s)
     {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        while (!s.empty() && s.front() == ' ')
+            s.erase(s.begin());
         return s;
     }
     // The list as the window shows it: pages of `pageSize` rows read as it scrolls to the end.
     std::vector<std::pair<std::string, std::string>> paged(const std::string& code, const std::string& description,
-                                                          int pageSize)
+                                                           int pageSize)
     {
         const items::CatalogueQuery q = items::CatalogueSearchQuery(db(), code, description);
         PagedListModel model(nullptr, pageSize);
@@ -130,11 +132,13 @@ struct Search {
     const char* description;
 };
 const Search kSearches[] = {
-    {"", ""},        {"E", ""},       {"e0", ""},      {"E00", ""},     {"E005", ""},   {"E0059", ""},
-    {"520", ""},     {"5201", ""},    {"ΚΑΦ", ""},     {"καφέ", ""},    {"καφεσ", ""},  {"ΚΑΦΕΣ", ""},
-    {"A%", ""},      {"A_", ""},      {"%", ""},       {"_", ""},       {"DUP", ""},    {" E1 ", ""},
-    {"", "ΕΙΔ"},     {"", "είδος"},   {"", "ΚΑΦΕΣ"},   {"", "καφέσ"},   {"E", "ΕΙΔΟΣ 1"}, {"5", "κωδ"},
-    {"ZZZ", ""},     {"", "ΖΖΖ"},     {"'", "'"},      {"E0123456789ABCDEF", ""},
+    {"", ""},      {"E", ""},     {"e0", ""},       {"E00", ""},
+    {"E005", ""},  {"E0059", ""}, {"520", ""},      {"5201", ""},
+    {"ΚΑΦ", ""},   {"καφέ", ""},  {"καφεσ", ""},    {"ΚΑΦΕΣ", ""},
+    {"A%", ""},    {"A_", ""},    {"%", ""},        {"_", ""},
+    {"DUP", ""},   {" E1 ", ""},  {"", "ΕΙΔ"},      {"", "είδος"},
+    {"", "ΚΑΦΕΣ"}, {"", "καφέσ"}, {"E", "ΕΙΔΟΣ 1"}, {"5", "κωδ"},
+    {"ZZZ", ""},   {"", "ΖΖΖ"},   {"'", "'"},       {"E0123456789ABCDEF", ""},
 };
 
 TEST_F(CatalogueSearch, ListsWhatThePlainQueryListsInItsOrderAcrossPageEdges)
@@ -174,8 +178,8 @@ TEST_F(CatalogueSearch, EverySearchReadsAnIndexNotTheTable)
         }
         tx.commit();
     }
-    for (const Search& s : {Search{"", ""}, Search{"W1", ""}, Search{"88", ""}, Search{"E005", ""},
-                            Search{"", "ΠΟΛ"}, Search{"", "ΚΑΦ"}, Search{"88", "ΠΟΛ"}}) {
+    for (const Search& s : {Search{"", ""}, Search{"W1", ""}, Search{"88", ""}, Search{"E005", ""}, Search{"", "ΠΟΛ"},
+                            Search{"", "ΚΑΦ"}, Search{"88", "ΠΟΛ"}}) {
         SCOPED_TRACE(std::string("code '") + s.code + "' description '" + s.description + "'");
         const std::string p = plan(s.code, s.description);
         EXPECT_EQ(p.find("SCAN e\n"), std::string::npos) << p;

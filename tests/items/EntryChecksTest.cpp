@@ -37,40 +37,97 @@ TEST_P(EntryChecks, FirstFailingStepShowsItsMessage)
     EXPECT_EQ(messages_.last().buttons, MsgButtons::Ok);
 }
 
-void laterFaults(PurchaseForm& f) { f.category = ""; f.box[box::Barcode] = ""; }
+void laterFaults(PurchaseForm& f)
+{
+    f.category = "";
+    f.box[box::Barcode] = "";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     InOrder, EntryChecks,
-    ::testing::Values(
-        CheckCase{"NoStore", [](PurchaseForm& f) { CurrentStoreCode = 0; f.box[box::NetworkBarcode] = ""; },
-                  "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"NoNetworkBarcode", [](PurchaseForm& f) { f.box[box::NetworkBarcode] = "  "; f.box[box::Pieces] = "0"; },
-                  "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information},
-        CheckCase{"QuantityRoundsToZero", [](PurchaseForm& f) { f.box[box::Pieces] = "0,4"; f.box[box::Code] = ""; },
-                  "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"NoCode", [](PurchaseForm& f) { f.box[box::Code] = " "; f.box[box::Description] = ""; },
-                  "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information},
-        CheckCase{"PercentInCode", [](PurchaseForm& f) { f.box[box::Code] = "A%1"; f.box[box::Description] = ""; },
-                  "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"NoDescription", [](PurchaseForm& f) { f.box[box::Description] = "  "; f.box[box::DocumentNumber] = ""; },
-                  "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information},
-        CheckCase{"BlankNumber", [](PurchaseForm& f) { f.box[box::DocumentNumber] = "   "; f.box[box::DocumentDate] = "x"; },
-                  "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"WrongDate", [](PurchaseForm& f) { f.box[box::DocumentDate] = "32/01/2025"; f.box[box::DiscountValue] = "x"; },
-                  "Η ημερομηνία του δελτίου είναι λάθος", "Προσοχή στην ημερομηνία", MsgIcon::Information},
-        CheckCase{"DiscountNoNumber", [](PurchaseForm& f) { f.box[box::DiscountValue] = "1,2,3"; f.box[box::RetailPrice] = "x"; },
-                  "Η αξία της έκπτωσης δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"RetailOnlyBlanks", [](PurchaseForm& f) { f.box[box::RetailPrice] = " "; f.box[box::LineValue] = "x"; },
-                  "Η λιανική τιμή δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"LineValueNoNumber", [](PurchaseForm& f) { f.box[box::LineValue] = "x"; f.box[box::UnitValue] = "x"; },
-                  "Η αξία τιμολογίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"UnitValueNoNumber", [](PurchaseForm& f) { f.box[box::UnitValue] = "x"; f.vatPosition = 5; },
-                  "Η αξία του τεμαχίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
-        CheckCase{"VatOfOtherDepartment", [](PurchaseForm& f) { f.vatPosition = 5; laterFaults(f); },
-                  "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
-                  MsgIcon::Information},
-        CheckCase{"NoCategory", [](PurchaseForm& f) { laterFaults(f); },
-                  "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία", MsgIcon::Information}),
+    ::testing::Values(CheckCase{"NoStore",
+                                [](PurchaseForm& f) {
+                                    CurrentStoreCode = 0;
+                                    f.box[box::NetworkBarcode] = "";
+                                },
+                                "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical},
+                      CheckCase{"NoNetworkBarcode",
+                                [](PurchaseForm& f) {
+                                    f.box[box::NetworkBarcode] = "  ";
+                                    f.box[box::Pieces] = "0";
+                                },
+                                "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information},
+                      CheckCase{"QuantityRoundsToZero",
+                                [](PurchaseForm& f) {
+                                    f.box[box::Pieces] = "0,4";
+                                    f.box[box::Code] = "";
+                                },
+                                "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical},
+                      CheckCase{"NoCode",
+                                [](PurchaseForm& f) {
+                                    f.box[box::Code] = " ";
+                                    f.box[box::Description] = "";
+                                },
+                                "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information},
+                      CheckCase{"PercentInCode",
+                                [](PurchaseForm& f) {
+                                    f.box[box::Code] = "A%1";
+                                    f.box[box::Description] = "";
+                                },
+                                "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical},
+                      CheckCase{"NoDescription",
+                                [](PurchaseForm& f) {
+                                    f.box[box::Description] = "  ";
+                                    f.box[box::DocumentNumber] = "";
+                                },
+                                "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information},
+                      CheckCase{"BlankNumber",
+                                [](PurchaseForm& f) {
+                                    f.box[box::DocumentNumber] = "   ";
+                                    f.box[box::DocumentDate] = "x";
+                                },
+                                "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Critical},
+                      CheckCase{"WrongDate",
+                                [](PurchaseForm& f) {
+                                    f.box[box::DocumentDate] = "32/01/2025";
+                                    f.box[box::DiscountValue] = "x";
+                                },
+                                "Η ημερομηνία του δελτίου είναι λάθος", "Προσοχή στην ημερομηνία",
+                                MsgIcon::Information},
+                      CheckCase{"DiscountNoNumber",
+                                [](PurchaseForm& f) {
+                                    f.box[box::DiscountValue] = "1,2,3";
+                                    f.box[box::RetailPrice] = "x";
+                                },
+                                "Η αξία της έκπτωσης δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
+                      CheckCase{"RetailOnlyBlanks",
+                                [](PurchaseForm& f) {
+                                    f.box[box::RetailPrice] = " ";
+                                    f.box[box::LineValue] = "x";
+                                },
+                                "Η λιανική τιμή δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
+                      CheckCase{"LineValueNoNumber",
+                                [](PurchaseForm& f) {
+                                    f.box[box::LineValue] = "x";
+                                    f.box[box::UnitValue] = "x";
+                                },
+                                "Η αξία τιμολογίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
+                      CheckCase{"UnitValueNoNumber",
+                                [](PurchaseForm& f) {
+                                    f.box[box::UnitValue] = "x";
+                                    f.vatPosition = 5;
+                                },
+                                "Η αξία του τεμαχίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
+                      CheckCase{"VatOfOtherDepartment",
+                                [](PurchaseForm& f) {
+                                    f.vatPosition = 5;
+                                    laterFaults(f);
+                                },
+                                "To ΦΠΑ δεν ταιριάζει με το ΦΠΑ στην κατηγορία της ταμειακής μηχανής", "Προσοχή",
+                                MsgIcon::Information},
+                      CheckCase{"NoCategory", [](PurchaseForm& f) { laterFaults(f); },
+                                "Δεν έχετε ορίσει την κατηγορία του προϊόντος", "Προσοχή στη κατηγορία",
+                                MsgIcon::Information}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ItemsTest, EntryWithoutProductBarcodeIsSavedAfterWarning)
@@ -90,7 +147,7 @@ TEST_F(ItemsTest, EmptyAmountsBecomeZeroAndStayAfterRefusal)
     EXPECT_FALSE(items::CheckPurchaseEntry(db(), f, messages_));
     EXPECT_EQ(f.box[box::DiscountValue], "0");
     EXPECT_EQ(f.box[box::RetailPrice], "0");
-    EXPECT_EQ(f.box[box::UnitValue], "");   // after the refusing step: untouched
+    EXPECT_EQ(f.box[box::UnitValue], ""); // after the refusing step: untouched
 
     f = validEntry();
     f.box[box::DocumentNumber] = "";
@@ -115,7 +172,7 @@ TEST_F(ItemsTest, StepsThatCannotRunRaiseErrors)
     f.department.reset();
     EXPECT_THROW(items::CheckPurchaseEntry(db(), f, messages_), items::ItemsFault);
     f = validEntry();
-    f.department = 30;   // not a department of the store
+    f.department = 30; // not a department of the store
     EXPECT_THROW(items::CheckPurchaseEntry(db(), f, messages_), items::ItemsFault);
     EXPECT_TRUE(messages_.shown.empty());
 }
@@ -130,7 +187,7 @@ TEST_F(ItemsTest, ComparisonWithCatalogueRow)
     EXPECT_TRUE(items::CompareWithCatalogueRow(row, f, messages_));
     EXPECT_TRUE(messages_.shown.empty());
 
-    f.box[box::Description] = "Τετραδιο";   // letter case counts
+    f.box[box::Description] = "Τετραδιο"; // letter case counts
     EXPECT_FALSE(items::CompareWithCatalogueRow(row, f, messages_));
     EXPECT_EQ(messages_.last().text, "Δεν ταιριάζει η  καταχωρημένη περιγραφή με τον κωδικό του είδους");
 
@@ -142,7 +199,8 @@ TEST_F(ItemsTest, ComparisonWithCatalogueRow)
     messages_.answers = {MsgResult::No};
     EXPECT_FALSE(items::CompareWithCatalogueRow(row, f, messages_));
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.last().text, "Η κατηγορία του ΦΠΑ είναι διαφορετική με την πρώτη καταχώρηση\r Να γίνει η μεταβολή;");
+    EXPECT_EQ(messages_.last().text,
+              "Η κατηγορία του ΦΠΑ είναι διαφορετική με την πρώτη καταχώρηση\r Να γίνει η μεταβολή;");
     EXPECT_EQ(messages_.last().buttons, MsgButtons::YesNo);
 
     messages_.shown.clear();
@@ -158,7 +216,7 @@ TEST_F(ItemsTest, DocumentKeyCheck)
         const char* supplier;
         const char* date;
         const char* number;
-        const char* message;   // nullptr: passes
+        const char* message; // nullptr: passes
     };
     for (const Case& c : {Case{"", "13/12/2026", "1", "Δεν έχετε ορίσει το προμηθευτή"},
                           Case{"ΑΛΦΑ", "32/01/2025", "1", "Η ημερομηνία είναι λάθος"},

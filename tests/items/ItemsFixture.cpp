@@ -36,7 +36,8 @@ std::map<std::string, Value> ItemsTest::row(const std::string& sql, const Params
     auto st = db_->prepare(sql);
     st.bindAll(params);
     if (st.step())
-        for (int i = 0; i < st.columnCount(); ++i) out[st.columnName(i)] = st.column(i);
+        for (int i = 0; i < st.columnCount(); ++i)
+            out[st.columnName(i)] = st.column(i);
     return out;
 }
 
@@ -47,7 +48,8 @@ std::string ItemsTest::dump()
         auto st = db_->prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
         out << table << '\n';
         while (st.step()) {
-            for (int i = 0; i < st.columnCount(); ++i) out << st.column(i).toText() << '|';
+            for (int i = 0; i < st.columnCount(); ++i)
+                out << st.column(i).toText() << '|';
             out << '\n';
         }
     }

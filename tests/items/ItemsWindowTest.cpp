@@ -34,8 +34,7 @@ protected:
         window_.reset();
         ItemsTest::TearDown();
     }
-    template <typename T>
-    T* child(const QString& name)
+    template <typename T> T* child(const QString& name)
     {
         auto* w = window_->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
@@ -57,7 +56,7 @@ protected:
         box(17)->setText("999");
         box(4)->setText("ΤΕΤΡΑΔΙΟ");
         combo("Combo2_0")->setCurrentIndex(0);
-        combo("Combo1_1")->setCurrentIndex(0);   // ΓΕΝΙΚΟ, 18 %
+        combo("Combo1_1")->setCurrentIndex(0); // ΓΕΝΙΚΟ, 18 %
         combo("Combo1_0")->setCurrentIndex(3);
         box(7)->setText("5");
         leave(box(7));
@@ -115,7 +114,7 @@ TEST_F(ItemsWindowTest, EntryRecalculatesAndF10StoresTheLine)
     EXPECT_EQ(child<QLineEdit>("Text2_0")->text(), "10,00");
     EXPECT_EQ(child<QLineEdit>("Text2_1")->text(), "1,80");
     EXPECT_EQ(child<QLabel>("Label1_0")->text(), "11,80");
-    EXPECT_TRUE(child<QPushButton>("Command1_6")->isEnabled());   // totals row of today
+    EXPECT_TRUE(child<QPushButton>("Command1_6")->isEnabled()); // totals row of today
 
     // Picking the entry loads it for change and deletion; the deletion empties the document.
     window_->pickFromList(2, 0);
@@ -141,7 +140,7 @@ TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
     box(0)->setText("A1");
     EXPECT_EQ(list->model()->rowCount(), 0);
     QTest::qWait(250);
-    EXPECT_EQ(list->model()->rowCount(), 0);   // one tick only
+    EXPECT_EQ(list->model()->rowCount(), 0); // one tick only
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 2000);
 
     // A catalogue pick prepares a new purchase of the item.
@@ -163,7 +162,7 @@ TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
     EXPECT_TRUE(child<QPushButton>("Command1_1")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("Command1_2")->isEnabled());
     EXPECT_FALSE(child<QPushButton>("Command1_0")->isEnabled());
-    EXPECT_EQ(child<QListWidget>("DBList1_2")->count(), 1);   // the row's document is listed
+    EXPECT_EQ(child<QListWidget>("DBList1_2")->count(), 1); // the row's document is listed
 
     // Changing it to 8 pieces raises the stock by 3 and clears the entry.
     box(7)->setText("8");
@@ -181,7 +180,8 @@ TEST_F(ItemsWindowTest, BroadSearchShowsAPageAndReadsMoreAsTheListScrolls)
         for (int i = 0; i < 700; ++i) {
             const std::string code = "P" + std::to_string(1000 + i);
             db().execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, aa_promhueyth)"
-                         " VALUES (?, ?, 'ΠΡΟΪΟΝ', '1800-01-01 00:00:00', 1)", {5000 + i, code});
+                         " VALUES (?, ?, 'ΠΡΟΪΟΝ', '1800-01-01 00:00:00', 1)",
+                         {5000 + i, code});
             db().execute("INSERT INTO Posothta_eidvn (AA, Kvdikos_eidoys) VALUES (?, ?)", {5000 + i, code});
         }
         tx.commit();
@@ -297,7 +297,7 @@ TEST_F(ItemsWindowTest, ClearKeepsDateAndNumberOnly)
     EXPECT_EQ(box(9)->text(), "13/12/2026");
     EXPECT_EQ(box(2)->text(), "");
     EXPECT_EQ(child<QLabel>("Label2_38")->text(), "0,00");
-    EXPECT_FALSE(box(9)->isEnabled());   // only a privileged user may change the date
+    EXPECT_FALSE(box(9)->isEnabled()); // only a privileged user may change the date
 }
 
 TEST_F(ItemsWindowTest, RefusedInsertKeepsTheEntry)
@@ -319,7 +319,7 @@ namespace {
 TEST(LineValueDialogs, ReadTheEntryAndRecomputeOnLeavingValue)
 {
     items::PurchaseForm line;
-    line.vatPosition = 3;   // 18
+    line.vatPosition = 3; // 18
     line.box[items::box::UnitValue] = "118";
     line.box[items::box::DiscountValue] = "0";
     line.box[items::box::Pieces] = "3";

@@ -21,7 +21,8 @@ protected:
         bool mayChange = false;
         auto l = items::FillFromPurchaseRow(db(), aa, f, mayChange);
         EXPECT_TRUE(l.has_value());
-        if (l) loaded = *l;
+        if (l)
+            loaded = *l;
         return f;
     }
 
@@ -29,8 +30,7 @@ protected:
     std::map<std::string, Value> stock() { return row("SELECT * FROM Posothta_eidvn WHERE Kvdikos_eidoys = 'A100'"); }
     std::map<std::string, Value> totals(const char* date = "2026-12-13 00:00:00")
     {
-        return row("SELECT * FROM Ajies_timologioy WHERE Hmeromhnia = ? AND Ariumos = 12 AND Prohmueyths = 1",
-                   {date});
+        return row("SELECT * FROM Ajies_timologioy WHERE Hmeromhnia = ? AND Ariumos = 12 AND Prohmueyths = 1", {date});
     }
 
     items::PriceWork work_;
@@ -61,7 +61,7 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
         EXPECT_FALSE(r["Exei_epistraffei"].toBool());
         EXPECT_FALSE(r["EinaiTyposOrZentara"].toBool());
         EXPECT_DOUBLE_EQ(r["Yposynolo"].toDouble(), 10);
-        EXPECT_DOUBLE_EQ(r["Ajia_ana_temaxio"].toDouble(), 1.69);   // 2 / 1,18
+        EXPECT_DOUBLE_EQ(r["Ajia_ana_temaxio"].toDouble(), 1.69); // 2 / 1,18
         EXPECT_EQ(r["aa_promhueyth"].toInt(), 1);
         EXPECT_DOUBLE_EQ(r["AjiaFPA"].toDouble(), 1.8);
         EXPECT_DOUBLE_EQ(r["Ajia_deltioy"].toDouble(), 2);
@@ -99,7 +99,7 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
     EXPECT_EQ(p["posothta"].toInt(), 8);
     EXPECT_DOUBLE_EQ(p["Yposynolo"].toDouble(), 16);
     EXPECT_EQ(p["AA_katasthmatos"].toInt(), stamp_ + 1);
-    EXPECT_EQ(eidos(1)["posothta"].toInt(), 5);   // the catalogue row keeps its quantity
+    EXPECT_EQ(eidos(1)["posothta"].toInt(), 5); // the catalogue row keeps its quantity
     EXPECT_EQ(eidos(1)["AA_katasthmatos"].toInt(), stamp_ + 1);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 8);
     t = totals();
@@ -115,7 +115,7 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
     EXPECT_EQ(messages_.last().title, "Μεταβολή ");
     p = eidos(2);
     EXPECT_EQ(p["einaiDiagrameno"].toInt(), 2);
-    EXPECT_EQ(p["Kvdikos"].toText(), "A100");   // texts kept
+    EXPECT_EQ(p["Kvdikos"].toText(), "A100"); // texts kept
     EXPECT_EQ(counter("AA_sbhmeno"), 2);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0);
     t = totals();
@@ -186,10 +186,11 @@ TEST_F(Purchases, UniquenessRefusals)
         const char* code;
         const char* barcode;
         const char* description;
-        const char* message;   // nullptr: stored
+        const char* message; // nullptr: stored
     };
     for (const Case& c :
-         {Case{"B200", "5201", "ΜΟΛΥΒΙ", "Προσοχή το barcode έχει καταχωρηθεί ξανά, στο είδος ΤΕΤΡΑΔΙΟ\r και με κωδικό A100"},
+         {Case{"B200", "5201", "ΜΟΛΥΒΙ",
+               "Προσοχή το barcode έχει καταχωρηθεί ξανά, στο είδος ΤΕΤΡΑΔΙΟ\r και με κωδικό A100"},
           Case{"B200", "A100", "ΜΟΛΥΒΙ", "Προσοχή το barcode έχει καταχωρηθρί ξανά,ως ΚΩΔΙΚΟΣ στο είδος ΤΕΤΡΑΔΙΟ"},
           Case{"B200", "7000", "ΤΕΤΡΑΔΙΟ", "Η περιγραφή ανήκει σε άλλο κωδικό"},
           Case{"A100", "5201", "ΤΕΤΡΑΔΙΟ A", "Διορθώστε τα στοιχεία του είδους ή αλλάξετε κωδικό"},
@@ -222,7 +223,7 @@ TEST_F(Purchases, BlankBarcodeDoesNotCollideWithOtherItems)
     second.box[box::Barcode] = "";
     messages_.shown.clear();
     EXPECT_EQ(insert(second), Outcome::Done);
-    ASSERT_EQ(messages_.shown.size(), 1u);   // the entry checks' warning alone
+    ASSERT_EQ(messages_.shown.size(), 1u); // the entry checks' warning alone
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει το κωδικό Barcode.");
 }
 
@@ -275,7 +276,7 @@ TEST_F(Purchases, ChangeStopsStockAtZeroAndDeleteDoesNot)
     f.box[box::Pieces] = "1";
     f.box[box::LineValue] = "2";
     ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
-    EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0);   // 1 - 5 + 1, not below 0
+    EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0); // 1 - 5 + 1, not below 0
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0");
     f = load(2, loaded);
     ASSERT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Done);
@@ -309,7 +310,7 @@ TEST_F(Purchases, ChangeToAnotherDateMovesTotalsBetweenDocuments)
     EXPECT_DOUBLE_EQ(newTotals["Synolo"].toDouble(), 10);
     EXPECT_DOUBLE_EQ(newTotals["FPA"].toDouble(), 1.8);
     EXPECT_DOUBLE_EQ(newTotals["Posothta"].toDouble(), 5);
-    EXPECT_EQ(newTotals["AA"].toInt(), 2);   // drawn from AA_sbhmeno
+    EXPECT_EQ(newTotals["AA"].toInt(), 2); // drawn from AA_sbhmeno
 }
 
 TEST_F(Purchases, TotalsTakeBackTheVatTheInsertAdded)
@@ -346,7 +347,8 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
             std::vector<int64_t> out;
             Statement st = db().prepare("SELECT AA FROM Eidos WHERE Hmeromhnia_Deltioy <> '1800-01-01 00:00:00'"
                                         " AND einaiDiagrameno = 0 ORDER BY AA");
-            while (st.step()) out.push_back(st.column(0).toInt64());
+            while (st.step())
+                out.push_back(st.column(0).toInt64());
             return out;
         };
         // Every line changed to the next awkward value, then every line deleted.
@@ -405,7 +407,8 @@ TEST_F(Purchases, CatalogueSearchMatchesTypedTextLiterally)
                  " VALUES (99, 'A_9', 'ΓΟΜΑ', '1800-01-01 00:00:00', 1)");
     auto codes = [&](const char* code, const char* description) {
         std::vector<std::string> out;
-        for (const auto& e : items::SearchCatalogue(db(), code, description)) out.push_back(e.code);
+        for (const auto& e : items::SearchCatalogue(db(), code, description))
+            out.push_back(e.code);
         return out;
     };
     // Listed in the order of their text, whose code is right-aligned.
@@ -416,7 +419,8 @@ TEST_F(Purchases, CatalogueSearchMatchesTypedTextLiterally)
     EXPECT_EQ(codes("'", ""), std::vector<std::string>{});
     const auto list = items::SearchCatalogue(db(), "AB", "");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].text, std::string(12, ' ') + "AB1 " + std::string(12, ' ') + "111 ΜΟΛΥΒΙ" + std::string(19, ' ') + " 0");
+    EXPECT_EQ(list[0].text,
+              std::string(12, ' ') + "AB1 " + std::string(12, ' ') + "111 ΜΟΛΥΒΙ" + std::string(19, ' ') + " 0");
 }
 
 TEST_F(Purchases, PicksShowPurchasesNewestFirstAndFillEntry)
@@ -430,7 +434,8 @@ TEST_F(Purchases, PicksShowPurchasesNewestFirstAndFillEntry)
     ASSERT_EQ(purchases.size(), 2u);
     EXPECT_EQ(purchases[0].aa, 3);
     EXPECT_EQ(purchases[0].text,
-              "14/12/2026 ΤΕΤΡΑΔΙΟ" + std::string(17, ' ') + " " + std::string(3, ' ') + "1.200 " + std::string(9, ' ') + "3,00");
+              "14/12/2026 ΤΕΤΡΑΔΙΟ" + std::string(17, ' ') + " " + std::string(3, ' ') + "1.200 " +
+                  std::string(9, ' ') + "3,00");
     const auto stockShown = items::StockOf(db(), "A100");
     ASSERT_TRUE(stockShown);
     EXPECT_EQ(stockShown->total, 1205);
@@ -442,7 +447,7 @@ TEST_F(Purchases, PicksShowPurchasesNewestFirstAndFillEntry)
     EXPECT_EQ(f.box[box::DiscountValue], "0");
     EXPECT_EQ(f.vatPosition, 3);
     EXPECT_EQ(f.box[box::UnitCostWithoutVat], "1,69");
-    EXPECT_EQ(f.box[box::UnitValue], "1,9942");   // 1,69 with 18 % VAT, four decimals
+    EXPECT_EQ(f.box[box::UnitValue], "1,9942"); // 1,69 with 18 % VAT, four decimals
     EXPECT_EQ(f.box[box::Pieces], "");          // the catalogue pick leaves the quantity alone
     EXPECT_FALSE(items::FillFromCatalogueRow(db(), "NONE", f));
 

@@ -26,17 +26,19 @@ protected:
 
 TEST_F(Documents, WithoutTotalsRowLineVatsAreRoundedBeforeSumming)
 {
-    for (int aa : {1, 2, 3}) addEntry(aa, "ΕΙΔΟΣ", 1, 0.10, 3);
+    for (int aa : {1, 2, 3})
+        addEntry(aa, "ΕΙΔΟΣ", 1, 0.10, 3);
     addEntry(4, "ΑΛΛΟ", 2, 100, 6);
-    addEntry(5, "ΑΛΛΟ ΤΙΜΟΛΟΓΙΟ", 9, 9, 3, "012");   // "012" is another document for the entries
+    addEntry(5, "ΑΛΛΟ ΤΙΜΟΛΟΓΙΟ", 9, 9, 3, "012"); // "012" is another document for the entries
     auto view = items::RefreshDocumentEntries(db(), key);
     ASSERT_EQ(view.entries.size(), 4u);
-    EXPECT_EQ(view.entries[0].text, "ΕΙΔΟΣ" + std::string(20, ' ') + std::string(8, ' ') + std::string(8, ' ') + "1 " +
-                                        std::string(10, ' ') + "0,10");
+    EXPECT_EQ(view.entries[0].text,
+              "ΕΙΔΟΣ" + std::string(20, ' ') + std::string(8, ' ') + std::string(8, ' ') + "1 " + std::string(10, ' ') +
+                  "0,10");
     EXPECT_FALSE(view.hasTotalsRow);
     EXPECT_EQ(view.pieces, "5");
     EXPECT_EQ(view.value, "100,30");
-    EXPECT_EQ(view.vat, "4,56");   // 3 × 0,02 + 4,50
+    EXPECT_EQ(view.vat, "4,56"); // 3 × 0,02 + 4,50
     EXPECT_EQ(view.withVat, "104,86");
     EXPECT_FALSE(view.overwriteEnabled.has_value());
     EXPECT_EQ(value("SELECT COUNT(*) FROM Ajies_timologioy").toInt(), 0);
@@ -58,14 +60,15 @@ TEST_F(Documents, StoredTotalsAndOverwriteButtonBySameDayRule)
         bool privileged;
         bool enabled;
     };
-    for (const Case& c : {Case{stamp_, false, true}, Case{stamp_ - 1440, false, false}, Case{stamp_ - 1440, true, true}}) {
+    for (const Case& c :
+         {Case{stamp_, false, true}, Case{stamp_ - 1440, false, false}, Case{stamp_ - 1440, true, true}}) {
         db().execute("DELETE FROM Ajies_timologioy");
         addTotals(1234.5, 2, 0, c.stamp);
         MaySeeHiddenKeys = c.privileged;
         auto view = items::RefreshDocumentEntries(db(), key);
         EXPECT_TRUE(view.hasTotalsRow);
         EXPECT_EQ(view.value, "1.234,50");
-        EXPECT_EQ(view.pieces, "");   // "###,###" shows nothing for 0
+        EXPECT_EQ(view.pieces, ""); // "###,###" shows nothing for 0
         EXPECT_EQ(view.withVat, "1.236,50");
         EXPECT_EQ(view.overwriteEnabled, std::optional<bool>(c.enabled));
     }

@@ -9,21 +9,33 @@ namespace {
 
 using items::PickedItem;
 
-std::string copyPermit() { return settings::get("Zentara", "Stoixeia", "FileCopyPermit", "unset"); }
+std::string copyPermit()
+{
+    return settings::get("Zentara", "Stoixeia", "FileCopyPermit", "unset");
+}
 
 class CodeChangeTest : public MaintenanceTest {
 protected:
     void SetUp() override
     {
         MaintenanceTest::SetUp();
-        const int64_t cat = addItem({.code = "100", .description = "ΜΟΛΥΒΙ", .barcode = "5201", .category = "ΓΡΑΦΙΚΗ",
-                                     .department = 3});
-        addItem({.code = "100", .description = "ΜΟΛΥΒΙ", .pieces = 5, .date = "2026-01-02 00:00:00", .supplier = 7,
-                 .number = "1", .barcode = "5201"});
-        addItem({.code = "100", .description = "ΜΟΛΥΒΙ", .pieces = 2, .date = "2026-01-03 00:00:00", .deleted = 9,
+        const int64_t cat = addItem(
+            {.code = "100", .description = "ΜΟΛΥΒΙ", .barcode = "5201", .category = "ΓΡΑΦΙΚΗ", .department = 3});
+        addItem({.code = "100",
+                 .description = "ΜΟΛΥΒΙ",
+                 .pieces = 5,
+                 .date = "2026-01-02 00:00:00",
+                 .supplier = 7,
+                 .number = "1",
+                 .barcode = "5201"});
+        addItem({.code = "100",
+                 .description = "ΜΟΛΥΒΙ",
+                 .pieces = 2,
+                 .date = "2026-01-03 00:00:00",
+                 .deleted = 9,
                  .barcode = "5201"});
         addStock("100", 4, cat);
-        addStock("100", 0, cat);   // a duplicate stock row
+        addStock("100", 0, cat); // a duplicate stock row
         const int64_t doc = addDocumentType();
         addSale(doc, "100", 1);
         addSale(doc, "100", 2);
@@ -37,7 +49,10 @@ protected:
         settings::save("Zentara", "Stoixeia", "FileCopyPermit", "unset");
     }
     const PickedItem pencil{"100", "ΜΟΛΥΒΙ", "5201"};
-    int64_t stamped(const char* table) { return count(std::string("SELECT count(*) FROM ") + table + " WHERE AA_katasthmatos = ?", {kStamp}); }
+    int64_t stamped(const char* table)
+    {
+        return count(std::string("SELECT count(*) FROM ") + table + " WHERE AA_katasthmatos = ?", {kStamp});
+    }
     int64_t stampedAnywhere() { return stamped("Eidos") + stamped("Posothta_eidvn") + stamped("Eidh_timologioy"); }
 };
 
@@ -49,10 +64,14 @@ TEST_F(CodeChangeTest, CodeChangeReachesEveryTableAndRow)
     EXPECT_EQ(messages_.last().title, "Μεταβολή κωδικού");
     // Catalogue, purchase and deleted rows; both stock rows; every document line.
     EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '1000' AND AA_katasthmatos = ?", {kStamp}), 3);
-    EXPECT_EQ(count("SELECT count(*) FROM Posothta_eidvn WHERE Kvdikos_eidoys = '1000' AND AA_katasthmatos = ?", {kStamp}), 2);
-    EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = '1000' AND AA_katasthmatos = ?", {kStamp}), 2);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM Posothta_eidvn WHERE Kvdikos_eidoys = '1000' AND AA_katasthmatos = ?", {kStamp}),
+        2);
+    EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = '1000' AND AA_katasthmatos = ?", {kStamp}),
+              2);
     EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '100'"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = '200' AND AA_katasthmatos = ?", {kOldStamp}), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = '200' AND AA_katasthmatos = ?", {kOldStamp}),
+              1);
     EXPECT_EQ(copyPermit(), "1");
 }
 
@@ -65,7 +84,7 @@ TEST_F(CodeChangeTest, CodeChangeFailingInItsLastTableChangesNothing)
     EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = '100'"), 3);
     EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = '100'"), 2);
     EXPECT_EQ(stampedAnywhere(), 0);
-    EXPECT_EQ(copyPermit(), "1");   // the flag is up again whatever happened
+    EXPECT_EQ(copyPermit(), "1"); // the flag is up again whatever happened
 }
 
 TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
@@ -81,8 +100,10 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"code, nothing picked", [&] { return items::ChangeItemCode(db(), messages_, none, "9"); }, items::kNoItemPicked},
-        {"code, empty new", [&] { return items::ChangeItemCode(db(), messages_, pencil, ""); }, "Δεν έχετε ορίσει το νέο κωδικό"},
+        {"code, nothing picked", [&] { return items::ChangeItemCode(db(), messages_, none, "9"); },
+         items::kNoItemPicked},
+        {"code, empty new", [&] { return items::ChangeItemCode(db(), messages_, pencil, ""); },
+         "Δεν έχετε ορίσει το νέο κωδικό"},
         {"code of another item", [&] { return items::ChangeItemCode(db(), messages_, pencil, "300"); },
          "Ο κωδικός χρησιμοποιείται από άλλο είδος"},
         {"code of a catalogue-less item", [&] { return items::ChangeItemCode(db(), messages_, pencil, "400"); },
@@ -95,7 +116,8 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
          "Η περιγραφή  χρησιμοποιείται από άλλο είδος"},
         {"description, nothing picked", [&] { return items::ChangeItemDescription(db(), messages_, none, "ΝΕΟ"); },
          items::kNoItemPicked},
-        {"category not chosen", [&] { return items::ChangeItemCategory(db(), messages_, pencil, ""); }, items::kNoNewCategory},
+        {"category not chosen", [&] { return items::ChangeItemCategory(db(), messages_, pencil, ""); },
+         items::kNoNewCategory},
         {"active flag, nothing picked", [&] { return items::ChangeItemActiveFlag(db(), messages_, none, true); },
          items::kNoItemPicked},
         {"barcode, empty new", [&] { return items::ChangeItemBarcode(db(), messages_, pencil, ""); },
@@ -108,13 +130,16 @@ TEST_F(CodeChangeTest, RefusalsShowTheirMessageAndWriteNothing)
          "Δεν έχετε ορίσει τη νέα κατηγορία της ταμειακής"},
         {"department, nothing picked", [&] { return items::ChangeItemDepartment(db(), messages_, none, 4); },
          items::kNoItemPicked},
-        {"stock, empty", [&] { return items::ChangeItemStock(db(), messages_, pencil, ""); }, "Δεν έχετε ορίσει τη νέα ποσότητα"},
+        {"stock, empty", [&] { return items::ChangeItemStock(db(), messages_, pencil, ""); },
+         "Δεν έχετε ορίσει τη νέα ποσότητα"},
         {"stock beyond 32 bits", [&] { return items::ChangeItemStock(db(), messages_, pencil, "99999999999"); },
          "Δεν έχετε ορίσει τη νέα ποσότητα"},
-        {"stock, nothing picked", [&] { return items::ChangeItemStock(db(), messages_, none, "5"); }, items::kNoItemPicked},
+        {"stock, nothing picked", [&] { return items::ChangeItemStock(db(), messages_, none, "5"); },
+         items::kNoItemPicked},
         {"price of letters", [&] { return items::ChangeItemPrice(db(), messages_, pencil, "ΑΒΓ"); },
          "Δεν έχετε ορίσει σωστά τη νέα τιμή"},
-        {"price, nothing picked", [&] { return items::ChangeItemPrice(db(), messages_, none, "1"); }, items::kNoItemPicked},
+        {"price, nothing picked", [&] { return items::ChangeItemPrice(db(), messages_, none, "1"); },
+         items::kNoItemPicked},
         {"price, catalogue row gone", [&] { return items::ChangeItemPrice(db(), messages_, catalogueGone, "1"); },
          items::kNoCatalogueRowForPrice},
     };
@@ -142,18 +167,20 @@ TEST_F(CodeChangeTest, FieldChangesReachTheRowsOfTheirOldValue)
     struct Case {
         const char* name;
         std::function<Outcome()> change;
-        const char* check;        // rows carrying the new value afterwards
+        const char* check; // rows carrying the new value afterwards
         int64_t rows;
-        const char* permitAfter;  // "unset" where the change leaves the flag alone
+        const char* permitAfter; // "unset" where the change leaves the flag alone
     };
     const Case cases[] = {
         // Every row with the old description, also those of code 200.
         {"description", [&] { return items::ChangeItemDescription(db(), messages_, pencil, "ΜΟΛΥΒΙ HB"); },
          "SELECT count(*) FROM Eidos WHERE Perigrafh = 'ΜΟΛΥΒΙ HB' AND AA_katasthmatos = 14016065", 4, "unset"},
         {"category", [&] { return items::ChangeItemCategory(db(), messages_, pencil, "ΧΑΡΤΙ"); },
-         "SELECT count(*) FROM Eidos WHERE KATHGORIA_PROIONTOS = 'ΧΑΡΤΙ' AND Kvdikos = '100' AND AA_katasthmatos = 14016065", 3, "1"},
+         "SELECT count(*) FROM Eidos WHERE KATHGORIA_PROIONTOS = 'ΧΑΡΤΙ' AND Kvdikos = '100' AND AA_katasthmatos = 14016065",
+         3, "1"},
         {"inactive", [&] { return items::ChangeItemActiveFlag(db(), messages_, pencil, true); },
-         "SELECT count(*) FROM Eidos WHERE Exei_epistraffei = -1 AND Kvdikos = '100' AND AA_katasthmatos = 14016065", 3, "1"},
+         "SELECT count(*) FROM Eidos WHERE Exei_epistraffei = -1 AND Kvdikos = '100' AND AA_katasthmatos = 14016065", 3,
+         "1"},
         // Every row with the old barcode, also those of code 200.
         {"barcode", [&] { return items::ChangeItemBarcode(db(), messages_, pencil, "777"); },
          "SELECT count(*) FROM Eidos WHERE barcode = '777' AND AA_katasthmatos = 14016065", 4, "1"},
@@ -161,7 +188,8 @@ TEST_F(CodeChangeTest, FieldChangesReachTheRowsOfTheirOldValue)
          "SELECT count(*) FROM Eidos WHERE Kathgoria_tameiakhs = 12 AND AA_katasthmatos = 14016065", 4, "1"},
         // Both stock rows of the code, the duplicate too.
         {"stock", [&] { return items::ChangeItemStock(db(), messages_, pencil, "25"); },
-         "SELECT count(*) FROM Posothta_eidvn WHERE synolo_posothtas = 25 AND Kvdikos_eidoys = '100' AND AA_katasthmatos = 14016065", 2, "unset"},
+         "SELECT count(*) FROM Posothta_eidvn WHERE synolo_posothtas = 25 AND Kvdikos_eidoys = '100' AND AA_katasthmatos = 14016065",
+         2, "unset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +199,8 @@ TEST_F(CodeChangeTest, FieldChangesReachTheRowsOfTheirOldValue)
         ASSERT_EQ(c.change(), Outcome::Done);
         EXPECT_EQ(count(c.check), c.rows);
         EXPECT_EQ(copyPermit(), c.permitAfter);
-        EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos IN ('300', '400') AND AA_katasthmatos = ?", {kStamp}), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos IN ('300', '400') AND AA_katasthmatos = ?", {kStamp}),
+                  0);
     }
 }
 
@@ -187,8 +216,11 @@ TEST_F(CodeChangeTest, ActiveFlagGoesBothWays)
 
 TEST_F(CodeChangeTest, PriceChangeEditsTheFirstCatalogueRowOnly)
 {
-    addItem({.code = "100", .description = "ΜΟΛΥΒΙ ΔΙΠΛΟ"});   // a second catalogue row of the code
-    struct Case { const char* typed; double stored; };
+    addItem({.code = "100", .description = "ΜΟΛΥΒΙ ΔΙΠΛΟ"}); // a second catalogue row of the code
+    struct Case {
+        const char* typed;
+        double stored;
+    };
     for (const Case& c : {Case{"1.234,50", 1234.5}, Case{"   ", 0.0}}) {
         SCOPED_TRACE(c.typed);
         messages_.answers = {MsgResult::Yes};
@@ -211,7 +243,8 @@ TEST_F(CodeChangeTest, NoAnswerChangesNothing)
 
 TEST_F(CodeChangeTest, SearchListsCatalogueRowsWithStockRows)
 {
-    const int64_t inactive = addItem({.code = "5000", .description = "ΑΝΕΝΕΡΓΟ", .returned = true, .barcode = "100777"});
+    const int64_t inactive =
+        addItem({.code = "5000", .description = "ΑΝΕΝΕΡΓΟ", .returned = true, .barcode = "100777"});
     addStock("5000", 0, inactive);
     const int64_t press = addItem({.code = "1009", .description = "ΕΦΗΜΕΡΙΔΑ", .press = true});
     addStock("1009", 3, press);

@@ -13,14 +13,14 @@
 
 namespace kiostra::test {
 
-inline constexpr int32_t kStamp = 14016065;   // 13/12/2026 09:05
+inline constexpr int32_t kStamp = 14016065; // 13/12/2026 09:05
 inline constexpr int32_t kOldStamp = 13000000;
 
 struct ItemSpec {
     std::string code;
     std::string description;
     int64_t pieces = 0;
-    const char* date = "1800-01-01 00:00:00";   // the catalogue date by default
+    const char* date = "1800-01-01 00:00:00"; // the catalogue date by default
     int64_t supplier = 0;
     std::string number;
     int deleted = 0;

@@ -38,7 +38,10 @@ TEST(DateBoxes, KeysAndLeavingRewriteTheText)
 namespace kiostra::test {
 namespace {
 
-template <class W> QLineEdit* box(W& w, int i) { return w.template findChild<QLineEdit*>(QString("Text1_%1").arg(i)); }
+template <class W> QLineEdit* box(W& w, int i)
+{
+    return w.template findChild<QLineEdit*>(QString("Text1_%1").arg(i));
+}
 template <class W> QPushButton* command(W& w, int i)
 {
     return w.template findChild<QPushButton*>(QString("Command1_%1").arg(i));
@@ -50,16 +53,21 @@ QStringList entries(QListWidget* l)
         out << l->item(i)->text().trimmed();
     return out;
 }
-void click(QListWidget* l, int row) { emit l->itemClicked(l->item(row)); }
+void click(QListWidget* l, int row)
+{
+    emit l->itemClicked(l->item(row));
+}
 
 class MaintenanceWindowsTest : public MaintenanceTest {};
 
 TEST_F(MaintenanceWindowsTest, CodeChangeWindowSearchesPicksAndChanges)
 {
-    db().execute("INSERT INTO kathgories_eidvn (einaiDiagrameno, AA, kvdikos, perigrafh, fpa_kathgorias_text, tmhma_mhxanhs)"
-                 " VALUES (0, 1, '1', 'ΧΑΡΤΙΚΑ', '24', 3), (0, 2, '2', 'ΠΑΙΧΝΙΔΙΑ', '13', 5)");
+    db().execute(
+        "INSERT INTO kathgories_eidvn (einaiDiagrameno, AA, kvdikos, perigrafh, fpa_kathgorias_text, tmhma_mhxanhs)"
+        " VALUES (0, 1, '1', 'ΧΑΡΤΙΚΑ', '24', 3), (0, 2, '2', 'ΠΑΙΧΝΙΔΙΑ', '13', 5)");
     db().execute("INSERT INTO Kathgories_proiontvn (einaiDiagrameno, AA, Perigrafh) VALUES (0, 1, 'ΓΡΑΦΙΚΗ ΥΛΗ')");
-    const int64_t pen = addItem({.code = "100", .description = "ΣΤΥΛΟ", .returned = true, .barcode = "5201", .department = 5});
+    const int64_t pen =
+        addItem({.code = "100", .description = "ΣΤΥΛΟ", .returned = true, .barcode = "5201", .department = 5});
     addStock("100", 7, pen);
     const int64_t glue = addItem({.code = "200", .description = "ΚΟΛΛΑ", .barcode = "6201", .department = 3});
     addStock("200", 1, glue);
@@ -68,7 +76,7 @@ TEST_F(MaintenanceWindowsTest, CodeChangeWindowSearchesPicksAndChanges)
     auto* list = w.findChild<QListWidget*>("DBList1_0");
     ASSERT_TRUE(w.searchTimer().isActive());
     EXPECT_EQ(w.searchTimer().interval(), 10);
-    w.searchTick();   // the first tick lists every catalogue row of other goods
+    w.searchTick(); // the first tick lists every catalogue row of other goods
     EXPECT_FALSE(w.searchTimer().isActive());
     EXPECT_EQ(list->count(), 2);
 
@@ -130,8 +138,18 @@ TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowWalksTheFourSteps)
 {
     const int64_t alpha = addSupplier("ΑΛΦΑ");
     const int64_t beta = addSupplier("ΒΗΤΑ");
-    addItem({.code = "1", .description = "ΠΡΩΤΟ", .pieces = 1, .date = "2026-12-01 00:00:00", .supplier = alpha, .number = "117"});
-    addItem({.code = "2", .description = "ΔΕΥΤΕΡΟ", .pieces = 1, .date = "2026-11-01 00:00:00", .supplier = alpha, .number = "40"});
+    addItem({.code = "1",
+             .description = "ΠΡΩΤΟ",
+             .pieces = 1,
+             .date = "2026-12-01 00:00:00",
+             .supplier = alpha,
+             .number = "117"});
+    addItem({.code = "2",
+             .description = "ΔΕΥΤΕΡΟ",
+             .pieces = 1,
+             .date = "2026-11-01 00:00:00",
+             .supplier = alpha,
+             .number = "40"});
     addTotals(alpha, "2026-12-01 00:00:00", 117, 10, 2, 1);
     addTotals(alpha, "2026-11-01 00:00:00", 40, 3, 1, 1);
 
@@ -190,9 +208,10 @@ TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowWalksTheFourSteps)
                     " AND Nr_Deltio_Apostolhs = '40'",
                     {alpha}),
               1);
-    EXPECT_EQ(count("SELECT count(*) FROM Ajies_timologioy WHERE Prohmueyths = ? AND Hmeromhnia = '2026-11-02 00:00:00'",
-                    {alpha}),
-              1);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM Ajies_timologioy WHERE Prohmueyths = ? AND Hmeromhnia = '2026-11-02 00:00:00'",
+              {alpha}),
+        1);
 }
 
 TEST_F(MaintenanceWindowsTest, StockCorrectionWindowRemovesWhatItLists)
@@ -239,7 +258,13 @@ namespace {
 
 TEST_F(MaintenanceWindowsTest, MenuWindowsOpenOnlyWithTheirRight)
 {
-    struct Case { const char* name; bool storeDetails; bool hiddenKeys; bool codeChange; bool others; };
+    struct Case {
+        const char* name;
+        bool storeDetails;
+        bool hiddenKeys;
+        bool codeChange;
+        bool others;
+    };
     const Case cases[] = {
         {"both rights", true, true, true, true},
         {"store details only", true, false, true, true},

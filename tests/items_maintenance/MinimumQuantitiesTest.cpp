@@ -17,15 +17,22 @@ protected:
     void SetUp() override
     {
         MaintenanceTest::SetUp();
-        struct Row { const char* code; const char* description; int64_t stock; bool watched; int64_t minimum; };
+        struct Row {
+            const char* code;
+            const char* description;
+            int64_t stock;
+            bool watched;
+            int64_t minimum;
+        };
         const Row rows[] = {
-            {"1", "ΑΤΖΕΝΤΑ", 2, true, 2},    // equal to its minimum: listed
-            {"2", "ΒΙΒΛΙΟ", 3, true, 2},     // above: not listed
-            {"3", "ΓΟΜΑ", 0, false, 5},      // not watched
-            {"4", "ΔΙΣΚΟΣ", -1, true, 0},    // below
+            {"1", "ΑΤΖΕΝΤΑ", 2, true, 2}, // equal to its minimum: listed
+            {"2", "ΒΙΒΛΙΟ", 3, true, 2},  // above: not listed
+            {"3", "ΓΟΜΑ", 0, false, 5},   // not watched
+            {"4", "ΔΙΣΚΟΣ", -1, true, 0}, // below
         };
         for (const Row& r : rows) {
-            const int64_t item = addItem({.code = r.code, .description = r.description, .issueCode = std::string("K") + r.code});
+            const int64_t item =
+                addItem({.code = r.code, .description = r.description, .issueCode = std::string("K") + r.code});
             stockAa_.push_back(addStock(r.code, r.stock, item, r.watched, r.minimum));
         }
         items::SetShortageTickerHook([this](int ms) { ticker_.push_back(ms); });
@@ -52,7 +59,7 @@ TEST_F(MinimumQuantitiesTest, ReleaseWritesTheWatchFlagOnly)
     EXPECT_EQ(value("SELECT Na_exei_elaxisth_posothta FROM Posothta_eidvn WHERE AA = ?", {stockAa_[0]}).toInt64(), 0);
     EXPECT_EQ(value("SELECT AA_katasthmatos FROM Posothta_eidvn WHERE AA = ?", {stockAa_[0]}).toInt64(), kOldStamp);
     EXPECT_EQ(value("SELECT synolo_posothtas FROM Posothta_eidvn WHERE AA = ?", {stockAa_[0]}).toInt64(), 2);
-    EXPECT_FALSE(items::ReleaseMinimumWatch(db(), 999999));   // gone meanwhile: nothing to change
+    EXPECT_FALSE(items::ReleaseMinimumWatch(db(), 999999)); // gone meanwhile: nothing to change
     EXPECT_EQ(items::LoadShortages(db()).size(), 1u);
 }
 
@@ -68,7 +75,7 @@ TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
     EXPECT_EQ(grid->item(1, 6)->text(), "");
     EXPECT_TRUE(grid->isColumnHidden(7));
 
-    w.releaseRow(0);   // the heading row
+    w.releaseRow(0); // the heading row
     EXPECT_TRUE(messages_.shown.empty());
 
     messages_.answers = {MsgResult::Cancel};
@@ -87,7 +94,7 @@ TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
     EXPECT_EQ(grid->item(1, 1)->background().color(), QColor(220, 236, 190));
     EXPECT_EQ(value("SELECT Na_exei_elaxisth_posothta FROM Posothta_eidvn WHERE AA = ?", {stockAa_[0]}).toInt64(), 0);
 
-    w.releaseRow(1);   // released already: no second question
+    w.releaseRow(1); // released already: no second question
     EXPECT_EQ(messages_.shown.size(), 2u);
 
     items::MinimumQuantitiesWindow again(messages_);
@@ -96,7 +103,10 @@ TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
 
 TEST_F(MinimumQuantitiesTest, EveryWayOutSetsTheTickerToOneSecond)
 {
-    struct Way { const char* name; std::function<void(items::MinimumQuantitiesWindow&)> close; };
+    struct Way {
+        const char* name;
+        std::function<void(items::MinimumQuantitiesWindow&)> close;
+    };
     const Way ways[] = {
         {"Esc", [](items::MinimumQuantitiesWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
         {"F12", [](items::MinimumQuantitiesWindow& w) { QTest::keyClick(&w, Qt::Key_F12); }},

@@ -5,7 +5,6 @@
 namespace kiostra::test {
 namespace {
 
-
 class StockCorrectionTest : public MaintenanceTest {
 protected:
     std::vector<std::string> listed()
@@ -26,16 +25,17 @@ TEST_F(StockCorrectionTest, ListsEmptyDuplicatesButKeepsOneRowPerCode)
     const int64_t bFirst = addStock("B", 0);
     const int64_t bSecond = addStock("B", 0);
     addItem({.code = "C", .description = "ΓΑΜΜΑ"});
-    addStock("C", 0);                              // single row: no duplicate
+    addStock("C", 0); // single row: no duplicate
     addItem({.code = "D", .description = "ΔΕΛΤΑ", .deleted = 3});
     addStock("D", 0);
-    addStock("D", 0);                              // no live item row: not listed
+    addStock("D", 0); // no live item row: not listed
     addItem({.code = "E", .description = "ΕΨΙΛΟΝ"});
     addStock("E", 2);
-    addStock("E", 3);                              // duplicates that hold stock
+    addStock("E", 3); // duplicates that hold stock
 
-    EXPECT_EQ(listed(), (std::vector<std::string>{"A    ΑΛΦΑ#" + std::to_string(aEmpty),
-                                                  "B    ΒΗΤΑ#" + std::to_string(bSecond)}));
+    EXPECT_EQ(
+        listed(),
+        (std::vector<std::string>{"A    ΑΛΦΑ#" + std::to_string(aEmpty), "B    ΒΗΤΑ#" + std::to_string(bSecond)}));
 
     messages_.answers = {MsgResult::Yes};
     int64_t removed = 0;
@@ -73,16 +73,25 @@ TEST_F(StockCorrectionTest, NoAnswerAndFailureKeepEveryRow)
 
 TEST_F(StockCorrectionTest, ReturnedPressItemsTakeTheirIssueCode)
 {
-    struct Row { const char* code; bool press; bool returned; bool stock; const char* codeAfter; };
+    struct Row {
+        const char* code;
+        bool press;
+        bool returned;
+        bool stock;
+        const char* codeAfter;
+    };
     const Row rows[] = {
-        {"P1", true, true, true, "ISSUE-P1"},     // returned press item
-        {"P2", true, false, true, "P2"},          // press, not returned
-        {"G1", false, true, true, "G1"},          // other goods marked inactive
-        {"P3", true, true, false, "P3"},          // returned but without a stock row
+        {"P1", true, true, true, "ISSUE-P1"}, // returned press item
+        {"P2", true, false, true, "P2"},      // press, not returned
+        {"G1", false, true, true, "G1"},      // other goods marked inactive
+        {"P3", true, true, false, "P3"},      // returned but without a stock row
     };
     std::vector<int64_t> items, stocks;
     for (const Row& r : rows) {
-        items.push_back(addItem({.code = r.code, .description = r.code, .returned = r.returned, .press = r.press,
+        items.push_back(addItem({.code = r.code,
+                                 .description = r.code,
+                                 .returned = r.returned,
+                                 .press = r.press,
                                  .issueCode = std::string("ISSUE-") + r.code}));
         stocks.push_back(r.stock ? addStock(r.code, 1, items.back()) : 0);
     }

@@ -33,10 +33,22 @@ protected:
     void item(const std::string& code, int64_t bought, int64_t sold, std::optional<int64_t> stock, int vat = 1,
               bool press = false)
     {
-        const int64_t cat = addItem({.code = code, .description = "ΕΙΔΟΣ " + code, .press = press, .barcode = "B" + code,
-                                     .vat = vat, .department = 4});
-        addItem({.code = code, .description = "ΕΙΔΟΣ " + code, .pieces = bought, .date = kBought, .supplier = 7,
-                 .number = "50", .press = press, .barcode = "B" + code, .vat = vat, .department = 4});
+        const int64_t cat = addItem({.code = code,
+                                     .description = "ΕΙΔΟΣ " + code,
+                                     .press = press,
+                                     .barcode = "B" + code,
+                                     .vat = vat,
+                                     .department = 4});
+        addItem({.code = code,
+                 .description = "ΕΙΔΟΣ " + code,
+                 .pieces = bought,
+                 .date = kBought,
+                 .supplier = 7,
+                 .number = "50",
+                 .press = press,
+                 .barcode = "B" + code,
+                 .vat = vat,
+                 .department = 4});
         if (sold)
             addSale(retail_, code, sold);
         if (stock)
@@ -49,13 +61,14 @@ protected:
         const int64_t p = count("SELECT IFNULL(SUM(posothta), 0) FROM Eidos WHERE Kvdikos = ? AND Hmeromhnia_Deltioy > "
                                 "'1980-01-01 00:00:00' AND einaiDiagrameno = 0 AND Exei_epistraffei = 0",
                                 {code});
-        const int64_t s = count("SELECT IFNULL(SUM(l.Posothta), 0) FROM Eidh_timologioy l JOIN Timologio t ON t.AA ="
-                                " l.AA_timologioy JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy WHERE l.Kvdjios = ?"
-                                " AND l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
-                                " AND p.Eisagei_sthn_apouhkh = 0",
-                                {code});
-        const int64_t q = count("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1",
-                                {code});
+        const int64_t s =
+            count("SELECT IFNULL(SUM(l.Posothta), 0) FROM Eidh_timologioy l JOIN Timologio t ON t.AA ="
+                  " l.AA_timologioy JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy WHERE l.Kvdjios = ?"
+                  " AND l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
+                  " AND p.Eisagei_sthn_apouhkh = 0",
+                  {code});
+        const int64_t q = count(
+            "SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ? ORDER BY rowid LIMIT 1", {code});
         return p - s - q;
     }
 
@@ -74,35 +87,44 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     item("PRESS", 10, 4, 1, 1, true);
     item("NOSTOCK", 10, 4, std::nullopt);
     item("RET", 10, 4, 8);
-    addSale(returns_, "RET", 2);   // a customer return: neither sale nor purchase
+    addSale(returns_, "RET", 2); // a customer return: neither sale nor purchase
     item("TWO", 5, 4, 9);
     addItem({.code = "TWO", .description = "ΑΛΛΗ ΠΕΡΙΓΡΑΦΗ", .pieces = 5, .date = kBought, .category = "ΑΛΛΗ"});
     const int64_t stockBefore = count("SELECT total(synolo_posothtas * AA) FROM Posothta_eidvn");
 
     items::StockRebuildSummary sum;
     ASSERT_EQ(items::RebuildStockOn(db(), messages_, "31/12/2026", &sum), RebuildEnd::Done);
-    EXPECT_TRUE(messages_.shown.empty());   // the end is not announced
+    EXPECT_TRUE(messages_.shown.empty()); // the end is not announced
 
-    EXPECT_EQ(sum.saleCorrections, 2);       // SAL 1, NEG 8
-    EXPECT_EQ(sum.purchaseCorrections, 3);   // PUR 3, RET 2, TWO 3
+    EXPECT_EQ(sum.saleCorrections, 2);     // SAL 1, NEG 8
+    EXPECT_EQ(sum.purchaseCorrections, 3); // PUR 3, RET 2, TWO 3
     EXPECT_EQ(sum.withoutStockRow, 1);
-    struct Expect { const char* code; const char* table; int64_t pieces; };
-    const Expect expects[] = {{"SAL", "sale", 1}, {"NEG", "sale", 8}, {"PUR", "purchase", 3},
-                              {"RET", "purchase", 2}, {"TWO", "purchase", 3}};
+    struct Expect {
+        const char* code;
+        const char* table;
+        int64_t pieces;
+    };
+    const Expect expects[] = {
+        {"SAL", "sale", 1}, {"NEG", "sale", 8}, {"PUR", "purchase", 3}, {"RET", "purchase", 2}, {"TWO", "purchase", 3}};
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.code);
         if (std::string(e.table) == "sale")
-            EXPECT_EQ(count("SELECT Posothta FROM Eidh_timologioy WHERE Kvdjios = ? AND AA_katasthmatos = ?", {e.code, kStamp}),
+            EXPECT_EQ(count("SELECT Posothta FROM Eidh_timologioy WHERE Kvdjios = ? AND AA_katasthmatos = ?",
+                            {e.code, kStamp}),
                       e.pieces);
         else
-            EXPECT_EQ(count("SELECT posothta FROM Eidos WHERE Kvdikos = ? AND Hmeromhnia_Deltioy = ?", {e.code, kCorrection}),
-                      e.pieces);
+            EXPECT_EQ(
+                count("SELECT posothta FROM Eidos WHERE Kvdikos = ? AND Hmeromhnia_Deltioy = ?", {e.code, kCorrection}),
+                e.pieces);
         EXPECT_EQ(imbalance(e.code), 0);
     }
     for (const char* untouched : {"BAL", "NOSALE", "PRESS", "NOSTOCK"}) {
         SCOPED_TRACE(untouched);
-        EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = ? AND AA_katasthmatos = ?", {untouched, kStamp}), 0);
-        EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = ? AND AA_katasthmatos = ?", {untouched, kStamp}), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Kvdikos = ? AND AA_katasthmatos = ?", {untouched, kStamp}),
+                  0);
+        EXPECT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = ? AND AA_katasthmatos = ?",
+                        {untouched, kStamp}),
+                  0);
     }
     EXPECT_EQ(count("SELECT total(synolo_posothtas * AA) FROM Posothta_eidvn"), stockBefore);
 
@@ -111,10 +133,11 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     EXPECT_TRUE(sum.supplierAdded);
     EXPECT_EQ(value("SELECT epvnymia FROM Promhueytes WHERE AA = ?", {supplier}).toText(), "Απογραφή 31/12/2026");
     EXPECT_EQ(value("SELECT AFM FROM Promhueytes WHERE AA = ?", {supplier}).toText(), std::to_string(supplier));
-    auto p = db().openQuery("SELECT AA, Nr_Deltio_Apostolhs, aa_promhueyth, Perigrafh, barcode, fpa, Kathgoria_tameiakhs,"
-                            " Exei_epistraffei, EinaiTyposOrZentara, Yposynolo, AA_katasthmatos, einaiDiagrameno"
-                            " FROM Eidos WHERE Kvdikos = 'PUR' AND Hmeromhnia_Deltioy = ?",
-                            {kCorrection});
+    auto p =
+        db().openQuery("SELECT AA, Nr_Deltio_Apostolhs, aa_promhueyth, Perigrafh, barcode, fpa, Kathgoria_tameiakhs,"
+                       " Exei_epistraffei, EinaiTyposOrZentara, Yposynolo, AA_katasthmatos, einaiDiagrameno"
+                       " FROM Eidos WHERE Kvdikos = 'PUR' AND Hmeromhnia_Deltioy = ?",
+                       {kCorrection});
     ASSERT_FALSE(p->eof());
     EXPECT_EQ(p->field(1).toText(), p->field(0).toText());
     EXPECT_EQ(p->field(2).toInt64(), supplier);
@@ -124,7 +147,7 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     EXPECT_EQ(p->field(6).toInt64(), 4);
     EXPECT_EQ(p->field(7).toInt64(), 0);
     EXPECT_EQ(p->field(8).toInt64(), 0);
-    EXPECT_DOUBLE_EQ(p->field(9).toDouble(), 7.25);   // values copied, not scaled
+    EXPECT_DOUBLE_EQ(p->field(9).toDouble(), 7.25); // values copied, not scaled
     EXPECT_EQ(p->field(10).toInt64(), kStamp);
     EXPECT_EQ(p->field(11).toInt64(), 0);
 
@@ -145,7 +168,8 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     EXPECT_DOUBLE_EQ(d->field(7).toDouble(), 0);
     EXPECT_EQ(d->field(8).toText(), "Τεμ");
     EXPECT_DOUBLE_EQ(d->field(9).toDouble(), 4);
-    EXPECT_EQ(d->field(10).toInt64(), value("SELECT AA FROM Eidos WHERE Kvdikos = 'SAL' ORDER BY rowid LIMIT 1").toInt64());
+    EXPECT_EQ(d->field(10).toInt64(),
+              value("SELECT AA FROM Eidos WHERE Kvdikos = 'SAL' ORDER BY rowid LIMIT 1").toInt64());
     EXPECT_EQ(d->field(12).toText(), "0");
     EXPECT_EQ(counter("timologio"), 2);
     EXPECT_EQ(counter("Eidh_timologioy"), 2);
@@ -179,7 +203,8 @@ TEST_F(StockRebuildTest, RunShowsItsProgressWithTheItemCount)
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->objectName() == "RebuildProgress" && p->isVisible()) {
+            if (auto* p = qobject_cast<QProgressDialog*>(w);
+                p && p->objectName() == "RebuildProgress" && p->isVisible()) {
                 shown = true;
                 maximum = p->maximum();
                 label = p->labelText();
@@ -192,7 +217,7 @@ TEST_F(StockRebuildTest, RunShowsItsProgressWithTheItemCount)
     EXPECT_TRUE(shown);
     EXPECT_EQ(maximum, kItems);
     EXPECT_EQ(label, QString("Έλεγχος %1 ειδών").arg(kItems));
-    EXPECT_GE(values.size(), 3u);   // repainted on the way, not only at the start and the end
+    EXPECT_GE(values.size(), 3u); // repainted on the way, not only at the start and the end
     EXPECT_EQ(*values.rbegin(), kItems);
     for (int i = 0; i < kItems; i += 17)
         EXPECT_EQ(imbalance("K" + std::to_string(i)), 0) << i;
@@ -200,10 +225,10 @@ TEST_F(StockRebuildTest, RunShowsItsProgressWithTheItemCount)
 
 TEST_F(StockRebuildTest, CorrectionLineVatFollowsTheCatalogueVatCode)
 {
-    const std::pair<int, std::optional<double>> table[] = {{1, 4},   {2, 8},   {3, 18},  {4, 36},          {5, 0},
-                                                           {6, 4.5}, {7, 9},   {8, 19},  {9, std::nullopt}, {0, std::nullopt}};
+    const std::pair<int, std::optional<double>> table[] = {
+        {1, 4}, {2, 8}, {3, 18}, {4, 36}, {5, 0}, {6, 4.5}, {7, 9}, {8, 19}, {9, std::nullopt}, {0, std::nullopt}};
     for (const auto& [code, percent] : table)
-        item("V" + std::to_string(code), 5, 1, 3, code);   // each needs a sale correction of 1
+        item("V" + std::to_string(code), 5, 1, 3, code); // each needs a sale correction of 1
     ASSERT_EQ(items::RebuildStockOn(db(), messages_, "31/12/2026"), RebuildEnd::Done);
     for (const auto& [code, percent] : table) {
         SCOPED_TRACE(code);
@@ -232,7 +257,8 @@ TEST_F(StockRebuildTest, BadDateAndUnsetSettingsStopTheRun)
     };
     const std::string retail = std::to_string(retail_);
     const Case cases[] = {
-        {"empty date", "", "77", retail.c_str(), RebuildEnd::BadDate, "Η ημερομηνία δεν είναι σωστή", MsgIcon::Information, false},
+        {"empty date", "", "77", retail.c_str(), RebuildEnd::BadDate, "Η ημερομηνία δεν είναι σωστή",
+         MsgIcon::Information, false},
         {"no such day", "31-13-2025", "77", retail.c_str(), RebuildEnd::BadDate, "Η ημερομηνία δεν είναι σωστή",
          MsgIcon::Information, false},
         {"no retail customer", "31/12/2026", nullptr, retail.c_str(), RebuildEnd::NoRetailCustomer,
@@ -261,19 +287,19 @@ TEST_F(StockRebuildTest, BadDateAndUnsetSettingsStopTheRun)
 
 TEST_F(StockRebuildTest, FailureMidwayLeavesTheStoreAsItWas)
 {
-    item("A1", 10, 4, 5);   // sale correction, written first
-    item("A2", 10, 4, 9);   // purchase correction, fails
+    item("A1", 10, 4, 5); // sale correction, written first
+    item("A2", 10, 4, 9); // purchase correction, fails
     item("A3", 10, 4, 3);
     db().execute("CREATE TRIGGER fail_purchase BEFORE INSERT ON Eidos WHEN NEW.Kvdikos = 'A2'"
                  " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    const int64_t before[] = {rows("Eidos"), rows("Timologio"), rows("Eidh_timologioy"), rows("Promhueytes"),
-                              counter("timologio"), counter("eidos"), counter("Promhueytes")};
+    const int64_t before[] = {rows("Eidos"),        rows("Timologio"), rows("Eidh_timologioy"), rows("Promhueytes"),
+                              counter("timologio"), counter("eidos"),  counter("Promhueytes")};
     EXPECT_EQ(items::RebuildStockOn(db(), messages_, "31/12/2026"), RebuildEnd::Failed);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     EXPECT_NE(messages_.last().text.find("disk full"), std::string::npos);
-    const int64_t after[] = {rows("Eidos"), rows("Timologio"), rows("Eidh_timologioy"), rows("Promhueytes"),
-                             counter("timologio"), counter("eidos"), counter("Promhueytes")};
+    const int64_t after[] = {rows("Eidos"),        rows("Timologio"), rows("Eidh_timologioy"), rows("Promhueytes"),
+                             counter("timologio"), counter("eidos"),  counter("Promhueytes")};
     EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after)));
 }
 

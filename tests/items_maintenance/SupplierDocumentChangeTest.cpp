@@ -17,10 +17,21 @@ protected:
         supplier_ = addSupplier("ΑΛΦΑ");
         other_ = addSupplier("ΒΗΤΑ");
         // Document 117 of 5/1/2003: two live lines and a deleted one, totals 10 / 2 / 3.
-        addItem({.code = "A1", .description = "ΠΡΩΤΟ", .pieces = 1, .date = kJan5, .supplier = supplier_, .number = "117"});
-        addItem({.code = "A2", .description = "ΔΕΥΤΕΡΟ", .pieces = 2, .date = kJan5, .supplier = supplier_, .number = "117"});
-        addItem({.code = "A3", .description = "ΣΒΗΣΜΕΝΟ", .pieces = 4, .date = kJan5, .supplier = supplier_,
-                 .number = "117", .deleted = 55});
+        addItem(
+            {.code = "A1", .description = "ΠΡΩΤΟ", .pieces = 1, .date = kJan5, .supplier = supplier_, .number = "117"});
+        addItem({.code = "A2",
+                 .description = "ΔΕΥΤΕΡΟ",
+                 .pieces = 2,
+                 .date = kJan5,
+                 .supplier = supplier_,
+                 .number = "117"});
+        addItem({.code = "A3",
+                 .description = "ΣΒΗΣΜΕΝΟ",
+                 .pieces = 4,
+                 .date = kJan5,
+                 .supplier = supplier_,
+                 .number = "117",
+                 .deleted = 55});
         totals117_ = addTotals(supplier_, kJan5, 117, 10, 2, 3);
     }
     DocumentKey key117() const { return {supplier_, QDate(2003, 1, 5), "117"}; }
@@ -45,9 +56,8 @@ TEST_F(SupplierDocumentChangeTest, NumberOntoAnExistingDocumentMergesBothTotals)
     EXPECT_TRUE(out.absorbed);
     EXPECT_EQ(rowsOf(supplier_, kJan5, "117"), 0);
     EXPECT_EQ(rowsOf(supplier_, kJan5, "118"), 4);
-    EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Nr_Deltio_Apostolhs = '118' AND AA_katasthmatos = ?",
-                    {kStamp}),
-              3);   // the moved rows are stamped, the target's own rows are not touched
+    EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE Nr_Deltio_Apostolhs = '118' AND AA_katasthmatos = ?", {kStamp}),
+              3); // the moved rows are stamped, the target's own rows are not touched
     // The old 118 totals row carries the deletion serial; the moved row holds the sum.
     EXPECT_EQ(counter("AA_sbhmeno"), 1);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Ajies_timologioy WHERE AA = ?", {totals118}).toInt64(), 1);
@@ -73,12 +83,18 @@ TEST_F(SupplierDocumentChangeTest, EachKeyPartMovesRowsAndTotalsWithoutAbsorbing
     };
     // Filled in after SetUp: the other supplier's id.
     const Case cases[] = {
-        {"number", [](Database& d, Messages& m, const DocumentKey& k) { return items::ChangeDocumentNumber(d, m, k, "120"); },
+        {"number",
+         [](Database& d, Messages& m, const DocumentKey& k) { return items::ChangeDocumentNumber(d, m, k, "120"); },
          supplier_, kJan5, "120"},
-        {"date", [](Database& d, Messages& m, const DocumentKey& k) { return items::ChangeDocumentDate(d, m, k, "10/10/2001"); },
+        {"date",
+         [](Database& d, Messages& m, const DocumentKey& k) {
+             return items::ChangeDocumentDate(d, m, k, "10/10/2001");
+         },
          supplier_, "2001-10-10 00:00:00", "117"},
         {"supplier",
-         [this](Database& d, Messages& m, const DocumentKey& k) { return items::ChangeDocumentSupplier(d, m, k, other_); },
+         [this](Database& d, Messages& m, const DocumentKey& k) {
+             return items::ChangeDocumentSupplier(d, m, k, other_);
+         },
          other_, kJan5, "117"},
     };
     for (const Case& c : cases) {
@@ -105,7 +121,7 @@ TEST_F(SupplierDocumentChangeTest, RefusalsAndNoWriteNothing)
         const char* name;
         std::function<Outcome(Database&, Messages&)> change;
         Outcome result;
-        const char* message;   // nullptr: the question only
+        const char* message; // nullptr: the question only
     };
     const DocumentKey k = key117();
     const Case cases[] = {
@@ -205,11 +221,24 @@ TEST_F(SupplierDocumentChangeTest, ListsSuppliersDocumentsAndLines)
     addSupplier("ΕΚΔΟΤΗΣ", true);
     addSupplier("ΑΑ ΣΒΗΣΜΕΝΟΣ", false, 3);
     for (int i = 0; i < 10; ++i)
-        addItem({.code = "C" + std::to_string(i), .description = "ΓΡΑΜΜΗ", .pieces = 1, .date = "2003-02-01 00:00:00",
-                 .supplier = supplier_, .number = "9"});
-    addItem({.code = "D", .description = "ΟΛΑ ΣΒΗΣΜΕΝΑ", .pieces = 1, .date = "2003-01-20 00:00:00",
-             .supplier = supplier_, .number = "12", .deleted = 4});
-    addItem({.code = "E", .description = "ΕΚΤΟΣ", .pieces = 1, .date = "2003-03-01 00:00:00", .supplier = supplier_,
+        addItem({.code = "C" + std::to_string(i),
+                 .description = "ΓΡΑΜΜΗ",
+                 .pieces = 1,
+                 .date = "2003-02-01 00:00:00",
+                 .supplier = supplier_,
+                 .number = "9"});
+    addItem({.code = "D",
+             .description = "ΟΛΑ ΣΒΗΣΜΕΝΑ",
+             .pieces = 1,
+             .date = "2003-01-20 00:00:00",
+             .supplier = supplier_,
+             .number = "12",
+             .deleted = 4});
+    addItem({.code = "E",
+             .description = "ΕΚΤΟΣ",
+             .pieces = 1,
+             .date = "2003-03-01 00:00:00",
+             .supplier = supplier_,
              .number = "13"});
 
     const auto suppliers = items::ListDocumentSuppliers(db());

@@ -59,23 +59,36 @@ TEST_F(MastersTest, SupplierZeroingDateIsTheDayBeforeTheBoxAndDoesNotDriftOnModi
 
 TEST_F(MastersTest, SupplierBalanceSubtractsTheExactAmountsOfTheLiveRowsInTheRange)
 {
-    struct Row { int64_t mark; int64_t supplier; const char* date; double debit; double credit; };
+    struct Row {
+        int64_t mark;
+        int64_t supplier;
+        const char* date;
+        double debit;
+        double credit;
+    };
     const Row ledger[] = {
-        {0, 1, "2026-12-01 00:00:00", 60.20, 0},      // counted
-        {0, 1, "2026-12-14 00:00:00", 40.20, 50.60},  // today, counted
-        {7, 1, "2026-12-05 00:00:00", 999, 0},        // deleted
-        {0, 1, "2026-11-30 00:00:00", 999, 0},        // before the zeroing date
-        {0, 2, "2026-12-05 00:00:00", 999, 999},      // another supplier
-        {0, 1, "2026-12-15 00:00:00", 999, 0},        // after today
+        {0, 1, "2026-12-01 00:00:00", 60.20, 0},     // counted
+        {0, 1, "2026-12-14 00:00:00", 40.20, 50.60}, // today, counted
+        {7, 1, "2026-12-05 00:00:00", 999, 0},       // deleted
+        {0, 1, "2026-11-30 00:00:00", 999, 0},       // before the zeroing date
+        {0, 2, "2026-12-05 00:00:00", 999, 999},     // another supplier
+        {0, 1, "2026-12-15 00:00:00", 999, 0},       // after today
     };
     int aa = 1;
     for (const Row& r : ledger)
-        db().execute("INSERT INTO kinhshs_promhueytvn (einaisbhmeno, AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh) VALUES (?,?,?,?,?,?)",
-                     {Value(r.mark), Value(aa++), Value(r.supplier), Value(r.date), Value(r.debit), Value(r.credit)});
-    struct Case { int64_t supplier; const char* from; const char* debit; const char* credit; const char* balance; };
-    for (const Case& c : {Case{1, "01/12/2026", "100,40", "50,60", "49,80"},
-                          Case{3, "01/12/2026", "0,00", "0,00", "0,00"},
-                          Case{2, "01/12/2026", "999,00", "999,00", "0,00"}}) {
+        db().execute(
+            "INSERT INTO kinhshs_promhueytvn (einaisbhmeno, AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh) VALUES (?,?,?,?,?,?)",
+            {Value(r.mark), Value(aa++), Value(r.supplier), Value(r.date), Value(r.debit), Value(r.credit)});
+    struct Case {
+        int64_t supplier;
+        const char* from;
+        const char* debit;
+        const char* credit;
+        const char* balance;
+    };
+    for (const Case& c :
+         {Case{1, "01/12/2026", "100,40", "50,60", "49,80"}, Case{3, "01/12/2026", "0,00", "0,00", "0,00"},
+          Case{2, "01/12/2026", "999,00", "999,00", "0,00"}}) {
         SupplierEntry e = supplier("Χ", "1", c.from);
         e.text[13] = "";
         ComputeSupplierBalance(&db(), c.supplier, e, QDate(2026, 12, 14));
@@ -94,11 +107,14 @@ TEST_F(MastersTest, SupplierBalanceSubtractsTheExactAmountsOfTheLiveRowsInTheRan
 
 TEST_F(MastersTest, ListEntriesAlignTheirColumns)
 {
-    db().execute("INSERT INTO Kathgories_proiontvn (einaiDiagrameno, AA, kvdikos, Perigrafh) VALUES (0, 1, '', 'ΒΙΒΛΙΑ'), (0, 2, '123', 'ΑΝΑΨΥΚΤΙΚΑ'), (5, 3, '9', 'ΑΑ')");
+    db().execute(
+        "INSERT INTO Kathgories_proiontvn (einaiDiagrameno, AA, kvdikos, Perigrafh) VALUES (0, 1, '', 'ΒΙΒΛΙΑ'), (0, 2, '123', 'ΑΝΑΨΥΚΤΙΚΑ'), (5, 3, '9', 'ΑΑ')");
     EXPECT_EQ(categoryList(db()), (std::vector<ListEntry>{{"     123 ΑΝΑΨΥΚΤΙΚΑ", 2}, {"         ΒΙΒΛΙΑ", 1}}));
-    db().execute("INSERT INTO Pelatologio (einaiDiagrameno, AA, Epvnymia, dieyuhnsh, AFM) VALUES "
-                 "(0, 1, 'ΕΠΩΝΥΜΙΑ ΠΟΛΥ ΜΑΚΡΙΑ ΠΕΡΑ ΑΠΟ ΕΙΚΟΣΙ', 'ΔΙΕΥΘΥΝΣΗ ΠΟΛΥ ΜΑΚΡΙΑ ΕΠΙΣΗΣ', '1'), (0, 2, 'άλφα', 'Χ', '2')");
-    EXPECT_EQ(customerList(db()), (std::vector<ListEntry>{{"άλφα Χ", 2}, {"ΕΠΩΝΥΜΙΑ ΠΟΛΥ ΜΑΚΡΙΑ ΔΙΕΥΘΥΝΣΗ ΠΟΛΥ ΜΑΚΡΙ", 1}}));
+    db().execute(
+        "INSERT INTO Pelatologio (einaiDiagrameno, AA, Epvnymia, dieyuhnsh, AFM) VALUES "
+        "(0, 1, 'ΕΠΩΝΥΜΙΑ ΠΟΛΥ ΜΑΚΡΙΑ ΠΕΡΑ ΑΠΟ ΕΙΚΟΣΙ', 'ΔΙΕΥΘΥΝΣΗ ΠΟΛΥ ΜΑΚΡΙΑ ΕΠΙΣΗΣ', '1'), (0, 2, 'άλφα', 'Χ', '2')");
+    EXPECT_EQ(customerList(db()),
+              (std::vector<ListEntry>{{"άλφα Χ", 2}, {"ΕΠΩΝΥΜΙΑ ΠΟΛΥ ΜΑΚΡΙΑ ΔΙΕΥΘΥΝΣΗ ΠΟΛΥ ΜΑΚΡΙ", 1}}));
 }
 
 TEST_F(MastersTest, FailedInsertLeavesNeitherRowNorCounterBehind)
@@ -109,7 +125,7 @@ TEST_F(MastersTest, FailedInsertLeavesNeitherRowNorCounterBehind)
     ASSERT_EQ(InsertCustomer(db(), first, messages_), Outcome::Done);
     const int64_t counterAfterFirst = counter("pelatologio");
     CustomerEntry same = first;
-    same.text[6] = "2";   // same name: the unique name refuses it
+    same.text[6] = "2"; // same name: the unique name refuses it
     EXPECT_EQ(InsertCustomer(db(), same, messages_), Outcome::Failed);
     EXPECT_EQ(messages_.last().text, "Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ");
     EXPECT_EQ(messages_.last().buttons, MsgButtons::OkCancel);
@@ -121,7 +137,9 @@ TEST_F(MastersTest, FailedInsertLeavesNeitherRowNorCounterBehind)
     second.text[6] = "2";
     ASSERT_EQ(InsertCustomer(db(), second, messages_), Outcome::Done);
     second.text[6] = "1";
-    EXPECT_EQ(ModifyCustomer(db(), value("SELECT AA FROM Pelatologio WHERE Epvnymia='ΒΗΤΑ'").toInt64(), second, messages_), Outcome::Failed);
+    EXPECT_EQ(
+        ModifyCustomer(db(), value("SELECT AA FROM Pelatologio WHERE Epvnymia='ΒΗΤΑ'").toInt64(), second, messages_),
+        Outcome::Failed);
     EXPECT_EQ(messages_.last().text, "Προσοχή στα στοιχεία του πελάτη");
 }
 
@@ -165,7 +183,7 @@ TEST_F(MastersTest, ALockHeldByAnotherUserIsWaitedOutOnlyWhereTheWindowRetries)
 TEST_F(MastersTest, CategoryModifyAsksFirstAndDeleteKeepsTheDescription)
 {
     ASSERT_EQ(InsertCategory(db(), {"  5", " ΔΩΡΑ "}, messages_), Outcome::Done);
-    EXPECT_EQ(value("SELECT kvdikos FROM Kathgories_proiontvn").toText(), "  5");   // as typed
+    EXPECT_EQ(value("SELECT kvdikos FROM Kathgories_proiontvn").toText(), "  5"); // as typed
     EXPECT_EQ(value("SELECT Perigrafh FROM Kathgories_proiontvn").toText(), "ΔΩΡΑ");
     const int64_t id = value("SELECT AA FROM Kathgories_proiontvn").toInt64();
     EXPECT_EQ(id, counter("Ekdotes"));

@@ -30,42 +30,72 @@ enum class Overwrite { Serial, SemicolonSerial, SecondSerial, Unchanged };
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
-    Boxes valid;                 // a complete entry
+    Boxes valid; // a complete entry
     const char* table;
-    const char* mark;            // the deletion mark's field
+    const char* mark; // the deletion mark's field
     std::vector<std::pair<const char*, Overwrite>> overwrites;
-    const char* duplicate;       // the window's message for a duplicate insert
-    const char* counterName;     // id counter of the table
-    bool reinsertAfterDelete;    // the same entry is accepted again after a delete
+    const char* duplicate;    // the window's message for a duplicate insert
+    const char* counterName;  // id counter of the table
+    bool reinsertAfterDelete; // the same entry is accepted again after a delete
 };
 
 std::vector<WindowCase> windowCases()
 {
     return {
-        {"DocumentTypes", [](Messages& m) { return masters::makeDocumentTypesWindow(m); },
-         {{0, "1"}, {1, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ"}, {2, "Α"}, {3, "10"}}, "Parastatika", "einaiDiagrameno",
+        {"DocumentTypes",
+         [](Messages& m) { return masters::makeDocumentTypesWindow(m); },
+         {{0, "1"}, {1, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ"}, {2, "Α"}, {3, "10"}},
+         "Parastatika",
+         "einaiDiagrameno",
          {{"kvdikos", Overwrite::Serial}, {"perigrafh", Overwrite::Serial}, {"Shra", Overwrite::Serial}},
-         "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή", "parastatika", true},
-        {"Categories", [](Messages& m) { return masters::makeProductCategoriesWindow(m); },
-         {{0, "12"}, {1, "ΒΙΒΛΙΑ"}}, "Kathgories_proiontvn", "einaiDiagrameno",
+         "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή",
+         "parastatika",
+         true},
+        {"Categories",
+         [](Messages& m) { return masters::makeProductCategoriesWindow(m); },
+         {{0, "12"}, {1, "ΒΙΒΛΙΑ"}},
+         "Kathgories_proiontvn",
+         "einaiDiagrameno",
          {{"kvdikos", Overwrite::SecondSerial}, {"Perigrafh", Overwrite::Unchanged}},
-         "Εχει καταχωρηθεί κατηγορία με όμοια στοιχεία\rΠροσέξετε  τη  περιγραφή", "Ekdotes", false},
-        {"Departments", [](Messages& m) { return masters::makeDepartmentsWindow(m); },
-         {{1, "ΠΕΡΙΟΔΙΚΑ"}, {2, "5"}}, "kathgories_eidvn", "einaiDiagrameno",
+         "Εχει καταχωρηθεί κατηγορία με όμοια στοιχεία\rΠροσέξετε  τη  περιγραφή",
+         "Ekdotes",
+         false},
+        {"Departments",
+         [](Messages& m) { return masters::makeDepartmentsWindow(m); },
+         {{1, "ΠΕΡΙΟΔΙΚΑ"}, {2, "5"}},
+         "kathgories_eidvn",
+         "einaiDiagrameno",
          {{"kvdikos", Overwrite::SecondSerial}, {"perigrafh", Overwrite::SecondSerial}},
-         "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό,την περιγραφή ή τη κατηγορία της μηχανής", "kathgories_eidvn", true},
-        {"Suppliers", [](Messages& m) { return masters::makeSuppliersWindow(m); },
-         {{1, "ΑΡΓΟΣ ΑΕ"}, {3, "ΛΕΩΦ. ΚΗΦΙΣΟΥ 1"}, {8, "094000000"}}, "Promhueytes", "einaiSbhmeno",
-         {{"kvdikos", Overwrite::SemicolonSerial}, {"epvnymia", Overwrite::SemicolonSerial}, {"AFM", Overwrite::SemicolonSerial}},
-         "Ο προμηθευτήw υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ", "Promhueytes", true},
-        {"Customers", [](Messages& m) { return masters::makeCustomersWindow(m); },
-         {{1, "ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {3, "ΕΡΜΟΥ 5"}, {6, "012345678"}}, "Pelatologio", "einaiDiagrameno",
+         "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό,την περιγραφή ή τη κατηγορία της μηχανής",
+         "kathgories_eidvn",
+         true},
+        {"Suppliers",
+         [](Messages& m) { return masters::makeSuppliersWindow(m); },
+         {{1, "ΑΡΓΟΣ ΑΕ"}, {3, "ΛΕΩΦ. ΚΗΦΙΣΟΥ 1"}, {8, "094000000"}},
+         "Promhueytes",
+         "einaiSbhmeno",
+         {{"kvdikos", Overwrite::SemicolonSerial},
+          {"epvnymia", Overwrite::SemicolonSerial},
+          {"AFM", Overwrite::SemicolonSerial}},
+         "Ο προμηθευτήw υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ",
+         "Promhueytes",
+         true},
+        {"Customers",
+         [](Messages& m) { return masters::makeCustomersWindow(m); },
+         {{1, "ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {3, "ΕΡΜΟΥ 5"}, {6, "012345678"}},
+         "Pelatologio",
+         "einaiDiagrameno",
          {{"Epvnymia", Overwrite::SemicolonSerial}, {"AFM", Overwrite::SemicolonSerial}},
-         "Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ", "pelatologio", true},
+         "Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ",
+         "pelatologio",
+         true},
     };
 }
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MasterWindowsTest : public MastersTest, public ::testing::WithParamInterface<WindowCase> {
 protected:
@@ -212,7 +242,12 @@ TEST_P(MasterWindowsTest, ClickPreviewsDoubleClickChoosesAndALaterClickTakesTheC
                 type(*w, index, t.left(t.size() - 1) + "7");
     QTest::keyClick(box(*w, 1), Qt::Key_F10);
     EXPECT_EQ(dbList(*w)->count(), 4);
-    EXPECT_EQ(count(std::string("SELECT count(*) FROM ") + c.table + " WHERE " + (c.name == std::string("Customers") ? "Epvnymia" : c.name == std::string("Suppliers") ? "epvnymia" : "perigrafh") + " = 'ΑΑΑ'"), 1);
+    EXPECT_EQ(count(std::string("SELECT count(*) FROM ") + c.table + " WHERE " +
+                    (c.name == std::string("Customers")       ? "Epvnymia"
+                         : c.name == std::string("Suppliers") ? "epvnymia"
+                                                              : "perigrafh") +
+                    " = 'ΑΑΑ'"),
+              1);
 }
 
 TEST_P(MasterWindowsTest, NoStoreCodeRefusesTheInsert)
@@ -223,8 +258,8 @@ TEST_P(MasterWindowsTest, NoStoreCodeRefusesTheInsert)
     fill(*w, c.valid);
     button(*w, 0)->click();
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_TRUE(messages_.last().text == "Δεν έχει οριστεί ο κωδικός του καταστήματος"
-                || messages_.last().text == "Ο κωδικός του καταστήματος δεν έχει οριστεί");
+    EXPECT_TRUE(messages_.last().text == "Δεν έχει οριστεί ο κωδικός του καταστήματος" ||
+                messages_.last().text == "Ο κωδικός του καταστήματος δεν έχει οριστεί");
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     EXPECT_EQ(rows(), 0);
 }
@@ -273,7 +308,10 @@ struct CheckCase {
     MsgIcon icon;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MasterChecksTest : public MastersTest, public ::testing::WithParamInterface<CheckCase> {};
 
@@ -302,22 +340,94 @@ const auto custs = [](Messages& m) { return masters::makeCustomersWindow(m); };
 INSTANTIATE_TEST_SUITE_P(
     Checks, MasterChecksTest,
     ::testing::Values(
-        CheckCase{"DocCodeBeforeSeries", docs, {{0, " "}, {1, "Α"}, {2, ""}, {3, "1"}}, "Δεν έχετε ορίσει το κωδικό του παραστατικού", "Προσοχή στο κωδικό", MsgIcon::Critical},
-        CheckCase{"DocDescription", docs, {{0, "1"}, {1, "  "}, {2, "Α"}, {3, "1"}}, "Δεν έχετε ορίσει την περιγραφή του παραστατικού", "Προσοχή στη περιγραφή", MsgIcon::Critical},
-        CheckCase{"DocSeries", docs, {{0, "1"}, {1, "Α"}, {2, ""}, {3, "1"}}, "Δεν έχετε ορίσει τη σειρά του παραστατικού", "Προσοχή", MsgIcon::Information},
-        CheckCase{"DocNumber", docs, {{0, "1"}, {1, "Α"}, {2, "Α"}, {3, ""}}, "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή", MsgIcon::Information},
-        CheckCase{"DocNumberOverflow", docs, {{0, "1"}, {1, "Α"}, {2, "Α"}, {3, "2147483648"}}, "Υπάρχει  λάθος κατα την καταχώρηση με αριθμό 6", "Προσοχή λάθος", MsgIcon::Critical},
-        CheckCase{"CategoryDescription", cats, {{0, "1"}, {1, " "}}, "Δεν έχετε ορίσει την περιγραφή της κατηγορίας", "Προσοχή στη περιγραφή", MsgIcon::Critical},
-        CheckCase{"DepartmentDescription", deps, {{1, "   "}, {2, "5"}}, "Δεν έχετε ορίσει την περιγραφή του τμήματος", "Προσοχή στη περιγραφή", MsgIcon::Critical},
-        CheckCase{"DepartmentBlank", deps, {{1, "Α"}, {2, ""}}, "Δεν έχετε ορίσει το τμήμα της ταμειακής", "Προσοχή στο τμήμα", MsgIcon::Critical},
-        CheckCase{"DepartmentZero", deps, {{1, "Α"}, {2, "0"}}, "Τα τμήματα μπορούν να οριστούν από το 1 - 30", "Προσοχή", MsgIcon::Information},
-        CheckCase{"DepartmentDoubleZero", deps, {{1, "Α"}, {2, "00"}}, "Τα τμήματα μπορούν να οριστούν από το 1 - 30", "Προσοχή", MsgIcon::Information},
-        CheckCase{"Department31", deps, {{1, "Α"}, {2, "31"}}, "Τα τμήματα μπορούν να οριστούν από το 1 - 30", "Προσοχή", MsgIcon::Information},
-        CheckCase{"Department99", deps, {{1, "Α"}, {2, "99"}}, "Τα τμήματα μπορούν να οριστούν από το 1 - 30", "Προσοχή", MsgIcon::Information},
-        CheckCase{"SupplierName", sups, {{1, "  "}, {8, "1"}}, "Η επωνυμία του προμηθευτή δεν έχει οριστεί", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"SupplierTaxNumber", sups, {{1, "Α"}, {8, " "}}, "Δεν έχετε ορίσει το ΑΦΜ ", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"CustomerName", custs, {{1, ""}, {6, "1"}}, "Η επωνυμία του πελάτη δεν έχει οριστεί", "Προσοχή", MsgIcon::Critical},
-        CheckCase{"CustomerTaxNumber", custs, {{1, "Α"}, {6, ""}}, "Δεν έχετε ορίσει το ΑΦΜ ", "Προσοχή", MsgIcon::Critical}),
+        CheckCase{"DocCodeBeforeSeries",
+                  docs,
+                  {{0, " "}, {1, "Α"}, {2, ""}, {3, "1"}},
+                  "Δεν έχετε ορίσει το κωδικό του παραστατικού",
+                  "Προσοχή στο κωδικό",
+                  MsgIcon::Critical},
+        CheckCase{"DocDescription",
+                  docs,
+                  {{0, "1"}, {1, "  "}, {2, "Α"}, {3, "1"}},
+                  "Δεν έχετε ορίσει την περιγραφή του παραστατικού",
+                  "Προσοχή στη περιγραφή",
+                  MsgIcon::Critical},
+        CheckCase{"DocSeries",
+                  docs,
+                  {{0, "1"}, {1, "Α"}, {2, ""}, {3, "1"}},
+                  "Δεν έχετε ορίσει τη σειρά του παραστατικού",
+                  "Προσοχή",
+                  MsgIcon::Information},
+        CheckCase{"DocNumber",
+                  docs,
+                  {{0, "1"}, {1, "Α"}, {2, "Α"}, {3, ""}},
+                  "Δεν έχετε ορίσει τον αριθμό του παραστατικού",
+                  "Προσοχή",
+                  MsgIcon::Information},
+        CheckCase{"DocNumberOverflow",
+                  docs,
+                  {{0, "1"}, {1, "Α"}, {2, "Α"}, {3, "2147483648"}},
+                  "Υπάρχει  λάθος κατα την καταχώρηση με αριθμό 6",
+                  "Προσοχή λάθος",
+                  MsgIcon::Critical},
+        CheckCase{"CategoryDescription",
+                  cats,
+                  {{0, "1"}, {1, " "}},
+                  "Δεν έχετε ορίσει την περιγραφή της κατηγορίας",
+                  "Προσοχή στη περιγραφή",
+                  MsgIcon::Critical},
+        CheckCase{"DepartmentDescription",
+                  deps,
+                  {{1, "   "}, {2, "5"}},
+                  "Δεν έχετε ορίσει την περιγραφή του τμήματος",
+                  "Προσοχή στη περιγραφή",
+                  MsgIcon::Critical},
+        CheckCase{"DepartmentBlank",
+                  deps,
+                  {{1, "Α"}, {2, ""}},
+                  "Δεν έχετε ορίσει το τμήμα της ταμειακής",
+                  "Προσοχή στο τμήμα",
+                  MsgIcon::Critical},
+        CheckCase{"DepartmentZero",
+                  deps,
+                  {{1, "Α"}, {2, "0"}},
+                  "Τα τμήματα μπορούν να οριστούν από το 1 - 30",
+                  "Προσοχή",
+                  MsgIcon::Information},
+        CheckCase{"DepartmentDoubleZero",
+                  deps,
+                  {{1, "Α"}, {2, "00"}},
+                  "Τα τμήματα μπορούν να οριστούν από το 1 - 30",
+                  "Προσοχή",
+                  MsgIcon::Information},
+        CheckCase{"Department31",
+                  deps,
+                  {{1, "Α"}, {2, "31"}},
+                  "Τα τμήματα μπορούν να οριστούν από το 1 - 30",
+                  "Προσοχή",
+                  MsgIcon::Information},
+        CheckCase{"Department99",
+                  deps,
+                  {{1, "Α"}, {2, "99"}},
+                  "Τα τμήματα μπορούν να οριστούν από το 1 - 30",
+                  "Προσοχή",
+                  MsgIcon::Information},
+        CheckCase{"SupplierName",
+                  sups,
+                  {{1, "  "}, {8, "1"}},
+                  "Η επωνυμία του προμηθευτή δεν έχει οριστεί",
+                  "Προσοχή",
+                  MsgIcon::Critical},
+        CheckCase{
+            "SupplierTaxNumber", sups, {{1, "Α"}, {8, " "}}, "Δεν έχετε ορίσει το ΑΦΜ ", "Προσοχή", MsgIcon::Critical},
+        CheckCase{"CustomerName",
+                  custs,
+                  {{1, ""}, {6, "1"}},
+                  "Η επωνυμία του πελάτη δεν έχει οριστεί",
+                  "Προσοχή",
+                  MsgIcon::Critical},
+        CheckCase{
+            "CustomerTaxNumber", custs, {{1, "Α"}, {6, ""}}, "Δεν έχετε ορίσει το ΑΦΜ ", "Προσοχή", MsgIcon::Critical}),
     [](const ::testing::TestParamInfo<CheckCase>& test) { return std::string(test.param.name); });
 
 // ---- Departments ---------------------------------------------------------------------------
@@ -364,7 +474,11 @@ TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
     settings::save("Zentara", "Stoixeia", "Kathgoria", "4");
     // Listed by number: 4 (the press department), 7 (used by an item), 9.
     ASSERT_EQ(entries(*w).size(), 3);
-    struct Case { int row; const char* text; MsgIcon icon; };
+    struct Case {
+        int row;
+        const char* text;
+        MsgIcon icon;
+    };
     for (const Case& c : {Case{0, "Το τμήμα δεν μπορεί να διαγραφεί ", MsgIcon::Critical},
                           Case{1, "Το τμήμα χρησιμοποιείται  και δεν μπορεί να διαγραφεί", MsgIcon::Information}}) {
         messages_.shown.clear();
@@ -387,9 +501,14 @@ TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
 TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
 {
     MaySeeHiddenKeys = false;
-    struct Case { const char* name; std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make; bool modifyVisible; };
-    for (const Case& c : {Case{"departments", deps, false}, Case{"documents", docs, true}, Case{"customers", custs, true},
-                          Case{"suppliers", sups, true}, Case{"categories", cats, true}}) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+        bool modifyVisible;
+    };
+    for (const Case& c :
+         {Case{"departments", deps, false}, Case{"documents", docs, true}, Case{"customers", custs, true},
+          Case{"suppliers", sups, true}, Case{"categories", cats, true}}) {
         auto w = c.make(messages_);
         w->show();
         EXPECT_FALSE(button(*w, 2)->isVisible()) << c.name;
@@ -551,7 +670,8 @@ TEST_F(MastersTest, SupplierWithLedgerOrItemRowsIsNotDeleted)
 
 TEST_F(MastersTest, SupplierClearEmptiesTheHiddenCodeSoANewSupplierDoesNotInheritIt)
 {
-    db().execute("INSERT INTO Promhueytes (einaiSbhmeno, AA, kvdikos, epvnymia, AFM) VALUES (0, 1, 'ΚΩΔ1', 'ΠΑΛΙΟΣ', '1')");
+    db().execute(
+        "INSERT INTO Promhueytes (einaiSbhmeno, AA, kvdikos, epvnymia, AFM) VALUES (0, 1, 'ΚΩΔ1', 'ΠΑΛΙΟΣ', '1')");
     auto w = masters::makeSuppliersWindow(messages_);
     doubleClickEntry(*w, 0);
     EXPECT_EQ(box(*w, 0)->text(), "ΚΩΔ1");
@@ -573,14 +693,19 @@ TEST_F(MastersTest, CopyPermitFlagIsZeroDuringTheActionAndOneAfterWhereTheWindow
             return ScriptedMessages::show(r);
         }
     };
-    struct Case { const char* name; std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make; const char* during; const char* after; };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+        const char* during;
+        const char* after;
+    };
     for (const Case& c : {Case{"suppliers", sups, "0", "1"}, Case{"categories", cats, "0", "1"},
                           Case{"departments", deps, "absent", "1"}, Case{"documents", docs, "absent", "absent"},
                           Case{"customers", custs, "absent", "absent"}}) {
         settings::deleteApplication("Zentara");
         Spy spy;
         auto w = c.make(spy);
-        button(*w, 0)->click();   // refused by a check: a box in the middle of the action
+        button(*w, 0)->click(); // refused by a check: a box in the middle of the action
         ASSERT_EQ(spy.seen.size(), 1u) << c.name;
         EXPECT_EQ(spy.seen[0], c.during) << c.name;
         EXPECT_EQ(settings::get("Zentara", "Stoixeia", "FileCopyPermit", "absent"), c.after) << c.name;
@@ -645,7 +770,10 @@ TEST_F(MastersTest, CaptionsComeFromZentaraIniOrTheBuiltInText)
     std::ofstream ini(install_->programDir() / "zentara.ini");
     ini << "[Pelatologio]\r\nCaption=  Customers of the shop  \r\n[TmhmataTameiakhsMhxanhs]\r\nCaption=Departments\r\n";
     ini.close();
-    struct Case { std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make; const char* caption; };
+    struct Case {
+        std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+        const char* caption;
+    };
     for (const Case& c : {Case{custs, "Customers of the shop"}, Case{deps, "Departments"}, Case{docs, "Παραστατικά"},
                           Case{cats, "Κατηγορίες προϊόντων"}, Case{sups, "Προμηθευτές"}})
         EXPECT_EQ(c.make(messages_)->windowTitle().toStdString(), c.caption);

@@ -37,9 +37,15 @@ QPushButton* button(QDialog& w, int index)
     return b;
 }
 
-QListWidget* dbList(QDialog& w) { return w.findChild<QListWidget*>("DBList1"); }
+QListWidget* dbList(QDialog& w)
+{
+    return w.findChild<QListWidget*>("DBList1");
+}
 
-void type(QDialog& w, int index, const QString& text) { box(w, index)->setText(text); }
+void type(QDialog& w, int index, const QString& text)
+{
+    box(w, index)->setText(text);
+}
 
 void clickEntry(QDialog& w, int row)
 {

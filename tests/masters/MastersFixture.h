@@ -20,7 +20,7 @@ class QListWidget;
 
 namespace kiostra::test {
 
-inline constexpr int32_t kStamp = 14016065;   // 13/12/2026 09:05
+inline constexpr int32_t kStamp = 14016065; // 13/12/2026 09:05
 
 class MastersTest : public StoreTest {
 protected:

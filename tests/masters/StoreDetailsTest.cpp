@@ -26,7 +26,10 @@ namespace {
 
 using namespace masters;
 
-std::string reg(const char* name, const char* def = "absent") { return settings::get("Zentara", "Stoixeia", name, def); }
+std::string reg(const char* name, const char* def = "absent")
+{
+    return settings::get("Zentara", "Stoixeia", name, def);
+}
 
 class StoreDetailsTest : public MastersTest {
 protected:
@@ -34,13 +37,17 @@ protected:
     {
         MastersTest::SetUp();
         WriteStoreTemplate(install_->programDir() / "vastora.mdb");
-        db().execute("UPDATE taytothta SET ariummos_katasthmatos = '0001', Onomasia_katasthmatos = 'ΠΡΑΚΤΟΡΕΙΟ', "
-                     "DeltioEpistrofhs = 12, Promhueia = 12.5, kathgoria = 1, ParastatikoTameiakhs = 0, PelathsLianikhs = 1, "
-                     "NaGinetePolhsh = -1, UyraTameiakhs = 0, TyPosTameiakhsMhxanhs = 3, IDnodeNumber = 7");
-        db().execute("INSERT INTO kathgories_eidvn (einaiDiagrameno, aa, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text, tmhma_mhxanhs) VALUES "
-                     "(0, 1, '1', 'ΤΥΠΟΣ', 5, '0', 4), (0, 2, '2', 'ΒΙΒΛΙΑ ΚΑΙ ΧΑΡΤΙΚΑ ΕΙΔΗ', 3, '18', 11), (9, 3, '9', 'ΑΑ', 3, '18', 200)");
-        db().execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 21, '1', 'ΑΠΟΔΕΙΞΗ')");
-        db().execute("INSERT INTO Pelatologio (einaiDiagrameno, AA, Epvnymia, AFM) VALUES (0, 31, 'ΑΛΦΑ', '1'), (0, 32, 'ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ', '2')");
+        db().execute(
+            "UPDATE taytothta SET ariummos_katasthmatos = '0001', Onomasia_katasthmatos = 'ΠΡΑΚΤΟΡΕΙΟ', "
+            "DeltioEpistrofhs = 12, Promhueia = 12.5, kathgoria = 1, ParastatikoTameiakhs = 0, PelathsLianikhs = 1, "
+            "NaGinetePolhsh = -1, UyraTameiakhs = 0, TyPosTameiakhsMhxanhs = 3, IDnodeNumber = 7");
+        db().execute(
+            "INSERT INTO kathgories_eidvn (einaiDiagrameno, aa, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text, tmhma_mhxanhs) VALUES "
+            "(0, 1, '1', 'ΤΥΠΟΣ', 5, '0', 4), (0, 2, '2', 'ΒΙΒΛΙΑ ΚΑΙ ΧΑΡΤΙΚΑ ΕΙΔΗ', 3, '18', 11), (9, 3, '9', 'ΑΑ', 3, '18', 200)");
+        db().execute(
+            "INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 21, '1', 'ΑΠΟΔΕΙΞΗ')");
+        db().execute(
+            "INSERT INTO Pelatologio (einaiDiagrameno, AA, Epvnymia, AFM) VALUES (0, 31, 'ΑΛΦΑ', '1'), (0, 32, 'ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ', '2')");
     }
 };
 
@@ -65,7 +72,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
     EXPECT_FALSE(s.com1);
     EXPECT_TRUE(s.com2);
     EXPECT_EQ(s.model, 3);
-    EXPECT_TRUE(s.fourDecimals);   // its default when absent
+    EXPECT_TRUE(s.fourDecimals); // its default when absent
 
     EXPECT_EQ(reg("Kvdikos"), "0001");
     EXPECT_EQ(reg("Epvnymia"), "ΠΡΑΚΤΟΡΕΙΟ");
@@ -94,7 +101,11 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
 {
     StoreDetailsState s;
     LoadStoreDetails(s);
-    struct Case { const char* typed; const char* shown; bool hasStore; };
+    struct Case {
+        const char* typed;
+        const char* shown;
+        bool hasStore;
+    };
     for (const Case& c : {Case{"7", "0007", false}, Case{"", "0000", false}, Case{" 1 ", "0001", true}}) {
         s.text[0] = c.typed;
         LeaveCodeBox(s);
@@ -112,7 +123,8 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
     }
     // Another store's code shows that store and puts its settings into the registry at once.
     WriteStoreTemplate(install_->programDir() / "0005.mdb");
-    Database::open(install_->programDir() / "0005.mdb")->execute("UPDATE taytothta SET ariummos_katasthmatos = '0005', Onomasia_katasthmatos = 'ΠΕΜΠΤΟ'");
+    Database::open(install_->programDir() / "0005.mdb")
+        ->execute("UPDATE taytothta SET ariummos_katasthmatos = '0005', Onomasia_katasthmatos = 'ΠΕΜΠΤΟ'");
     s.text[0] = "5";
     LeaveCodeBox(s);
     EXPECT_EQ(StoreDatabaseFile, "\\0005.mdb");
@@ -176,9 +188,13 @@ TEST_F(StoreDetailsTest, ClosingWithAStoreWritesTheRowAndTheRegistry)
 TEST_F(StoreDetailsTest, NumberBoxesTakeTheirValuesWhenLeft)
 {
     StoreDetailsState s;
-    struct Case { int box; const char* typed; const char* left; };
-    for (const Case& c : {Case{13, "5", "10"}, Case{13, "", "10"}, Case{13, "ΧΧ", "10"}, Case{13, "9", "10"}, Case{13, "25", "25"},
-                          Case{8, "", "0"}, Case{11, "", "0"}, Case{10, "46", "46"}}) {
+    struct Case {
+        int box;
+        const char* typed;
+        const char* left;
+    };
+    for (const Case& c : {Case{13, "5", "10"}, Case{13, "", "10"}, Case{13, "ΧΧ", "10"}, Case{13, "9", "10"},
+                          Case{13, "25", "25"}, Case{8, "", "0"}, Case{11, "", "0"}, Case{10, "46", "46"}}) {
         s.text[size_t(c.box)] = c.typed;
         LeaveNumberBox(s, c.box);
         EXPECT_EQ(s.text[size_t(c.box)], c.left) << c.box << " " << c.typed;
@@ -210,7 +226,7 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
     EXPECT_EQ(box(w, 0)->text(), "0002");
     EXPECT_FALSE(button(w, 3)->isEnabled());
     EXPECT_NE(CounterDatabase, nullptr);
-    EXPECT_EQ(w.findChild<QComboBox*>("Combo1_0")->count(), 0);   // the template's empty lists
+    EXPECT_EQ(w.findChild<QComboBox*>("Combo1_0")->count(), 0); // the template's empty lists
     for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
         EXPECT_FALSE(menuGroupEnabled(g));
 
@@ -261,9 +277,18 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
 {
     const auto existing = install_->programDir() / "0001.mdb";
     const auto sizeBefore = std::filesystem::file_size(existing);
-    struct Case { const char* code; bool removeTemplate; const char* text; const char* title; };
-    for (const Case& c : {Case{"0001", false, "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή File already exists", "Προσοχή"},
-                          Case{"0003", true, "Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή"}}) {
+    struct Case {
+        const char* code;
+        bool removeTemplate;
+        const char* text;
+        const char* title;
+    };
+    for (const Case& c :
+         {Case{"0001", false,
+               "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή File already exists",
+               "Προσοχή"},
+          Case{"0003", true, "Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε",
+               "Προχοχή"}}) {
         if (c.removeTemplate)
             std::filesystem::remove(install_->programDir() / "vastora.mdb");
         StoreDatabaseFile.clear();
@@ -306,7 +331,12 @@ TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)
 
 TEST_F(MastersTest, PrinterListWritesTheChosenPrinterAndNothingWithoutAChoice)
 {
-    struct Case { std::vector<std::string> printers; int pick; bool byEnter; const char* result; };
+    struct Case {
+        std::vector<std::string> printers;
+        int pick;
+        bool byEnter;
+        const char* result;
+    };
     for (const Case& c : {Case{{}, -1, false, "ΠΑΛΙΟΣ"}, Case{{"HP", "Epson LQ"}, -1, true, "ΠΑΛΙΟΣ"},
                           Case{{"HP", "Epson LQ"}, 1, false, "Epson LQ"}, Case{{"HP", "Epson LQ"}, 0, true, "HP"}}) {
         setPrinterSource([&] { return c.printers; });

@@ -87,10 +87,9 @@ NewCompanyTest::Snapshot NewCompanyTest::snapshot() const
 {
     Snapshot s;
     for (const auto& e : fs::directory_iterator(folder()))
-        s[e.path().filename().string()] = e.is_directory()
-            ? std::string("<dir>")
-            : std::to_string(fs::file_size(e.path())) + " bytes, hash "
-                + std::to_string(std::hash<std::string>{}(readFile(e.path())));
+        s[e.path().filename().string()] = e.is_directory() ? std::string("<dir>")
+                                                           : std::to_string(fs::file_size(e.path())) + " bytes, hash " +
+                std::to_string(std::hash<std::string>{}(readFile(e.path())));
     return s;
 }
 

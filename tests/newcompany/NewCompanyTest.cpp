@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace kiostra::test {
 namespace {
 
@@ -25,7 +24,7 @@ TEST_F(NewCompanyTest, ListsStoreFilesByNameAndLeavesThemUntouched)
     fs::rename(folder() / "0001.mdb", folder() / "0001.MDB");
     makeStore("0003", "");
     makeStore("0044", "Τρίτο");
-    fs::rename(folder() / "0044.mdb", folder() / "Old.mdb");   // listed by what it holds
+    fs::rename(folder() / "0044.mdb", folder() / "Old.mdb"); // listed by what it holds
     writeFile("junk.mdb", "not a database at all");
     writeFile("empty.mdb", "");
     writeFile("QORVEX.MDB", "users");
@@ -37,10 +36,10 @@ TEST_F(NewCompanyTest, ListsStoreFilesByNameAndLeavesThemUntouched)
     std::vector<std::string> shown;
     for (const CompanyEntry& e : entries)
         shown.push_back(e.display());
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "0001  Πρώτο", "0002  Δεύτερο", "0003  ", "empty.mdb  (δεν διαβάζεται)",
-                         "junk.mdb  (δεν διαβάζεται)", "0044  Τρίτο"}));
-    EXPECT_EQ(entries[5].file.filename(), "Old.mdb");   // the file it was read from
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"0001  Πρώτο", "0002  Δεύτερο", "0003  ", "empty.mdb  (δεν διαβάζεται)",
+                                        "junk.mdb  (δεν διαβάζεται)", "0044  Τρίτο"}));
+    EXPECT_EQ(entries[5].file.filename(), "Old.mdb"); // the file it was read from
     EXPECT_FALSE(entries[3].readable);
     EXPECT_EQ(snapshot(), before) << "listing must not change, add or convert any file";
 }
@@ -53,13 +52,15 @@ TEST_F(NewCompanyTest, ChecksANewCompanyInOrder)
         bool chosen;
         const char* number;
         const char* name;
-        const char* message;   // nullptr: accepted
+        const char* message; // nullptr: accepted
         MsgIcon icon;
     } cases[] = {
         {false, "0002", "Νέα", "Δεν έχετε επιλέξει εταιρεία", MsgIcon::Critical},
         {true, "  ", "Νέα", "Δεν έχετε ορίσει τον αριθμό της νέας εταιρείας", MsgIcon::Critical},
-        {true, "012", "Νέα", "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123", MsgIcon::Information},
-        {true, "01a3", "Νέα", "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123", MsgIcon::Information},
+        {true, "012", "Νέα", "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123",
+         MsgIcon::Information},
+        {true, "01a3", "Νέα", "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123",
+         MsgIcon::Information},
         {true, "0123", "   ", "Δεν έχετε ορίσει τη περιγραφή της νέας εταιρείας", MsgIcon::Critical},
         {true, "0001", "Νέα", "Ο αριθμός της εταιρείας υπάρχει ξανά", MsgIcon::Critical},
         {true, "0123", "  Νέα", nullptr, MsgIcon::None},
@@ -82,11 +83,11 @@ TEST_F(NewCompanyTest, CreatesANewPeriodTableByTable)
         SCOPED_TRACE(zero ? "stock zeroed" : "stock kept");
         const fs::path source = makeStore("0001", "Πρώτο");
         fillStore(source);
-        writeFile("tm.mdb", "left over");   // does not block, stays as it is
+        writeFile("tm.mdb", "left over"); // does not block, stays as it is
         const std::string sourceBytes = readFile(source);
 
-        const fs::path made = newcompany::createCompany(
-            CreateRequest{source, folder(), "0007", "Νέα χρήση 2027", zero});
+        const fs::path made =
+            newcompany::createCompany(CreateRequest{source, folder(), "0007", "Νέα χρήση 2027", zero});
         EXPECT_EQ(made, folder() / "0007.mdb");
         EXPECT_EQ(readFile(source), sourceBytes) << "the source is never written";
         EXPECT_EQ(readFile(folder() / "tm.mdb"), "left over");
@@ -163,7 +164,7 @@ TEST_F(NewCompanyTest, CopiesAStoreThatATillHasOpenAndIsWriting)
 {
     const fs::path source = makeStore("0001", "Πρώτο");
     fillStore(source);
-    auto till = Database::open(source);   // the main program's connection
+    auto till = Database::open(source); // the main program's connection
     till->execute("INSERT INTO Timologio (einaiDiagrameno, AA, Ariumos) VALUES (0, 500, 1)");
     const fs::path made = newcompany::createCompany(CreateRequest{source, folder(), "0002", "Νέα", false});
     auto db = Database::open(made, Database::OpenMode::ReadOnly);
@@ -197,7 +198,7 @@ TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
     EXPECT_THROW(newcompany::deleteCompany(entries[2]), std::runtime_error);
     EXPECT_TRUE(fs::exists(locked));
 
-    {   // leave log files beside it, as a till that was killed would
+    { // leave log files beside it, as a till that was killed would
         auto db = Database::open(idle);
         db->execute("PRAGMA wal_autocheckpoint=0");
         db->execute("INSERT INTO Timologio (einaiDiagrameno, AA) VALUES (0, 1)");
@@ -209,7 +210,7 @@ TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
     EXPECT_FALSE(fs::exists(idle.string() + "-wal"));
     EXPECT_FALSE(fs::exists(idle.string() + "-shm"));
 
-    newcompany::deleteCompany(entries[3]);   // an unreadable file can be removed too
+    newcompany::deleteCompany(entries[3]); // an unreadable file can be removed too
     EXPECT_FALSE(fs::exists(folder() / "junk.mdb"));
 }
 

@@ -25,8 +25,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
         return w;
     }
-    template <class T>
-    static T* child(QWidget& w, const char* name)
+    template <class T> static T* child(QWidget& w, const char* name)
     {
         T* c = w.findChild<T*>(name);
         EXPECT_TRUE(c) << name;
@@ -69,13 +68,13 @@ TEST_F(NewCompanyWindowTest, CreatesFromTheChosenStoreAndRefillsTheList)
     auto* zero = child<QCheckBox>(*w, "Check1_0");
     auto* create = child<QPushButton>(*w, "Command1_0");
 
-    create->click();   // nothing chosen
+    create->click(); // nothing chosen
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει εταιρεία");
     EXPECT_EQ(messages.last().title, "Προσοχή");
 
     choose(*w, 0);
-    QTest::keyClicks(number, "00x5");   // digits only, four at most
+    QTest::keyClicks(number, "00x5"); // digits only, four at most
     EXPECT_EQ(number->text(), "005");
     create->click();
     EXPECT_EQ(messages.last().text, "Ο αριθμός της εταιρείας πρέπει να είναι με τέσσερεις αριθμούς π.χ 0123");
@@ -132,7 +131,7 @@ TEST_F(NewCompanyWindowTest, DeletesOnlyAfterAYes)
     EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει την εταιρεία");
 
     choose(*w, 1);
-    del->click();   // no answer scripted: the default, No
+    del->click(); // no answer scripted: the default, No
     EXPECT_EQ(messages.last().text, "Να γίνει η διαγραφή της εταιρείας;");
     EXPECT_EQ(messages.last().title, "Διαγραφή εταιρείας");
     EXPECT_EQ(messages.last().defaultButton, 2);

@@ -16,7 +16,10 @@ std::string allBytes()
     return s;
 }
 
-std::string byte(int b) { return std::string(1, static_cast<char>(b)); }
+std::string byte(int b)
+{
+    return std::string(1, static_cast<char>(b));
+}
 
 } // namespace
 
@@ -52,10 +55,21 @@ TEST(CodePage, GreekAlphabetIn1253)
     EXPECT_EQ(cp1253ToUtf8(upper1253), upper);
     EXPECT_EQ(cp1253ToUtf8(lower1253), lower);
 
-    struct Case { const char* utf8; const char* bytes; };
+    struct Case {
+        const char* utf8;
+        const char* bytes;
+    };
     const Case cases[] = {
-        {"ς", "\xF2"}, {"ά", "\xDC"}, {"ώ", "\xFE"}, {"ΐ", "\xC0"}, {"ΰ", "\xE0"},
-        {"Ά", "\xA2"}, {"Ώ", "\xBF"}, {"Ϊ", "\xDA"}, {"ϋ", "\xFB"}, {"€", "\x80"},
+        {"ς", "\xF2"},
+        {"ά", "\xDC"},
+        {"ώ", "\xFE"},
+        {"ΐ", "\xC0"},
+        {"ΰ", "\xE0"},
+        {"Ά", "\xA2"},
+        {"Ώ", "\xBF"},
+        {"Ϊ", "\xDA"},
+        {"ϋ", "\xFB"},
+        {"€", "\x80"},
         {"Καλημέρα, 12,50€", "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1, 12,50\x80"},
     };
     for (const auto& c : cases) {
@@ -66,14 +80,15 @@ TEST(CodePage, GreekAlphabetIn1253)
 
 TEST(CodePage, Oem737FollowsTheRealTable)
 {
-    struct Case { const char* utf8; unsigned char oem; };
+    struct Case {
+        const char* utf8;
+        unsigned char oem;
+    };
     const Case cases[] = {
-        {"Α", 0x80}, {"Ρ", 0x90}, {"Σ", 0x91}, {"Ω", 0x97}, {"α", 0x98}, {"ρ", 0xA8},
-        {"σ", 0xA9}, {"ς", 0xAA}, {"ψ", 0xAF}, {"ω", 0xE0}, {"ά", 0xE1}, {"έ", 0xE2},
-        {"ή", 0xE3}, {"ϊ", 0xE4}, {"ί", 0xE5}, {"ό", 0xE6}, {"ύ", 0xE7}, {"ϋ", 0xE8},
-        {"ώ", 0xE9}, {"Ά", 0xEA}, {"Έ", 0xEB}, {"Ή", 0xEC}, {"Ί", 0xED}, {"Ό", 0xEE},
-        {"Ύ", 0xEF}, {"Ώ", 0xF0}, {"Ϊ", 0xF4}, {"Ϋ", 0xF5}, {"°", 0xF8}, {"\xC2\xA0", 0xFF},
-        {"░", 0xB0}, {"═", 0xCD},
+        {"Α", 0x80}, {"Ρ", 0x90}, {"Σ", 0x91}, {"Ω", 0x97}, {"α", 0x98}, {"ρ", 0xA8},        {"σ", 0xA9}, {"ς", 0xAA},
+        {"ψ", 0xAF}, {"ω", 0xE0}, {"ά", 0xE1}, {"έ", 0xE2}, {"ή", 0xE3}, {"ϊ", 0xE4},        {"ί", 0xE5}, {"ό", 0xE6},
+        {"ύ", 0xE7}, {"ϋ", 0xE8}, {"ώ", 0xE9}, {"Ά", 0xEA}, {"Έ", 0xEB}, {"Ή", 0xEC},        {"Ί", 0xED}, {"Ό", 0xEE},
+        {"Ύ", 0xEF}, {"Ώ", 0xF0}, {"Ϊ", 0xF4}, {"Ϋ", 0xF5}, {"°", 0xF8}, {"\xC2\xA0", 0xFF}, {"░", 0xB0}, {"═", 0xCD},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8To737(c.utf8), byte(c.oem)) << c.utf8;
@@ -86,14 +101,18 @@ TEST(CodePage, Oem737FollowsTheRealTable)
 
 TEST(CodePage, UnrepresentableBecomesQuestionMark)
 {
-    struct Case { const char* utf8; const char* to1253; const char* to737; };
+    struct Case {
+        const char* utf8;
+        const char* to1253;
+        const char* to737;
+    };
     const Case cases[] = {
-        {"€", "\x80", "?"},           // euro exists in 1253 only
-        {"ΐ", "\xC0", "?"},           // iota with dialytika and tonos: not in 737
+        {"€", "\x80", "?"}, // euro exists in 1253 only
+        {"ΐ", "\xC0", "?"}, // iota with dialytika and tonos: not in 737
         {"中", "?", "?"},
-        {"😀", "?", "?"},             // four-byte sequence is one character
-        {"a\xC3", "a?", "a?"},        // cut sequence
-        {"\xC0\x80", "??", "??"},     // overlong NUL
+        {"😀", "?", "?"},                // four-byte sequence is one character
+        {"a\xC3", "a?", "a?"},          // cut sequence
+        {"\xC0\x80", "??", "??"},       // overlong NUL
         {"\xED\xA0\x80", "???", "???"}, // surrogate
         {"x\xFFy", "x?y", "x?y"},
     };

@@ -121,8 +121,7 @@ TEST(Environment, CompanionMustBeATrustedFileOfTheProgramFolder)
     std::filesystem::create_symlink(install.root() / "outside.sh", dir / "link.sh");
     std::filesystem::create_directory(dir / "folder.sh");
 
-    for (const char* name : {"world.sh", "group.sh", "link.sh", "folder.sh", "missing.sh",
-                             "../outside.sh", "", "."})
+    for (const char* name : {"world.sh", "group.sh", "link.sh", "folder.sh", "missing.sh", "../outside.sh", "", "."})
         EXPECT_EQ(env::startCompanion(name), 0) << name;
 }
 

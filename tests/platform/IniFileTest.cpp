@@ -32,19 +32,29 @@ TEST(IniFile, ReadsWindows1253TextWithoutCase)
              ";Caption2=σχόλιο\r\n"
              "[StoixeiaKatasthmatos]\r\n"
              "  Caption =   Στοιχεία του καταστήματος   \r\n"
-             "Long=" + long300 + "\r\n"
-             "Exact=" + exact254 + "\r\n"
-             "Longer=" + exact254 + "eee\r\n"
-             "Empty=\r\n"
-             "NoEquals\r\n"
-             "[ Parastatika ]\n"
-             "Caption=Παραστατικά\n");
+             "Long=" +
+                 long300 +
+                 "\r\n"
+                 "Exact=" +
+                 exact254 +
+                 "\r\n"
+                 "Longer=" +
+                 exact254 +
+                 "eee\r\n"
+                 "Empty=\r\n"
+                 "NoEquals\r\n"
+                 "[ Parastatika ]\n"
+                 "Caption=Παραστατικά\n");
 
-    struct Case { const char* section; const char* key; std::string expected; };
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string expected;
+    };
     const Case cases[] = {
         {"Login", "caption", "Είσοδος χρήστη"},
         {"LOGIN", "CAPTION", "Είσοδος χρήστη"},
-        {"login", "Caption2", "default"},                     // a comment line is no key
+        {"login", "Caption2", "default"}, // a comment line is no key
         {"StoixeiaKatasthmatos", "caption", "Στοιχεία του καταστήματος"},
         {"StoixeiaKatasthmatos", "Long", a250},
         {"StoixeiaKatasthmatos", "Exact", exact254},
@@ -52,8 +62,8 @@ TEST(IniFile, ReadsWindows1253TextWithoutCase)
         {"StoixeiaKatasthmatos", "Empty", ""},
         {"StoixeiaKatasthmatos", "NoEquals", "default"},
         {"Parastatika", "Caption", "Παραστατικά"},
-        {"Login", "Long", "default"},                         // key of another section
-        {"Promhueytes", "Caption", "default"},                // missing section
+        {"Login", "Long", "default"},          // key of another section
+        {"Promhueytes", "Caption", "default"}, // missing section
     };
     for (const auto& c : cases)
         EXPECT_EQ(readIniString(file, c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;

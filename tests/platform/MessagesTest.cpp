@@ -6,7 +6,11 @@ using namespace kiostra;
 
 TEST(ScriptedMessages, AnswersWithTheDefaultButtonWhenNothingIsQueued)
 {
-    struct Case { MsgButtons buttons; int defaultButton; MsgResult expected; };
+    struct Case {
+        MsgButtons buttons;
+        int defaultButton;
+        MsgResult expected;
+    };
     const Case cases[] = {
         {MsgButtons::Ok, 1, MsgResult::Ok},
         {MsgButtons::OkCancel, 1, MsgResult::Ok},
@@ -35,8 +39,7 @@ TEST(ScriptedMessages, TakesQueuedAnswersInOrderAndRecordsEveryBox)
     ScriptedMessages m;
     m.answers = {MsgResult::No, MsgResult::Retry};
     EXPECT_EQ(m.show("Να διαγραφεί;", "Διαγραφή", MsgIcon::Question, MsgButtons::YesNo, 1), MsgResult::No);
-    EXPECT_EQ(m.show("Η ταμειακή δεν απαντά", "", MsgIcon::Critical, MsgButtons::RetryCancel, 2),
-              MsgResult::Retry);
+    EXPECT_EQ(m.show("Η ταμειακή δεν απαντά", "", MsgIcon::Critical, MsgButtons::RetryCancel, 2), MsgResult::Retry);
     EXPECT_EQ(m.show("Τέλος"), MsgResult::Ok);
     ASSERT_EQ(m.shown.size(), 3u);
     EXPECT_TRUE(m.answers.empty());

@@ -43,13 +43,15 @@ protected:
     std::string readMaster(size_t count)
     {
         std::string got;
-        kiostra::waitUntil([&] {
-            char buf[512];
-            ssize_t n;
-            while ((n = ::read(master_, buf, sizeof buf)) > 0)
-                got.append(buf, static_cast<size_t>(n));
-            return got.size() >= count;
-        }, 1000);
+        kiostra::waitUntil(
+            [&] {
+                char buf[512];
+                ssize_t n;
+                while ((n = ::read(master_, buf, sizeof buf)) > 0)
+                    got.append(buf, static_cast<size_t>(n));
+                return got.size() >= count;
+            },
+            1000);
         return got;
     }
     void writeMaster(const std::string& bytes)

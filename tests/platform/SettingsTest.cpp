@@ -31,13 +31,18 @@ TEST_F(Settings, NamesCompareWithoutCase)
 {
     settings::save("Zentara", "Stoixeia", "kathgoria", "12");
     settings::save("Zentara", "Stoixeia", "PelathsLianikhs", "-1");
-    struct Case { const char* app; const char* section; const char* key; const char* expected; };
+    struct Case {
+        const char* app;
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
     const Case cases[] = {
         {"Zentara", "Stoixeia", "Kathgoria", "12"},
         {"ZENTARA", "stoixeia", "KATHGORIA", "12"},
         {"zentara", "STOIXEIA", "pelathsLianikhs", "-1"},
-        {"Zentara", "Timologhsh", "kathgoria", "default"},  // other section
-        {"Kiostra", "Stoixeia", "kathgoria", "default"},    // other application
+        {"Zentara", "Timologhsh", "kathgoria", "default"}, // other section
+        {"Kiostra", "Stoixeia", "kathgoria", "default"},   // other application
     };
     for (const auto& c : cases)
         EXPECT_EQ(settings::get(c.app, c.section, c.key, "default"), c.expected)
@@ -75,7 +80,10 @@ TEST_F(Settings, AbsentValueGivesTheDefaultAndCreatesNothing)
 
 TEST_F(Settings, AnyTextSurvivesTheFile)
 {
-    struct Case { const char* key; const char* value; };
+    struct Case {
+        const char* key;
+        const char* value;
+    };
     const Case cases[] = {
         {"Epvnymia", "Πρακτορείο Τύπου «Ο Ερμής»"},
         {"ToposApostolhs", "  blanks around  "},
@@ -188,7 +196,7 @@ TEST_F(Settings, WriteThatFailsIsReportedOnce)
     EXPECT_FALSE(settings::save("Zentara", "Stoixeia", "Kelvadi", "2"));
     EXPECT_FALSE(settings::save("Zentara", "Stoixeia", "Kelvadi", "3"));
     EXPECT_EQ(reported, std::vector<std::string>{file.string()});
-    EXPECT_TRUE(settings::save("Kiostra", "Polhseis", "MhdenikesTimes", "1"));   // other files still work
+    EXPECT_TRUE(settings::save("Kiostra", "Polhseis", "MhdenikesTimes", "1")); // other files still work
 
     std::filesystem::remove_all(file);
     EXPECT_TRUE(settings::save("Zentara", "Stoixeia", "Kelvadi", "4"));

@@ -20,7 +20,12 @@ TEST(Wait, EndsAtItsTimeOut)
     for (int timeout : {0, 50, 200}) {
         int polls = 0;
         const auto start = Clock::now();
-        EXPECT_FALSE(waitUntil([&] { ++polls; return false; }, timeout, 5));
+        EXPECT_FALSE(waitUntil(
+            [&] {
+                ++polls;
+                return false;
+            },
+            timeout, 5));
         const auto took = msSince(start);
         EXPECT_GE(took, timeout);
         EXPECT_LT(took, timeout + 500);

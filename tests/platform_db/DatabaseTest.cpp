@@ -18,12 +18,13 @@ protected:
     {
         file = tmp.root() / "0001.mdb";
         db = Database::open(file, Database::OpenMode::Create);
-        createTable(*db, {"Eidos",
-                          {{"einaiDiagrameno", FieldType::Long, 0, false, "0"},
-                           {"AA", FieldType::Long},
-                           {"Kvdikos", FieldType::Text, 20, true},
-                           {"Timh", FieldType::Single, 0, false, "0"}},
-                          {{"Kvdikos", {"Kvdikos"}, true}, {"PrimaryKey", {"AA"}, true}}});
+        createTable(*db,
+                    {"Eidos",
+                     {{"einaiDiagrameno", FieldType::Long, 0, false, "0"},
+                      {"AA", FieldType::Long},
+                      {"Kvdikos", FieldType::Text, 20, true},
+                      {"Timh", FieldType::Single, 0, false, "0"}},
+                     {{"Kvdikos", {"Kvdikos"}, true}, {"PrimaryKey", {"AA"}, true}}});
     }
     int count() { return int(db->scalar("SELECT count(*) FROM Eidos")->toInt64()); }
 
@@ -52,15 +53,33 @@ TEST_F(DatabaseTest, EngineErrorsMapToTheNumbersWindowsTest)
     };
     const Case cases[] = {
         {"duplicate in a unique text index (other case)",
-         [&] { db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (?, ?)", {2, "ABC"}); }, dberr::DuplicateKey},
+         [&] {
+             db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (?, ?)", {2, "ABC"});
+         },
+         dberr::DuplicateKey},
         {"duplicate primary key", [&] { db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (1, 'x')"); },
          dberr::DuplicateKey},
-        {"existing table", [&] { createTable(*db, {"eidos", {{"AA", FieldType::Long}}, {}}); }, dberr::TableExists},
-        {"existing view", [&] { createView(*db, "V", "SELECT 1"); createView(*db, "v", "SELECT 2"); },
+        {"existing table",
+         [&] {
+             createTable(*db, {"eidos", {{"AA", FieldType::Long}}, {}});
+         },
          dberr::TableExists},
-        {"existing index", [&] { createIndex(*db, "Eidos", {"kvdikos", {"Timh"}, false}); }, dberr::IndexExists},
+        {"existing view",
+         [&] {
+             createView(*db, "V", "SELECT 1");
+             createView(*db, "v", "SELECT 2");
+         },
+         dberr::TableExists},
+        {"existing index",
+         [&] {
+             createIndex(*db, "Eidos", {"kvdikos", {"Timh"}, false});
+         },
+         dberr::IndexExists},
         {"missing index", [&] { dropIndex(*db, "Eidos", "Missing"); }, dberr::ItemNotFound},
-        {"existing field (other case)", [&] { addField(*db, "Eidos", {"kvdikos", FieldType::Text}); },
+        {"existing field (other case)",
+         [&] {
+             addField(*db, "Eidos", {"kvdikos", FieldType::Text});
+         },
          dberr::FieldExists},
         {"unknown table", [&] { db->execute("SELECT * FROM Missing"); }, dberr::ItemNotFound},
         {"unknown column", [&] { db->execute("SELECT Missing FROM Eidos"); }, dberr::ItemNotFound},

@@ -9,7 +9,10 @@ using namespace kiostra;
 
 namespace {
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 struct CompareCase {
     const char* a;
@@ -20,12 +23,10 @@ struct CompareCase {
 TEST(GreekCollation, ComparesCaseInsensitiveAccentSensitive)
 {
     const CompareCase cases[] = {
-        {"ά", "Ά", 0},           {"σ", "ς", 0},         {"Σ", "ς", 0},
-        {"ΣΟΦΙΑΣ", "σοφιας", 0}, {"ΐ", "ΐ", 0},         {"ϊ", "Ϊ", 0},
-        {"ABC", "abc", 0},       {"ά", "α", 1},          {"α", "ά", -1},
-        {"ά", "β", -1},          {"ϊ", "ί", 1},          {"ώ", "Ω", 1},
-        {"αβ", "αβγ", -1},       {"Zeta", "Ζήτα", -1},   {"ά", "αα", -1},
-        {"", "", 0},             {"ε", "Έ", -1},         {"ΈΝΑ", "ένα", 0},
+        {"ά", "Ά", 0}, {"σ", "ς", 0},     {"Σ", "ς", 0},     {"ΣΟΦΙΑΣ", "σοφιας", 0}, {"ΐ", "ΐ", 0},
+        {"ϊ", "Ϊ", 0}, {"ABC", "abc", 0}, {"ά", "α", 1},     {"α", "ά", -1},          {"ά", "β", -1},
+        {"ϊ", "ί", 1}, {"ώ", "Ω", 1},     {"αβ", "αβγ", -1}, {"Zeta", "Ζήτα", -1},    {"ά", "αα", -1},
+        {"", "", 0},   {"ε", "Έ", -1},    {"ΈΝΑ", "ένα", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sign(greek::compare(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
@@ -69,9 +70,9 @@ protected:
     void SetUp() override
     {
         db = Database::open(tmp.root() / "g.mdb", Database::OpenMode::Create);
-        createTable(*db, {"Names",
-                          {{"AA", FieldType::Long}, {"Onoma", FieldType::Text, 50, true}},
-                          {{"Onoma", {"Onoma"}, true}}});
+        createTable(
+            *db,
+            {"Names", {{"AA", FieldType::Long}, {"Onoma", FieldType::Text, 50, true}}, {{"Onoma", {"Onoma"}, true}}});
     }
     void add(int aa, const char* name) { db->execute("INSERT INTO Names VALUES (?, ?)", {aa, name}); }
     std::vector<std::string> column(const std::string& sql, const Params& ps = {})
@@ -124,8 +125,7 @@ TEST_F(GreekSql, LikeFindsGreekCaseInsensitiveAndLiteralWildcards)
     EXPECT_EQ(column(sql, {escapeLike("a_b") + "%"}), std::vector<std::string>{"3"});
     EXPECT_EQ(column(sql, {"%" + escapeLike("ΚΌΛΛΑ")}), (std::vector<std::string>{"3", "4"}));
     EXPECT_EQ(column(sql, {"εφημ%"}), std::vector<std::string>{"5"});
-    EXPECT_EQ(column("SELECT AA FROM Names WHERE Onoma LIKE ? ORDER BY AA", {"%καφεσ"}),
-              std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT AA FROM Names WHERE Onoma LIKE ? ORDER BY AA", {"%καφεσ"}), std::vector<std::string>{"1"});
     EXPECT_EQ(escapeLike("a%b_c\\d"), "a\\%b\\_c\\\\d");
 }
 

@@ -26,16 +26,16 @@ protected:
     void SetUp() override
     {
         db = Database::open(tmp.root() / "0001.mdb", Database::OpenMode::Create);
-        createTable(*db, {"Eidos",
-                          {{"einaiDiagrameno", FieldType::Long, 0, false, "0"},
-                           {"AA", FieldType::Long},
-                           {"Kvdikos", FieldType::Text, 20, true},
-                           {"Perigrafh", FieldType::Text, 50, true},
-                           {"Timh", FieldType::Single, 0, false, "1.5"},
-                           {"Hmeromhnia", FieldType::Date, 0, false, "'1800-01-01 00:00:00'"}},
-                          {{"PrimaryKey", {"AA"}, true},
-                           {"Kvdikos", {"Kvdikos"}, true},
-                           {"Perigrafh", {"Perigrafh"}, false}}});
+        createTable(
+            *db,
+            {"Eidos",
+             {{"einaiDiagrameno", FieldType::Long, 0, false, "0"},
+              {"AA", FieldType::Long},
+              {"Kvdikos", FieldType::Text, 20, true},
+              {"Perigrafh", FieldType::Text, 50, true},
+              {"Timh", FieldType::Single, 0, false, "1.5"},
+              {"Hmeromhnia", FieldType::Date, 0, false, "'1800-01-01 00:00:00'"}},
+             {{"PrimaryKey", {"AA"}, true}, {"Kvdikos", {"Kvdikos"}, true}, {"Perigrafh", {"Perigrafh"}, false}}});
         const Params rows[] = {
             {1, "A100", "Εφημερίδα", 1.0}, {2, "B200", "Περιοδικό", 2.0}, {3, "C300", Value(), 3.0},
             {4, "D400", "ΕΦΗΜΕΡΊΔΑ", 4.0}, {5, "E500", Value(), 5.0},
@@ -67,12 +67,11 @@ TEST_F(RecordsetTest, SeekFindsByIndexAndOperator)
         int expected; // 0: no match
     };
     const Case cases[] = {
-        {"Kvdikos", "=", {"b200"}, 2},     {"Kvdikos", ">=", {"B250"}, 3}, {"Kvdikos", ">", {"C300"}, 4},
-        {"Kvdikos", "<", {"C300"}, 2},     {"Kvdikos", "<=", {"c300"}, 3}, {"Kvdikos", "=", {"Z"}, 0},
-        {"Kvdikos", "<", {"A100"}, 0},     {"Kvdikos", ">", {"E500"}, 0},  {"PrimaryKey", ">", {3}, 4},
-        {"PrimaryKey", "=", {5}, 5},       {"Perigrafh", "=", {"ΕΦΗΜΕΡΊΔΑ"}, 1},
-        {"Perigrafh", "=", {Value()}, 3},  {"Perigrafh", "<", {"Εφημερίδα"}, 5},
-        {"Perigrafh", ">", {"εφημερίδα"}, 2}, {"Perigrafh", ">=", {Value()}, 3},
+        {"Kvdikos", "=", {"b200"}, 2},        {"Kvdikos", ">=", {"B250"}, 3},       {"Kvdikos", ">", {"C300"}, 4},
+        {"Kvdikos", "<", {"C300"}, 2},        {"Kvdikos", "<=", {"c300"}, 3},       {"Kvdikos", "=", {"Z"}, 0},
+        {"Kvdikos", "<", {"A100"}, 0},        {"Kvdikos", ">", {"E500"}, 0},        {"PrimaryKey", ">", {3}, 4},
+        {"PrimaryKey", "=", {5}, 5},          {"Perigrafh", "=", {"ΕΦΗΜΕΡΊΔΑ"}, 1}, {"Perigrafh", "=", {Value()}, 3},
+        {"Perigrafh", "<", {"Εφημερίδα"}, 5}, {"Perigrafh", ">", {"εφημερίδα"}, 2}, {"Perigrafh", ">=", {Value()}, 3},
         {"Perigrafh", "<=", {"Ω"}, 2},
     };
     auto rs = db->openTable("Eidos");

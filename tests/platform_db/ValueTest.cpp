@@ -19,7 +19,7 @@ TEST(Value, ConvertsTheForgivingWay)
     const ConvCase cases[] = {
         {Value(), 0, 0.0, "", false},
         {Value(true), -1, -1.0, "-1", true},
-        {Value(2.5), 2, 2.5, "2.5", true},       // half to even
+        {Value(2.5), 2, 2.5, "2.5", true}, // half to even
         {Value(3.5), 4, 3.5, "3.5", true},
         {Value(-2.5), -2, -2.5, "-2.5", true},
         {Value(0.1 + 0.2), 0, 0.30000000000000004, "0.3", true},

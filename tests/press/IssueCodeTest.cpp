@@ -20,18 +20,17 @@ struct SuffixCase {
 TEST(IssueSuffix, BuildsFiveDigitsAndTheFinalCharacter)
 {
     const SuffixCase cases[] = {
-        {"1234-05032005-1", "048411"},   // 3*372 + 5*744 + 5 = 4841
-        {"1234-01012000-0", "003730"},   // 373, padded
-        {"1234-31122009-9", "111919"},   // 11191, five digits already
-        {"1234-05031905-1", "048411"},   // only the last two digits of the year count
-        {"1234-05032005-2", "048412"},   // the final character keeps same-day issues apart
-        {"1234-01032000-Α", "01117Α"},   // the final character may be a Greek letter
-        {"1234-01012001-Α", "01117Α"},   // same day, same month + 2*YY: same suffix
-        {"1234-15122004-X", "07455X"},
-        {"1234-15022009-X", "07455X"},
-        {"1234-05032005", "048410"},     // no final part: "0"
+        {"1234-05032005-1", "048411"}, // 3*372 + 5*744 + 5 = 4841
+        {"1234-01012000-0", "003730"}, // 373, padded
+        {"1234-31122009-9", "111919"}, // 11191, five digits already
+        {"1234-05031905-1", "048411"}, // only the last two digits of the year count
+        {"1234-05032005-2", "048412"}, // the final character keeps same-day issues apart
+        {"1234-01032000-Α", "01117Α"}, // the final character may be a Greek letter
+        {"1234-01012001-Α", "01117Α"}, // same day, same month + 2*YY: same suffix
+        {"1234-15122004-X", "07455X"},     {"1234-15022009-X", "07455X"},
+        {"1234-05032005", "048410"},       // no final part: "0"
         {"  1234-05032005-7  ", "048417"}, // blanks around are trimmed
-        {"ΤΑ12-05032005-1", "048411"},   // positions are characters, not bytes
+        {"ΤΑ12-05032005-1", "048411"},     // positions are characters, not bytes
     };
     for (const auto& c : cases) {
         const auto r = CheckIssueSuffix(c.code);
@@ -66,14 +65,14 @@ TEST(IssueSuffix, RefusesInTheOrderOfItsChecks)
         // A code too short is refused as such even when its date is wrong as well.
         {"1234-3102200", "O κωδικός  έκδοσης δεν είναι γραμμένος σωστά", "Προσοχή στο κωδικό έκδοσης",
          MsgIcon::Critical},
-        {"1234-31022005-1", "H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά",
-         "Προσοχή στο κωδικό έκδοσης", MsgIcon::Critical},
-        {"1234-AB032005-1", "H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά",
-         "Προσοχή στο κωδικό έκδοσης", MsgIcon::Critical},
+        {"1234-31022005-1", "H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά", "Προσοχή στο κωδικό έκδοσης",
+         MsgIcon::Critical},
+        {"1234-AB032005-1", "H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά", "Προσοχή στο κωδικό έκδοσης",
+         MsgIcon::Critical},
         {"1234-05032005-", "Ο κωδικός έκδοσης είναι ημιτελής", "Προσοχή στο κωδικό", MsgIcon::Critical},
         // A wrong date goes before an unfinished code.
-        {"1234-31022005-", "H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά",
-         "Προσοχή στο κωδικό έκδοσης", MsgIcon::Critical},
+        {"1234-31022005-", "H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά", "Προσοχή στο κωδικό έκδοσης",
+         MsgIcon::Critical},
         {"1234-05032010-1", "Εμημερώστε το Velmoras για να αλλάξει τη κωδικοποίηση Υπέρβαση δεκαετείας", "Προσοχή",
          MsgIcon::Information},
         {"1234-05031999-1", "Εμημερώστε το Velmoras για να αλλάξει τη κωδικοποίηση Υπέρβαση δεκαετείας", "Προσοχή",
@@ -133,8 +132,7 @@ TEST_F(IssueLookupTest, EachFailureLeavesNoItemCode)
         // Blank barcode: the message, and the publication's data still handed back.
         {"0815-05032005-1", false, true, {"Δεν έχει οριστεί Βarcode για το έντυπο"}},
         // Found, but the suffix refused: true with an empty item code, after that message.
-        {"1234-05032010-1", true, true,
-         {"Εμημερώστε το Velmoras για να αλλάξει τη κωδικοποίηση Υπέρβαση δεκαετείας"}},
+        {"1234-05032010-1", true, true, {"Εμημερώστε το Velmoras για να αλλάξει τη κωδικοποίηση Υπέρβαση δεκαετείας"}},
         {"1234-31022005-1", true, true, {"H ημερομηνία στο κωδικό  έκδοσης δεν είναι γραμμένη σωστά"}},
     };
     for (const auto& c : cases) {

@@ -35,12 +35,11 @@ protected:
         CurrentMinuteStamp = ComputeMinuteStamp(kNow);
         db_ = Database::open(install_->programDir() / "0001.mdb");
         db_->execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΑΡΓΟΣ'), (2, '2', 'ΕΥΡΩΠΗ')");
-        db_->execute(
-            "INSERT INTO Entypa (AA, PerigrafhEidoys, KvdikosSthnArgos, timh, Na_exei_elaxisth_posothta,"
-            " Elaxisth_posothta, promhueia, barcode, BarcodeSthnArgos) VALUES"
-            " (1, 'ΚΑΘΗΜΕΡΙΝΗ', '1234', 1.5, -1, 3, 12.5, '520123456', 'N1234'),"
-            " (2, 'ΒΗΜΑ', '0815', 2.2, 0, 0, 10, '   ', 'N0815'),"
-            " (3, 'ΤΑ ΝΕΑ', 'ΤΑ12', 1.2, 0, 0, 10, '52077', NULL)");
+        db_->execute("INSERT INTO Entypa (AA, PerigrafhEidoys, KvdikosSthnArgos, timh, Na_exei_elaxisth_posothta,"
+                     " Elaxisth_posothta, promhueia, barcode, BarcodeSthnArgos) VALUES"
+                     " (1, 'ΚΑΘΗΜΕΡΙΝΗ', '1234', 1.5, -1, 3, 12.5, '520123456', 'N1234'),"
+                     " (2, 'ΒΗΜΑ', '0815', 2.2, 0, 0, 10, '   ', 'N0815'),"
+                     " (3, 'ΤΑ ΝΕΑ', 'ΤΑ12', 1.2, 0, 0, 10, '52077', NULL)");
         db_->execute("UPDATE aa_auto SET Ekdotes = 2, entypa = 3, eidos = 100, posothta_eidvn = 50,"
                      " Eidh_parastatikoy = 200, Parastatiko_paralabhs = 10, AA_sbhmeno = 56");
         settings::save("Zentara", "Stoixeia", "kathgoria", "7");

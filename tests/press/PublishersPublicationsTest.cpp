@@ -27,9 +27,8 @@ TEST(JetPattern, KeepsTheOldPatternCharactersAndEscapesLikeOnes)
         bool exact;
     };
     const Case cases[] = {
-        {"ΚΑ*", "ΚΑ%", true},     {"Κ?Θ*", "Κ_Θ%", true},  {"50%*", "50\\%%", true},
-        {"A_B*", "A\\_B%", true}, {"###*", "___%", false}, {"[ΑΒ]*", "_%", false},
-        {"[ΑΒ*", "[ΑΒ%", true},
+        {"ΚΑ*", "ΚΑ%", true},    {"Κ?Θ*", "Κ_Θ%", true}, {"50%*", "50\\%%", true}, {"A_B*", "A\\_B%", true},
+        {"###*", "___%", false}, {"[ΑΒ]*", "_%", false}, {"[ΑΒ*", "[ΑΒ%", true},
     };
     for (const auto& c : cases) {
         const JetLike l = ToSqlLike(c.pattern);
@@ -37,9 +36,9 @@ TEST(JetPattern, KeepsTheOldPatternCharactersAndEscapesLikeOnes)
         EXPECT_EQ(l.exact, c.exact) << c.pattern;
     }
     const std::tuple<const char*, const char*, bool> matches[] = {
-        {"###*", "0815", true},  {"###*", "ΤΑ12", false}, {"ΤΤ#*", "ΤΤ1", true}, {"κα*", "ΚΑΘΗΜΕΡΙΝΗ", true},
-        {"[!Α-Γ]*", "ΔΕ", true}, {"[!Α-Γ]*", "ΒΕ", false}, {"Κ?Θ", "ΚΑΘ", true},  {"50%*", "50%ΕΚΠ", true},
-        {"50%*", "500", false},
+        {"###*", "0815", true},      {"###*", "ΤΑ12", false},  {"ΤΤ#*", "ΤΤ1", true},
+        {"κα*", "ΚΑΘΗΜΕΡΙΝΗ", true}, {"[!Α-Γ]*", "ΔΕ", true},  {"[!Α-Γ]*", "ΒΕ", false},
+        {"Κ?Θ", "ΚΑΘ", true},        {"50%*", "50%ΕΚΠ", true}, {"50%*", "500", false},
     };
     for (const auto& [pattern, text, expected] : matches)
         EXPECT_EQ(JetMatch(pattern, text), expected) << pattern << " " << text;
@@ -114,10 +113,7 @@ TEST_F(PublishersTest, WindowShowsDeleteOnlyToThePrivilegedUser)
 
 class PublicationsTest : public PressTest {
 protected:
-    PublicationBoxes boxes()
-    {
-        return {"4321", "ΤΑ ΝΕΑ ΤΗΣ ΚΥΡΙΑΚΗΣ", "2,50", "5", "10", "520999", "N4321", true};
-    }
+    PublicationBoxes boxes() { return {"4321", "ΤΑ ΝΕΑ ΤΗΣ ΚΥΡΙΑΚΗΣ", "2,50", "5", "10", "520999", "N4321", true}; }
 };
 
 TEST_F(PublicationsTest, ChecksInOrderThenStores)
@@ -173,7 +169,8 @@ TEST_F(PublicationsTest, ListSearchAndCodeMask)
     EXPECT_EQ(texts("'").size(), 0u);
     EXPECT_EQ(texts("[ΒΚ]*").size(), 2u);
 
-    db().execute("INSERT INTO Entypa (AA, einaiDiagrameno, PerigrafhEidoys, KvdikosSthnArgos) VALUES (9, 4, 'Χ', '9120')");
+    db().execute(
+        "INSERT INTO Entypa (AA, einaiDiagrameno, PerigrafhEidoys, KvdikosSthnArgos) VALUES (9, 4, 'Χ', '9120')");
     EXPECT_EQ(LastCodeByMask(db(), "####", messages_), "9120  +1");
     EXPECT_EQ(LastCodeByMask(db(), "ΤΤ##", messages_), "");
     EXPECT_EQ(LastCodeByMask(db(), "ΤΑ##", messages_), "ΤΑ12  +1");
@@ -197,14 +194,15 @@ TEST_F(PublicationsTest, WindowFillsBarcodesAndEmptiesItsEntryAfterAnInsert)
     EXPECT_EQ(w->text(7)->text(), "5555");
     w->text(1)->setText("ΝΕΟ");
     w->text(2)->setFocus();
-    QTest::keyClicks(w->text(2), "2.5");   // the full stop arrives as a comma
+    QTest::keyClicks(w->text(2), "2.5"); // the full stop arrives as a comma
     w->text(3)->setFocus();
     EXPECT_EQ(w->text(2)->text(), "2,50");
     QTest::keyClicks(w->text(3), "0");
     w->text(4)->setFocus();
     QTest::keyClicks(w->text(4), "10");
     QTest::keyClick(w->text(4), Qt::Key_F10);
-    EXPECT_EQ(count("SELECT count(*) FROM Entypa WHERE KvdikosSthnArgos = '5555' AND Na_exei_elaxisth_posothta = 0"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Entypa WHERE KvdikosSthnArgos = '5555' AND Na_exei_elaxisth_posothta = 0"),
+              1);
     EXPECT_EQ(w->list()->count(), 4);
     EXPECT_EQ(w->text(2)->text(), "");
     w->findChild<QPushButton*>("Command1_2")->click();

@@ -24,7 +24,7 @@ protected:
     LineBoxes line(const char* issueCode, const char* quantity, const char* df)
     {
         LineBoxes b;
-        b.itemCode = "STALE";   // whatever an earlier lookup left must not be stored
+        b.itemCode = "STALE"; // whatever an earlier lookup left must not be stored
         b.title = "ΚΑΘΗΜΕΡΙΝΗ";
         b.issueCode = issueCode;
         b.issueDescription = "ΦΥΛΛΟ 12";
@@ -109,7 +109,7 @@ TEST_F(ReceiptLineTest, InsertStoresItemStockAndLineFieldByField)
     ASSERT_FALSE(st->eof());
     EXPECT_EQ(st->field("AA").toInt64(), 51);
     EXPECT_EQ(st->field("aa_eidoys").toInt64(), 101);
-    EXPECT_EQ(st->field("synolo_posothtas").toInt64(), 8);   // quantity + ΔΦ
+    EXPECT_EQ(st->field("synolo_posothtas").toInt64(), 8); // quantity + ΔΦ
     EXPECT_TRUE(st->field("Na_exei_elaxisth_posothta").toBool());
     EXPECT_EQ(st->field("Elaxisth_posothta").toInt64(), 3);
 
@@ -146,8 +146,9 @@ TEST_F(ReceiptLineTest, LiveDuplicateIsRefusedAndWritesNothing)
     add("1234-01032000-1", "1", "0");
     LineBoxes b = line("1234-01012001-1", "4", "0");
     EXPECT_FALSE(AddReceiptLine(db(), note, b, messages_));
-    EXPECT_EQ(messages_.last().text, "Το είδος έχει τον ίδιο κωδικό με το ΚΑΘΗΜΕΡΙΝΗ με περιγραφή 1234-01032000-1"
-                                     "\rΤο είδος το παραλάβατε τη 14/12/2026");
+    EXPECT_EQ(messages_.last().text,
+              "Το είδος έχει τον ίδιο κωδικό με το ΚΑΘΗΜΕΡΙΝΗ με περιγραφή 1234-01032000-1"
+              "\rΤο είδος το παραλάβατε τη 14/12/2026");
     EXPECT_EQ(messages_.last().icon, MsgIcon::Exclamation);
     EXPECT_EQ(count("SELECT count(*) FROM Eidos"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM Eidh_parastatikoy"), 2);
@@ -214,7 +215,7 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     const AddedLine a = add("1234-05032005-1", "10", "0");
     const std::string code = a.itemCode;
     ChosenLine chosen = ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_);
-    EXPECT_EQ(chosen.mode, ChangeMode::Full);   // stamped today, stock unmoved
+    EXPECT_EQ(chosen.mode, ChangeMode::Full); // stamped today, stock unmoved
     EXPECT_TRUE(messages_.shown.empty());
 
     LineBoxes b = line("1234-05032005-1", "12", "-1");
@@ -229,7 +230,7 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     EXPECT_DOUBLE_EQ(value("SELECT timh_pvlhshs FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toDouble(), 1.8);
     EXPECT_EQ(count("SELECT Pososthta_parastatikoy FROM Eidh_parastatikoy WHERE AA = ?", {a.stored.lineAa}), 12);
     EXPECT_EQ(count("SELECT DF FROM Eidh_parastatikoy WHERE AA = ?", {a.stored.lineAa}), -1);
-    EXPECT_EQ(stock(code), 11);   // grew by (12 - 10) + (-1 - 0)
+    EXPECT_EQ(stock(code), 11); // grew by (12 - 10) + (-1 - 0)
 
     // A sale of one copy moves the stock: only copies may be added now, after a Yes.
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas - 1");
@@ -245,7 +246,7 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     messages_.answers = {MsgResult::Yes};
     df = ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::IncreaseOnly, {12, -1}, more, messages_);
     ASSERT_TRUE(df);
-    EXPECT_EQ(*df, -1);   // ΔΦ stays
+    EXPECT_EQ(*df, -1); // ΔΦ stays
     EXPECT_EQ(count("SELECT posothta FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 17);
     EXPECT_EQ(count("SELECT Pososthta_parastatikoy FROM Eidh_parastatikoy WHERE AA = ?", {a.stored.lineAa}), 17);
     EXPECT_EQ(stock(code), 15);
@@ -264,8 +265,9 @@ TEST_F(ReceiptLineTest, SameDayRuleForAUserWithoutTheHiddenKeysRight)
     db().execute("UPDATE Eidos SET AA_katasthmatos = ?", {ComputeMinuteStamp(kNow.addDays(-1))});
     messages_.answers = {MsgResult::Yes};
     EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_).mode, ChangeMode::IncreaseOnly);
-    EXPECT_EQ(messages_.last().text, "Δεν έχετε το δικαίωμα μεταβολής στοιχείων.\rΤο δελτίο έχει καταχωρηθεί με "
-                                     "διαφορετική ημερομηνία\rΘέλετε να αυξήσετε τη ποσότητα;");
+    EXPECT_EQ(messages_.last().text,
+              "Δεν έχετε το δικαίωμα μεταβολής στοιχείων.\rΤο δελτίο έχει καταχωρηθεί με "
+              "διαφορετική ημερομηνία\rΘέλετε να αυξήσετε τη ποσότητα;");
     EXPECT_EQ(messages_.last().icon, MsgIcon::Information);
     EXPECT_EQ(messages_.last().defaultButton, 1);
     // Deletion is refused inside the operation as well.
@@ -341,7 +343,7 @@ TEST_F(ReceiptLineTest, RepairTrimsCodesAndAddsMissingStockRows)
     const std::vector<RepairLine> lines{{a.stored.itemAa, a.itemCode, 10}, {b.stored.itemAa, b.itemCode, 5}};
     EXPECT_EQ(RepairStockRows(db(), lines), 1);
     EXPECT_EQ(stock(b.itemCode), 5);
-    EXPECT_EQ(stock(a.itemCode), 10);   // the quantity without its ΔΦ
+    EXPECT_EQ(stock(a.itemCode), 10); // the quantity without its ΔΦ
     EXPECT_EQ(count("SELECT aa_eidoys FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?", {a.itemCode}), a.stored.itemAa);
     EXPECT_EQ(RepairStockRows(db(), lines), 0);
 }

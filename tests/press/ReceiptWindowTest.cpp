@@ -120,7 +120,7 @@ TEST_F(ReceiptWindowTest, LineKeyedThroughTheBoxesIsStoredAndShown)
     EXPECT_EQ(w->text(box::Commission)->text(), "10");
 
     // F10 inside the issue-code box, never left: the code typed there is the one stored.
-    w->text(box::Title)->setFocus();   // leaving the quantity box puts the focus on the insert button
+    w->text(box::Title)->setFocus(); // leaving the quantity box puts the focus on the insert button
     typeAndLeave(*w, box::IssueCode, "1234-06032005-1", box::IssueDescription);
     w->text(box::IssueDescription)->setText("ΦΥΛΛΟ");
     w->text(box::Quantity)->setText("4");

@@ -25,8 +25,9 @@ protected:
         receive({22, "977110048414", "0123-05032005-4", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 4", 1.5, 5, 0, 5});
         db->execute("UPDATE Eidos SET einaiDiagrameno = 77 WHERE AA = 22");
         receive({23, "977300048411", "0300-05032005-1", "ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤΛΟΣ ΕΝΤΥΠΟΥ", "Α", 1, 3, 0, 0});
-        db->execute("INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara)"
-                    " VALUES (30, 'A1', '0123-9', 'ΤΕΤΡΑΔΙΟ', 'Χ', 0)");
+        db->execute(
+            "INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara)"
+            " VALUES (30, 'A1', '0123-9', 'ΤΕΤΡΑΔΙΟ', 'Χ', 0)");
     }
     std::vector<std::string> texts(press::ReceivedIssueFinder& f)
     {
@@ -43,7 +44,7 @@ TEST_F(ReturnFindersTest, TypedTextKeepsOnlyTheStarAndQuestionMarkAsPatterns)
         const char* typed;
         const char* pattern;
     };
-    const Case cases[] = {{"", "%"}, {"ΚΑΘ", "ΚΑΘ%"}, {"*", "%%"}, {"Α?Β", "Α_Β%"},
+    const Case cases[] = {{"", "%"},           {"ΚΑΘ", "ΚΑΘ%"},         {"*", "%%"},    {"Α?Β", "Α_Β%"},
                           {"100%", "100\\%%"}, {"a_b\\", "a\\_b\\\\%"}, {"Ο'Τ", "Ο'Τ%"}};
     for (const Case& c : cases)
         EXPECT_EQ(press::PrefixPattern(c.typed), c.pattern) << c.typed;
@@ -55,7 +56,7 @@ TEST_F(ReturnFindersTest, ReceivedIssueFindersListLiveIssuesNotYetReturned)
         IssueFinderKind kind;
         const char* first;
         const char* second;
-        std::vector<std::string> issueCodes;   // or titles for ByTitle
+        std::vector<std::string> issueCodes; // or titles for ByTitle
     };
     const Case cases[] = {
         {IssueFinderKind::ByDescription, "*", "ΚΑΘΗΜΕΡΙΝΗ", {"0123-05032005-1", "0123-05032005-2", "0124-05032005-1"}},
@@ -128,7 +129,7 @@ TEST_F(ReturnFindersTest, BuilderJoinsCodeDateAndFinalCharacter)
         const char* code;
         const char* date;
         const char* final;
-        const char* expected;   // nullptr: nothing built
+        const char* expected; // nullptr: nothing built
     };
     const Case cases[] = {
         {"0123", "05032005", "1", "0123-05032005-1"},
@@ -175,7 +176,8 @@ TEST_F(ReturnFindersTest, ReturnableFinderListsItemsInStockByTheirReturnedMark)
     f.notReturned()->click();
     f.box(press::returnableBox::IssueCode)->setText(" 0123-05032005-2 ");
     ASSERT_EQ(f.entries().size(), 1u);
-    EXPECT_EQ(f.entries()[0].text, "   977110048412 ΚΑΘΗΜΕΡΙΝΗ" + std::string(15, ' ') + "0123-05032005-2        ΤΕΥΧΟΣ 2");
+    EXPECT_EQ(f.entries()[0].text,
+              "   977110048412 ΚΑΘΗΜΕΡΙΝΗ" + std::string(15, ' ') + "0123-05032005-2        ΤΕΥΧΟΣ 2");
     f.clickRow(0);
     EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int64_t>>{{"977110048412", 12}}));
     EXPECT_EQ(f.entries()[0].stock, 5);

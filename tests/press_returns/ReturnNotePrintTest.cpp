@@ -102,8 +102,8 @@ TEST_F(ReturnNotePrintTest, NoteWithoutLinesPrintsTheHeaderRowAndZeroTotals)
     const auto empty = store.createNote(QDate(2024, 5, 6), 4, "ΑΡΓΟΣ", 58, "58");
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "58", "06/05/2024", empty.note}, std::move(control), messages,
-                                           nullptr);
+    auto w =
+        press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "58", "06/05/2024", empty.note}, std::move(control), messages, nullptr);
     const auto writes = tg->writes();
     ASSERT_GE(writes.size(), 4u);
     EXPECT_EQ(writes[writes.size() - 4].args[0], "Συνολική αξια = 0,00");

@@ -25,8 +25,8 @@ struct PressItem {
     std::string code, issueCode, title, issueDescription;
     double price;
     int received;
-    int difference;   // ΔΦ
-    int stock;        // -1: no stock row
+    int difference; // ΔΦ
+    int stock;      // -1: no stock row
     double commission = 10;
     bool returned = false;
 };
@@ -52,17 +52,15 @@ protected:
                     " (1, 'ΚΑΘΗΜΕΡΙΝΗ', '0123', 1.5, '977110'), (2, 'ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ', '0124', 3, '977111'),"
                     " (3, 'Ο''ΤΙΤΛΟΣ', '0200', 2, '977200')");
         // The delivery note the items came on.
-        db->execute("INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos, eidos_parastatikoy)"
-                    " VALUES (1, 'ΑΡΓΟΣ', 4, '2024-04-30 00:00:00', 900, 0)");
+        db->execute(
+            "INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos, eidos_parastatikoy)"
+            " VALUES (1, 'ΑΡΓΟΣ', 4, '2024-04-30 00:00:00', 900, 0)");
         db->execute("UPDATE aa_auto SET Parastatiko_paralabhs = 10, Eidh_parastatikoy = 100, K_promhueytes = 50,"
                     " eidos = 200, AA_sbhmeno = 70");
         for (const PressItem& it : items())
             receive(it);
     }
-    void TearDown() override
-    {
-        SetMinuteClock({});
-    }
+    void TearDown() override { SetMinuteClock({}); }
 
     static std::vector<PressItem> items()
     {
@@ -87,9 +85,10 @@ protected:
             db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, AA_katasthmatos, Kvdikos_eidoys, synolo_posothtas)"
                         " VALUES (?, ?, ?, ?, ?)",
                         {it.aa, it.aa, CurrentMinuteStamp, it.code, it.stock});
-        db->execute("INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys,"
-                    " Pososthta_parastatikoy, HmeromhniaEpistrofhs, DF) VALUES (?, ?, 1, ?, ?, '1980-01-01 00:00:00', ?)",
-                    {it.aa, CurrentMinuteStamp, it.aa, it.received, it.difference});
+        db->execute(
+            "INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys,"
+            " Pososthta_parastatikoy, HmeromhniaEpistrofhs, DF) VALUES (?, ?, 1, ?, ?, '1980-01-01 00:00:00', ?)",
+            {it.aa, CurrentMinuteStamp, it.aa, it.received, it.difference});
     }
 
     int64_t count(const std::string& sql, const Params& p = {}) { return db->scalar(sql, p)->toInt64(); }

@@ -32,8 +32,9 @@ TEST_F(ReturnsStoreTest, CreatedNoteOwnsOneMovementWithItsText)
     EXPECT_EQ(note.column(5).toInt64(), 57);
     EXPECT_EQ(note.column(6).toInt64(), 1);
     EXPECT_EQ(note.column(7).toInt64(), 51);
-    Statement mv = db->prepare("SELECT einaisbhmeno, AA_katasthmatos, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia,"
-                               " Pedio10, Pedio11, Pedio12, Pedio13 FROM kinhshs_promhueytvn WHERE AA = 51");
+    Statement mv =
+        db->prepare("SELECT einaisbhmeno, AA_katasthmatos, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia,"
+                    " Pedio10, Pedio11, Pedio12, Pedio13 FROM kinhshs_promhueytvn WHERE AA = 51");
     ASSERT_TRUE(mv.step());
     EXPECT_EQ(mv.column(0).toInt64(), 0);
     EXPECT_EQ(mv.column(1).toInt64(), CurrentMinuteStamp);
@@ -81,7 +82,8 @@ TEST_F(ReturnsStoreTest, NoteIsFoundOnlyByItsFullKeyAmongLiveReturnNotes)
 TEST_F(ReturnsStoreTest, NoteIsNotLeftWithoutItsMovement)
 {
     // The note's insert fails after the movement's: neither row stays, nor the counter draws.
-    db->execute("CREATE TRIGGER refuse BEFORE INSERT ON Parastatiko_paralabhs BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db->execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Parastatiko_paralabhs BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ReturnsStore s = store();
     EXPECT_THROW(s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57"), DbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM kinhshs_promhueytvn"), 0);
@@ -96,9 +98,9 @@ TEST_F(ReturnsStoreTest, DebitMovesByTheValueOfEachChangeRoundedHalfToEven)
         int64_t expected;
     };
     const Case cases[] = {
-        {0, 3, 1.5f, 5, 1.5f, 4},    // -4.5 rounds to -4, 7.5 - 4 = 3.5 rounds to 4
-        {0, 5, 1.5f, 7, 1.5f, 2},    // -7.5 rounds to -8, 10.5 - 8 = 2.5 rounds to 2
-        {2.5, 1, 1, 1, 1, 2},        // the stored debit is rounded first
+        {0, 3, 1.5f, 5, 1.5f, 4}, // -4.5 rounds to -4, 7.5 - 4 = 3.5 rounds to 4
+        {0, 5, 1.5f, 7, 1.5f, 2}, // -7.5 rounds to -8, 10.5 - 8 = 2.5 rounds to 2
+        {2.5, 1, 1, 1, 1, 2},     // the stored debit is rounded first
         {10, 4, 2.5f, 0, 2.5f, 0},
     };
     for (const Case& c : cases) {

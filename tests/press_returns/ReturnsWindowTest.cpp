@@ -68,7 +68,10 @@ protected:
         leave(box::Copies);
         window->command(button::Add)->click();
     }
-    int64_t lines() { return count("SELECT COUNT(*) FROM Eidh_parastatikoy WHERE einaiDiagrameno = 0 AND AA_parastatikoy > 1"); }
+    int64_t lines()
+    {
+        return count("SELECT COUNT(*) FROM Eidh_parastatikoy WHERE einaiDiagrameno = 0 AND AA_parastatikoy > 1");
+    }
 
     std::unique_ptr<ReturnsWindow> window;
 };
@@ -76,16 +79,14 @@ protected:
 TEST_F(ReturnsWindowTest, ProposesTheNumberAfterTheLastNoteAndTomorrow)
 {
     struct Case {
-        const char* stored;   // nullptr: no value
+        const char* stored; // nullptr: no value
         const char* number;
         QDate today;
         const char* date;
     };
     const Case cases[] = {
-        {nullptr, "1", QDate(2024, 5, 2), "03/05/2024"},
-        {"0000", "1", QDate(2024, 5, 2), "03/05/2024"},
-        {"57", "58", QDate(2024, 12, 31), "01/01/2025"},
-        {"00057", "58", QDate(2024, 2, 28), "29/02/2024"},
+        {nullptr, "1", QDate(2024, 5, 2), "03/05/2024"}, {"0000", "1", QDate(2024, 5, 2), "03/05/2024"},
+        {"57", "58", QDate(2024, 12, 31), "01/01/2025"}, {"00057", "58", QDate(2024, 2, 28), "29/02/2024"},
         {"ΧΧ", "1", QDate(2024, 5, 2), "03/05/2024"},
     };
     for (const Case& c : cases) {
@@ -235,7 +236,7 @@ TEST_F(ReturnsWindowTest, QuantityAboveTheStockIsRefused)
         const char* copies;
         bool stored;
     };
-    const Case cases[] = {{"6", false}, {"5", true}};   // item 12 holds 5 copies
+    const Case cases[] = {{"6", false}, {"5", true}}; // item 12 holds 5 copies
     for (const Case& c : cases) {
         messages.shown.clear();
         returnCopies("0123-05032005-2", c.copies);
@@ -272,7 +273,7 @@ TEST_F(ReturnsWindowTest, IssueWithoutStockRowShowsNoStockOfThePreviousIssue)
     startNote57();
     identify("0123-05032005-1");
     EXPECT_EQ(text(box::Stock), "7");
-    identify("0124-05032005-1");   // received, but its stock row is missing
+    identify("0124-05032005-1"); // received, but its stock row is missing
     EXPECT_EQ(window->itemTag(), "13");
     EXPECT_EQ(text(box::Stock), "");
     box(box::Copies)->setText("1");
@@ -392,7 +393,7 @@ TEST_F(ReturnsWindowTest, GridRowsFollowTheLinesOfTheNote)
     returnCopies("0123-05032005-1", "1");
     returnCopies("0123-05032005-2", "1");
     returnCopies("0200-05032005-1", "1");
-    window->command(button::Start)->click();   // reloads from the store
+    window->command(button::Start)->click(); // reloads from the store
     EXPECT_EQ(window->gridRows(), 5);
     EXPECT_EQ(window->nextReturnRow(), 4);
     EXPECT_EQ(window->cell(3, col::Title), "Ο'ΤΙΤΛΟΣ");
@@ -492,7 +493,7 @@ TEST_F(ReturnsWindowTest, ListButtonBuildsTheCodeAndLooksItUp)
         ASSERT_EQ(b.entries().size(), 1u);
         b.clickRow(0);
         EXPECT_EQ(b.box(press::codeBuilderBox::Code)->text().toStdString(), "0124");
-        b.box(press::codeBuilderBox::Code)->setText("0123");   // typed by hand
+        b.box(press::codeBuilderBox::Code)->setText("0123"); // typed by hand
         b.box(press::codeBuilderBox::Date)->setText("05032005");
         b.box(press::codeBuilderBox::Final)->setText("2");
         QTest::keyClick(b.box(press::codeBuilderBox::Final), Qt::Key_Return);

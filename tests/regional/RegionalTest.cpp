@@ -21,20 +21,20 @@ TEST(RegionalFormat, PatternsWithGreekSeparators)
         {0.5, "###,###,##0.00", "0,50"},
         {-1234.5, "###,###,##0.00", "-1.234,50"},
         {1234567.891, "###,###,##0.00", "1.234.567,89"},
-        {999.995, "###,###,##0.00", "1.000,00"},       // carry through the thousands
+        {999.995, "###,###,##0.00", "1.000,00"}, // carry through the thousands
         {0, "###,###,##0.00", "0,00"},
         {10, "##0.0", "10,0"},
         {0, "##0.0", "0,0"},
-        {12.25, "##0.0", "12,3"},                       // half away from zero
+        {12.25, "##0.0", "12,3"}, // half away from zero
         {-12.25, "##0.0", "-12,3"},
-        {2.675, "0.00", "2,68"},                        // decimal, not binary, half
+        {2.675, "0.00", "2,68"}, // decimal, not binary, half
         {1.005, "0.00", "1,01"},
         {100.4 - 50.6, "0.00", "49,80"},
-        {2.5, "0", "3"},                                // Format rounds away, not to even
+        {2.5, "0", "3"}, // Format rounds away, not to even
         {-2.5, "0", "-3"},
         {12.3456, "000,000,000.00000", "000.000.012,34560"},
         {123456789.5, "000,000,000.00000", "123.456.789,50000"},
-        {-0.001, "0.00", "0,00"},                       // rounds to zero: no sign
+        {-0.001, "0.00", "0,00"}, // rounds to zero: no sign
         {0.5, "#.##", ",5"},
         {1e15, "###,###,##0", "1.000.000.000.000.000"},
     };
@@ -90,7 +90,7 @@ TEST(RegionalParse, GreekNumbers)
         {"12a", std::nullopt},
         {"-", std::nullopt},
         {",", std::nullopt},
-        {"1.5", std::nullopt},        // a misplaced thousands dot is not silently fifteen
+        {"1.5", std::nullopt}, // a misplaced thousands dot is not silently fifteen
         {"1234.567", std::nullopt},
         {".123", std::nullopt},
         {"1..234", std::nullopt},
@@ -132,7 +132,7 @@ TEST(RegionalConvert, RangeAndTypeErrors)
     };
     EXPECT_EQ(errorOf([] { return cInt(32767.0); }), 0);
     EXPECT_EQ(errorOf([] { return cInt(-32768.0); }), 0);
-    EXPECT_EQ(errorOf([] { return cInt(32767.5); }), 6);   // rounds to 32768
+    EXPECT_EQ(errorOf([] { return cInt(32767.5); }), 6); // rounds to 32768
     EXPECT_EQ(errorOf([] { return cInt(-32768.6); }), 6);
     EXPECT_EQ(errorOf([] { return cLng(2147483647.0); }), 0);
     EXPECT_EQ(errorOf([] { return cLng(2147483648.0); }), 6);
@@ -145,7 +145,7 @@ TEST(RegionalConvert, RangeAndTypeErrors)
 
 struct DateCase {
     const char* text;
-    QDate expected;   // invalid = refused
+    QDate expected; // invalid = refused
 };
 
 TEST(RegionalDates, ParseGreekDates)
@@ -210,11 +210,12 @@ TEST(RegionalDates, StoreFileTextForm)
         QDateTime(QDate(1899, 12, 30), QTime(8, 30)),
         QDateTime(QDate(1980, 1, 1), QTime(0, 0)),
     };
-    for (const auto& m : moments) EXPECT_EQ(fromDbText(toDbText(m)), m) << toDbText(m);
+    for (const auto& m : moments)
+        EXPECT_EQ(fromDbText(toDbText(m)), m) << toDbText(m);
 
     EXPECT_EQ(fromDbText("2026-03-07"), QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
-    for (const char* bad : {"", "07/03/2026", "2026-02-30 00:00:00", "2026-03-07 25:00:00", "2026-03-07x10:00:00",
-                            "2026-3-7 10:00:00"})
+    for (const char* bad :
+         {"", "07/03/2026", "2026-02-30 00:00:00", "2026-03-07 25:00:00", "2026-03-07x10:00:00", "2026-3-7 10:00:00"})
         EXPECT_FALSE(fromDbText(bad)) << bad;
 }
 

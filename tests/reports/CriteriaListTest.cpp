@@ -42,7 +42,7 @@ TEST(CriteriaListTest, ItemCodesAreKeptAsTheyAreStored)
     list.setTicked(1, true);
     EXPECT_EQ(list.tickedCodes(), (std::vector<std::string>{" A B ", "O'NEIL"}));
 
-    CriteriaList plain(nullptr, false);   // a single-choice list: nothing can be ticked
+    CriteriaList plain(nullptr, false); // a single-choice list: nothing can be ticked
     plain.addEntry("001", 1);
     plain.setTicked(0, true);
     EXPECT_EQ(plain.tickedCount(), 0);

@@ -19,11 +19,15 @@ namespace {
 
 TEST(ColumnFormat, EntriesGiveWidthAlignmentAndMark)
 {
-    struct Case { const char* format; std::vector<ColumnSpec> expected; };
+    struct Case {
+        const char* format;
+        std::vector<ColumnSpec> expected;
+    };
     using A = CellAlign;
     const Case cases[] = {
         {">800|5500|_>2000", {{800, A::Right, false}, {5500, A::Default, false}, {2000, A::Right, true}}},
-        {">_600|_^1200|<_2500|_1800", {{600, A::Right, true}, {1200, A::Centre, true}, {2500, A::Left, true}, {1800, A::Default, true}}},
+        {">_600|_^1200|<_2500|_1800",
+         {{600, A::Right, true}, {1200, A::Centre, true}, {2500, A::Left, true}, {1800, A::Default, true}}},
         {"^400", {{400, A::Centre, false}}},
         {"7500", {{7500, A::Default, false}}},
         {"", {}},
@@ -36,13 +40,17 @@ TEST(ColumnFormat, EntriesGiveWidthAlignmentAndMark)
 
 TEST(ColumnFormat, CellsFitTheColumnsWithoutLosingText)
 {
-    struct Case { const char* text; size_t columns; std::vector<std::string> expected; };
+    struct Case {
+        const char* text;
+        size_t columns;
+        std::vector<std::string> expected;
+    };
     const Case cases[] = {
         {"1|Εφημερίδα|2,50", 3, {"1", "Εφημερίδα", "2,50"}},
         {"1|Εφημερίδα", 3, {"1", "Εφημερίδα", ""}},
         {"|||||", 6, {"", "", "", "", "", ""}},
-        {"A/A|Τίτλος|", 2, {"A/A", "Τίτλος"}},             // one trailing separator too many
-        {"1|Α|Β|3", 3, {"1", "Α", "Β|3"}},                 // a "|" in a value pushes cells right
+        {"A/A|Τίτλος|", 2, {"A/A", "Τίτλος"}},                // one trailing separator too many
+        {"1|Α|Β|3", 3, {"1", "Α", "Β|3"}},                    // a "|" in a value pushes cells right
         {"Τεμ  |Χρέωση      ", 2, {"Τεμ  ", "Χρέωση      "}}, // blanks are kept
     };
     for (const Case& c : cases)
@@ -51,10 +59,20 @@ TEST(ColumnFormat, CellsFitTheColumnsWithoutLosingText)
 
 TEST(Measures, NumbersAreTwipsAndTextsCarryTheirUnit)
 {
-    struct Case { const char* text; std::optional<double> twips; };
+    struct Case {
+        const char* text;
+        std::optional<double> twips;
+    };
     const Case cases[] = {
-        {"350", 350}, {"1cm", 1440 / 2.54}, {"1.5cm", 1.5 * 1440 / 2.54}, {"2,5cm", 2.5 * 1440 / 2.54},
-        {" 2 cm ", 2 * 1440 / 2.54}, {"10mm", 1440 / 2.54}, {"1in", 1440}, {"cm", std::nullopt}, {"2km", std::nullopt},
+        {"350", 350},
+        {"1cm", 1440 / 2.54},
+        {"1.5cm", 1.5 * 1440 / 2.54},
+        {"2,5cm", 2.5 * 1440 / 2.54},
+        {" 2 cm ", 2 * 1440 / 2.54},
+        {"10mm", 1440 / 2.54},
+        {"1in", 1440},
+        {"cm", std::nullopt},
+        {"2km", std::nullopt},
     };
     for (const Case& c : cases) {
         auto v = parseMeasure(c.text);
@@ -77,7 +95,7 @@ TEST(Shades, NumberOrDecimalTextZeroAndNonColoursPaintNothing)
     EXPECT_EQ(Shade("13822458").colour(), vbRGB(250, 233, 210));
     EXPECT_FALSE(Shade(0).colour());
     EXPECT_FALSE(Shade().colour());
-    EXPECT_FALSE(Shade(-1).colour());   // True passed where a colour is expected
+    EXPECT_FALSE(Shade(-1).colour()); // True passed where a colour is expected
     EXPECT_FALSE(Shade("peach").colour());
     EXPECT_EQ(colourFromVb(255), QColor(255, 0, 0));
     EXPECT_EQ(colourFromVb(kShadeGreen), QColor(220, 240, 190));
@@ -116,7 +134,8 @@ void writeTable(PreviewControl& tg, int rows)
 int countTexts(const LaidOutPage& page, const QString& text)
 {
     int n = 0;
-    for (const PlacedText& t : page.texts) n += t.text == text;
+    for (const PlacedText& t : page.texts)
+        n += t.text == text;
     return n;
 }
 
@@ -124,7 +143,8 @@ std::vector<const PlacedText*> findTexts(const LaidOutPage& page, const QString&
 {
     std::vector<const PlacedText*> out;
     for (const PlacedText& t : page.texts)
-        if (t.text == text) out.push_back(&t);
+        if (t.text == text)
+            out.push_back(&t);
     return out;
 }
 
@@ -198,8 +218,10 @@ TEST(PageModel, LandscapeTurnsThePageAndAWideTableRunsIntoTheMargin)
     tg.PageMargins("0.5cm", "1cm", "1cm", "1.5cm");
     tg.StartDocument();
     const char* wide = "_>626|_3130|_1860|_1000|_^1250|_>800|_>800|_^500|_>800|_>800|_>600|_>800|_>1000|_>1000|_>1000";
-    tg.AddTable(wide, "A/A| Τίτλος εντύπου|Κωδικός τεύχους|Περ/φή|Ημερομηνία Διανομής|Τιμή   |Παρ/βή|ΔΦ|Υπ  αποθ|Επιστ|Φθο ρά  |Πώλη ση  |Αξία|Προμήθ|Διαφορά",
-                "||||||||||||||", vbRGB(187, 250, 143));
+    tg.AddTable(
+        wide,
+        "A/A| Τίτλος εντύπου|Κωδικός τεύχους|Περ/φή|Ημερομηνία Διανομής|Τιμή   |Παρ/βή|ΔΦ|Υπ  αποθ|Επιστ|Φθο ρά  |Πώλη ση  |Αξία|Προμήθ|Διαφορά",
+        "||||||||||||||", vbRGB(187, 250, 143));
     tg.EndDocument();
     const LaidOutPage& page = tg.layout()->pages()[0];
     EXPECT_GT(page.width, page.height);

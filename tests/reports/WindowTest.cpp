@@ -70,7 +70,10 @@ TEST_F(FrameTest, NoPrinterTitleComesFromTheIniFileAndDisablesPrinting)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has a printer";
-    struct Case { const char* ini; const char* title; };
+    struct Case {
+        const char* ini;
+        const char* title;
+    };
     const Case cases[] = {
         {"", kNoPrinterDefault},
         {"[ektypvsh]\r\ncaption=   Χωρίς εκτυπωτή  \r\n", "Χωρίς εκτυπωτή"},
@@ -135,10 +138,16 @@ TEST_F(FrameTest, MenuCaptionsComeFromTheWindowsOwnSection)
 
 TEST_F(FrameTest, DispatchRunsTheFirstMatchingBuilderOrNothing)
 {
-    struct Case { PreviewWindowSpec (*spec)(std::vector<ReportEntry>); const char* number; bool built; };
+    struct Case {
+        PreviewWindowSpec (*spec)(std::vector<ReportEntry>);
+        const char* number;
+        bool built;
+    };
     const Case cases[] = {
-        {stockReportWindowSpec, "2", true}, {stockReportWindowSpec, "3", true},
-        {stockReportWindowSpec, "14", false}, {supplierReportWindowSpec, "4", false},
+        {stockReportWindowSpec, "2", true},
+        {stockReportWindowSpec, "3", true},
+        {stockReportWindowSpec, "14", false},
+        {supplierReportWindowSpec, "4", false},
     };
     for (const Case& c : cases) {
         ReportNumber = c.number;
@@ -165,13 +174,15 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
     EXPECT_EQ(tg->footers, (std::vector<std::string>{"Σελίδα 1", "Σελίδα 2", "Σελίδα 3"}));
 
     // the real control: every laid-out page, page 1 included
-    PreviewWindowSpec real = stockReportWindowSpec({{{"1"}, [](ReportContext& r) {
-        r.SetupReportPage();
-        r.Tg.StartDocument();
-        r.startTable(">800|5000", "A/A|Είδος", "1|α", kShadePeach);
-        for (int i = 2; i <= 150; ++i) r.appendRow(std::to_string(i) + "|είδος", kShadePeach, false);
-        r.Tg.EndDocument();
-    }}});
+    PreviewWindowSpec real =
+        stockReportWindowSpec({{{"1"}, [](ReportContext& r) {
+                                    r.SetupReportPage();
+                                    r.Tg.StartDocument();
+                                    r.startTable(">800|5000", "A/A|Είδος", "1|α", kShadePeach);
+                                    for (int i = 2; i <= 150; ++i)
+                                        r.appendRow(std::to_string(i) + "|είδος", kShadePeach, false);
+                                    r.Tg.EndDocument();
+                                }}});
     real.openDatabase = false;
     ReportPreviewWindow rw(real, nullptr, messages);
     auto* preview = dynamic_cast<PagePreview*>(&rw.Tg());
@@ -184,11 +195,13 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
 TEST_F(FrameTest, AFailingBuilderEndsTheDocumentAndTellsTheUser)
 {
     RecordingPreview* tg = nullptr;
-    auto w = window(stockReportWindowSpec({{{"1"}, [](ReportContext& r) {
-        r.Tg.StartDocument();
-        r.Tg.WriteParagraph("πριν");
-        throw std::runtime_error("δεν υπάρχει πεδίο");
-    }}}), tg);
+    auto w = window(stockReportWindowSpec({{{"1"},
+                                            [](ReportContext& r) {
+                                                r.Tg.StartDocument();
+                                                r.Tg.WriteParagraph("πριν");
+                                                throw std::runtime_error("δεν υπάρχει πεδίο");
+                                            }}}),
+                    tg);
     EXPECT_TRUE(tg->ended());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.last().text.find("δεν υπάρχει πεδίο"), std::string::npos);
@@ -201,8 +214,8 @@ TEST_F(FrameTest, MissingStoreDatabaseLeavesAnEmptyPreviewAndAMessage)
     bool ran = false;
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    ReportPreviewWindow w(stockReportWindowSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}),
-                          std::move(control), messages);
+    ReportPreviewWindow w(stockReportWindowSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}), std::move(control),
+                          messages);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(tg->started());
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -223,7 +236,11 @@ public:
 // Counts what the page canvas paints, and the pages complete at the first paint.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(PagePreview& preview) : preview_(preview) { preview.widget()->installEventFilter(this); canvas()->installEventFilter(this); }
+    explicit PaintWatch(PagePreview& preview) : preview_(preview)
+    {
+        preview.widget()->installEventFilter(this);
+        canvas()->installEventFilter(this);
+    }
     QWidget* canvas() const { return static_cast<QScrollArea&>(preview_).widget(); }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
@@ -238,6 +255,7 @@ public:
     int paints = 0;
     int pagesAtFirstPaint = -1;
     QSize canvasAtFirstPaint;
+
 private:
     PagePreview& preview_;
 };
@@ -294,7 +312,11 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
         bool visible = false, modal = false, building = false;
         std::map<int, bool> enabled;
     } atShow;
-    struct Tick { int pages; int shownPage; double zoom; };
+    struct Tick {
+        int pages;
+        int shownPage;
+        double zoom;
+    };
     std::vector<Tick> ticks;
     bool seen = false, acted = false, printableWhileBuilding = false;
     auto control = std::make_unique<PrinterPreview>();
@@ -389,7 +411,8 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
     const Case cases[] = {
         {"close box", [](ReportPreviewWindow& w) { w.close(); }},
         {"return item", [](ReportPreviewWindow& w) { w.printItem(10)->trigger(); }},
-        {"Escape", [](ReportPreviewWindow& w) {
+        {"Escape",
+         [](ReportPreviewWindow& w) {
              QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(&w, &esc);
          }},
@@ -399,27 +422,28 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
         int rows = 0;
         bool closeAsked = false;
         // Rows come from a statement on the window's database, still open when the window closes.
-        ReportEntry fromDatabase{{"1"}, [&](ReportContext& r) {
-            r.SetupReportPage();
-            r.Tg.StartDocument();
-            r.startTable(">800|5000", "A/A|Είδος", "|", kShadePeach);
-            Statement st = r.ReportDb->prepare(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT i FROM n");
-            while (st.step()) {
-                r.appendRow(std::to_string(st.column(0).toInt64()) + "|είδος", kShadePeach, false);
-                ++rows;
-                ReportPreviewWindow* w = windowOf(r);
-                if (!closeAsked && w && w->isVisible() && r.Tg.PageCount() >= 3) {
-                    closeAsked = true;
-                    QTimer::singleShot(0, w, [w, &c] { c.close(*w); });
+        ReportEntry fromDatabase{
+            {"1"}, [&](ReportContext& r) {
+                r.SetupReportPage();
+                r.Tg.StartDocument();
+                r.startTable(">800|5000", "A/A|Είδος", "|", kShadePeach);
+                Statement st = r.ReportDb->prepare(
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT i FROM n");
+                while (st.step()) {
+                    r.appendRow(std::to_string(st.column(0).toInt64()) + "|είδος", kShadePeach, false);
+                    ++rows;
+                    ReportPreviewWindow* w = windowOf(r);
+                    if (!closeAsked && w && w->isVisible() && r.Tg.PageCount() >= 3) {
+                        closeAsked = true;
+                        QTimer::singleShot(0, w, [w, &c] { c.close(*w); });
+                    }
+                    if (rows % 40 == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 }
-                if (rows % 40 == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            r.Tg.EndDocument();
-        }};
-        auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({fromDatabase})), nullptr,
-                                                       messages);
+                r.Tg.EndDocument();
+            }};
+        auto w =
+            std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({fromDatabase})), nullptr, messages);
         EXPECT_TRUE(closeAsked) << c.how;
         EXPECT_LT(rows, 20000) << c.how;
         EXPECT_TRUE(w->stopped()) << c.how;
@@ -433,7 +457,12 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
         int shows = 0;
         struct ShowCount : QObject {
             int* n;
-            bool eventFilter(QObject*, QEvent* e) override { if (e->type() == QEvent::Show) ++*n; return false; }
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show)
+                    ++*n;
+                return false;
+            }
         } counter;
         counter.n = &shows;
         w->installEventFilter(&counter);
@@ -451,10 +480,11 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
 TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithAMessage)
 {
     auto w = std::make_unique<ReportPreviewWindow>(
-        showing(stockReportWindowSpec({longTable(400, 0, 0, [](ReportContext&, int row) {
-            if (row == 300)
-                throw std::runtime_error("δεν υπάρχει πεδίο");
-        })})),
+        showing(stockReportWindowSpec({longTable(400, 0, 0,
+                                                 [](ReportContext&, int row) {
+                                                     if (row == 300)
+                                                         throw std::runtime_error("δεν υπάρχει πεδίο");
+                                                 })})),
         nullptr, messages);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.last().text.find("δεν υπάρχει πεδίο"), std::string::npos);
@@ -469,8 +499,8 @@ TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithA
 
 TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
 {
-    auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({writesPages({"1"})})), nullptr,
-                                                   messages);
+    auto w =
+        std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({writesPages({"1"})})), nullptr, messages);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(w->Tg().PageCount(), 1);
@@ -479,9 +509,14 @@ TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
 
 TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
 {
-    struct Case { int pages; int from; int step; int expected; };
+    struct Case {
+        int pages;
+        int from;
+        int step;
+        int expected;
+    };
     const Case cases[] = {
-        {3, 1, pageStep::Next, 2}, {3, 3, pageStep::Next, 3}, {3, 1, pageStep::Previous, 1},
+        {3, 1, pageStep::Next, 2},     {3, 3, pageStep::Next, 3}, {3, 1, pageStep::Previous, 1},
         {3, 2, pageStep::Previous, 1}, {1, 1, pageStep::Next, 1}, {1, 1, pageStep::Previous, 1},
     };
     for (const Case& c : cases) {
@@ -505,10 +540,12 @@ TEST_F(FrameTest, SupplierWindowMarksACustomZoomAndItsZoomItemsDoNothing)
     EXPECT_EQ(tg->ZoomPercent(), 100);
     tg->userZoom(75);
     EXPECT_EQ(w->zoomItem(zoom::Custom)->text().toStdString(), "Cust 75");
-    for (int i = 1; i <= zoom::Count; ++i) EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
+    for (int i = 1; i <= zoom::Count; ++i)
+        EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
     w->zoomItem(3)->trigger();
     EXPECT_EQ(tg->ZoomPercent(), 75);
-    for (int i = 1; i <= zoom::Count; ++i) EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
+    for (int i = 1; i <= zoom::Count; ++i)
+        EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
 
     // a window whose items select the zoom
     PreviewWindowSpec selecting = supplierReportWindowSpec({});
@@ -516,7 +553,8 @@ TEST_F(FrameTest, SupplierWindowMarksACustomZoomAndItsZoomItemsDoNothing)
     auto s = window(selecting, tg);
     s->zoomItem(3)->trigger();
     EXPECT_EQ(tg->ZoomPercent(), 50);
-    for (int i = 1; i <= zoom::Count; ++i) EXPECT_EQ(s->zoomItem(i)->isChecked(), i == 3) << i;
+    for (int i = 1; i <= zoom::Count; ++i)
+        EXPECT_EQ(s->zoomItem(i)->isChecked(), i == 3) << i;
 }
 
 TEST_F(FrameTest, PageSetupOfTheTwoWindows)
@@ -543,9 +581,9 @@ TEST_F(FrameTest, RowsAlternateShadesAndTotalsAreBoldAndRed)
     RecordingPreview tg;
     ReportContext r(tg, messages);
     r.startTable(">600|3000", "A/A|Είδος", "|", kShadePeach);
-    r.appendRow("1|α", r.ShadeGrey);          // toggle false: no shade
-    r.appendRow("2|β", r.ShadeGrey);          // toggle true: grey
-    r.appendRow("3|γ", r.ShadePeach, false);  // the other phase: toggle false gives the colour
+    r.appendRow("1|α", r.ShadeGrey);         // toggle false: no shade
+    r.appendRow("2|β", r.ShadeGrey);         // toggle true: grey
+    r.appendRow("3|γ", r.ShadePeach, false); // the other phase: toggle false gives the colour
     r.appendTotalsRow("|Σύνολο", true);
     r.appendRow("4|δ", r.ShadeGrey);
     auto w = tg.writes();
@@ -564,7 +602,10 @@ TEST_F(FrameTest, RowsAlternateShadesAndTotalsAreBoldAndRed)
 
 TEST_F(FrameTest, ChoiceOverTheLimitIsRefusedWithAMessage)
 {
-    struct Case { int selected; bool refused; };
+    struct Case {
+        int selected;
+        bool refused;
+    };
     for (const Case c : {Case{0, false}, Case{20, false}, Case{21, true}}) {
         messages.shown.clear();
         RecordingPreview tg;

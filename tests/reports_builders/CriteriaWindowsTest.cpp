@@ -104,7 +104,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
     stock("1250", 3);
     StockCriteriaWindow w(messages_);
     QTest::keyClicks(w.text(box::Code), "12");
-    EXPECT_EQ(w.list(list::Items)->count(), 0);   // not before the delay
+    EXPECT_EQ(w.list(list::Items)->count(), 0); // not before the delay
     QTRY_COMPARE(w.list(list::Items)->count(), 2);
     const std::string entry = w.list(list::Items)->item(0)->text().toStdString();
     EXPECT_EQ(QString::fromStdString(entry).size(), 82);
@@ -156,7 +156,7 @@ TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
     EXPECT_EQ(w.text(box::From)->text(), QString("5-3-24"));
     leave(w.text(box::From));
     EXPECT_EQ(w.text(box::From)->text(), QString("05/03/2024"));
-    w.text(box::To)->setText("01/03/2024");   // before the from-date: handed on
+    w.text(box::To)->setText("01/03/2024"); // before the from-date: handed on
     w.findChild<QPushButton*>("Command1_0")->click();
     EXPECT_EQ(asked, (Lines{"5"}));
     EXPECT_EQ(DateFrom, d(2024, 3, 5));
@@ -216,7 +216,7 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     supplier(3, "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ");
     supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2025-01-01", true);
     SupplierCriteriaWindow w(messages_);
-    EXPECT_EQ(texts(w.list(supplierList::Suppliers)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"}));   // the file's order
+    EXPECT_EQ(texts(w.list(supplierList::Suppliers)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"})); // the file's order
     EXPECT_EQ(ProposedSupplierTo(d(2024, 2, 29)), d(2025, 2, 28));
 
     // Reports 1 and 2 want a supplier before they look at the dates.
@@ -232,9 +232,9 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     w.PickSupplier(1);
     EXPECT_EQ(w.list(supplierList::Suppliers)->tickedRows(), (std::vector<int>{1}));
     EXPECT_EQ(w.text(supplierBox::To)->text(), QString("01/07/2026"));
-    w.PickSupplier(1);   // clicking the ticked one leaves it ticked
+    w.PickSupplier(1); // clicking the ticked one leaves it ticked
     EXPECT_EQ(w.list(supplierList::Suppliers)->tickedRows(), (std::vector<int>{1}));
-    w.PickSupplier(2);   // no zeroing date: nothing proposed, nothing fails
+    w.PickSupplier(2); // no zeroing date: nothing proposed, nothing fails
     EXPECT_TRUE(w.text(supplierBox::From)->text().isEmpty());
     w.RunSupplierReport();
     EXPECT_EQ(messages_.last().text, "Η ημερομηνία δεν είναι σωστή");

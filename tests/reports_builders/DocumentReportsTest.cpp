@@ -36,16 +36,16 @@ TEST_F(DocumentReportTest, SalesDocumentsPrintEachDocumentWithItsLinesAndTotals)
     amounts(1, 0, 0, 10.42, 1.88);
     documentLine(1, 1, "A1", "ΜΟΛΥΒΙ", 2, 4.2, 0.76);
     documentLine(2, 1, "B2", "ΓΟΜΑ", 1, 6.22, 1.12);
-    document(2, 1, 1, "2026-12-01", "ΛΙΑΝΙΚΗ", 5);     // without lines: left out without a word
+    document(2, 1, 1, "2026-12-01", "ΛΙΑΝΙΚΗ", 5); // without lines: left out without a word
     document(3, 1, 1, "2026-12-02", "ΛΙΑΝΙΚΗ", 1);
     documentLine(3, 3, "C3", "ΣΒΗΣΤΡΑ", 1, 1, 0);
-    document(4, 4, 1, "2026-12-02", "ΛΙΑΝΙΚΗ", 9);     // of a deleted type
+    document(4, 4, 1, "2026-12-02", "ΛΙΑΝΙΚΗ", 9); // of a deleted type
     documentLine(4, 4, "C3", "ΣΒΗΣΤΡΑ", 1, 9, 0);
-    document(5, 1, 1, "2026-11-30", "ΛΙΑΝΙΚΗ", 7);     // before the period
+    document(5, 1, 1, "2026-11-30", "ΛΙΑΝΙΚΗ", 7); // before the period
     documentLine(5, 5, "C3", "ΣΒΗΣΤΡΑ", 1, 7, 0);
     run("4");
-    EXPECT_EQ(rows(), (Lines{"1|ΣΒΗΣΤΡΑ|1,00|1,00|0,00 @", "1|ΜΟΛΥΒΙ|2,00|4,20|0,76 @",
-                             "2|ΓΟΜΑ|1,00|6,22|1,12 @14803422 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"1|ΣΒΗΣΤΡΑ|1,00|1,00|0,00 @", "1|ΜΟΛΥΒΙ|2,00|4,20|0,76 @", "2|ΓΟΜΑ|1,00|6,22|1,12 @14803422 +"}));
     EXPECT_TRUE(wrote("ΠΑΠΑΔΟΠΟΥΛΟΣ ΑΝΑΣΤΑΣ της 13/12/2026 με σειρά Α και αριθμό 1.   Αξίας 12,3"));
     EXPECT_FALSE(wrote("αριθμό 2."));
     const auto calls = tg_->writes();
@@ -86,11 +86,11 @@ TEST_F(DocumentReportTest, VatReportTotalsEqualThePrintedCells)
 {
     for (int64_t t : {1, 2, 3}) {
         document(t, t, 1, "2026-12-05", "ΛΙΑΝΙΚΗ");
-        amounts(t, 0.4, 0, 1.0 / 3.0, 0.06);     // 0,33 printed, three times
+        amounts(t, 0.4, 0, 1.0 / 3.0, 0.06); // 0,33 printed, three times
     }
-    document(4, 4, 1, "2026-12-05", "ΛΙΑΝΙΚΗ");  // deleted type
+    document(4, 4, 1, "2026-12-05", "ΛΙΑΝΙΚΗ"); // deleted type
     amounts(4, 100, 0, 0, 0);
-    document(5, 1, 1, "2026-12-05", "ΛΙΑΝΙΚΗ", 0, true);  // replaced document
+    document(5, 1, 1, "2026-12-05", "ΛΙΑΝΙΚΗ", 0, true); // replaced document
     amounts(5, 100, 0, 0, 0);
     run("5");
     const Lines r = rows();
@@ -124,8 +124,9 @@ TEST_F(DocumentReportTest, ReturnReportsKeepToTheirKindOfDocument)
     EXPECT_TRUE(wrote("Δελτία επιστροφής ειδών από 01/12/2026 έως 13/12/2026\r\r"));
 
     run("10");
-    EXPECT_EQ(rows(), (Lines{"|||| @", "1|ΛΙΑΝΙΚΗ|07/12/2026|C2|ΑΛΛΟ ΕΙΔΟΣ|1 @13822458 +",
-                             "2|ΛΙΑΝΙΚΗ|07/12/2026|C1|ΓΥΡΙΣΕ ΠΙΣΩ|4 @0 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"|||| @", "1|ΛΙΑΝΙΚΗ|07/12/2026|C2|ΑΛΛΟ ΕΙΔΟΣ|1 @13822458 +",
+                     "2|ΛΙΑΝΙΚΗ|07/12/2026|C1|ΓΥΡΙΣΕ ΠΙΣΩ|4 @0 +"}));
     EXPECT_EQ(tg_->writes()[1].args[1], "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  ");
 
     criteria.customers = {2};
@@ -151,9 +152,10 @@ TEST_F(DocumentReportTest, SupplierPurchasesGoDocumentByDocumentWithTheirTotals)
     exec("INSERT INTO Ajies_timologioy (Hmeromhnia, Ariumos, Prohmueyths, Synolo, FPA, Posothta)"
          " VALUES ('2026-12-05 00:00:00', 10, 1, 3.5, 0.63, 3)");
     run("9");
-    EXPECT_EQ(rows(), (Lines{"|||| @", "1|A3|ΕΙΔΟΣ A3|3|3,00 @14803422 +", "1|A1|ΕΙΔΟΣ A1|2|4,00 @14803422 +",
-                             "2|A2|ΕΙΔΟΣ A2|1|1,50 @0 +", "||||5,50 @14803422 +", "|||| @",
-                             "1|B1|ΕΙΔΟΣ B1|1|7,00 @14803422 +", "||||7,00 @0 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"|||| @", "1|A3|ΕΙΔΟΣ A3|3|3,00 @14803422 +", "1|A1|ΕΙΔΟΣ A1|2|4,00 @14803422 +",
+                     "2|A2|ΕΙΔΟΣ A2|1|1,50 @0 +", "||||5,50 @14803422 +", "|||| @", "1|B1|ΕΙΔΟΣ B1|1|7,00 @14803422 +",
+                     "||||7,00 @0 +"}));
     EXPECT_TRUE(wrote("Σύνολο  =        3,50"));
     EXPECT_TRUE(wrote("ΦΠΑ     =        0,63"));
     EXPECT_TRUE(wrote("Τεμάχια =           3"));
@@ -178,14 +180,15 @@ TEST_F(DocumentReportTest, CatalogueAndSupplierReports)
     row(1, "A1", "ΜΟΛΥΒΙ", 1, "1800-01-01");
     row(2, "A2", "ΓΟΜΑ", 1, "1800-01-01");
     row(3, "B1", "ΤΕΤΡΑΔΙΟ", 2, "1800-01-01");
-    row(4, "A1", "ΜΟΛΥΒΙ", 2, "2026-12-01");       // a purchase of A1 from the other supplier
+    row(4, "A1", "ΜΟΛΥΒΙ", 2, "2026-12-01"); // a purchase of A1 from the other supplier
     row(5, "A1", "ΜΟΛΥΒΙ", 2, "2026-12-02");
-    row(6, "O'1", "ΚΟΛΛΑ", 3, "1800-01-01");       // deleted supplier
+    row(6, "O'1", "ΚΟΛΛΑ", 3, "1800-01-01"); // deleted supplier
     row(7, "Q'1", "ΜΑΡΚΑΔΟΡΟΣ", 1, "1800-01-01", "A2X");
 
     run("12");
-    EXPECT_EQ(rows(), (Lines{"||| @", "1|ΑΛΦΑ|ΓΟΜΑ @13822458 +", "2||ΜΑΡΚΑΔΟΡΟΣ @0 +", "3||ΜΟΛΥΒΙ @13822458 +",
-                             "1|ΒΗΤΑ|ΤΕΤΡΑΔΙΟ @0 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"||| @", "1|ΑΛΦΑ|ΓΟΜΑ @13822458 +", "2||ΜΑΡΚΑΔΟΡΟΣ @0 +", "3||ΜΟΛΥΒΙ @13822458 +",
+                     "1|ΒΗΤΑ|ΤΕΤΡΑΔΙΟ @0 +"}));
     EXPECT_EQ(tg_->PageHeaderText(), "|Ποια είδη αγοράζω από τον προμηθευτή");
 
     criteria.suppliers = {3};
@@ -195,8 +198,9 @@ TEST_F(DocumentReportTest, CatalogueAndSupplierReports)
     // A code with a quote, and a code that is another item's barcode.
     criteria.itemCodes = {"A1", "Q'1", "A2X"};
     run("13");
-    EXPECT_EQ(rows(), (Lines{"|||| @", "1|A1|ΜΟΛΥΒΙ|ΑΛΦΑ @13822458 +", "2|A1|ΜΟΛΥΒΙ|ΒΗΤΑ @0 +",
-                             "3|Q'1|ΜΑΡΚΑΔΟΡΟΣ|ΑΛΦΑ @13822458 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"|||| @", "1|A1|ΜΟΛΥΒΙ|ΑΛΦΑ @13822458 +", "2|A1|ΜΟΛΥΒΙ|ΒΗΤΑ @0 +",
+                     "3|Q'1|ΜΑΡΚΑΔΟΡΟΣ|ΑΛΦΑ @13822458 +"}));
     criteria.itemCodes = {"O'1"};
     run("13");
     EXPECT_EQ(writes().back(), "WriteText(Δεν βρέθηκαν προμηθευτές)");

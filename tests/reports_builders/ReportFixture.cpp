@@ -70,8 +70,8 @@ void ReportTest::documentType(int64_t aa, const std::string& description, int ki
          {aa, std::to_string(aa), description, Value(kind == 1), Value(kind == 2), deleted ? 4 : 0});
 }
 
-void ReportTest::document(int64_t aa, int64_t type, int64_t customerAa, const std::string& date, const std::string& name,
-                          double total, bool deleted)
+void ReportTest::document(int64_t aa, int64_t type, int64_t customerAa, const std::string& date,
+                          const std::string& name, double total, bool deleted)
 {
     exec("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, AA_pelath, Hmeromhnia, Epvnymia, Synolikh_ajia, Shra,"
          " Ariumos, einaiDiagrameno) VALUES (?, ?, ?, ?, ?, ?, 'Α', ?, ?)",

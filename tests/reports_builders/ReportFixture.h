@@ -26,9 +26,10 @@ protected:
     void exec(const std::string& sql, const Params& params = {}) { db_->execute(sql, params); }
 
     // Rows of the fixture (ids given by the test).
-    void item(int64_t aa, const std::string& code, const std::string& description, const std::string& date = "1800-01-01",
-              bool press = false);
-    void stock(const std::string& code, int64_t quantity, int64_t minimum = 0, bool watched = false, int64_t itemAa = 0);
+    void item(int64_t aa, const std::string& code, const std::string& description,
+              const std::string& date = "1800-01-01", bool press = false);
+    void stock(const std::string& code, int64_t quantity, int64_t minimum = 0, bool watched = false,
+               int64_t itemAa = 0);
     void supplier(int64_t aa, const std::string& name, const std::string& zeroing = "", bool deleted = false);
     void customer(int64_t aa, const std::string& name, bool deleted = false);
     // kind: 0 sale, 1 customer return, 2 supplier return.
@@ -44,7 +45,7 @@ protected:
     std::vector<std::string> writes() const;
     // Only the AddTable calls: body, body shade and append ("1|A|2 @14803422 +").
     std::vector<std::string> rows() const;
-    bool wrote(const std::string& text) const;  // a write holds the text
+    bool wrote(const std::string& text) const; // a write holds the text
 
     StockCriteria criteria;
     SupplierChoice supplierChoice;
@@ -55,6 +56,9 @@ protected:
     RecordingPreview* tg_ = nullptr;
 };
 
-inline QDate d(int y, int m, int day) { return QDate(y, m, day); }
+inline QDate d(int y, int m, int day)
+{
+    return QDate(y, m, day);
+}
 
 } // namespace kiostra::test

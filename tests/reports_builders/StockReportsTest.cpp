@@ -26,7 +26,8 @@ protected:
     void press(int64_t aa, const std::string& code, const std::string& title, int64_t inStock)
     {
         item(aa, code, title, "2026-12-01", true);
-        exec("UPDATE Eidos SET Kvdikos_ekdoshs = ?, Perigrafh_teyxoys = ? WHERE AA = ?", {"K" + code, "ΤΕΥΧΟΣ " + code, aa});
+        exec("UPDATE Eidos SET Kvdikos_ekdoshs = ?, Perigrafh_teyxoys = ? WHERE AA = ?",
+             {"K" + code, "ΤΕΥΧΟΣ " + code, aa});
         stock(code, inStock);
     }
     std::vector<std::string> valueLines() const
@@ -43,17 +44,19 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
 {
     criteria.onlyPress = false;
     goods(1, "A1", "ΜΟΛΥΒΙ", 1, 0.5, 9, 4);
-    goods(2, "B2", "ΓΟΜΑ", 1, 0, 2.5, 4);        // no unit cost: the document price stands in
+    goods(2, "B2", "ΓΟΜΑ", 1, 0, 2.5, 4); // no unit cost: the document price stands in
     goods(3, "C3", "ΤΕΤΡΑΔΙΟ", 3, 1, 0, 2);
-    goods(4, "D4", "ΧΑΡΤΙ", 7, 3, 0, 1);          // an unknown VAT code adds to no line
-    goods(5, "E5", "ΣΒΗΣΤΡΑ", 1, 1, 0, 0);        // nothing in stock
-    press(6, "P1", "ΚΑΘΗΜΕΡΙΝΗ", 3);               // press stays out of the goods section
+    goods(4, "D4", "ΧΑΡΤΙ", 7, 3, 0, 1);   // an unknown VAT code adds to no line
+    goods(5, "E5", "ΣΒΗΣΤΡΑ", 1, 1, 0, 0); // nothing in stock
+    press(6, "P1", "ΚΑΘΗΜΕΡΙΝΗ", 3);       // press stays out of the goods section
     run("1");
-    EXPECT_EQ(rows(), (Lines{"|||||| @", "1|B2|ΓΟΜΑ|4|2,50|10,00|4 @14803422 +", "2|A1|ΜΟΛΥΒΙ|4|0,50|2,00|4 @0 +",
-                             "3|C3|ΤΕΤΡΑΔΙΟ|2|1,00|2,00|18 @14803422 +", "4|D4|ΧΑΡΤΙ|1|3,00|3,00| @0 +"}));
-    EXPECT_EQ(valueLines(), (Lines{"WriteText(Αξια σε ΦΠΑ  0%     = 0,00)", "WriteText(Αξια σε ΦΠΑ  4%     = 12,00)",
-                                   "WriteText(Αξια σε ΦΠΑ  8%     = 0,00)", "WriteText(Αξια σε ΦΠΑ 18%    = 2,00)",
-                                   "WriteText(Αξια σε ΦΠΑ 36%    = 0,00)"}));
+    EXPECT_EQ(rows(),
+              (Lines{"|||||| @", "1|B2|ΓΟΜΑ|4|2,50|10,00|4 @14803422 +", "2|A1|ΜΟΛΥΒΙ|4|0,50|2,00|4 @0 +",
+                     "3|C3|ΤΕΤΡΑΔΙΟ|2|1,00|2,00|18 @14803422 +", "4|D4|ΧΑΡΤΙ|1|3,00|3,00| @0 +"}));
+    EXPECT_EQ(valueLines(),
+              (Lines{"WriteText(Αξια σε ΦΠΑ  0%     = 0,00)", "WriteText(Αξια σε ΦΠΑ  4%     = 12,00)",
+                     "WriteText(Αξια σε ΦΠΑ  8%     = 0,00)", "WriteText(Αξια σε ΦΠΑ 18%    = 2,00)",
+                     "WriteText(Αξια σε ΦΠΑ 36%    = 0,00)"}));
     EXPECT_FALSE(wrote("Μόνο περιοδικά"));
     EXPECT_TRUE(tg_->ended());
 
@@ -94,11 +97,11 @@ TEST_F(StockReportTest, PressSectionsAndTheirSentences)
 TEST_F(StockReportTest, ShortageListsWatchedItemsAtOrBelowTheirMinimumAndShowsTheDotMatrixItem)
 {
     item(1, "S1", "ΧΑΡΤΙ ΑΝΑΦΟΡΑΣ");
-    stock("S1", 2, 2, true, 1);      // equal to its minimum: listed
+    stock("S1", 2, 2, true, 1); // equal to its minimum: listed
     item(2, "S2", "ΦΑΚΕΛΟΣ");
-    stock("S2", 5, 2, true, 2);      // above it
+    stock("S2", 5, 2, true, 2); // above it
     item(3, "S3", "ΣΥΝΔΕΤΗΡΕΣ");
-    stock("S3", 0, 3, false, 3);     // not watched
+    stock("S3", 0, 3, false, 3); // not watched
     item(4, "S4", "ΜΕΛΑΝΙ");
     stock("S4", 1, 4, true, 4);
     run("6");
@@ -121,19 +124,20 @@ TEST_F(StockReportTest, WastageRowsAndTheirTotalsOverTheTypedPeriod)
     exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 1.2 WHERE AA = 10");
     exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 2 WHERE AA IN (11, 12)");
     auto line = [&](int64_t aa, int64_t itemAa, const char* day, int64_t copies) {
-        exec("INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?)",
-             {aa, itemAa, std::string(day) + " 00:00:00", copies});
+        exec(
+            "INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?)",
+            {aa, itemAa, std::string(day) + " 00:00:00", copies});
     };
     line(1, 10, "2026-12-10", 7);
     line(2, 11, "2026-12-01", 2);
-    line(3, 12, "2026-11-30", 1);    // the day before the period
+    line(3, 12, "2026-11-30", 1); // the day before the period
     criteria.dateFromText = "1/12/2026";
     criteria.dateToText = "13/12/2026";
     run("7");
     EXPECT_EQ(DateFrom, d(2026, 12, 1));
-    EXPECT_EQ(rows(), (Lines{"||||||||| @", "1|01/12/2026|ΕΒΔΟΜΑΔΙΑΙΟ|KW2|ΤΕΥΧΟΣ W2|4|2,00|2|2|4,00 @0 +",
-                             "2|10/12/2026|ΠΕΡΙΟΔΙΚΟ|KW1|ΤΕΥΧΟΣ W1|5|1,20|7|-2|-2,40 @14803422 +",
-                             "|||||||9|0|1,60 @ +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"||||||||| @", "1|01/12/2026|ΕΒΔΟΜΑΔΙΑΙΟ|KW2|ΤΕΥΧΟΣ W2|4|2,00|2|2|4,00 @0 +",
+                     "2|10/12/2026|ΠΕΡΙΟΔΙΚΟ|KW1|ΤΕΥΧΟΣ W1|5|1,20|7|-2|-2,40 @14803422 +", "|||||||9|0|1,60 @ +"}));
     const RecordedCall& totals = tg_->writes().back();
     EXPECT_TRUE(totals.font.Bold);
     EXPECT_EQ(totals.textColor, 0);
@@ -151,7 +155,8 @@ protected:
     {
         StockReportTest::SetUp();
         for (int i = 1; i <= 21; ++i)
-            exec("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)", {i, std::to_string(i), "ΕΚΔΟΤΗΣ " + std::to_string(i)});
+            exec("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)",
+                 {i, std::to_string(i), "ΕΚΔΟΤΗΣ " + std::to_string(i)});
         press(20, "E1", "ΕΦΗΜΕΡΙΔΑ", 0);
         press(21, "E2", "ΣΒΗΣΜΕΝΟ", 0);
         exec("UPDATE Eidos SET timh_pvlhshs = 0.8 WHERE AA = 20");
@@ -159,9 +164,9 @@ protected:
         note(1, 0, "ΑΡΓΟΣ", 1, "2026-12-13", 77);
         noteLine(1, 1, 20, 12);
         noteLine(2, 1, 21, 3);
-        note(2, 0, "ΒΙΒΛΙΟΠΩΛΕΙΟ", 2, "2026-12-13", 5);  // its only line names a deleted item
+        note(2, 0, "ΒΙΒΛΙΟΠΩΛΕΙΟ", 2, "2026-12-13", 5); // its only line names a deleted item
         noteLine(3, 2, 21, 1);
-        note(3, 1, "ΑΡΓΟΣ", 1, "2026-12-13", 8);          // a return note
+        note(3, 1, "ΑΡΓΟΣ", 1, "2026-12-13", 8); // a return note
         noteLine(4, 3, 20, 4);
         DateFrom = DateTo = d(2026, 12, 13);
     }
@@ -173,8 +178,9 @@ protected:
     }
     void noteLine(int64_t aa, int64_t noteAa, int64_t itemAa, int64_t quantity)
     {
-        exec("INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy) VALUES (?, ?, ?, ?)",
-             {aa, noteAa, itemAa, quantity});
+        exec(
+            "INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy) VALUES (?, ?, ?, ?)",
+            {aa, noteAa, itemAa, quantity});
     }
 };
 

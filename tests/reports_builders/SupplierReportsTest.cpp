@@ -15,7 +15,7 @@ protected:
         ReportTest::SetUp();
         supplier(1, "ΑΛΦΑ", "2026-01-10");
         supplier(2, "ΒΗΤΑ", "2026-06-01");
-        supplier(3, "ΓΑΜΜΑ");                 // no zeroing date
+        supplier(3, "ΓΑΜΜΑ"); // no zeroing date
         supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2026-01-01", true);
         supplierChoice = {1, "ΑΛΦΑ"};
         DateFrom = d(2026, 12, 1);
@@ -37,20 +37,22 @@ protected:
 
 TEST_F(SupplierReportTest, CardListsThePeriodsMovementsAndTheBalance)
 {
-    movement(1, "2026-11-30", 1000.0, Value());          // the day before
+    movement(1, "2026-11-30", 1000.0, Value()); // the day before
     movement(1, "2026-12-01", 100.0, Value(), "ΤΙΜΟΛΟΓΙΟ 5");
-    movement(1, "2026-12-15", Value(), 250.5, Value());   // no text, no debit
+    movement(1, "2026-12-15", Value(), 250.5, Value()); // no text, no debit
     movement(1, "2026-12-31", 20.0, 0.0, "ΔΙΟΡΘΩΣΗ");
     movement(1, "2026-12-20", 999.0, 0.0, "ΣΒΗΣΜΕΝΗ", true);
     movement(2, "2026-12-20", 5.0, 0.0);
     run("1", true);
-    EXPECT_EQ(rows(), (Lines{"||||| @", "1|01/12/2026|ΤΙΜΟΛΟΓΙΟ 5|100,00| @0 +", "2|15/12/2026|||250,50 @14803422 +",
-                             "3|31/12/2026|ΔΙΟΡΘΩΣΗ|20,00|0,00 @0 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"||||| @", "1|01/12/2026|ΤΙΜΟΛΟΓΙΟ 5|100,00| @0 +", "2|15/12/2026|||250,50 @14803422 +",
+                     "3|31/12/2026|ΔΙΟΡΘΩΣΗ|20,00|0,00 @0 +"}));
     EXPECT_TRUE(wrote("Καρτέλα προμηθευτή ΑΛΦΑ\r"));
     EXPECT_TRUE(wrote("Με ανάλυση από 01/12/2026 έως 31/12/2026\r\r"));
-    EXPECT_EQ(totals(), (Lines{"WriteParagraph(Ποσό χρέωσης           120,00\r)",
-                               "WriteParagraph(Ποσό πίστωσης          250,50\r)",
-                               "WriteParagraph(Υπόλοιπο              -130,50)"}));
+    EXPECT_EQ(
+        totals(),
+        (Lines{"WriteParagraph(Ποσό χρέωσης           120,00\r)", "WriteParagraph(Ποσό πίστωσης          250,50\r)",
+               "WriteParagraph(Υπόλοιπο              -130,50)"}));
     EXPECT_TRUE(tg_->writes().back().font.Bold);
     EXPECT_EQ(tg_->writes().back().font.Name, "courier new greek");
 
@@ -67,20 +69,22 @@ TEST_F(SupplierReportTest, APeriodWithoutMovements)
     run("1", true);
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν υπάρχουν στοιχεία γι' αυτό το χρονικό διάστημα\r)");
     run("2", true);
-    EXPECT_EQ(totals(), (Lines{"WriteParagraph(Ποσό χρέωσης             0,00\r)",
-                               "WriteParagraph(Ποσό πίστωσης            0,00\r)",
-                               "WriteParagraph(Υπόλοιπο                 0,00)"}));
+    EXPECT_EQ(
+        totals(),
+        (Lines{"WriteParagraph(Ποσό χρέωσης             0,00\r)", "WriteParagraph(Ποσό πίστωσης            0,00\r)",
+               "WriteParagraph(Υπόλοιπο                 0,00)"}));
 }
 
 TEST_F(SupplierReportTest, BalancesCountFromEachSuppliersZeroingDate)
 {
-    movement(1, "2026-01-09", 500.0, 0.0);   // the day before its zeroing date
-    movement(1, "2026-01-10", 40.0, 10.0);   // on it
+    movement(1, "2026-01-09", 500.0, 0.0); // the day before its zeroing date
+    movement(1, "2026-01-10", 40.0, 10.0); // on it
     movement(3, "2020-03-03", 7.0, Value());
-    DateFrom = DateTo = d(2000, 1, 1);       // not read
+    DateFrom = DateTo = d(2000, 1, 1); // not read
     run("3", true);
-    EXPECT_EQ(rows(), (Lines{"||||| @", "1|ΑΛΦΑ|40,00|10,00|30,00|10/01/2026 @0 +", "2|ΒΗΤΑ|0|0|0,00|01/06/2026 @14803422 +",
-                             "3|ΓΑΜΜΑ|7,00|0|7,00| @0 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"||||| @", "1|ΑΛΦΑ|40,00|10,00|30,00|10/01/2026 @0 +", "2|ΒΗΤΑ|0|0|0,00|01/06/2026 @14803422 +",
+                     "3|ΓΑΜΜΑ|7,00|0|7,00| @0 +"}));
     EXPECT_EQ(tg_->writes()[1].args[1], "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|");
 
     exec("UPDATE Promhueytes SET einaiSbhmeno = 1");

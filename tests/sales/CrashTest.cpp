@@ -38,7 +38,7 @@ TEST_F(SalesTest, KilledTillLeavesOnlyWholeDocuments)
         while (!child.canReadLine())
             ASSERT_TRUE(child.waitForReadyRead(10000)) << "the child never got ready at kill " << k;
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
-        child.kill();   // SIGKILL
+        child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(5000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ended by itself at kill " << k;
         EXPECT_EQ(child.readAllStandardError().toStdString(), "") << "a refused issue before kill " << k;
@@ -51,30 +51,41 @@ TEST_F(SalesTest, KilledTillLeavesOnlyWholeDocuments)
         while (heads.step())
             ASSERT_EQ("L" + std::to_string(heads.column(2).toInt64()), heads.column(1).toText())
                 << "document " << heads.column(0).toInt64() << " after kill " << k;
-        EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM Eidh_timologioy WHERE AA_timologioy NOT IN"
-                                " (SELECT AA FROM Timologio)")->toInt64(), 0);
+        EXPECT_EQ(check
+                      ->scalar("SELECT COUNT(*) FROM Eidh_timologioy WHERE AA_timologioy NOT IN"
+                               " (SELECT AA FROM Timologio)")
+                      ->toInt64(),
+                  0);
         // Stock is the start plus the moves of the stored documents.
         for (const auto& [code, qty] : start) {
-            const int64_t moved = check->scalar(
-                "SELECT COALESCE(SUM(CASE WHEN t.Eisagei_sthn_apouhkh <> 0 THEN l.Posothta ELSE -l.Posothta END), 0)"
-                " FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy WHERE l.Kvdjios = ?",
-                {code})->toInt64();
-            ASSERT_EQ(check->scalar("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?",
-                                    {code})->toInt64(), qty + moved) << code << " after kill " << k;
+            const int64_t moved =
+                check
+                    ->scalar(
+                        "SELECT COALESCE(SUM(CASE WHEN t.Eisagei_sthn_apouhkh <> 0 THEN l.Posothta ELSE -l.Posothta END), 0)"
+                        " FROM Eidh_timologioy l JOIN Timologio t ON t.AA = l.AA_timologioy WHERE l.Kvdjios = ?",
+                        {code})
+                    ->toInt64();
+            ASSERT_EQ(check->scalar("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?", {code})
+                          ->toInt64(),
+                      qty + moved)
+                << code << " after kill " << k;
         }
         // Counters are at least the highest ids; numbers of a type are unique.
         EXPECT_GE(check->scalar("SELECT timologio FROM aa_auto")->toInt64(),
                   check->scalar("SELECT COALESCE(MAX(AA), 0) FROM Timologio")->toInt64());
         EXPECT_GE(check->scalar("SELECT Eidh_timologioy FROM aa_auto")->toInt64(),
                   check->scalar("SELECT COALESCE(MAX(AA), 0) FROM Eidh_timologioy")->toInt64());
-        ASSERT_EQ(check->scalar("SELECT COUNT(*) FROM (SELECT AA_eisoys_parastatikoy, Ariumos FROM Timologio"
-                                " GROUP BY AA_eisoys_parastatikoy, Ariumos HAVING COUNT(*) > 1)")->toInt64(), 0)
+        ASSERT_EQ(check
+                      ->scalar("SELECT COUNT(*) FROM (SELECT AA_eisoys_parastatikoy, Ariumos FROM Timologio"
+                               " GROUP BY AA_eisoys_parastatikoy, Ariumos HAVING COUNT(*) > 1)")
+                      ->toInt64(),
+                  0)
             << "after kill " << k;
     }
     auto done = Database::open(store);
     const int64_t documents = done->scalar("SELECT COUNT(*) FROM Timologio")->toInt64();
     RecordProperty("documents", int(documents));
-    EXPECT_GT(documents, kKills);   // the kills fell among stored documents, not only at start-up
+    EXPECT_GT(documents, kKills); // the kills fell among stored documents, not only at start-up
 }
 
 // Two and then four tills issue documents of one type on one store at once, each with a short
@@ -93,8 +104,9 @@ TEST_F(SalesTest, TillsIssuingAtOnceNeverShareANumberNorLoseStock)
         std::vector<std::unique_ptr<QProcess>> tills;
         for (int i = 0; i < tillCount; ++i) {
             tills.push_back(std::make_unique<QProcess>());
-            tills.back()->start(SALES_ISSUE_CHILD, {QString::fromStdString(store.string()), QString::number(i + 1),
-                                                   QString::number(kEach), "3"});
+            tills.back()->start(
+                SALES_ISSUE_CHILD,
+                {QString::fromStdString(store.string()), QString::number(i + 1), QString::number(kEach), "3"});
             ASSERT_TRUE(tills.back()->waitForStarted(5000));
         }
         long renumbered = 0;
@@ -111,16 +123,22 @@ TEST_F(SalesTest, TillsIssuingAtOnceNeverShareANumberNorLoseStock)
         auto check = Database::open(store);
         const int64_t documents = tillCount * kEach;
         EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM Timologio WHERE einaiDiagrameno = 0")->toInt64(), documents);
-        EXPECT_EQ(check->scalar("SELECT COUNT(*) FROM (SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0"
-                                " GROUP BY AA_eisoys_parastatikoy, Ariumos, substr(Hmeromhnia, 1, 10)"
-                                " HAVING COUNT(*) > 1)")->toInt64(), 0);
+        EXPECT_EQ(check
+                      ->scalar("SELECT COUNT(*) FROM (SELECT 1 FROM Timologio WHERE einaiDiagrameno = 0"
+                               " GROUP BY AA_eisoys_parastatikoy, Ariumos, substr(Hmeromhnia, 1, 10)"
+                               " HAVING COUNT(*) > 1)")
+                      ->toInt64(),
+                  0);
         // The numbers run without a gap: each document took the next free one.
         EXPECT_EQ(check->scalar("SELECT MAX(Ariumos) FROM Timologio")->toInt64(), documents);
         // Every line moved its stock once (all documents here are sales).
         auto stock = check->prepare("SELECT Kvdikos_eidoys, synolo_posothtas FROM Posothta_eidvn");
         while (stock.step()) {
-            const int64_t sold = check->scalar("SELECT COALESCE(SUM(Posothta), 0) FROM Eidh_timologioy WHERE Kvdjios = ?",
-                                               {stock.column(0).toText()})->toInt64();
+            const int64_t sold =
+                check
+                    ->scalar("SELECT COALESCE(SUM(Posothta), 0) FROM Eidh_timologioy WHERE Kvdjios = ?",
+                             {stock.column(0).toText()})
+                    ->toInt64();
             EXPECT_EQ(stock.column(1).toInt64(), 100000 - sold) << stock.column(0).toText();
         }
         RecordProperty("renumbered_" + std::to_string(tillCount), int(renumbered));

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     long renumbered = 0;
     for (long n = 0; count < 0 || n < count; ++n) {
         s.reset();
-        s.selectType(count < 0 ? size_t(rng() % 2) : 0);   // a sale or a customer return
+        s.selectType(count < 0 ? size_t(rng() % 2) : 0); // a sale or a customer return
         const int lines = 1 + int(rng() % 5);
         for (int i = 0; i < lines; ++i) {
             const int row = s.firstEmptyRow();
@@ -53,7 +53,8 @@ int main(int argc, char** argv)
         if (r == Outcome::Done && !messages.shown.empty())
             ++renumbered;
         if (r != Outcome::Done) {
-            std::fprintf(stderr, "issue %ld: %d %s\n", n, int(r), messages.shown.empty() ? "" : messages.last().text.c_str());
+            std::fprintf(stderr, "issue %ld: %d %s\n", n, int(r),
+                         messages.shown.empty() ? "" : messages.last().text.c_str());
             messages.shown.clear();
         }
     }

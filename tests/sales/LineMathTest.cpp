@@ -27,13 +27,17 @@ std::vector<std::string> cells(const SalesGrid& g, int row, std::initializer_lis
 
 TEST(LineMath, FilledLineCarriesTheCatalogueTotalAndDerivedNetAndVat)
 {
-    struct Case { const char* vat; double price; std::vector<std::string> expected; };
+    struct Case {
+        const char* vat;
+        double price;
+        std::vector<std::string> expected;
+    };
     // columns 17, 7, 8, 9, 10, 11, 12
     const Case cases[] = {
         {"18", 11.80, {"11,8", "10", "10", "0", "0", "10", "1,8"}},
         {"4", 2.00, {"2", "1,923", "1,923", "0", "0", "1,923", "0,077"}},
         {"4,5", 10.00, {"10", "9,569", "9,569", "0", "0", "9,569", "0,431"}},
-        {"0", 3.999, {"3,99", "3,99", "3,99", "0", "0", "3,99", "0"}},   // the price is cut, not rounded
+        {"0", 3.999, {"3,99", "3,99", "3,99", "0", "0", "3,99", "0"}}, // the price is cut, not rounded
     };
     for (const auto& c : cases) {
         const SalesGrid g = lineOf(c.vat, c.price);

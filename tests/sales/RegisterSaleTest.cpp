@@ -37,7 +37,7 @@ TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
     };
     ASSERT_TRUE(w.load());
     const auto status = SP300Frame(0x21, {});
-    ASSERT_EQ(reg.requests(), std::vector<std::string>{status});   // the probe of the load
+    ASSERT_EQ(reg.requests(), std::vector<std::string>{status}); // the probe of the load
     EXPECT_FALSE(w.session().storeWithoutPrinting);
 
     auto* grid = w.findChild<QTableWidget*>("Grid1_0");
@@ -50,10 +50,10 @@ TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
 
     const auto frames = reg.requests();
     const std::vector<std::string> expected = {
-        SP300Frame(0x60, bytes({1, 1})),   // open the receipt
+        SP300Frame(0x60, bytes({1, 1})), // open the receipt
         SP300Frame(0x66, SP300QuantityBytes(100) + bytes({2}) + SP300AmountBytes(1180) + bytes({18, 1})),
         SP300Frame(0x66, SP300QuantityBytes(100) + bytes({1}) + SP300AmountBytes(200) + bytes({4, 1})),
-        SP300Frame(0x6F, SP300AmountBytes(1380) + bytes({5})),   // card close with the total
+        SP300Frame(0x6F, SP300AmountBytes(1380) + bytes({5})), // card close with the total
     };
     // The expected frames arrive in this order among the status checks.
     size_t at = 0;
@@ -83,7 +83,7 @@ TEST_F(SalesTest, RegisterFailureKeepsTheStoredDocument)
     reg.script = [](const std::string&, int) { return std::optional<Answer>(silence()); };
     w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
     w.issueAction();
-    EXPECT_FALSE(messages.shown.empty());   // the driver told the cashier
+    EXPECT_FALSE(messages.shown.empty()); // the driver told the cashier
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     EXPECT_EQ(stockOf("A1"), 9);
     EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");

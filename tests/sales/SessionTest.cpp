@@ -53,7 +53,7 @@ TEST_F(Session, ClearProposesTheRegisterTypeAndRetailCustomer)
 {
     EXPECT_EQ(s->types()[size_t(*s->typeIndex())].text, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ");
     EXPECT_EQ(s->boxes[sales::box::Series], "Α");
-    EXPECT_EQ(s->boxes[sales::box::Number], "1");   // nothing of the type stored today
+    EXPECT_EQ(s->boxes[sales::box::Number], "1"); // nothing of the type stored today
     EXPECT_EQ(s->boxes[sales::box::CustomerCode], "17");
     EXPECT_EQ(s->boxes[sales::box::TaxNumber], "123456789");
     EXPECT_EQ(s->boxes[sales::box::GrandTotal], "0,00");
@@ -74,12 +74,17 @@ TEST_F(Session, SettingsNamingNoEntryLeaveTheListsDisabled)
 
 TEST_F(Session, CodeOrBarcodeFillsFromTheCatalogueRow)
 {
-    struct Case { const char* typed; const char* code; const char* itemId; const char* total; };
+    struct Case {
+        const char* typed;
+        const char* code;
+        const char* itemId;
+        const char* total;
+    };
     const Case cases[] = {
-        {"A1", "A1", "11", "11,8"},     // purchase rows of the code are passed over
-        {"5201", "A1", "11", "11,8"},   // a barcode becomes the item's code
-        {"B2", "B2", "12", "2"},        // an item code wins over another item's barcode
-        {"P123456789X", "P123456789X", "15", "1,5"},   // a press item from its own row
+        {"A1", "A1", "11", "11,8"},                  // purchase rows of the code are passed over
+        {"5201", "A1", "11", "11,8"},                // a barcode becomes the item's code
+        {"B2", "B2", "12", "2"},                     // an item code wins over another item's barcode
+        {"P123456789X", "P123456789X", "15", "1,5"}, // a press item from its own row
     };
     for (const auto& c : cases) {
         s->reset();
@@ -110,7 +115,7 @@ TEST_F(Session, UnknownCodeGoesToTheFinderAndIsDeletedWithoutAChoice)
     sell("A1");
     sell("B2");
     s->cellEdited(1, Code, "ΑΓΝΩΣΤΟΣΚΩΔΙΚΟΣ");
-    EXPECT_EQ(seeded, std::vector<std::string>{"ΑΓΝΩΣΤΟΣΚ"});   // first 9 characters
+    EXPECT_EQ(seeded, std::vector<std::string>{"ΑΓΝΩΣΤΟΣΚ"}); // first 9 characters
     // The line is deleted: B2 moves up, the numbering stays contiguous.
     EXPECT_EQ(s->grid.cell(1, Code), "B2");
     EXPECT_EQ(s->grid.cell(1, Number), "1");
@@ -205,7 +210,7 @@ TEST_F(Session, EditedLineTotalBecomesThePriceOfOnePiece)
     s->cellEdited(1, Total, "αβγ");
     EXPECT_EQ(messages.last().text, sales::text::BadPrice);
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(s->grid.cell(1, Total), "0,01");   // the totals keep reading a number
+    EXPECT_EQ(s->grid.cell(1, Total), "0,01"); // the totals keep reading a number
 }
 
 TEST_F(Session, EditRightsOfTheColumns)
@@ -217,10 +222,10 @@ TEST_F(Session, EditRightsOfTheColumns)
     for (int c : {0, 4, 6, 7, 8, 10, 11, 12})
         EXPECT_FALSE(s->editAllowed(1, c)) << c;
     EXPECT_FALSE(s->editAllowed(1, Total));
-    EXPECT_TRUE(s->editAllowed(2, Total));   // open-price line
+    EXPECT_TRUE(s->editAllowed(2, Total)); // open-price line
     MaySeeHiddenKeys = true;
     EXPECT_TRUE(s->editAllowed(1, Total));
-    EXPECT_EQ(s->allowedRow(2, 4), 2);       // not below an empty line
+    EXPECT_EQ(s->allowedRow(2, 4), 2); // not below an empty line
     EXPECT_EQ(s->allowedRow(1, 2), 2);
 }
 
@@ -252,24 +257,36 @@ TEST_F(Session, ValidationShowsTheFirstFailingCheck)
     };
     const Case cases[] = {
         {"no store", [](auto&) { CurrentStoreCode = 0; }, "Δεν έχει οριστεί ό κωδικός του καταστήματος", "Προσοχή"},
-        {"no type", [](auto& x) { x.selectType(std::nullopt); }, "Δεν έχει ορίσει το είδος του παραστατικού", "Προσοχή"},
+        {"no type", [](auto& x) { x.selectType(std::nullopt); }, "Δεν έχει ορίσει το είδος του παραστατικού",
+         "Προσοχή"},
         {"no customer", [](auto& x) { x.boxes[3] = "0"; }, "Δεν έχει οριστεί ο πελάτης", "Προσοχή"},
         {"no series", [](auto& x) { x.boxes[0] = " "; }, "Δεν έχετε ορίσει τη σειρά του παραστατικού", "Προσοχή"},
         {"bad number", [](auto& x) { x.boxes[1] = "1α"; }, "Δεν έχετε ορίσει τον αριθμό του παραστατικού", "Προσοχή"},
         {"bad date", [](auto& x) { x.boxes[2] = "31/02/2026"; }, "Η ημερομηνία είναι λάθος", "Λάθος στην ημερομηνία"},
         {"date changed without the right", [](auto& x) { x.boxes[2] = "01/01/2020"; },
          "Δεν έχετε δικαιώματα στην αλλαγή της ημερομηνίας", "Προσοχή"},
-        {"bad time", [](auto& x) { x.boxes[13] = "25:99"; }, " H ώρα έκδοσης του παραστατικού είναι λάθος", "Λάθος στην ώρα"},
-        {"blank code", [](auto& x) { x.boxes[3] = " "; }, "Δεν έχετε δώσει το κωδικό του πελάτη", "Λάθος στο κωδικό του πελάτη'"},
+        {"bad time", [](auto& x) { x.boxes[13] = "25:99"; }, " H ώρα έκδοσης του παραστατικού είναι λάθος",
+         "Λάθος στην ώρα"},
+        {"blank code", [](auto& x) { x.boxes[3] = " "; }, "Δεν έχετε δώσει το κωδικό του πελάτη",
+         "Λάθος στο κωδικό του πελάτη'"},
         {"customer unselected", [](auto& x) { x.selectCustomer(std::nullopt); }, "Δεν έχετε ορίσει το πελάτη ",
          "Προσοχή στον πελάτη"},
         {"empty grid", [](auto& x) { x.grid.reset(); }, "Δεν υπάρχουν είδη προς τιμολόγηση", "Προσοχή"},
         {"line without code", [](auto& x) { x.grid.set(1, 1, ""); }, "Δεν υπάρχουν είδη προς τιμολόγηση", "Προσοχή"},
-        {"total and quantity 0", [](auto& x) { x.grid.set(1, 17, "0"); x.grid.set(1, 5, "0"); },
+        {"total and quantity 0",
+         [](auto& x) {
+             x.grid.set(1, 17, "0");
+             x.grid.set(1, 5, "0");
+         },
          "Υπάρχει μηδενική τιμή στην αξία πώλησης", "Προσοχή στις τιμές"},
         {"quantity 0 on line 2", [](auto& x) { x.grid.set(2, 5, "x"); }, "Υπάρχει μηδενική τιμή στην ποσότητα",
          "Προσοχή στις ποσότητες"},
-        {"several at once", [](auto& x) { x.boxes[0] = ""; x.boxes[1] = ""; x.grid.reset(); },
+        {"several at once",
+         [](auto& x) {
+             x.boxes[0] = "";
+             x.boxes[1] = "";
+             x.grid.reset();
+         },
          "Δεν έχετε ορίσει τη σειρά του παραστατικού", "Προσοχή"},
     };
     for (const auto& c : cases) {
@@ -307,15 +324,25 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
     ASSERT_EQ(head->recordCount(), 1);
     const std::string today = regional::toDbText(QDate::currentDate());
     const std::vector<std::pair<const char*, Value>> expected = {
-        {"einaiDiagrameno", 0}, {"AA", 101}, {"AA_katasthmatos", 13654321}, {"AA_eisoys_parastatikoy", 1},
-        {"Shra", "Α"}, {"Ariumos", 1}, {"Hmeromhnia", today}, {"AA_pelath", 1}, {"Epvnymia", "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ"},
-        {"Eisagei_sthn_apouhkh", 0}, {"ToposApostolhs", "0"}, {"Xhrhsths", "ΤΑΜΙΑΣ"}, {"Ejoflhsh", 2},
+        {"einaiDiagrameno", 0},
+        {"AA", 101},
+        {"AA_katasthmatos", 13654321},
+        {"AA_eisoys_parastatikoy", 1},
+        {"Shra", "Α"},
+        {"Ariumos", 1},
+        {"Hmeromhnia", today},
+        {"AA_pelath", 1},
+        {"Epvnymia", "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ"},
+        {"Eisagei_sthn_apouhkh", 0},
+        {"ToposApostolhs", "0"},
+        {"Xhrhsths", "ΤΑΜΙΑΣ"},
+        {"Ejoflhsh", 2},
     };
     for (const auto& [name, v] : expected)
         EXPECT_EQ(head->field(name).toText(), v.toText()) << name;
     const std::vector<std::pair<const char*, double>> amounts = {
-        {"Fpa4_olikh_ajia", 1.923}, {"FPa4_Fpa", 0.077}, {"Fpa16_Olikh_ajia", 9}, {"Fpa16_Fpa", 1.62},
-        {"Synolikh_ajia", 12.62}, {"Isothmia", 340.75}, {"SynolikhAjiaSeDrx", 4300}, {"Fpa0_olikh_ajia", 0},
+        {"Fpa4_olikh_ajia", 1.923}, {"FPa4_Fpa", 0.077},  {"Fpa16_Olikh_ajia", 9},     {"Fpa16_Fpa", 1.62},
+        {"Synolikh_ajia", 12.62},   {"Isothmia", 340.75}, {"SynolikhAjiaSeDrx", 4300}, {"Fpa0_olikh_ajia", 0},
     };
     for (const auto& [name, v] : amounts)
         EXPECT_NEAR(head->field(name).toDouble(), v, 1e-6) << name;
@@ -324,15 +351,15 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
     auto lines = db->openQuery("SELECT * FROM Eidh_timologioy ORDER BY AA");
     ASSERT_EQ(lines->recordCount(), 2);
     const std::vector<std::pair<const char*, Value>> first = {
-        {"AA", 501}, {"AA_katasthmatos", 13654321}, {"AA_timologioy", 101}, {"AA_eidoys", 11}, {"Kvdjios", "A1"},
-        {"Perigrafh", "ΤΕΤΡΑΔΙΟ"}, {"Perigrafh_teyxoys", " "}, {"MonadaMetrhshs", "Τεμ."}, {"Posothta", 1},
-        {"Kathgoria_tameiakhs", 2},
+        {"AA", 501},       {"AA_katasthmatos", 13654321}, {"AA_timologioy", 101},     {"AA_eidoys", 11},
+        {"Kvdjios", "A1"}, {"Perigrafh", "ΤΕΤΡΑΔΙΟ"},     {"Perigrafh_teyxoys", " "}, {"MonadaMetrhshs", "Τεμ."},
+        {"Posothta", 1},   {"Kathgoria_tameiakhs", 2},
     };
     for (const auto& [name, v] : first)
         EXPECT_EQ(lines->field(name).toText(), v.toText()) << name;
     const std::vector<std::pair<const char*, double>> lineAmounts = {
-        {"fpa", 18}, {"timh_xvris_fpa", 10}, {"AjiaProThsEkptvshs", 10}, {"PosostoEkptvshs", 10},
-        {"AjiaEkptvshs", 1}, {"Ajia_meta_thn_ekptvsh", 9}, {"AjiaFPA", 1.62}, {"ajiaSeEyro", 10.62},
+        {"fpa", 18},         {"timh_xvris_fpa", 10},       {"AjiaProThsEkptvshs", 10}, {"PosostoEkptvshs", 10},
+        {"AjiaEkptvshs", 1}, {"Ajia_meta_thn_ekptvsh", 9}, {"AjiaFPA", 1.62},          {"ajiaSeEyro", 10.62},
     };
     for (const auto& [name, v] : lineAmounts)
         EXPECT_NEAR(lines->field(name).toDouble(), v, 1e-6) << name;
@@ -372,13 +399,17 @@ TEST_F(Session, CustomerReturnAddsStockAndTypedNameIsKept)
 
 TEST_F(Session, NumberingOfAType)
 {
-    struct Case { const char* typed; int64_t stored; int64_t lastAfter; };
+    struct Case {
+        const char* typed;
+        int64_t stored;
+        int64_t lastAfter;
+    };
     // Type 3 starts at 40; the first document today resets it to what is stored.
     const Case cases[] = {
         {"32765", 32765, 32765},
-        {"32766", 1, 1},     // above the limit: stored as 1, which starts the numbers again
-        {"5", 5, 5},         // a lower number after a wrap... 
-        {"3", 3, 5},         // ...but never backwards otherwise
+        {"32766", 1, 1}, // above the limit: stored as 1, which starts the numbers again
+        {"5", 5, 5},     // a lower number after a wrap...
+        {"3", 3, 5},     // ...but never backwards otherwise
     };
     for (const auto& c : cases) {
         chooseType(3);
@@ -456,13 +487,14 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
     messages.shown.clear();
 
     sell("A1");
-    ASSERT_EQ(s->boxes[sales::box::Number], "1");   // proposed before the other till issued
+    ASSERT_EQ(s->boxes[sales::box::Number], "1"); // proposed before the other till issued
     ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), 3);
     EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 3);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.last().text, "Ο αριθμός 1 δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό καταχωρήθηκε με αριθμό 3.");
-    EXPECT_EQ(s->boxes[sales::box::Number], "4");     // the next proposal
+    EXPECT_EQ(messages.last().text,
+              "Ο αριθμός 1 δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό καταχωρήθηκε με αριθμό 3.");
+    EXPECT_EQ(s->boxes[sales::box::Number], "4"); // the next proposal
     messages.shown.clear();
 
     // Typed by hand: refused, nothing stored, the lines stay for another number.
@@ -477,7 +509,8 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
     s->boxes[sales::box::Number] = "9";
     EXPECT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT Ariumos FROM Timologio GROUP BY AA_eisoys_parastatikoy, Ariumos"
-                    " HAVING COUNT(*) > 1)"), 0);
+                    " HAVING COUNT(*) > 1)"),
+              0);
 }
 
 // The stock row is found with blanks around its stored code; a line whose stock row is missing
@@ -488,7 +521,7 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
     db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy)"
                 " VALUES (40, 'F6', 'ΧΑΡΤΙ', 3, 4.0, '1800-01-01 00:00:00')");
     struct Case {
-        const char* storedCode;   // nullptr: no stock row
+        const char* storedCode; // nullptr: no stock row
         bool stored;
     };
     const Case cases[] = {{"F6 ", true}, {" F6", true}, {nullptr, false}};
@@ -496,8 +529,9 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
         SCOPED_TRACE(c.storedCode ? c.storedCode : "none");
         db->execute("DELETE FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = 'F6'");
         if (c.storedCode)
-            db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (40, 40, ?, 6)",
-                        {c.storedCode});
+            db->execute(
+                "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (40, 40, ?, 6)",
+                {c.storedCode});
         messages.shown.clear();
         const int64_t a1 = stockOf("A1");
         const int64_t documents = count("SELECT COUNT(*) FROM Timologio");
@@ -516,7 +550,7 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
         EXPECT_NE(messages.last().text.find(std::string(sales::text::NoStockRow) + "F6"), std::string::npos);
         EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), documents);
         EXPECT_EQ(stockOf("A1"), a1);
-        EXPECT_EQ(s->grid.cell(2, Code), "F6");   // the lines stay for the cashier
+        EXPECT_EQ(s->grid.cell(2, Code), "F6"); // the lines stay for the cashier
     }
 }
 
@@ -524,7 +558,7 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
 // document or one dated another day never moves it back.
 TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
 {
-    MaySeeHiddenKeys = true;   // may date a new document
+    MaySeeHiddenKeys = true; // may date a new document
     const QDate today = QDate::currentDate();
     struct Case {
         bool change;
@@ -533,10 +567,10 @@ TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
         int64_t lastAfter;
     };
     const Case cases[] = {
-        {true, 3, "12", 40},    // document 12 of three days ago changed
-        {true, 0, "12", 40},    // today's only document changed
-        {false, 3, "12", 40},   // a new document dated three days ago
-        {false, 0, "1", 1},     // the first new document of today starts again
+        {true, 3, "12", 40},  // document 12 of three days ago changed
+        {true, 0, "12", 40},  // today's only document changed
+        {false, 3, "12", 40}, // a new document dated three days ago
+        {false, 0, "1", 1},   // the first new document of today starts again
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.change << " " << c.daysAgo);

@@ -88,15 +88,16 @@ TEST_F(Window, LineArithmeticThroughTheGrid)
 {
     typeLine("A1");
     EXPECT_EQ(cell(1, 0), "1");
-    const std::vector<std::pair<int, QString>> filled = {
-        {17, "11,8"}, {7, "10"}, {8, "10"}, {9, "0"}, {10, "0"}, {11, "10"}, {12, "1,8"}};
+    const std::vector<std::pair<int, QString>> filled = {{17, "11,8"}, {7, "10"},  {8, "10"},  {9, "0"},
+                                                         {10, "0"},    {11, "10"}, {12, "1,8"}};
     for (const auto& [c, t] : filled)
         EXPECT_EQ(cell(1, c), t) << c;
     EXPECT_EQ(grid->currentRow(), 2);
     EXPECT_EQ(grid->currentColumn(), 1);
 
     type(1, 9, "10");
-    const std::vector<std::pair<int, QString>> discounted = {{8, "10"}, {10, "1"}, {11, "9"}, {12, "1,62"}, {17, "10,62"}};
+    const std::vector<std::pair<int, QString>> discounted = {
+        {8, "10"}, {10, "1"}, {11, "9"}, {12, "1,62"}, {17, "10,62"}};
     for (const auto& [c, t] : discounted)
         EXPECT_EQ(cell(1, c), t) << c;
     EXPECT_EQ(text("Text1_14"), "10,62");
@@ -113,13 +114,16 @@ TEST_F(Window, LineArithmeticThroughTheGrid)
 
 TEST_F(Window, ReceiptCapAtTwoHundredFiftyEuro)
 {
-    struct Case { std::vector<const char*> codes; bool refused; };
+    struct Case {
+        std::vector<const char*> codes;
+        bool refused;
+    };
     const Case cases[] = {{{"D4"}, true}, {{"C3", "C3"}, false}};
     for (const auto& c : cases) {
         w->clearAction();
         messages.shown.clear();
         prompted.clear();
-        answer = 0;   // stop at the payment dialog
+        answer = 0; // stop at the payment dialog
         for (const char* code : c.codes)
             typeLine(code);
         w->issueAction();
@@ -133,7 +137,7 @@ TEST_F(Window, ReceiptCapAtTwoHundredFiftyEuro)
             EXPECT_EQ(prompted, std::vector<std::string>{"250,00"});
         }
         EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 0);
-        EXPECT_FALSE(cell(1, 1).isEmpty());   // the lines stay
+        EXPECT_FALSE(cell(1, 1).isEmpty()); // the lines stay
         EXPECT_TRUE(w->findChild<QPushButton*>("Command1_4")->isEnabled());
     }
 }
@@ -173,7 +177,7 @@ TEST_F(Window, APaymentPromptThatThrowsLeavesTheWindowUsable)
 
 TEST_F(Window, PaymentAmountIsTheEuroTotalWhateverTheRate)
 {
-    EuroRate = 0;   // a store whose rate table is empty
+    EuroRate = 0; // a store whose rate table is empty
     typeLine("A1");
     EXPECT_EQ(text("Text1_16"), "0");
     answer = 0;
@@ -269,7 +273,7 @@ TEST_F(Window, LinesTypedThroughTheCellEditorLeaveNoViewWarning)
         grid->setFocus();
         grid->setCurrentCell(w->session().firstEmptyRow(), 1);
         const QString typed = QString::fromUtf8(code);
-        QTest::keyClicks(grid, typed.left(1));   // the first key opens the editor
+        QTest::keyClicks(grid, typed.left(1)); // the first key opens the editor
         ASSERT_NE(QApplication::focusWidget(), grid);
         QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -306,11 +310,16 @@ TEST_F(Window, F12ClosesWithLinesOnTheGrid)
 
 TEST_F(SalesTest, RegisterSettingsDecideStoringWithoutPrinting)
 {
-    struct Case { const char* noRegister; const char* central; const char* model; bool message; };
+    struct Case {
+        const char* noRegister;
+        const char* central;
+        const char* model;
+        bool message;
+    };
     const Case cases[] = {
-        {"-1", "False", "1", false},   // no register: no probe
-        {"0", "True", "1", false},     // central store: no probe
-        {"0", "False", "0", true},     // no model set: told once
+        {"-1", "False", "1", false}, // no register: no probe
+        {"0", "True", "1", false},   // central store: no probe
+        {"0", "False", "0", true},   // no model set: told once
     };
     for (const auto& c : cases) {
         set("YparxeiTameiakh", c.noRegister);
@@ -348,12 +357,15 @@ TEST_F(Payment, ShowsTheEuroTotalAndTheChange)
     EXPECT_EQ(box(3)->text(), "100,00");
     EXPECT_EQ(box(4)->text(), "0,00");
     EXPECT_EQ(box(5)->text(), "0,00");
-    struct Case { const char* paid; const char* shownPaid; const char* change; };
+    struct Case {
+        const char* paid;
+        const char* shownPaid;
+        const char* change;
+    };
     const Case cases[] = {
-        {"120", "120,00", "20,00"},
-        {"100", "100,00", "0,00"},
-        {"12,5", "12,50", "-87,50"},   // below the amount: a negative change, OK still allowed
-        {"0", "0", "-87,50"},          // exactly "0" recomputes nothing
+        {"120", "120,00", "20,00"},  {"100", "100,00", "0,00"},
+        {"12,5", "12,50", "-87,50"}, // below the amount: a negative change, OK still allowed
+        {"0", "0", "-87,50"},        // exactly "0" recomputes nothing
         {"", "0,00", "-100,00"},
     };
     for (const auto& c : cases) {

@@ -28,9 +28,8 @@ protected:
                 "INSERT INTO Parastatika (AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh, Shra, Ariumos, DenMetexeiStoTameio)"
                 " VALUES (1, '1', 'ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ', 0, 'Α', 12, 0), (2, '2', 'ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ', -1, 'Β', 3, 0),"
                 " (3, '3', 'ΕΠΙΣΤΡΟΦΗ ΣΕ ΠΡΟΜΗΘΕΥΤΗ', 0, 'Γ', 5, -1)");
-            create->execute(
-                "INSERT INTO Pelatologio (AA, kvdikos, Epvnymia, AFM) VALUES"
-                " (1, '17', 'ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ', '111111111'), (2, '18', 'ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ', '222222222')");
+            create->execute("INSERT INTO Pelatologio (AA, kvdikos, Epvnymia, AFM) VALUES"
+                            " (1, '17', 'ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ', '111111111'), (2, '18', 'ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ', '222222222')");
             // A1 has a catalogue row and a purchase row; P7 is a press title in two issues.
             create->execute(
                 "INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
@@ -64,8 +63,10 @@ protected:
         EuroMode = 2;
         CurrentMinuteStamp = 13654321;
         CurrentUserName = "ΤΑΜΙΑΣ";
-        for (const auto& [k, v] : {std::pair{"ParastatikoTameiakhs", "1"}, {"PelathsLianikhs", "1"},
-                                   {"YparxeiTameiakh", "-1"}, {"NaGinetePolhsh", "False"},
+        for (const auto& [k, v] : {std::pair{"ParastatikoTameiakhs", "1"},
+                                   {"PelathsLianikhs", "1"},
+                                   {"YparxeiTameiakh", "-1"},
+                                   {"NaGinetePolhsh", "False"},
                                    {"LeitoyrgiaSeEuro", "2"}})
             settings::save("Zentara", "Stoixeia", k, v);
         db = Database::open(install.programDir() / "4321.mdb");
@@ -75,11 +76,12 @@ protected:
     void addDocument(int64_t aa, int64_t type, const QDate& day, double total, int64_t deleted = 0, int payment = 0,
                      int number = 12, const std::string& name = "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", int64_t customer = 1)
     {
-        db->execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra,"
-                    " AA_pelath, Synolikh_ajia, Epvnymia, SynolikhAjiaSeDrx, Isothmia, Ejoflhsh, ToposApostolhs,"
-                    " ToposProorismoy, SkoposDiakhnhshs) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                    {deleted, aa, type, "Α", number, regional::toDbText(day), "10:15", customer, total, name,
-                     total * 300, 300.0, payment, "ΑΘΗΝΑ", "ΠΕΙΡΑΙΑΣ", "ΠΩΛΗΣΗ"});
+        db->execute(
+            "INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra,"
+            " AA_pelath, Synolikh_ajia, Epvnymia, SynolikhAjiaSeDrx, Isothmia, Ejoflhsh, ToposApostolhs,"
+            " ToposProorismoy, SkoposDiakhnhshs) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {deleted, aa, type, "Α", number, regional::toDbText(day), "10:15", customer, total, name, total * 300,
+             300.0, payment, "ΑΘΗΝΑ", "ΠΕΙΡΑΙΑΣ", "ΠΩΛΗΣΗ"});
     }
     void addLine(int64_t aa, int64_t doc, int64_t item, const std::string& code, const std::string& description,
                  int64_t qty, double vat, double unitNet, double total, int64_t deleted = 0)
@@ -92,10 +94,7 @@ protected:
                     {deleted, aa, doc, item, code, description, " ", "Τεμ.", qty, vat, unitNet, net, 0.0, 0.0, net,
                      total - net, 2, total});
     }
-    int64_t value(const std::string& sql, const Params& params = {})
-    {
-        return db->scalar(sql, params)->toInt64();
-    }
+    int64_t value(const std::string& sql, const Params& params = {}) { return db->scalar(sql, params)->toInt64(); }
     int64_t stockOf(const std::string& code)
     {
         return value("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?", {code});

@@ -27,7 +27,7 @@ protected:
         addDocument(50, 1, day, 25.60);
         addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
         addLine(201, 50, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.613, 2.00);
-        addLine(202, 50, 12, "B2", "ΣΤΥΛΟ", 7, 24, 1.613, 14.00, 1);   // replaced earlier: not copied
+        addLine(202, 50, 12, "B2", "ΣΤΥΛΟ", 7, 24, 1.613, 14.00, 1); // replaced earlier: not copied
         db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
         db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 4 WHERE Kvdikos_eidoys = 'B2'");
         session = std::make_unique<SalesSession>(*db, messages);
@@ -50,15 +50,15 @@ TEST_F(ChangeTest, SearchListsLiveDocumentsOfEveryTypeByNameNumberDate)
     addDocument(60, 2, day, 5.0, 0, 0, 3, "ΑΛΦΑ");
     addDocument(61, 3, day.addDays(1), 1234567.5, 0, 0, 9, "ΑΛΦΑ", 2);
     addDocument(62, 1, day, 7.0, 0, 0, 9, "ΑΛΦΑ");
-    addDocument(63, 1, day, 7.0, 44, 0, 1, "ΑΛΦΑ");                   // retired
-    addDocument(64, 1, day.addDays(5), 7.0, 0, 0, 1, "ΑΛΦΑ");        // outside the range
+    addDocument(63, 1, day, 7.0, 44, 0, 1, "ΑΛΦΑ");           // retired
+    addDocument(64, 1, day.addDays(5), 7.0, 0, 0, 1, "ΑΛΦΑ"); // outside the range
     const auto all = SearchIssuedDocuments(*db, day, day.addDays(1), std::nullopt);
     std::vector<int64_t> ids;
     for (const auto& e : all)
         ids.push_back(e.aa);
     EXPECT_EQ(ids, (std::vector<int64_t>{60, 62, 61, 50}));
     EXPECT_EQ(all[0].line, "ΑΛΦΑ            03-02-26      Α      3       5,00");
-    EXPECT_EQ(all[2].line, "ΑΛΦΑ            04-02-26      Α      91.234.567,50");   // a million takes 12
+    EXPECT_EQ(all[2].line, "ΑΛΦΑ            04-02-26      Α      91.234.567,50"); // a million takes 12
     const auto one = SearchIssuedDocuments(*db, day, day.addDays(1), int64_t(2));
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].aa, 61);
@@ -128,7 +128,7 @@ TEST_F(ChangeTest, LoadErrorsRefuseTheChange)
         EXPECT_FALSE(ChangeMode);
         EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
         EXPECT_NE(session->boxes[box::Number], "12");
-        EXPECT_DOUBLE_EQ(EuroRate, 300.0);   // the rate of the earlier load stays
+        EXPECT_DOUBLE_EQ(EuroRate, 300.0); // the rate of the earlier load stays
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.last().text.rfind(kLoadRefused, 0), 0u);
     }
@@ -151,7 +151,8 @@ TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
     EXPECT_EQ(fresh, 101);
     EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = ?", {fresh}), 12);
     EXPECT_EQ(db->scalar("SELECT Hmeromhnia FROM Timologio WHERE AA = ?", {fresh})->toText(), "2026-02-03 00:00:00");
-    EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 0", {fresh}), 2);
+    EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 0", {fresh}),
+              2);
     // Old movement reversed (A1 +2, B2 +1), new one made (A1 -3, B2 -1).
     EXPECT_EQ(stockOf("A1"), 7);
     EXPECT_EQ(stockOf("B2"), 4);
@@ -225,8 +226,8 @@ TEST_F(ChangeTest, ChangeOfADocumentNoLongerLiveStoresNothing)
 {
     struct Case {
         const char* name;
-        const char* otherTill;   // what another connection does after the load
-        int64_t mark;            // the retire mark of document 50 afterwards (-1: gone)
+        const char* otherTill; // what another connection does after the load
+        int64_t mark;          // the retire mark of document 50 afterwards (-1: gone)
     };
     const Case cases[] = {
         {"changed by another till", "UPDATE Timologio SET einaiDiagrameno = 29 WHERE AA = 50", 29},
@@ -277,12 +278,14 @@ protected:
     {
         QTimer::singleShot(0, [act] {
             DocumentSearchWindow* shown = nullptr;
-            (void)QTest::qWaitFor([&] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* s = qobject_cast<DocumentSearchWindow*>(w); s && s->isVisible())
-                        shown = s;
-                return shown != nullptr;
-            }, 2000);
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* s = qobject_cast<DocumentSearchWindow*>(w); s && s->isVisible())
+                            shown = s;
+                    return shown != nullptr;
+                },
+                2000);
             if (shown)
                 return act(*shown);
             ADD_FAILURE() << "no search window";
@@ -300,7 +303,7 @@ TEST_F(SearchWindowTest, ChooseEntersChangeModeWithTheLoadedDocument)
 {
     whenShown([](DocumentSearchWindow& w) {
         auto* choose = w.findChild<QPushButton*>("Command1_0");
-        QTest::keyClick(&w, Qt::Key_F10);         // before any click: nothing
+        QTest::keyClick(&w, Qt::Key_F10); // before any click: nothing
         EXPECT_TRUE(w.isVisible());
         searchDay(w, "03/02/2026");
         ASSERT_EQ(w.results().size(), 1u);
@@ -373,7 +376,7 @@ TEST_F(SearchWindowTest, WrongDatesAreRefused)
     from->setFocus();
     from->clear();
     QTest::keyClicks(from, "3a2a2026");
-    EXPECT_EQ(from->text(), "3-2-2026");       // anything but a digit types the separator
+    EXPECT_EQ(from->text(), "3-2-2026"); // anything but a digit types the separator
     w.findChild<QLineEdit*>("Text1_1")->setFocus();
     EXPECT_EQ(from->text(), "03/02/2026");
     EXPECT_TRUE(messages.shown.empty());

@@ -19,13 +19,13 @@ protected:
 
 TEST_F(DrawerTest, TillOfADayCountsOnlyLiveSalesLessCustomerReturns)
 {
-    addDocument(1, 1, day, 100.50);                     // cash sale
-    addDocument(2, 1, day, 20.00, 0, 2);                // card sale counts like cash
-    addDocument(3, 2, day, 20.00);                      // customer return
-    addDocument(4, 3, day, 50.00);                      // supplier return: not in the till
-    addDocument(5, 1, day, 999.00, 31);                 // retired by a change
-    addDocument(6, 1, day.addDays(-1), 70.00);          // the day before
-    addDocument(7, 1, day.addDays(1), 15.00);           // the day after
+    addDocument(1, 1, day, 100.50);            // cash sale
+    addDocument(2, 1, day, 20.00, 0, 2);       // card sale counts like cash
+    addDocument(3, 2, day, 20.00);             // customer return
+    addDocument(4, 3, day, 50.00);             // supplier return: not in the till
+    addDocument(5, 1, day, 999.00, 31);        // retired by a change
+    addDocument(6, 1, day.addDays(-1), 70.00); // the day before
+    addDocument(7, 1, day.addDays(1), 15.00);  // the day after
     const auto till = ComputeDrawerTill(*db, day);
     EXPECT_DOUBLE_EQ(till.sales, 120.50);
     EXPECT_DOUBLE_EQ(till.returns, 20.00);
@@ -35,7 +35,7 @@ TEST_F(DrawerTest, TillOfADayCountsOnlyLiveSalesLessCustomerReturns)
 TEST_F(DrawerTest, AmountTexts)
 {
     struct Case {
-        std::vector<std::pair<int64_t, double>> documents;   // type, total
+        std::vector<std::pair<int64_t, double>> documents; // type, total
         const char* shown;
     };
     const Case cases[] = {

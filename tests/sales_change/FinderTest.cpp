@@ -52,15 +52,15 @@ TEST_F(FinderQueryTest, CodeSearchMatchesPrefixesOfItemsInStock)
     const Case cases[] = {
         // A1 (catalogue and purchase row) once; Z0 without stock, R1 returned, X1 deleted never.
         {{"a1", "", ""}, V{"A1", "A10"}},
-        {{"5201", "", ""}, V{"A1"}},                 // by barcode
-        {{"  A", "", ""}, V{"A1", "A10"}},           // trimmed
+        {{"5201", "", ""}, V{"A1"}},       // by barcode
+        {{"  A", "", ""}, V{"A1", "A10"}}, // trimmed
         {{"", "ΤΕΤΡ", ""}, V{"A1", "A10"}},
         {{"", "", "0412"}, V{"P7A"}},
         {{"", "", "041"}, V{"P7A", "P7B"}},
-        {{"P7", "ΕΦΗΜ", "0413"}, V{"P7B"}},          // all boxes joined by "and"
-        {{"ΠΡ%", "", ""}, V{"ΠΡ%1"}},                // % is a literal character
-        {{"Q_", "", ""}, V{"Q_1"}},                  // so is _
-        {{"", "O'NEILL", ""}, V{"Q_1"}},             // an apostrophe searches normally
+        {{"P7", "ΕΦΗΜ", "0413"}, V{"P7B"}}, // all boxes joined by "and"
+        {{"ΠΡ%", "", ""}, V{"ΠΡ%1"}},       // % is a literal character
+        {{"Q_", "", ""}, V{"Q_1"}},         // so is _
+        {{"", "O'NEILL", ""}, V{"Q_1"}},    // an apostrophe searches normally
         {{"Z", "", ""}, V{}},
         {{"R", "", ""}, V{}},
         {{"X", "", ""}, V{}},
@@ -99,7 +99,8 @@ TEST_F(FinderQueryTest, CodeFinderRowsFollowTheirTextsWithoutASort)
         const auto found = SearchItemsByCode(*db, search);
         ASSERT_GE(found.size(), 5u);
         for (size_t i = 1; i < found.size(); ++i)
-            EXPECT_LE(greek::compare(found[i - 1].text, found[i].text), 0) << found[i - 1].text << " | " << found[i].text;
+            EXPECT_LE(greek::compare(found[i - 1].text, found[i].text), 0)
+                << found[i - 1].text << " | " << found[i].text;
     }
     EXPECT_EQ(SearchItemsByCode(*db, {"", "", ""}).size(), 18u);
 
@@ -125,10 +126,10 @@ TEST_F(FinderQueryTest, DescriptionSearchAndTheZeroStockTick)
     };
     const Case cases[] = {
         {"ΓΟΜ", false, V{}},
-        {"ΓΟΜ", true, V{"ΓΟΜΑ"}},                   // stock 0 with the tick; negative never
-        {"εφ", false, V{"ΕΦΗΜΕΡΙΔΑ"}},              // two issues of one title: once
+        {"ΓΟΜ", true, V{"ΓΟΜΑ"}},      // stock 0 with the tick; negative never
+        {"εφ", false, V{"ΕΦΗΜΕΡΙΔΑ"}}, // two issues of one title: once
         {"ΤΕΤΡ", false, V{"ΤΕΤΡΑΔΙΟ", "ΤΕΤΡΑΔΙΟ ΜΕΓΑΛΟ"}},
-        {"ΠΕΡΙΟΔ", true, V{}},                      // returned
+        {"ΠΕΡΙΟΔ", true, V{}}, // returned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -161,17 +162,18 @@ TEST_F(FinderQueryTest, DescriptionChoiceGivesTheCodeOfGoodsOnly)
 TEST_F(FinderQueryTest, PagedListReadsPagesLeavesOutRowsAndStopsAtAFailure)
 {
     // 1..n; the reader leaves out multiples of 7 and fails at `failAt` (0: never).
-    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) SELECT i FROM n WHERE i <= ?1";
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) SELECT i FROM n WHERE i <= ?1";
     struct Case {
         int rows, page, failAt;
-        std::vector<int> sizes;   // after the query, then after each fetchMore while there is more
+        std::vector<int> sizes; // after the query, then after each fetchMore while there is more
         int errors;
     };
     const Case cases[] = {
         {0, 4, 0, {0}, 0},
-        {8, 4, 0, {4, 7}, 0},             // 1..8 without 7: the query ends inside the second page
-        {9, 4, 0, {4, 8, 8}, 0},          // two full pages: one more read finds the end
-        {20, 4, 11, {4, 8, 9}, 1},        // a failure keeps the rows read before it and ends the list
+        {8, 4, 0, {4, 7}, 0},      // 1..8 without 7: the query ends inside the second page
+        {9, 4, 0, {4, 8, 8}, 0},   // two full pages: one more read finds the end
+        {20, 4, 11, {4, 8, 9}, 1}, // a failure keeps the rows read before it and ends the list
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + "/" + std::to_string(c.page) + "/" + std::to_string(c.failAt));
@@ -211,15 +213,15 @@ TEST_F(FinderQueryTest, PagedListReadsPagesLeavesOutRowsAndStopsAtAFailure)
 TEST(SearchDelay, SearchesTheLastChangedBoxTwoTicksAfterTheLastChange)
 {
     SearchDelay d;
-    EXPECT_TRUE(d.running);                         // running from the load at 10 ms
-    EXPECT_FALSE(d.changed(1));                     // a running timer is not restarted
+    EXPECT_TRUE(d.running);     // running from the load at 10 ms
+    EXPECT_FALSE(d.changed(1)); // a running timer is not restarted
     EXPECT_EQ(d.intervalMs, SearchDelay::kDesignedTickMs);
     EXPECT_FALSE(d.tick());
-    EXPECT_FALSE(d.changed(2));                     // a change re-arms
+    EXPECT_FALSE(d.changed(2)); // a change re-arms
     EXPECT_FALSE(d.tick());
     EXPECT_EQ(d.tick(), 2);
     EXPECT_FALSE(d.running);
-    EXPECT_TRUE(d.changed(0));                      // stopped: started again at 100 ms
+    EXPECT_TRUE(d.changed(0)); // stopped: started again at 100 ms
     EXPECT_EQ(d.intervalMs, SearchDelay::kTickMs);
     EXPECT_FALSE(d.tick());
     EXPECT_EQ(d.tick(), 0);
@@ -263,11 +265,11 @@ TEST_F(FinderWindowTest, CodeFinderSearchesAfterTheDelayAndWritesTheChoiceIntoTh
     whenShown([&] {
         auto& w = finders.codeFinder();
         EXPECT_EQ(w.box(0)->text(), "A");
-        EXPECT_TRUE(grid.cell(3, col::Code).empty());          // seeding empties the cell
+        EXPECT_TRUE(grid.cell(3, col::Code).empty()); // seeding empties the cell
         EXPECT_EQ(codes(w.entries()), (std::vector<std::string>{"A1", "A10"}));
         w.box(0)->clear();
         QTest::keyClicks(w.box(0), "A10");
-        EXPECT_EQ(w.entries().size(), 2u);                     // not yet: the search waits
+        EXPECT_EQ(w.entries().size(), 2u); // not yet: the search waits
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.entries().size() == 1; }, 2000));
         EXPECT_EQ(codes(w.entries()), (std::vector<std::string>{"A10"}));
         auto* list = w.findChild<QListView*>("DBList1_0");
@@ -299,7 +301,7 @@ TEST_F(FinderWindowTest, TypingInTheListDoesNotSearchAndEnterWithoutSelectionKee
     });
     finders.run(FinderKind::ByCode, grid, 1, record);
     EXPECT_TRUE(choices.empty());
-    EXPECT_TRUE(grid.cell(1, col::Code).empty());   // Esc leaves the seeded cell empty
+    EXPECT_TRUE(grid.cell(1, col::Code).empty()); // Esc leaves the seeded cell empty
 }
 
 TEST_F(FinderWindowTest, FailingSearchIsReportedEmptiesTheListAndLeavesNoWaitPointer)
@@ -354,7 +356,7 @@ TEST_F(FinderWindowTest, SingleHitTickTakesTheOnlyItemWithoutShowing)
         choices.clear();
         grid.reset(10);
         grid.set(2, col::Code, c.seed);
-        ItemFinders finders(*db, messages);   // the tick is read at load
+        ItemFinders finders(*db, messages); // the tick is read at load
         bool shown = false;
         if (!c.takenAtOnce)
             whenShown([&] {
@@ -364,7 +366,7 @@ TEST_F(FinderWindowTest, SingleHitTickTakesTheOnlyItemWithoutShowing)
         finders.run(FinderKind::ByCode, grid, 2, record);
         EXPECT_EQ(shown, !c.takenAtOnce);
         EXPECT_EQ(grid.cell(2, col::Code), c.takenAtOnce ? c.seed : "");
-        QTest::qWait(100);   // lets a pending "when shown" of a case that did not show run out
+        QTest::qWait(100); // lets a pending "when shown" of a case that did not show run out
     }
 }
 
@@ -377,12 +379,14 @@ TEST_F(FinderWindowTest, ListsReadAPageAtATimeInTheOrderOfTheWholeSearch)
         Transaction tx(*db);
         for (int i = 0; i < items; ++i) {
             const std::string code = "M" + std::string(size_t(i % 3), '0') + std::to_string(i);
-            db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, Perigrafh_teyxoys, Exei_epistraffei,"
-                        " EinaiTyposOrZentara, barcode, einaiDiagrameno) VALUES (?, ?, ?, '1800-01-01 00:00:00', '0', 0, ?,"
-                        " '', 0)",
-                        {1000 + i, code, "ΜΟΛΥΒΙ " + std::to_string(i / 2), i % 2 ? -1 : 0});
-            db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?, 1)",
-                        {1000 + i, 1000 + i, code});
+            db->execute(
+                "INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, Perigrafh_teyxoys, Exei_epistraffei,"
+                " EinaiTyposOrZentara, barcode, einaiDiagrameno) VALUES (?, ?, ?, '1800-01-01 00:00:00', '0', 0, ?,"
+                " '', 0)",
+                {1000 + i, code, "ΜΟΛΥΒΙ " + std::to_string(i / 2), i % 2 ? -1 : 0});
+            db->execute(
+                "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (?, ?, ?, 1)",
+                {1000 + i, 1000 + i, code});
         }
         tx.commit();
     }
@@ -444,8 +448,8 @@ TEST_F(FinderWindowTest, DescriptionFinderChoiceAndZeroStockTick)
     whenShown([&] {
         auto& w = finders.descriptionFinder();
         EXPECT_TRUE(grid.cell(5, col::Description).empty());
-        EXPECT_TRUE(w.entries().empty());                 // ΓΟΜΑ has no stock
-        w.findChild<QCheckBox*>("Check1_0")->click();     // restarts the delay
+        EXPECT_TRUE(w.entries().empty());             // ΓΟΜΑ has no stock
+        w.findChild<QCheckBox*>("Check1_0")->click(); // restarts the delay
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.entries().empty(); }, 2000));
         ASSERT_EQ(w.entries().size(), 1u);
         auto* list = w.findChild<QListView*>("DBList1_0");

@@ -149,7 +149,7 @@ TEST_F(SalesWindowWiring, SearchButtonWithoutAChoiceClearsTheWindow)
     EXPECT_TRUE(opened);
     EXPECT_FALSE(ChangeMode);
     EXPECT_EQ(DocumentToChange, 0);
-    EXPECT_EQ(cell(1, 1), "");   // lines typed before the search are lost
+    EXPECT_EQ(cell(1, 1), ""); // lines typed before the search are lost
     EXPECT_EQ(button(4)->text(), kIssueCaption);
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(grid->currentColumn(), 1);
@@ -189,7 +189,7 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
         EXPECT_EQ(cell(2, 1), "B2");
         EXPECT_EQ(grid->rowCount(), 4);
         EXPECT_EQ(heading(3), "  Τεύχος ");
-        EXPECT_EQ(grid->currentRow(), 3);   // the first empty row
+        EXPECT_EQ(grid->currentRow(), 3); // the first empty row
         EXPECT_EQ(grid->currentColumn(), 1);
 
         messages.answers = {c.answer};
@@ -197,16 +197,17 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
         QTest::keyClick(grid, Qt::Key_F10);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.last().text, "Να γίνει η μεταβολή του παραστατικού;");
-        EXPECT_EQ(prompted, 0);   // no payment dialog in a change
+        EXPECT_EQ(prompted, 0); // no payment dialog in a change
         EXPECT_EQ(printed, 0);
         EXPECT_EQ(value("SELECT count(*) FROM Timologio"), c.stored ? 2 : 1);
         EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), c.stored ? 31 : 0);
         if (c.stored) {
             EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = 101"), 12);
-            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 1"), 2);
+            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 1"),
+                      2);
             EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 101"), 2);
         }
-        EXPECT_EQ(stockOf("A1"), 8);   // reversed and moved again by the same quantity
+        EXPECT_EQ(stockOf("A1"), 8); // reversed and moved again by the same quantity
         // Back to a new document, with the headings of a new document.
         EXPECT_FALSE(ChangeMode);
         EXPECT_EQ(DocumentToChange, 0);
@@ -253,7 +254,7 @@ TEST_F(SalesWindowWiring, DescriptionFinderSearchesAsTheCashierTypes)
             // Past the searches of the activation: from here only the typing can search.
             QTest::qWait(300);
             f.box()->clear();
-            for (const QChar ch : QString(c.typed)) {   // Greek letters, typed one key at a time
+            for (const QChar ch : QString(c.typed)) { // Greek letters, typed one key at a time
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
                 QApplication::sendEvent(f.box(), &press);
             }
@@ -272,7 +273,7 @@ TEST_F(SalesWindowWiring, F3OpensTheDescriptionFinderWithoutALookup)
 {
     struct Case {
         const char* description;
-        const char* code;   // what column 1 holds afterwards
+        const char* code; // what column 1 holds afterwards
     };
     // Goods bring their code; a press title only its description (the issue follows).
     const Case cases[] = {{"ΤΕΤΡΑΔΙΟ", "A1"}, {"ΕΦΗΜΕΡΙΔΑ", ""}};
@@ -291,7 +292,7 @@ TEST_F(SalesWindowWiring, F3OpensTheDescriptionFinderWithoutALookup)
         EXPECT_EQ(cell(1, 2).trimmed(), c.description);
         EXPECT_EQ(cell(1, 2).size(), 25);
         EXPECT_EQ(cell(1, 1), c.code);
-        EXPECT_EQ(cell(1, 0), "");   // no lookup: the line is not filled
+        EXPECT_EQ(cell(1, 0), ""); // no lookup: the line is not filled
         EXPECT_TRUE(EventsLive);
     }
 }
@@ -365,7 +366,7 @@ TEST_F(SalesWindowWiring, TitleFromTheDescriptionFinderThenIssueFillsTheLine)
 // the window goes on, and the next line is entered once the lock is gone.
 TEST_F(SalesWindowWiring, DatabaseErrorInAGridEditLeavesTheWindowUsable)
 {
-    type(1, 1, "ΠΡ%1");   // an open-price item: any user may edit its total
+    type(1, 1, "ΠΡ%1"); // an open-price item: any user may edit its total
     ASSERT_EQ(cell(1, 0), "1");
     auto other = Database::open(install.programDir() / "4321.mdb");
     other->execute("BEGIN IMMEDIATE");

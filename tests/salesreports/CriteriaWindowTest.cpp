@@ -19,10 +19,10 @@ namespace kiostra::test {
 namespace {
 
 // Waits (bounded) for a value, then compares it.
-#define WAIT_EQ(actual, expected)                                                    \
-    do {                                                                             \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 3000);        \
-        EXPECT_EQ(actual, expected);                                                 \
+#define WAIT_EQ(actual, expected)                                                                                      \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 3000);                                           \
+        EXPECT_EQ(actual, expected);                                                                                   \
     } while (false)
 
 using salesreports::SalesReportCriteriaWindow;
@@ -56,7 +56,8 @@ protected:
     static QStringList entries(QListWidget* list)
     {
         QStringList out;
-        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
         return out;
     }
 
@@ -90,7 +91,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsSixHundredMillisecondsAfterTheLastChang
     w->show();
     QTest::keyClicks(w->Text1(0), "5");
     QTest::qWait(400);
-    QTest::keyClicks(w->Text1(0), "2");   // the wait starts again
+    QTest::keyClicks(w->Text1(0), "2"); // the wait starts again
     QTest::qWait(400);
     EXPECT_EQ(w->List1(3)->count(), 0);
     WAIT_EQ(w->List1(3)->count(), 1);
@@ -110,7 +111,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsSixHundredMillisecondsAfterTheLastChang
     // ticking a category searches again within it
     w->Text1(1)->clear();
     WAIT_EQ(w->List1(3)->count(), 3);
-    w->List1(1)->item(0)->setCheckState(Qt::Checked);   // ΠΑΙΧΝΙΔΙΑ
+    w->List1(1)->item(0)->setCheckState(Qt::Checked); // ΠΑΙΧΝΙΔΙΑ
     WAIT_EQ(w->List1(3)->count(), 1);
 }
 
@@ -132,8 +133,13 @@ TEST_F(CriteriaWindowTest, PrintNeedsAReportAndValidDates)
 
 TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
 {
-    struct Case { int row; const char* window; const char* number; };
-    const Case cases[] = {{0, "Ektypvsh2", "1"}, {8, "Ektypvsh2", "9"}, {9, "Ektypvsh3", "10"}, {11, "Ektypvsh3", "12"}};
+    struct Case {
+        int row;
+        const char* window;
+        const char* number;
+    };
+    const Case cases[] = {
+        {0, "Ektypvsh2", "1"}, {8, "Ektypvsh2", "9"}, {9, "Ektypvsh3", "10"}, {11, "Ektypvsh3", "12"}};
     auto w = open();
     w->Text1(2)->setText("01/12/2026");
     w->Text1(3)->setText("3-12-2026");
@@ -167,7 +173,7 @@ TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)
         line(1000 + i, 900, 1, code.c_str(), "ΜΟΛΥΒΙ", 1, 1.0);
     }
     auto w = open();
-    w->makeControl = {};   // the real preview
+    w->makeControl = {}; // the real preview
     int shown = 0;
     int pages = 0;
     w->showReport = [&](ReportPreviewWindow& report) {
@@ -254,7 +260,7 @@ TEST(SalesReportPrompts, AnswersAsTheUserLeavesThem)
 
     salesreports::DaysBackPrompt days;
     days.box()->setText("14");
-    days.reject();   // the close box
+    days.reject(); // the close box
     EXPECT_EQ(days.days(), 0);
     days.box()->setText("14");
     days.button()->click();

@@ -38,24 +38,24 @@ void SalesReportsTest::SetUp()
     document(1, 1, "2026-12-01", 13.00, "ΜΑΡΙΑ");
     line(1, 1, 1, "A1", "ΜΟΛΥΒΙ", 2, 3.00);
     line(2, 1, 3, "C3", "ΜΠΑΛΑ", 1, 10.00);
-    document(2, 1, "2026-12-01", 2.00, "ΓΙΑΝΝΗΣ", 2);   // by card
+    document(2, 1, "2026-12-01", 2.00, "ΓΙΑΝΝΗΣ", 2); // by card
     line(3, 2, 2, "B2", "ΤΕΤΡΑΔΙΟ", 1, 2.00);
     document(3, 1, "2026-12-02", 7.70, "ΜΑΡΙΑ");
     line(4, 3, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
     line(5, 3, 4, "P1", "ΕΦΗΜΕΡΙΔΑ", 1, 1.20);
-    line(6, 3, 0, "X9", "ΧΩΡΙΣ ΕΙΔΟΣ", 1, 5.00);       // no item row
-    document(4, 2, "2026-12-02", 1.50, "ΜΑΡΙΑ");        // customer return
+    line(6, 3, 0, "X9", "ΧΩΡΙΣ ΕΙΔΟΣ", 1, 5.00); // no item row
+    document(4, 2, "2026-12-02", 1.50, "ΜΑΡΙΑ"); // customer return
     line(7, 4, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
-    document(5, 3, "2026-12-03", 4.00, "ΓΙΑΝΝΗΣ");      // supplier return
+    document(5, 3, "2026-12-03", 4.00, "ΓΙΑΝΝΗΣ"); // supplier return
     line(8, 5, 2, "B2", "ΤΕΤΡΑΔΙΟ", 2, 4.00);
-    document(6, 1, "2026-12-02", 7.50, "ΜΑΡΙΑ", 0, 7);  // deleted
+    document(6, 1, "2026-12-02", 7.50, "ΜΑΡΙΑ", 0, 7); // deleted
     line(9, 6, 1, "A1", "ΜΟΛΥΒΙ", 5, 7.50);
-    document(7, 4, "2026-12-02", 10.00, "ΜΑΡΙΑ");       // of a deleted type
+    document(7, 4, "2026-12-02", 10.00, "ΜΑΡΙΑ"); // of a deleted type
     line(10, 7, 3, "C3", "ΜΠΑΛΑ", 1, 10.00);
     document(8, 1, "2026-12-02", 2.00, "ΓΙΑΝΝΗΣ");
-    line(11, 8, 1, "A1", "ΜΟΛΥΒΙ", 3, 4.50, 1);         // replaced line
+    line(11, 8, 1, "A1", "ΜΟΛΥΒΙ", 3, 4.50, 1); // replaced line
     line(12, 8, 2, "B2", "ΤΕΤΡΑΔΙΟ", 1, 2.00);
-    document(9, 1, "2026-12-04", 1.50, "ΜΑΡΙΑ");        // after the period
+    document(9, 1, "2026-12-04", 1.50, "ΜΑΡΙΑ"); // after the period
     line(13, 9, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
 }
 
@@ -83,8 +83,8 @@ void SalesReportsTest::line(int aa, int document, int item, const char* code, co
                  {deleted, aa, document, item, code, description, quantity, value});
 }
 
-void SalesReportsTest::catalogueItem(int aa, const char* code, const char* description, const char* category,
-                                     int vat, double price, double cost, int stock)
+void SalesReportsTest::catalogueItem(int aa, const char* code, const char* description, const char* category, int vat,
+                                     double price, double cost, int stock)
 {
     db_->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy,"
                  " Ajia_ana_temaxio, Ajia_deltioy, KATHGORIA_PROIONTOS) VALUES (?, ?, ?, ?, ?,"

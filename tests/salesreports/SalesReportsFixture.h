@@ -25,9 +25,21 @@ public:
     std::pair<int, int> range{0, 1};
     int days = 0;
     int asked = 0;
-    int contentChoice() override { ++asked; return content; }
-    std::pair<int, int> quantityRange() override { ++asked; return range; }
-    int daysBack() override { ++asked; return days; }
+    int contentChoice() override
+    {
+        ++asked;
+        return content;
+    }
+    std::pair<int, int> quantityRange() override
+    {
+        ++asked;
+        return range;
+    }
+    int daysBack() override
+    {
+        ++asked;
+        return days;
+    }
 };
 
 class SalesReportsTest : public ::testing::Test {
@@ -36,15 +48,14 @@ protected:
     void TearDown() override;
 
     // Sale types: 1 sale, 2 customer return, 3 supplier return, 4 a deleted sale type.
-    void document(int aa, int type, const char* date, double total, const char* user, int payment = 0,
-                  int deleted = 0);
-    void line(int aa, int document, int item, const char* code, const char* description, int quantity,
-              double value, int deleted = 0);
+    void document(int aa, int type, const char* date, double total, const char* user, int payment = 0, int deleted = 0);
+    void line(int aa, int document, int item, const char* code, const char* description, int quantity, double value,
+              int deleted = 0);
     // A catalogue row (dated 1/1/1800) with its stock row.
-    void catalogueItem(int aa, const char* code, const char* description, const char* category, int vat,
-                       double price, double cost, int stock);
-    void purchase(int aa, const char* code, const char* description, const char* category, const char* date,
-                  int pieces, double cost, double price, int vat, int deleted = 0, bool returned = false);
+    void catalogueItem(int aa, const char* code, const char* description, const char* category, int vat, double price,
+                       double cost, int stock);
+    void purchase(int aa, const char* code, const char* description, const char* category, const char* date, int pieces,
+                  double cost, double price, int vat, int deleted = 0, bool returned = false);
 
     // Builds report `number` over the period through the sales report window.
     RecordingPreview& run(const std::string& number, QDate from = QDate(2026, 12, 1), QDate to = QDate(2026, 12, 3));

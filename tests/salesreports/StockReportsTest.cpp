@@ -11,9 +11,15 @@ using Rows = std::vector<std::string>;
 constexpr const char* P = " @13822458";
 constexpr const char* N = " @0";
 
-std::string r(const std::string& text, const char* shade) { return text + shade; }
+std::string r(const std::string& text, const char* shade)
+{
+    return text + shade;
+}
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST_F(SalesReportsTest, CategoryLimitOfTwentyForReportsTenAndEleven)
 {
@@ -36,9 +42,10 @@ TEST_F(SalesReportsTest, MovementIndexRanksBoughtPiecesAgainstStock)
 {
     run("10");
     EXPECT_EQ(texts()[0], "Δείκτης κίνησης ειδών ανά κατηγορία\r");
-    EXPECT_EQ(rows(), (Rows{r("1|ΧΑΡΤΙΚΑ|A1|ΜΟΛΥΒΙ|10,00|1,00|1,43|1,43", P),
-                            r("2|ΧΑΡΤΙΚΑ|B2|ΤΕΤΡΑΔΙΟ|5,00|1,00|-2,50|-2,50", N),
-                            r("3|ΠΑΙΧΝΙΔΙΑ|C3|ΜΠΑΛΑ|3,00|1,00|1,00|1,00", P)}));
+    EXPECT_EQ(
+        rows(),
+        (Rows{r("1|ΧΑΡΤΙΚΑ|A1|ΜΟΛΥΒΙ|10,00|1,00|1,43|1,43", P), r("2|ΧΑΡΤΙΚΑ|B2|ΤΕΤΡΑΔΙΟ|5,00|1,00|-2,50|-2,50", N),
+              r("3|ΠΑΙΧΝΙΔΙΑ|C3|ΜΠΑΛΑ|3,00|1,00|1,00|1,00", P)}));
     // 10 pieces in 2 rows against 3 in stock: 3,33 and 6,67
     purchase(41, "C3", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", "2026-12-05", 7, 6, 10, 6);
     criteria_.categories = {"ΠΑΙΧΝΙΔΙΑ"};
@@ -55,8 +62,9 @@ TEST_F(SalesReportsTest, CategoryItemsListTheCatalogueWithTheCategoryOnce)
     EXPECT_EQ(rows(), (Rows{r("1|ΠΑΙΧΝΙΔΙΑ|ΜΠΑΛΑ|10", P), r("2|ΧΑΡΤΙΚΑ|ΜΟΛΥΒΙ|1,5", N), r("3| |ΤΕΤΡΑΔΙΟ|2", P)}));
     criteria_.categories = {"ΤΥΠΟΣ"};
     run("11");
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Εκτύπωση ειδών που περιέχονται στη κατηγορία\r",
-                                                 "Δεν βρέθηκαν στοιχεία προς εκτύπωση"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Εκτύπωση ειδών που περιέχονται στη κατηγορία\r",
+                                        "Δεν βρέθηκαν στοιχεία προς εκτύπωση"}));
 }
 
 TEST_F(SalesReportsTest, AFailingQueryIsReportedNotPrintedAsNothingFound)
@@ -90,12 +98,29 @@ TEST_F(SalesReportsTest, UnmovedItemsNeedOneCategoryAndSkipRecentDeliveries)
     };
     const Case cases[] = {
         {{}, 0, "Δεν έχετε επιλέξει κατηγορία προϊόντος", MsgIcon::Critical, {}, nullptr},
-        {{"ΧΑΡΤΙΚΑ", "ΠΑΙΧΝΙΔΙΑ"}, 0, "Εχετε επιλέξει πολλές κατηγορίες (Εδώ μόνο 1) ", MsgIcon::Information, {}, nullptr},
-        {{"ΤΥΠΟΣ"}, 0, "Δεν βρέθηκαν είδη που δεν έχουν κινηθεί στο παραπάνω χρονικό διάστημα", MsgIcon::Information,
-         {}, nullptr},
-        {{"ΧΑΡΤΙΚΑ "}, 0, nullptr, MsgIcon::None, {r("1|D4|ΓΟΜΑ|6", P), r("2|E5|ΞΥΣΤΡΑ|4", N)},
+        {{"ΧΑΡΤΙΚΑ", "ΠΑΙΧΝΙΔΙΑ"},
+         0,
+         "Εχετε επιλέξει πολλές κατηγορίες (Εδώ μόνο 1) ",
+         MsgIcon::Information,
+         {},
+         nullptr},
+        {{"ΤΥΠΟΣ"},
+         0,
+         "Δεν βρέθηκαν είδη που δεν έχουν κινηθεί στο παραπάνω χρονικό διάστημα",
+         MsgIcon::Information,
+         {},
+         nullptr},
+        {{"ΧΑΡΤΙΚΑ "},
+         0,
+         nullptr,
+         MsgIcon::None,
+         {r("1|D4|ΓΟΜΑ|6", P), r("2|E5|ΞΥΣΤΡΑ|4", N)},
          "|Είδη που δεν έχουν κινηθεί από 01/12/2026 έως 03/12/2026"},
-        {{"ΧΑΡΤΙΚΑ"}, 1, nullptr, MsgIcon::None, {r("1|D4|ΓΟΜΑ|6", P)},
+        {{"ΧΑΡΤΙΚΑ"},
+         1,
+         nullptr,
+         MsgIcon::None,
+         {r("1|D4|ΓΟΜΑ|6", P)},
          "|Είδη που δεν έχουν κινηθεί από 01/12/2026 έως 02/12/2026"},
     };
     for (const Case& c : cases) {
@@ -135,12 +160,14 @@ TEST_F(SalesReportsTest, NegativeStockStartsPlainUnderACentredHeader)
 TEST_F(SalesReportsTest, StockBalancesPerCategoryWithVatSummaries)
 {
     // A leftover stock row of the same code counts nothing twice.
-    db_->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (50, 0, 'A1', 0)");
+    db_->execute(
+        "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (50, 0, 'A1', 0)");
     run("14");
     ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
     ASSERT_TRUE(tg_->ended()) << ::testing::PrintToString(tg_->transcript());
-    EXPECT_EQ(rows(), (Rows{r("1|C3|ΜΠΑΛΑ|3|6,00|18,00|30,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|7|0,80|5,60|10,50|18", N),
-                            r("2|B2|ΤΕΤΡΑΔΙΟ|-2|1,00|-2,00|-4,00|18", P)}));
+    EXPECT_EQ(rows(),
+              (Rows{r("1|C3|ΜΠΑΛΑ|3|6,00|18,00|30,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|7|0,80|5,60|10,50|18", N),
+                    r("2|B2|ΤΕΤΡΑΔΙΟ|-2|1,00|-2,00|-4,00|18", P)}));
     const auto t = texts();
     EXPECT_EQ(t[0], "Υπόλοιπα ειδών αποθήκης\r");
     EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ 4,5%    = 18,00 / 30,00"));
@@ -155,20 +182,25 @@ TEST_F(SalesReportsTest, StockBalancesPerCategoryWithVatSummaries)
 
 TEST_F(SalesReportsTest, StockAtADateCountsEveryMovementUpToIt)
 {
-    struct Case { const char* date; Rows rows; };
+    struct Case {
+        const char* date;
+        Rows rows;
+    };
     const Case cases[] = {
         // sales and supplier returns out, customer returns back in, deleted documents, lines
         // and types never; a document of the next day not yet
-        {"03/12/2026", {r("1|C3|ΜΠΑΛΑ|2|6,00|12,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|8|0,80|6,40|18", N),
-                        r("2|B2|ΤΕΤΡΑΔΙΟ|1|1,00|1,00|18", P)}},
+        {"03/12/2026",
+         {r("1|C3|ΜΠΑΛΑ|2|6,00|12,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|8|0,80|6,40|18", N),
+          r("2|B2|ΤΕΤΡΑΔΙΟ|1|1,00|1,00|18", P)}},
         {"01/12/2026", {r("1|C3|ΜΠΑΛΑ|2|6,00|12,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|8|0,80|6,40|18", N)}},
-        {"04/12/2026", {r("1|C3|ΜΠΑΛΑ|2|6,00|12,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|7|0,80|5,60|18", N),
-                        r("2|B2|ΤΕΤΡΑΔΙΟ|1|1,00|1,00|18", P)}},
+        {"04/12/2026",
+         {r("1|C3|ΜΠΑΛΑ|2|6,00|12,00|4,5", P), r("1|A1|ΜΟΛΥΒΙ|7|0,80|5,60|18", N),
+          r("2|B2|ΤΕΤΡΑΔΙΟ|1|1,00|1,00|18", P)}},
         {"30/11/2026", {}},
     };
     for (const Case& c : cases) {
         criteria_.fromBox = c.date;
-        criteria_.toBox = "31/12/2030";   // has no effect
+        criteria_.toBox = "31/12/2030"; // has no effect
         run("15");
         EXPECT_EQ(rows(), c.rows) << c.date;
         EXPECT_EQ(texts()[0], std::string("Υπόλοιπα ειδών αποθήκης ") + c.date + "\r");

@@ -62,7 +62,7 @@ TEST_F(LoginTest, LoginIgnoresCaseAndSurroundingBlanks)
         {"μαρια", "κωδ7", true, "ΜΑΡΙΑ"},
         {"ABC", "PASS2", false, ""},
         {"ABD", "PASS1", false, ""},
-        {"ABC", "ΚΩΔ7", false, ""},   // another user's password
+        {"ABC", "ΚΩΔ7", false, ""}, // another user's password
         {"", "", false, ""},
     };
     for (const Case& c : cases) {
@@ -97,9 +97,9 @@ TEST_F(LoginTest, AdministratorCredentialIsExactAndNotCounted)
     };
     const Case cases[] = {
         {"BOSS", "SECRET9", LoginResult::Administrator},
-        {"boss", "SECRET9", LoginResult::Administrator},   // the name is compared in capitals
-        {" BOSS", "SECRET9", LoginResult::Failed},         // never trimmed
-        {"BOSS", "secret9", LoginResult::Failed},          // the password exactly as typed
+        {"boss", "SECRET9", LoginResult::Administrator}, // the name is compared in capitals
+        {" BOSS", "SECRET9", LoginResult::Failed},       // never trimmed
+        {"BOSS", "secret9", LoginResult::Failed},        // the password exactly as typed
         {"BOSS", "", LoginResult::Failed},
     };
     int failures = 0;
@@ -163,7 +163,7 @@ TEST_F(LoginTest, FourWrongLoginsEndTheProgram)
         EXPECT_EQ(messages.last().title, kWrongLoginTitle);
         EXPECT_EQ(messages.last().icon, MsgIcon::Information);
         EXPECT_EQ(window.endProgram(), attempt == 4);
-        EXPECT_EQ(name->text(), "ABC");   // the boxes keep their text
+        EXPECT_EQ(name->text(), "ABC"); // the boxes keep their text
     }
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_TRUE(CurrentUserName.empty());
@@ -208,20 +208,23 @@ TEST_F(LoginTest, FailuresOutliveTheProgramAndMakeTheNameWait)
         ASSERT_EQ(first.attempt(messages, "ABC ", "WRONG"), LoginResult::EndProgram);
     }
     messages.shown.clear();
-    shell::LoginSession next(*users);   // the next start
+    shell::LoginSession next(*users); // the next start
     EXPECT_EQ(next.attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
     EXPECT_TRUE(CurrentUserName.empty());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text.rfind("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.", 0), 0u)
         << messages.last().text;
-    EXPECT_EQ(next.failures(), 0);   // a refused attempt is not another failure
+    EXPECT_EQ(next.failures(), 0); // a refused attempt is not another failure
     EXPECT_EQ(next.attempt(messages, "XYZ", "PASS2"), LoginResult::LoggedIn);
 }
 
 // The wait doubles with each further failure and ends; a good login clears the record.
 TEST_F(LoginTest, WaitGrowsAndASuccessClearsIt)
 {
-    struct Step { int failures; int64_t delay; };
+    struct Step {
+        int failures;
+        int64_t delay;
+    };
     for (const Step& c : {Step{1, 0}, Step{3, 0}, Step{4, 30}, Step{5, 60}, Step{6, 120}, Step{40, 3600}})
         EXPECT_EQ(shell::loginDelaySeconds(c.failures), c.delay) << c.failures;
 
@@ -238,10 +241,10 @@ TEST_F(LoginTest, WaitGrowsAndASuccessClearsIt)
     auto s2 = start();
     t += 29;
     EXPECT_EQ(s2->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
-    EXPECT_EQ(s2->failures(), 0);                 // refused unchecked
+    EXPECT_EQ(s2->failures(), 0); // refused unchecked
     t += 1;
     EXPECT_EQ(s2->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
-    EXPECT_EQ(s2->failures(), 1);                 // checked: the fifth failure
+    EXPECT_EQ(s2->failures(), 1); // checked: the fifth failure
     t += 59;
     EXPECT_EQ(s2->attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
     EXPECT_NE(messages.last().text.find("1 δευτερόλεπτα"), std::string::npos) << messages.last().text;
@@ -340,7 +343,7 @@ TEST_F(MaintenanceTest, AdministratorExpandsTheWindow)
 {
     EXPECT_TRUE(window->expanded());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(box(0)->text(), "BOSS");   // nothing else changes
+    EXPECT_EQ(box(0)->text(), "BOSS"); // nothing else changes
     EXPECT_FALSE(button(3)->isEnabled());
     EXPECT_FALSE(button(4)->isEnabled());
 }
@@ -434,7 +437,7 @@ TEST_F(MaintenanceTest, MaintenanceButtonsDoNothingWhileCollapsed)
 {
     box(0)->setText("ABC");
     box(1)->setText("WRONG");
-    window->checkLogin();   // an ordinary attempt collapses the window
+    window->checkLogin(); // an ordinary attempt collapses the window
     ASSERT_FALSE(window->expanded());
     messages.shown.clear();
     box(2)->setText("INTRUDER");
@@ -450,7 +453,7 @@ TEST_F(ShellTest, MissingUserDatabaseIsReportedAndEndsTheProgram)
     EXPECT_TRUE(window.endProgram());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_FALSE(std::filesystem::exists(install.programDir() / kUserDatabaseFile));   // never created
+    EXPECT_FALSE(std::filesystem::exists(install.programDir() / kUserDatabaseFile)); // never created
 }
 
 // A users file that is there but is not one of ours is named in the message and left as it was.

@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, FirstStartLeadsTheRightfulUserToTheStoreDetails)
 TEST_F(MainWindowTest, WithoutAStoreTheStoreMenusAreOffAndTimersIdle)
 {
     settings::deleteApplication("Zentara");
-    load("ANNA", {true, true, true});   // no store-details window yet: the window stays up
+    load("ANNA", {true, true, true}); // no store-details window yet: the window stays up
     for (const char* g : {"kinh", "pela", "para", "ektypo"})
         EXPECT_FALSE(groupEnabled(g)) << g;
     EXPECT_EQ(window->shortageTicker().interval(), 0);
@@ -190,7 +190,8 @@ TEST_F(MainWindowTest, UnusableStoreFileIsReportedAndChangesNothing)
         const std::string& text = messages.last().text;
         EXPECT_NE(text.find("«" + store.string() + "»"), std::string::npos) << text;
         EXPECT_NE(text.find(kind == BadFile::ForeignSchema ? "δεν είναι αρχείο του προγράμματος" : "κατεστραμμένο"),
-                  std::string::npos) << text;
+                  std::string::npos)
+            << text;
         EXPECT_NE(text.find("αντίγραφο ασφαλείας"), std::string::npos) << text;
         EXPECT_EQ(text.find("database"), std::string::npos) << "engine text shown: " << text;
         EXPECT_EQ(bytesOf(store), before);
@@ -254,17 +255,26 @@ struct RightsCase {
 TEST_F(MainWindowTest, MenusFollowTheRights)
 {
     const RightsCase cases[] = {
-        {"1", {true, true, true}, {"kin(20)", "ext(10)"},
+        {"1",
+         {true, true, true},
+         {"kin(20)", "ext(10)"},
          {"kin(50)", "kin(60)", "kin(80)", "kin(85)", "kin(90)", "kin(110)", "pel(10)", "par(10)", "ektyp(10)",
           "stoix(10)", "katasthma(10)"},
-         {"pela", "para", "ektypo", "st", "kat"}, {}},
-        {"ANNA", {false, false, false}, {"kin(20)", "kin(50)", "kin(60)", "pel(10)", "pel(15)", "ektyp(10)"},
+         {"pela", "para", "ektypo", "st", "kat"},
+         {}},
+        {"ANNA",
+         {false, false, false},
+         {"kin(20)", "kin(50)", "kin(60)", "pel(10)", "pel(15)", "ektyp(10)"},
          {"kin(80)", "kin(85)", "kin(90)", "kin(110)", "pel(12)", "par(30)", "ektyp(15)", "ektyp(20)"},
-         {"st"}, {"para"}},
-        {"BOSS", {true, true, true},
-         {"kin(80)", "kin(85)", "kin(90)", "kin(110)", "ektyp(15)", "ektyp(20)", "stoix(10)", "stoix(15)",
-          "par(10)", "par(20)"},
-         {"kin(30)", "kin(40)", "kin(70)", "kin(100)", "pel(12)", "pel(20)", "par(30)", "stoix(20)"}, {}, {}},
+         {"st"},
+         {"para"}},
+        {"BOSS",
+         {true, true, true},
+         {"kin(80)", "kin(85)", "kin(90)", "kin(110)", "ektyp(15)", "ektyp(20)", "stoix(10)", "stoix(15)", "par(10)",
+          "par(20)"},
+         {"kin(30)", "kin(40)", "kin(70)", "kin(100)", "pel(12)", "pel(20)", "par(30)", "stoix(20)"},
+         {},
+         {}},
         {"ELENI", {true, false, false}, {"kin(80)", "par(10)"}, {"ektyp(15)", "ektyp(20)"}, {"st"}, {}},
     };
     for (const RightsCase& c : cases) {
@@ -274,7 +284,7 @@ TEST_F(MainWindowTest, MenusFollowTheRights)
             EXPECT_TRUE(visible(id)) << id;
         for (const char* id : c.hidden) {
             EXPECT_FALSE(visible(id)) << id;
-            EXPECT_FALSE(enabled(id)) << id;   // hidden entries are disabled too
+            EXPECT_FALSE(enabled(id)) << id; // hidden entries are disabled too
         }
         for (const char* g : c.hiddenGroups)
             EXPECT_FALSE(groupVisible(g)) << g;
@@ -351,9 +361,9 @@ TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
     EXPECT_FALSE(alive("FEktypvseis", 1)) << "a closed criteria window stayed";
     window->dispatch("ektyp(10)");
     unload(made["FEktypvseis"][2]);
-    window->dispatch("ektyp(10)");   // before the unload has run
+    window->dispatch("ektyp(10)"); // before the unload has run
     runDeferredDeletes();
-    window->dispatch("ektyp(10)");   // after it
+    window->dispatch("ektyp(10)"); // after it
     ASSERT_EQ(made["FEktypvseis"].size(), 5u);
 
     window.reset();
@@ -375,13 +385,13 @@ TEST_F(MainWindowTest, AHiddenEntryRefusesEvenWhenTriggered)
     const Case cases[] = {
         {"ANNA", {false, true, true}, "kin(80)", "MetabolhKvdikvn", false},
         {"ANNA", {true, true, true}, "kin(80)", "MetabolhKvdikvn", true},
-        {"ANNA", {false, true, true}, "par(20)", "kathgories", false},   // Ctrl+K in a disabled menu
+        {"ANNA", {false, true, true}, "par(20)", "kathgories", false}, // Ctrl+K in a disabled menu
         {"ANNA", {true, true, true}, "par(20)", "kathgories", true},
         {"ANNA", {true, false, true}, "ektyp(15)", "FEktypvseis2", false},
         {"ANNA", {true, true, false}, "stoix(10)", "StoixeiaKatasthmatos", false},
-        {"1", {true, true, true}, "kin(60)", "Posothta_main", false},   // Ctrl+L
+        {"1", {true, true, true}, "kin(60)", "Posothta_main", false}, // Ctrl+L
         {"1", {true, true, true}, "pel(10)", "Pelatologio", false},
-        {"ANNA", {true, true, true}, "kin(70)", "Entypo", false},        // hidden in every configuration
+        {"ANNA", {true, true, true}, "kin(70)", "Entypo", false}, // hidden in every configuration
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " " + c.id);
@@ -414,17 +424,14 @@ TEST_F(MainWindowTest, ShortcutOfAHiddenEntryDoesNothing)
 TEST_F(MainWindowTest, SalesEntryNeedsTheRetailSettings)
 {
     struct Case {
-        const char* document;   // nullptr: not set at all
+        const char* document; // nullptr: not set at all
         const char* customer;
-        const char* title;      // nullptr: the sales window opens
+        const char* title; // nullptr: the sales window opens
     };
     const Case cases[] = {
-        {nullptr, nullptr, "Ορίστε το δελτίο λιανικής πώλησης"},
-        {"", "5", "Ορίστε το δελτίο λιανικής πώλησης"},
-        {"-1", "5", "Ορίστε το δελτίο λιανικής πώλησης"},
-        {"3", nullptr, "Ορίστε το πελάτη λιανικής πώλησης"},
-        {"3", "-1", "Ορίστε το πελάτη λιανικής πώλησης"},
-        {"3", "5", nullptr},
+        {nullptr, nullptr, "Ορίστε το δελτίο λιανικής πώλησης"}, {"", "5", "Ορίστε το δελτίο λιανικής πώλησης"},
+        {"-1", "5", "Ορίστε το δελτίο λιανικής πώλησης"},        {"3", nullptr, "Ορίστε το πελάτη λιανικής πώλησης"},
+        {"3", "-1", "Ορίστε το πελάτη λιανικής πώλησης"},        {"3", "5", nullptr},
     };
     registerCounter("Timologhsh");
     load("1", {});
@@ -499,8 +506,8 @@ TEST_F(MainWindowTest, MinuteTimerKeepsAboveTheLastExport)
         int32_t expected;
     };
     const Case cases[] = {
-        {14'100'000, 14'100'002},   // an export stamped in the future lifts the stamp
-        {14'016'065, 14'016'065},   // equal values are left alone
+        {14'100'000, 14'100'002}, // an export stamped in the future lifts the stamp
+        {14'016'065, 14'016'065}, // equal values are left alone
         {14'000'000, 14'016'065},
         {std::nullopt, 14'016'065},
     };
@@ -536,7 +543,7 @@ TEST_F(MainWindowTest, ExitWritesTheLastUseDateAndEnds)
     EXPECT_TRUE(window->ended());
     EXPECT_EQ(setting("Hmeromhnia"), QDate::currentDate().toString("dd/MM/yyyy").toStdString());
     EXPECT_FALSE(CounterDatabase);
-    window->close();   // closing afterwards does not run the exit twice
+    window->close(); // closing afterwards does not run the exit twice
     EXPECT_EQ(ends, 1);
 }
 
@@ -548,8 +555,9 @@ TEST_F(MainWindowTest, LastExportMessage)
     window->dispatch("stoix(15)");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().title, "Τελευταία ενημέρωση");
-    EXPECT_EQ(messages.last().text, "Το τελευταίο αρχείο που έφυγε με e-mail είναι το x0001.zip\r"
-                                    "Τελευταίος αριθμός ΑΑ = 14016065   = 13/12/2026 τη: 09:05");
+    EXPECT_EQ(messages.last().text,
+              "Το τελευταίο αρχείο που έφυγε με e-mail είναι το x0001.zip\r"
+              "Τελευταίος αριθμός ΑΑ = 14016065   = 13/12/2026 τη: 09:05");
 
     // A store whose export was never recorded shows no number and no date.
     openStore("0001")->execute("UPDATE taytothta SET TeleytaioArxeioEmail = NULL, AriumosTeleytaiasEjagvghs = NULL");
@@ -568,7 +576,8 @@ TEST_F(MainWindowTest, DeletingReturnedPressItemsAsksFirst)
         for (const auto& [press, returned] : rows)
             db->execute("INSERT INTO Eidos (einaiDiagrameno, AA, Kvdikos, EinaiTyposOrZentara, Exei_epistraffei)"
                         " VALUES (0, ?, ?, ?, ?)",
-                        {aa, "K" + std::to_string(aa), press, returned}), ++aa;
+                        {aa, "K" + std::to_string(aa), press, returned}),
+                ++aa;
     }
     messages.answers = {MsgResult::No};
     EXPECT_EQ(shell::DeleteReturnedPressItems(messages), -1);

@@ -86,9 +86,7 @@ void ShellTest::spoil(const std::filesystem::path& path, BadFile kind)
             out.put(char(rng() & 0xFF));
         break;
     }
-    case BadFile::CutShort:
-        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-        break;
+    case BadFile::CutShort: std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); break;
     case BadFile::ForeignSchema: {
         std::filesystem::remove(path);
         auto db = Database::open(path, Database::OpenMode::Create);

@@ -51,8 +51,8 @@ TEST_F(StartupTest, FreeSpaceThresholdIsOneThousandKilobytes)
     };
     const Case cases[] = {
         {0, StartCheck::LowDiskSpace},
-        {1'023'999, StartCheck::LowDiskSpace},   // 999.999 KB
-        {1'024'000, StartCheck::Continue},       // exactly 1000 KB passes
+        {1'023'999, StartCheck::LowDiskSpace}, // 999.999 KB
+        {1'024'000, StartCheck::Continue},     // exactly 1000 KB passes
         {50'000'000, StartCheck::Continue},
     };
     for (const Case& c : cases) {
@@ -64,19 +64,20 @@ TEST_F(StartupTest, FreeSpaceThresholdIsOneThousandKilobytes)
         if (c.expected == StartCheck::LowDiskSpace) {
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.last().title, "ΜΗ ΕΠΑΡΚΗΣ χώρος στο δίσκο");
-            EXPECT_EQ(messages.last().text, "Δεν υπάρχει αρκετός διαθέσιμος χώρος στο δίσκο\rΕλάχιστη απαίτηση το 1ΜΒ.");
+            EXPECT_EQ(messages.last().text,
+                      "Δεν υπάρχει αρκετός διαθέσιμος χώρος στο δίσκο\rΕλάχιστη απαίτηση το 1ΜΒ.");
             EXPECT_EQ(messages.last().icon, MsgIcon::Information);
         } else {
             EXPECT_TRUE(messages.shown.empty());
-            EXPECT_NE(lock, nullptr);   // the lock is held for the life of the program
+            EXPECT_NE(lock, nullptr); // the lock is held for the life of the program
         }
     }
 }
 
 TEST_F(StartupTest, ScanFindsStoreFilesOnly)
 {
-    for (const char* name : {"1234.mdb", "0001.MDB", "QORVEX.mdb", "vastora.mdb", "notes.xmdb", "logo.jpg",
-                             "mdb", "zentara.ini"})
+    for (const char* name :
+         {"1234.mdb", "0001.MDB", "QORVEX.mdb", "vastora.mdb", "notes.xmdb", "logo.jpg", "mdb", "zentara.ini"})
         std::ofstream(install.programDir() / name) << "x";
     std::filesystem::create_directories(install.programDir() / "9999.mdb.d");
 
@@ -102,11 +103,11 @@ TEST_F(StartupTest, OnlyFourDigitCodesNameAStore)
 
 TEST_F(StartupTest, CompanionFollowsTheCentralStoreSetting)
 {
-    EXPECT_EQ(shell::chooseCompanion(), "");   // no updater in the program folder: nothing starts
+    EXPECT_EQ(shell::chooseCompanion(), ""); // no updater in the program folder: nothing starts
     std::ofstream(install.programDir() / "KELVADI.EXE") << "x";
     const std::pair<const char*, const char*> cases[] = {
-        {"True", "morvani.exe"}, {"true", "morvani.exe"}, {"False", "kelvadi.exe"},
-        {"false", "kelvadi.exe"}, {"xyz", "kelvadi.exe"}, {nullptr, "kelvadi.exe"},
+        {"True", "morvani.exe"},  {"true", "morvani.exe"}, {"False", "kelvadi.exe"},
+        {"false", "kelvadi.exe"}, {"xyz", "kelvadi.exe"},  {nullptr, "kelvadi.exe"},
     };
     for (const auto& [central, companion] : cases) {
         SCOPED_TRACE(central ? central : "<none>");

@@ -40,9 +40,12 @@ protected:
             db->execute("INSERT INTO kathgories_eidvn (einaiDiagrameno, AA, kvdikos, perigrafh, tmhma_mhxanhs)"
                         " VALUES (?, ?, ?, ?, ?)",
                         {deleted, aa, std::to_string(aa), desc, number});
-        db->execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 41, 'A', 'Απόδειξη')");
-        db->execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 42, 'B', 'Τιμολόγιο')");
-        db->execute("INSERT INTO Pelatologio (einaiDiagrameno, AA, kvdikos, Epvnymia, AFM) VALUES (0, 77, '1', 'Λιανική', '1')");
+        db->execute(
+            "INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 41, 'A', 'Απόδειξη')");
+        db->execute(
+            "INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh) VALUES (0, 42, 'B', 'Τιμολόγιο')");
+        db->execute(
+            "INSERT INTO Pelatologio (einaiDiagrameno, AA, kvdikos, Epvnymia, AFM) VALUES (0, 77, '1', 'Λιανική', '1')");
         db->execute("UPDATE taytothta SET Promhueia = 10, kathgoria = 2, ParastatikoTameiakhs = 1,"
                     " PelathsLianikhs = -1, NaGinetePolhsh = -1, UyraTameiakhs = -1, LeitoyrgiaSeEuro = 0,"
                     " DeltioEpistrofhs = 0, ToposApostolhs = '  ', TyPosTameiakhsMhxanhs = 1, IDnodeNumber = 2");
@@ -69,26 +72,18 @@ TEST_F(StoreSelectionTest, ChoiceCopiesTheStoreSettings)
     ASSERT_TRUE(shell::chooseStore(messages, "0002.mdb"));
     EXPECT_TRUE(messages.shown.empty());
     const std::pair<const char*, const char*> expected[] = {
-        {"Kvdikos", "0002"},
-        {"Epvnymia", "Δεύτερο"},
-        {"Promhueia", "10,0"},
-        {"kathgoria", "12"},
-        {"ParastatikoTameiakhs", "42"},
-        {"PelathsLianikhs", "-1"},
-        {"NaGinetePolhsh", "True"},
-        {"UyraTameiakhs", "1"},
-        {"LeitoyrgiaSeEuro", "0"},
-        {"DeltioEpistrofhs", "0"},
-        {"ToposApostolhs", ""},
-        {"TyPosTameiakhsMhxanhs", "3"},   // not copied
-        {"IDnodeNumber", "7"},            // not copied
+        {"Kvdikos", "0002"},        {"Epvnymia", "Δεύτερο"},        {"Promhueia", "10,0"},
+        {"kathgoria", "12"},        {"ParastatikoTameiakhs", "42"}, {"PelathsLianikhs", "-1"},
+        {"NaGinetePolhsh", "True"}, {"UyraTameiakhs", "1"},         {"LeitoyrgiaSeEuro", "0"},
+        {"DeltioEpistrofhs", "0"},  {"ToposApostolhs", ""},         {"TyPosTameiakhsMhxanhs", "3"}, // not copied
+        {"IDnodeNumber", "7"},                                                                      // not copied
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(setting(name), value) << name;
     EXPECT_EQ(CurrentStoreCode, 2);
     EXPECT_EQ(StoreDatabaseFile, "\\0002.mdb");
     EXPECT_EQ(EuroMode, 0);
-    EXPECT_FLOAT_EQ(float(EuroRate), 340.75f);   // the latest date's rate
+    EXPECT_FLOAT_EQ(float(EuroRate), 340.75f); // the latest date's rate
     ASSERT_NE(CounterDatabase, nullptr);
     EXPECT_EQ(CounterDatabase->path(), install.programDir() / "0002.mdb");
 }
@@ -147,10 +142,9 @@ TEST_F(StoreSelectionTest, TheChosenFileBecomesCurrent)
 // is not a store of ours is named as unreadable.
 TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
 {
-    openStore("0001")->execute("PRAGMA journal_mode=DELETE");   // a store copied in from elsewhere
-    const std::pair<const char*, BadFile> bad[] = {{"0003.mdb", BadFile::Empty},
-                                                   {"0004.mdb", BadFile::RandomBytes},
-                                                   {"0005.mdb", BadFile::ForeignSchema}};
+    openStore("0001")->execute("PRAGMA journal_mode=DELETE"); // a store copied in from elsewhere
+    const std::pair<const char*, BadFile> bad[] = {
+        {"0003.mdb", BadFile::Empty}, {"0004.mdb", BadFile::RandomBytes}, {"0005.mdb", BadFile::ForeignSchema}};
     for (const auto& [file, kind] : bad)
         spoil(install.programDir() / file, kind);
     // The engine's side files (-wal, -shm) of a store in WAL mode may come and go; the
@@ -228,7 +222,7 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
     for (const char* name : {"Kvdikos", "Epvnymia", "ParastatikoTameiakhs", "kathgoria", "NaGinetePolhsh"})
         before[name] = setting(name);
 
-    openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 42");   // a version no step knows
+    openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 42"); // a version no step knows
     messages.shown.clear();
     EXPECT_FALSE(shell::chooseStore(messages, "0002.mdb"));
     for (const auto& [name, value] : before)
@@ -249,7 +243,7 @@ TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
     shell::MainWindow main(messages);
     main.setEndProgram([] {});
     ASSERT_TRUE(main.load());
-    EXPECT_TRUE(main.item("katasthma(10)")->isEnabled());   // two stores, privileged user
+    EXPECT_TRUE(main.item("katasthma(10)")->isEnabled()); // two stores, privileged user
 
     {
         // Nothing selected: F10 does nothing; F12 leaves without a change.

@@ -32,7 +32,10 @@ Value StoreTest::value(const std::string& sql, const Params& params)
     return v ? *v : Value();
 }
 
-int64_t StoreTest::count(const std::string& sql, const Params& params) { return db_->scalar(sql, params)->toInt64(); }
+int64_t StoreTest::count(const std::string& sql, const Params& params)
+{
+    return db_->scalar(sql, params)->toInt64();
+}
 
 int64_t StoreTest::counter(const char* name)
 {

@@ -24,7 +24,7 @@ protected:
     Database& db() { return *db_; }
     Value value(const std::string& sql, const Params& params = {});
     int64_t count(const std::string& sql, const Params& params = {});
-    int64_t counter(const char* name);   // a column of aa_auto
+    int64_t counter(const char* name); // a column of aa_auto
 
     std::unique_ptr<TempInstall> install_;
     std::unique_ptr<Database> db_;

@@ -62,7 +62,8 @@ public:
         const auto present = db.fieldNames(table);
         std::string cols, marks;
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (std::none_of(present.begin(), present.end(), [&](const std::string& p) { return sameName(p, columns[i]); }))
+            if (std::none_of(present.begin(), present.end(),
+                             [&](const std::string& p) { return sameName(p, columns[i]); }))
                 continue;
             kept_.push_back(i);
             cols += (cols.empty() ? "" : ", ") + quoteIdentifier(columns[i]);
@@ -98,6 +99,7 @@ public:
     explicit Rng(uint32_t seed) : engine_(seed) {}
     int between(int lo, int hi) { return lo + int(engine_() % uint32_t(hi - lo + 1)); }
     bool chance(int percent) { return between(1, 100) <= percent; }
+
 private:
     std::mt19937 engine_;
 };
@@ -121,8 +123,8 @@ constexpr double kVatRate[9] = {0, 4, 8, 18, 36, 0, 4.5, 9, 19};
 
 } // namespace
 
-void CreateStoreAtVersion(Database& db, const std::vector<TableDef>& currentTables,
-                          const std::vector<ViewDef>& views, int version)
+void CreateStoreAtVersion(Database& db, const std::vector<TableDef>& currentTables, const std::vector<ViewDef>& views,
+                          int version)
 {
     Transaction tx(db);
     std::vector<std::string> counters;
@@ -149,7 +151,10 @@ void CreateStoreAtVersion(Database& db, const std::vector<TableDef>& currentTabl
     tx.commit();
 }
 
-StoreSizes DesignSizes() { return StoreSizes{}; }
+StoreSizes DesignSizes()
+{
+    return StoreSizes{};
+}
 
 StoreSizes ThreeYearSizes()
 {
@@ -190,21 +195,27 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
 
     Inserter customers(db, "Pelatologio", {"AA", "kvdikos", "Epvnymia", "Polh", "AFM", "DOY"});
     for (int i = 1; i <= sizes.customers; ++i)
-        customers.row({i, std::to_string(i), i == 1 ? std::string("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ") : pad("ΠΕΛΑΤΗΣ ", i, 5),
-                       "ΑΘΗΝΑ", pad("1", i, 8), "Α ΑΘΗΝΩΝ"});
+        customers.row({i, std::to_string(i), i == 1 ? std::string("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ") : pad("ΠΕΛΑΤΗΣ ", i, 5), "ΑΘΗΝΑ",
+                       pad("1", i, 8), "Α ΑΘΗΝΩΝ"});
     Inserter suppliers(db, "Promhueytes", {"AA", "kvdikos", "epvnymia", "Polh", "AFM", "DOY"});
     for (int i = 1; i <= sizes.suppliers; ++i)
         suppliers.row({i, "", pad("ΠΡΟΜΗΘΕΥΤΗΣ ", i, 4), "ΠΕΙΡΑΙΑΣ", pad("9", i, 8), "Α ΠΕΙΡΑΙΑ"});
 
     // Catalogue rows and their stock.
-    struct Item { std::string code; std::string name; int vat; double price; int dept; };
+    struct Item {
+        std::string code;
+        std::string name;
+        int vat;
+        double price;
+        int dept;
+    };
     std::vector<Item> items;
     items.reserve(size_t(sizes.items));
     Inserter eidos(db, "Eidos",
                    {"AA", "AA_katasthmatos", "Kvdikos", "Perigrafh", "fpa", "timh_pvlhshs", "posothta",
                     "Nr_Deltio_Apostolhs", "Hmeromhnia_Deltioy", "Kathgoria_tameiakhs", "Exei_epistraffei",
-                    "EinaiTyposOrZentara", "aa_promhueyth", "Yposynolo", "Ajia_ana_temaxio", "AjiaFPA",
-                    "Ajia_deltioy", "KATHGORIA_PROIONTOS", "barcode"});
+                    "EinaiTyposOrZentara", "aa_promhueyth", "Yposynolo", "Ajia_ana_temaxio", "AjiaFPA", "Ajia_deltioy",
+                    "KATHGORIA_PROIONTOS", "barcode"});
     Inserter stock(db, "Posothta_eidvn",
                    {"AA", "aa_eidoys", "AA_katasthmatos", "Kvdikos_eidoys", "synolo_posothtas",
                     "Na_exei_elaxisth_posothta", "Elaxisth_posothta"});
@@ -212,8 +223,8 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
         const int dept = rng.between(1, kDepartments);
         Item it{pad("E", i, 7), pad("ΕΙΔΟΣ ", i, 6), 1 + (dept - 1) % 8, rng.between(50, 5000) / 100.0, dept};
         const std::string category = "ΚΑΤΗΓΟΡΙΑ " + std::to_string(rng.between(1, kCategories));
-        eidos.row({i, 0, it.code, it.name, it.vat, it.price, 0, "", "1800-01-01 00:00:00", dept, false, false, 0,
-                   0.0, 0.0, 0.0, 0.0, category, pad("520", i, 10)});
+        eidos.row({i, 0, it.code, it.name, it.vat, it.price, 0, "", "1800-01-01 00:00:00", dept, false, false, 0, 0.0,
+                   0.0, 0.0, 0.0, category, pad("520", i, 10)});
         const bool watched = rng.chance(10);
         stock.row({i, i, 0, it.code, rng.between(0, 200), watched, watched ? 5 : 0});
         items.push_back(std::move(it));
@@ -221,9 +232,9 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
     out.items = out.stockRows = sizes.items;
 
     // Purchases of other goods, ten lines to a supplier document, with the document's totals.
-    Inserter totals(db, "Ajies_timologioy",
-                    {"AA", "AA_katasthmatos", "Hmeromhnia", "Ariumos", "Prohmueyths", "Synolo", "FPA", "Posothta",
-                     "Spare1"});
+    Inserter totals(
+        db, "Ajies_timologioy",
+        {"AA", "AA_katasthmatos", "Hmeromhnia", "Ariumos", "Prohmueyths", "Synolo", "FPA", "Posothta", "Spare1"});
     for (int p = 0; p < sizes.purchases && !items.empty(); p += 10) {
         const std::string when = dayText(sizes.startYear, rng.between(0, periodDays - 1));
         const int supplier = rng.between(1, std::max(1, sizes.suppliers));
@@ -268,8 +279,8 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
             const double value = net * qty;
             const double lineVat = value * rate / 100.0;
             total += value + lineVat;
-            lines.row({line + 1, 0, d, itemIndex + 1, it.code, it.name, "Τεμ.", qty, rate, net, value, 0.0, 0.0,
-                       value, lineVat, it.dept, value + lineVat});
+            lines.row({line + 1, 0, d, itemIndex + 1, it.code, it.name, "Τεμ.", qty, rate, net, value, 0.0, 0.0, value,
+                       lineVat, it.dept, value + lineVat});
         }
         headers.row({d, 0, type, type == 1 ? "Α" : (type == 2 ? "Β" : "Γ"), d % 32765 + 1,
                      dayText(sizes.startYear, day), pad("", 8 + d % 12, 2) + ":" + pad("", d % 60, 2), 1, total,
@@ -281,8 +292,8 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
     db.execute("UPDATE aa_auto SET eidos = ?, posothta_eidvn = ?, timologio = ?, Eidh_timologioy = ?,"
                " parastatika = 3, pelatologio = ?, Promhueytes = ?, kathgories_eidvn = ?, Ekdotes = ?,"
                " AA_sbhmeno = ?",
-               {out.items + out.purchases, out.stockRows, out.documents, out.lines, sizes.customers,
-                sizes.suppliers, kDepartments, kCategories, deletionSerial});
+               {out.items + out.purchases, out.stockRows, out.documents, out.lines, sizes.customers, sizes.suppliers,
+                kDepartments, kCategories, deletionSerial});
     tx.commit();
     return out;
 }

@@ -14,15 +14,15 @@ namespace kiostra::test {
 // Creates in an empty database the tables, indexes and saved queries a store had at schema
 // `version` (1 to 9), derived from the current layout by undoing the later upgrade steps,
 // with the `aa_auto` row (every counter 0) and a `taytothta` row holding that version.
-void CreateStoreAtVersion(Database& db, const std::vector<TableDef>& currentTables,
-                          const std::vector<ViewDef>& views, int version);
+void CreateStoreAtVersion(Database& db, const std::vector<TableDef>& currentTables, const std::vector<ViewDef>& views,
+                          int version);
 
 struct StoreSizes {
-    int items = 50000;            // catalogue rows, each with its stock row
-    int documents = 150000;       // Timologio headers over the period
-    int lines = 500000;           // Eidh_timologioy rows
-    int purchases = 20000;        // Eidos purchase rows of other goods
-    int years = 1;                // the period the documents and purchases spread over
+    int items = 50000;      // catalogue rows, each with its stock row
+    int documents = 150000; // Timologio headers over the period
+    int lines = 500000;     // Eidh_timologioy rows
+    int purchases = 20000;  // Eidos purchase rows of other goods
+    int years = 1;          // the period the documents and purchases spread over
     int customers = 300;
     int suppliers = 60;
     int startYear = 2025;

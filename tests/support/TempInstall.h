@@ -14,6 +14,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path programDir() const { return root_ / "program"; }
     std::filesystem::path settingsDir() const { return root_ / "settings"; }
+
 private:
     std::filesystem::path root_;
 };

@@ -72,20 +72,21 @@ using ExtraCheck = std::function<void(QWidget&)>;
 struct WindowCase {
     const char* name;
     Factory make;
-    ExtraCheck extra = {};   // what this window must show beyond the common checks
+    ExtraCheck extra = {}; // what this window must show beyond the common checks
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-template <typename W, typename... Args>
-Factory plain(Args... args)
+template <typename W, typename... Args> Factory plain(Args... args)
 {
     return [=](WindowShop&) -> std::unique_ptr<QWidget> { return std::make_unique<W>(args...); };
 }
 
 // A window that takes the shop's message service.
-template <typename W>
-Factory reporting()
+template <typename W> Factory reporting()
 {
     return [](WindowShop& s) -> std::unique_ptr<QWidget> { return std::make_unique<W>(s.messages); };
 }
@@ -124,7 +125,8 @@ ExtraCheck wholeLines(const char* list)
         const QFontMetrics fm(l->font());
         for (int i = 0; i < m->rowCount(); ++i) {
             const QString text = m->data(m->index(i, 0)).toString();
-            EXPECT_LE(fm.horizontalAdvance(text) + 4, l->viewport()->width()) << list << " \"" << text.toStdString() << "\"";
+            EXPECT_LE(fm.horizontalAdvance(text) + 4, l->viewport()->width())
+                << list << " \"" << text.toStdString() << "\"";
         }
     };
 }
@@ -148,44 +150,90 @@ std::vector<WindowCase> windowCases()
         {"ItemsWithSearch", [](WindowShop& s) { return s.itemsWindow("Τ"); }, wholeLines("DBList1_0")},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); }},
         {"LineValue", [](WindowShop&) { return std::make_unique<items::LineValueDialog>(WindowShop::purchaseLine); }},
-        {"SupplierDocumentChange", [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); }},
+        {"SupplierDocumentChange",
+         [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); }},
         {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); }},
-        {"MinimumQuantities", [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); }},
+        {"MinimumQuantities",
+         [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); }},
         {"StockCorrection", [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(s.messages); }},
         {"StockRebuild", plain<items::StockRebuildPrompt>()},
         {"Sales", [](WindowShop& s) { return s.salesWindow(); }, atLeastRows("Grid1_0", 12)},
         {"SalesWith15Lines", [](WindowShop& s) { return s.salesWindow(15); }, atLeastRows("Grid1_0", 12)},
-        {"Payment", [](WindowShop& s) { return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση του παραστατικού;", "1.234,56", s.messages); }},
+        {"Payment",
+         [](WindowShop& s) {
+             return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση του παραστατικού;", "1.234,56",
+                                                           s.messages);
+         }},
         {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.messages); }},
-        {"DocumentSearch", [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); }},
+        {"DocumentSearch",
+         [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); }},
         {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); }},
-        {"DescriptionFinder", [](WindowShop& s) { return std::make_unique<sales::DescriptionFinderWindow>(s.db(), s.messages); }},
-        {"Receipt", [](WindowShop& s) {
-             settings::save("Zentara", "Stoixeia", "kathgoria", "7");   // the receipt shows only with it
+        {"DescriptionFinder",
+         [](WindowShop& s) { return std::make_unique<sales::DescriptionFinderWindow>(s.db(), s.messages); }},
+        {"Receipt",
+         [](WindowShop& s) {
+             settings::save("Zentara", "Stoixeia", "kathgoria", "7"); // the receipt shows only with it
              return std::make_unique<press::ReceiptWindow>(s.messages);
-         }, atLeastRows("Grid1", 6)},
+         },
+         atLeastRows("Grid1", 6)},
         {"Publications", [](WindowShop& s) { return press::MakePublicationsWindow(s.messages); }},
         {"Publishers", [](WindowShop& s) { return press::MakePublishersWindow(s.messages); }},
         {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }},
-        {"ReceiptItemFinder", [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }},
-        {"StockReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, s.messages); }},
-        {"SupplierReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, s.messages); }},
-        {"Returns", [](WindowShop& s) {
-             s.db().execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΠΡΑΚΤΟΡΕΙΟ ΔΙΑΝΟΜΗΣ ΤΥΠΟΥ ΑΕ')");
+        {"ReceiptItemFinder",
+         [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }},
+        {"StockReports",
+         [](WindowShop& s) {
+             return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, s.messages);
+         }},
+        {"SupplierReports",
+         [](WindowShop& s) {
+             return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, s.messages);
+         }},
+        {"Returns",
+         [](WindowShop& s) {
+             s.db().execute(
+                 "INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΠΡΑΚΤΟΡΕΙΟ ΔΙΑΝΟΜΗΣ ΤΥΠΟΥ ΑΕ')");
              return std::make_unique<press::ReturnsWindow>(s.messages);
          }},
-        {"IssueCodeBuilder", [](WindowShop& s) { return std::make_unique<press::IssueCodeBuilder>(s.db(), s.messages); }},
-        {"IssueFinderByDescription", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByDescription, s.db(), s.messages); }},
-        {"IssueFinderByCode", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByIssueCode, s.db(), s.messages); }},
-        {"IssueFinderByTitle", [](WindowShop& s) { return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByTitle, s.db(), s.messages); }},
-        {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
-        {"ReturnNote", [](WindowShop& s) -> std::unique_ptr<QWidget> { return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.messages, nullptr); }},
-        {"NewCompany", [](WindowShop& s) { return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir()); }},
+        {"IssueCodeBuilder",
+         [](WindowShop& s) { return std::make_unique<press::IssueCodeBuilder>(s.db(), s.messages); }},
+        {"IssueFinderByDescription",
+         [](WindowShop& s) {
+             return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByDescription, s.db(),
+                                                                 s.messages);
+         }},
+        {"IssueFinderByCode",
+         [](WindowShop& s) {
+             return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByIssueCode, s.db(),
+                                                                 s.messages);
+         }},
+        {"IssueFinderByTitle",
+         [](WindowShop& s) {
+             return std::make_unique<press::ReceivedIssueFinder>(press::IssueFinderKind::ByTitle, s.db(), s.messages);
+         }},
+        {"ReturnableItemFinder",
+         [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
+        {"ReturnNote",
+         [](WindowShop& s) -> std::unique_ptr<QWidget> {
+             return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.messages, nullptr);
+         }},
+        {"NewCompany",
+         [](WindowShop& s) {
+             return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir());
+         }},
         {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }},
         {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); }},
-        {"SalesReportCriteria", [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }},
-        {"SalesReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, s.messages); }},
-        {"StockBalanceReports", [](WindowShop& s) { return std::make_unique<ReportPreviewWindow>(salesreports::stockBalanceReportWindowSpec({}), nullptr, s.messages); }},
+        {"SalesReportCriteria",
+         [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }},
+        {"SalesReports",
+         [](WindowShop& s) {
+             return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, s.messages);
+         }},
+        {"StockBalanceReports",
+         [](WindowShop& s) {
+             return std::make_unique<ReportPreviewWindow>(salesreports::stockBalanceReportWindowSpec({}), nullptr,
+                                                          s.messages);
+         }},
         {"ContentChoicePrompt", plain<salesreports::ContentChoicePrompt>()},
         {"QuantityRangePrompt", plain<salesreports::QuantityRangePrompt>()},
         {"DaysBackPrompt", plain<salesreports::DaysBackPrompt>()},
@@ -229,7 +277,7 @@ int neededWidth(const QLineEdit& box)
     const double perChar = AcceptsDigitsOnly(&box) ? fm.horizontalAdvance(QLatin1Char('0'))
                                                    : fm.horizontalAdvance(capitals) / capitals.size();
     const QMargins m = box.textMargins();
-    return int(perChar * box.maxLength()) + m.left() + m.right() + 2 * 2 + 2;   // frame, cursor
+    return int(perChar * box.maxLength()) + m.left() + m.right() + 2 * 2 + 2; // frame, cursor
 }
 
 // A label draws "&" as the access key only when it has a buddy to move to.
@@ -283,8 +331,8 @@ TEST_P(WindowFit, EveryControlLiesInsideItsWindowAndParent)
     const QRect area = window->rect();
     for (QWidget* c : controls(*window)) {
         const QRect r(c->mapTo(window.get(), QPoint(0, 0)), c->size());
-        EXPECT_TRUE(area.contains(r)) << path(*c).toStdString() << " at " << r.x() << "," << r.y() << " "
-                                      << r.width() << "x" << r.height() << " outside the window";
+        EXPECT_TRUE(area.contains(r)) << path(*c).toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+                                      << "x" << r.height() << " outside the window";
         QWidget* parent = c->parentWidget();
         if (parent != window.get()) {
             EXPECT_TRUE(parent->rect().contains(c->geometry())) << path(*c).toStdString() << " cut by its parent";
@@ -333,8 +381,8 @@ TEST_P(WindowFit, LabelsShowAccessKeysNotAmpersands)
 {
     for (QWidget* c : controls(*window)) {
         if (auto* label = qobject_cast<QLabel*>(c)) {
-            EXPECT_FALSE(showsLiteralAmpersand(*label)) << path(*label).toStdString() << " \""
-                                                        << label->text().toStdString() << "\"";
+            EXPECT_FALSE(showsLiteralAmpersand(*label))
+                << path(*label).toStdString() << " \"" << label->text().toStdString() << "\"";
         }
     }
 }
@@ -386,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(AllWindows, WindowFit, ::testing::ValuesIn(windowCases(
 // The offscreen screen of these tests is the till's: 1024 x 738.
 int main(int argc, char** argv)
 {
-    const QString config = QDir::temp().filePath(QString("kiostra-screen-%1.json").arg(QCoreApplication::applicationPid()));
+    const QString config =
+        QDir::temp().filePath(QString("kiostra-screen-%1.json").arg(QCoreApplication::applicationPid()));
     {
         QFile f(config);
         f.open(QIODevice::WriteOnly);

@@ -43,16 +43,25 @@ constexpr bool Closes = true, StaysOpen = false;
 struct KeyCase {
     const char* name;
     std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
-    const char* box;   // a text box of the window, for Enter
+    const char* box; // a text box of the window, for Enter
     OnEnter enter;
     bool f12;
     bool escape;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-template <typename W> std::unique_ptr<QWidget> made(WindowShop&) { return std::make_unique<W>(); }
-template <typename W> std::unique_ptr<QWidget> reporting(WindowShop& s) { return std::make_unique<W>(s.messages); }
+template <typename W> std::unique_ptr<QWidget> made(WindowShop&)
+{
+    return std::make_unique<W>();
+}
+template <typename W> std::unique_ptr<QWidget> reporting(WindowShop& s)
+{
+    return std::make_unique<W>(s.messages);
+}
 
 std::vector<KeyCase> keyCases()
 {
@@ -61,45 +70,57 @@ std::vector<KeyCase> keyCases()
         {"Login", reporting<shell::LoginWindow>, "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
         {"StoreSelection", reporting<shell::StoreSelectionWindow>, nullptr, OnEnter::Stays, Closes, StaysOpen},
         {"StoreDetails", reporting<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
-        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); }, "Text1_1", OnEnter::MovesOn, Closes, Closes},
+        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); }, "Text1_1",
+         OnEnter::MovesOn, Closes, Closes},
         {"Items", reporting<items::ItemsWindow>, "Text1_4", OnEnter::MovesOn, Closes, StaysOpen},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); },
          "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
-        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
-         "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
+        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); }, "Text1_0",
+         OnEnter::MovesOn, Closes, StaysOpen},
         {"SupplierDocumentChange",
-         [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); },
-         "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
-        {"MinimumQuantities", [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); },
-         nullptr, OnEnter::Stays, Closes, Closes},
-        {"Payment", [](WindowShop& s) { return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση;", "1.234,56", s.messages); },
+         [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); }, "Text1_0",
+         OnEnter::MovesOn, Closes, StaysOpen},
+        {"MinimumQuantities",
+         [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); }, nullptr,
+         OnEnter::Stays, Closes, Closes},
+        {"Payment",
+         [](WindowShop& s) {
+             return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση;", "1.234,56", s.messages);
+         },
          "Text1_4", OnEnter::MovesOn, Closes, Closes},
-        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.messages); }, nullptr, OnEnter::Stays,
-         Closes, Closes},
-        {"DocumentSearch", [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); },
+        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.messages); }, nullptr,
+         OnEnter::Stays, Closes, Closes},
+        {"DocumentSearch",
+         [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); },
          "Text1_0", OnEnter::MovesOn, Closes, Closes},
-        {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); }, "Text1_1",
-         OnEnter::MovesOn, StaysOpen, Closes},
+        {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); },
+         "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
         {"Sales", [](WindowShop& s) { return s.salesWindow(); }, "Text1_3", OnEnter::MovesOn, Closes, StaysOpen},
-        {"Receipt", [](WindowShop& s) {
+        {"Receipt",
+         [](WindowShop& s) {
              settings::save("Zentara", "Stoixeia", "kathgoria", "7");
              return std::make_unique<press::ReceiptWindow>(s.messages);
-         }, "Text1_1", OnEnter::MovesOn, Closes, Closes},
+         },
+         "Text1_1", OnEnter::MovesOn, Closes, Closes},
         {"Returns", [](WindowShop& s) { return std::make_unique<press::ReturnsWindow>(s.messages); }, "Text1_1",
          OnEnter::MovesOn, Closes, Closes},
-        {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }, nullptr,
-         OnEnter::Stays, Closes, Closes},
-        {"ReceiptItemFinder", [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); },
-         "Text1_0", OnEnter::MovesOn, StaysOpen, Closes},
-        {"ReturnableItemFinder", [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); },
+        {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); },
          nullptr, OnEnter::Stays, Closes, Closes},
-        {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }, "Text1_0",
-         OnEnter::MovesOn, Closes, Closes},
+        {"ReceiptItemFinder",
+         [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }, "Text1_0",
+         OnEnter::MovesOn, StaysOpen, Closes},
+        {"ReturnableItemFinder",
+         [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }, nullptr,
+         OnEnter::Stays, Closes, Closes},
+        {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); },
+         "Text1_0", OnEnter::MovesOn, Closes, Closes},
         {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); },
          "Text1_0", OnEnter::MovesOn, Closes, Closes},
-        {"SalesReportCriteria", [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); },
-         "Text1_0", OnEnter::MovesOn, Closes, Closes},
-        {"QuantityRangePrompt", made<salesreports::QuantityRangePrompt>, "Text1_0", OnEnter::MovesOn, StaysOpen, StaysOpen},
+        {"SalesReportCriteria",
+         [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }, "Text1_0",
+         OnEnter::MovesOn, Closes, Closes},
+        {"QuantityRangePrompt", made<salesreports::QuantityRangePrompt>, "Text1_0", OnEnter::MovesOn, StaysOpen,
+         StaysOpen},
     };
 }
 
@@ -157,8 +178,8 @@ TEST_P(WindowKeysTable, EnterInABoxMovesOnAsTab)
     ASSERT_TRUE(open()) << "Enter closed the window";
     QWidget* afterTab = focusedIn(Qt::Key_Tab, box);
     ASSERT_NE(afterTab, box);
-    EXPECT_EQ(afterEnter, afterTab) << (afterEnter ? afterEnter->objectName().toStdString() : "nothing") << " instead of "
-                                    << afterTab->objectName().toStdString();
+    EXPECT_EQ(afterEnter, afterTab) << (afterEnter ? afterEnter->objectName().toStdString() : "nothing")
+                                    << " instead of " << afterTab->objectName().toStdString();
     EXPECT_TRUE(open());
 }
 

@@ -18,12 +18,13 @@ void WindowShop::SetUp()
     resetSharedState();
     db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
     // An item with the longest code, barcode and description.
-    db_->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
-                 " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, barcode) VALUES (19, '123456789012345',"
-                 " 'ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ', 3, 4.5, '1800-01-01 00:00:00', 1, '0', 0, 0, '5201234567890')");
+    db_->execute(
+        "INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
+        " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, barcode) VALUES (19, '123456789012345',"
+        " 'ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ', 3, 4.5, '1800-01-01 00:00:00', 1, '0', 0, 0, '5201234567890')");
     db_->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas)"
                  " VALUES (8, 19, '123456789012345', 1250)");
-    db_->execute("UPDATE Eidos SET aa_promhueyth = 1");   // the catalogue lists items of a supplier
+    db_->execute("UPDATE Eidos SET aa_promhueyth = 1"); // the catalogue lists items of a supplier
     db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
     db_->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM) VALUES (1, '1', 'ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ', '1')");
     db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
@@ -37,9 +38,13 @@ void WindowShop::SetUp()
     CurrentUserName = "ΤΑΜΙΑΣ";
     MayChangeStoreDetails = MaySeeAllReports = MaySeeHiddenKeys = true;
     EventsLive = true;
-    for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"}, {"PelathsLianikhs", "1"},
-                              {"YparxeiTameiakh", "-1"}, {"NaGinetePolhsh", "False"}, {"LeitoyrgiaSeEuro", "2"},
-                              {"Kvdikos", "1234"}, {"Epvnymia", "ΚΙΟΣΚΙ"}})
+    for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"},
+                              {"PelathsLianikhs", "1"},
+                              {"YparxeiTameiakh", "-1"},
+                              {"NaGinetePolhsh", "False"},
+                              {"LeitoyrgiaSeEuro", "2"},
+                              {"Kvdikos", "1234"},
+                              {"Epvnymia", "ΚΙΟΣΚΙ"}})
         settings::save("Zentara", "Stoixeia", key, value);
     settings::save("Kiostra", "Installation", "CredentialKey", "12345");
 }

@@ -40,7 +40,7 @@ public:
     std::unique_ptr<Database> db_;
     std::unique_ptr<sales::SalesSession> session_;
     ScriptedMessages messages;
-    QLineEdit printerBox;   // the store-details box the printer list writes into
+    QLineEdit printerBox; // the store-details box the printer list writes into
 };
 
 } // namespace kiostra::test
