@@ -131,7 +131,7 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
     connect(create_, &QPushButton::clicked, this, [this] { runAction(&NewCompanyWindow::createCompany); });
     connect(delete_, &QPushButton::clicked, this, [this] { runAction(&NewCompanyWindow::deleteCompany); });
     connect(exit_, &QPushButton::clicked, this, [this] {
-        if (!busy_)
+        if (!hourglass_.busy())
             close();
     });
     // A click (or arrow key) on the list; refilling it leaves the buttons as they are.
@@ -152,7 +152,7 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
 
 void NewCompanyWindow::closeEvent(QCloseEvent* event)
 {
-    if (busy_) {
+    if (hourglass_.busy()) {
         event->ignore(); // a creation or deletion is under way
         return;
     }
@@ -213,18 +213,15 @@ const CompanyEntry* NewCompanyWindow::chosenEntry() const
 
 void NewCompanyWindow::runAction(void (NewCompanyWindow::*action)())
 {
-    if (busy_)
+    HourglassScope busy(hourglass_);
+    if (!busy.entered())
         return; // the hourglass is showing: an action is still running
-    busy_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         (this->*action)();
     } catch (const std::exception& e) {
         qWarning().noquote() << "new-company action failed:" << QString::fromUtf8(e.what());
         messages_.show(e.what(), kDefaultTitle, MsgIcon::Critical);
     }
-    QApplication::restoreOverrideCursor();
-    busy_ = false;
 }
 
 void NewCompanyWindow::createCompany()

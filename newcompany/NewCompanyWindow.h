@@ -2,6 +2,7 @@
 // Brelvo_kentrikh: the new-company utility's only window. It lists the stores of the program
 // folder, makes a new period's store from the chosen one and deletes a store.
 #include "newcompany/NewCompany.h"
+#include "widgets/BusyGuard.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ public:
     // GemiseEtaireies: refills the list and clears the new company's boxes.
     void fillCompanies();
 
-    bool busy() const { return busy_; }
+    bool busy() const { return hourglass_.busy(); }
 
 signals:
     // Stage and rows of a creation under way, for the progress box (and tests).
@@ -50,7 +51,7 @@ private:
     QPushButton* create_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* exit_ = nullptr;
-    bool busy_ = false;
+    Hourglass hourglass_;
     bool centred_ = false;
     bool filling_ = false;
 };
