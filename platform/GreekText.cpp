@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -99,7 +100,17 @@ std::string fold(std::string_view text)
 
 int compare(std::string_view a, std::string_view b)
 {
-    size_t i = 0, j = 0;
+    // Equal leading bytes weigh nothing in any of the three orders, so the walk starts at the
+    // last character boundary before the first difference. Sorts compare many equal texts.
+    size_t same = size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    if (same == a.size() && same == b.size())
+        return 0;
+    const auto continues = [](std::string_view s, size_t k) {
+        return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (continues(a, same) || continues(b, same)))
+        --same;
+    size_t i = same, j = same;
     int accentOrder = 0;
     int pointOrder = 0;
     while (i < a.size() && j < b.size()) {
