@@ -202,6 +202,14 @@ Value Statement::column(int i) const
     }
 }
 
+std::optional<std::string_view> Statement::columnText(int i) const
+{
+    if (sqlite3_column_type(stmt_, i) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return std::string_view(t ? t : "", size_t(sqlite3_column_bytes(stmt_, i)));
+}
+
 void Statement::execute()
 {
     try {

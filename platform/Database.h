@@ -65,6 +65,9 @@ public:
     int columnCount() const;
     std::string columnName(int i) const;
     Value column(int i) const;
+    // A text column's bytes without a copy, valid until the next step or reset; nothing for
+    // any other type (read those with column()).
+    std::optional<std::string_view> columnText(int i) const;
     void execute(); // step to completion, then reset
 
 private:

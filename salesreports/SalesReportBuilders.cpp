@@ -245,8 +245,9 @@ void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportP
     r.SetupReportPage();
     r.Tg.StartDocument();
     for (const Section& s : sections) {
-        const auto lines = data.saleLines(s.kind, period, codes, content);
-        if (!startSection(r, s.title + periodText() + r.LineBreak, lines.empty(), s.none + r.LineBreak, "|||||"))
+        RowRuns<SaleLine> lines = data.saleLines(s.kind, period, codes, content);
+        std::vector<SaleLine> part = lines.next();
+        if (!startSection(r, s.title + periodText() + r.LineBreak, part.empty(), s.none + r.LineBreak, "|||||"))
             continue;
         std::string keptCode, keptDescription;
         double keptUnit = 0, rowUnit = 0, sectionValue = 0;
@@ -262,17 +263,19 @@ void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportP
             rowUnit = 0;
             ++r.RowNumber;
         };
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const SaleLine& l = lines[i];
-            keptCode = l.code;
-            keptDescription = l.description;
-            keptUnit = unitPrice(l.value, l.quantity);
-            rowUnit = TruncateAmount(keptUnit);
-            rowQuantity += l.quantity;
-            if (i + 1 < lines.size()) {
-                const SaleLine& next = lines[i + 1];
-                if (next.code != keptCode || cents(unitPrice(next.value, next.quantity)) != cents(keptUnit))
+        // A run of lines of one code at one unit price to the cent makes an item row; it is
+        // printed when the next line is of another run.
+        bool taken = false;
+        for (; !part.empty(); part = lines.next()) {
+            for (const SaleLine& l : part) {
+                if (taken && (l.code != keptCode || cents(unitPrice(l.value, l.quantity)) != cents(keptUnit)))
                     itemRow();
+                keptCode = l.code;
+                keptDescription = l.description;
+                keptUnit = unitPrice(l.value, l.quantity);
+                rowUnit = TruncateAmount(keptUnit);
+                rowQuantity += l.quantity;
+                taken = true;
             }
         }
         itemRow();
@@ -509,7 +512,8 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
     };
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
-        const auto rows = data.lineGroups(kKinds[s], q->period, q->categories, q->codes, false);
+        RowRuns<LineGroup> groups = data.lineGroups(kKinds[s], q->period, q->categories, q->codes, false);
+        std::vector<LineGroup> rows = groups.next();
         if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||", sizes[s]))
             continue;
         int64_t sectionQuantity = 0, categoryQuantity = 0;
@@ -523,29 +527,31 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
             return std::to_string(r.RowNumber) + "|" + categoryCell + "|" + keptDescription + "|" + keptCode + "|" +
                 pieces(rowQuantity) + "|" + money(rowUnit) + "|" + money(rowQuantity * rowUnit);
         };
-        for (const LineGroup& g : rows) {
-            const double unit = unitPrice(g.lineValue, g.lineQuantity);
-            if (g.code != keptCode || cents(unit) != cents(keptUnit)) {
-                row(r, itemRowText());
-                categoryCell.clear();
-                categoryValue += rowQuantity * rowUnit;
-                sectionValue += rowQuantity * rowUnit;
-                categoryQuantity += int64_t(rowQuantity);
-                sectionQuantity += int64_t(rowQuantity);
-                keptCode = g.code;
-                keptDescription = g.description;
-                rowUnit = unit;
-                rowQuantity = 0;
-                ++r.RowNumber;
-            }
-            rowQuantity += double(g.quantity);
-            keptUnit = unit;
-            if (g.category != keptCategory) {
-                keptCategory = categoryCell = g.category;
-                if (categoryQuantity > 0)
-                    redRow(r, "|Μερικό σύνολο|||" + pieces(double(categoryQuantity)) + "||" + money(categoryValue));
-                categoryQuantity = 0;
-                categoryValue = 0;
+        for (; !rows.empty(); rows = groups.next()) {
+            for (const LineGroup& g : rows) {
+                const double unit = unitPrice(g.lineValue, g.lineQuantity);
+                if (g.code != keptCode || cents(unit) != cents(keptUnit)) {
+                    row(r, itemRowText());
+                    categoryCell.clear();
+                    categoryValue += rowQuantity * rowUnit;
+                    sectionValue += rowQuantity * rowUnit;
+                    categoryQuantity += int64_t(rowQuantity);
+                    sectionQuantity += int64_t(rowQuantity);
+                    keptCode = g.code;
+                    keptDescription = g.description;
+                    rowUnit = unit;
+                    rowQuantity = 0;
+                    ++r.RowNumber;
+                }
+                rowQuantity += double(g.quantity);
+                keptUnit = unit;
+                if (g.category != keptCategory) {
+                    keptCategory = categoryCell = g.category;
+                    if (categoryQuantity > 0)
+                        redRow(r, "|Μερικό σύνολο|||" + pieces(double(categoryQuantity)) + "||" + money(categoryValue));
+                    categoryQuantity = 0;
+                    categoryValue = 0;
+                }
             }
         }
         row(r, itemRowText());
@@ -623,7 +629,7 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
         DayByDay<LineGroup> days(q->period, [&](const Period& day) {
-            return data.lineGroups(kKinds[s], day, q->categories, q->codes, true);
+            return data.lineGroups(kKinds[s], day, q->categories, q->codes, true).rest();
         });
         std::vector<LineGroup> rows = days.next();
         if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||||"))

@@ -5,9 +5,12 @@
 #include "database/UserDatabase.h"
 #include "platform/GreekText.h"
 #include "platform/Regional.h"
+#include "salesreports/ReportTexts.h"
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace kiostra::salesreports {
@@ -60,18 +63,28 @@ std::string inList(const std::string& column, const std::vector<std::string>& va
     return sql + ")";
 }
 
-// Live lines of live documents of one kind in the period, with their type and item row.
-std::string linesFrom(DocumentKind kind, const Period& period, Params& params)
+// Live lines of live documents of one kind in the period, with their type and (unless the
+// caller looks it up itself) their item row.
+std::string linesFrom(DocumentKind kind, const Period& period, Params& params, bool joinItemRow = true)
 {
     // The period picks the documents by their date index first; their lines follow.
-    return " FROM Timologio t"
-           " CROSS JOIN Eidh_timologioy l ON l.AA_timologioy = t.AA"
-           " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
-           " JOIN Eidos e ON e.AA = l.AA_eidoys"
-           " WHERE " +
+    return std::string(" FROM Timologio t"
+                       " CROSS JOIN Eidh_timologioy l ON l.AA_timologioy = t.AA"
+                       " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy") +
+        (joinItemRow ? " JOIN Eidos e ON e.AA = l.AA_eidoys" : "") + " WHERE " +
         periodCondition("t.Hmeromhnia", period, params) + " AND t.einaiDiagrameno = 0 AND l.einaiDiagrameno = 0 AND " +
         kindCondition(kind);
 }
+
+// A number as the engine orders and groups it: NULL before any value.
+struct Number {
+    bool present = false;
+    double value = 0;
+    Number() = default;
+    explicit Number(const Value& v) : present(!v.isNull()), value(present ? v.toDouble() : 0) {}
+    bool operator==(const Number& o) const { return present == o.present && value == o.value; }
+    bool operator<(const Number& o) const { return present != o.present ? !present : value < o.value; }
+};
 
 std::string firstChars(const std::string& text, int n)
 {
@@ -102,7 +115,132 @@ double real(const Statement& st, int i)
     return st.column(i).toDouble();
 }
 
+// Rows the line reads hand out at a time, unless fewer are left (or a run of their first key is
+// longer: runs are never split).
+constexpr size_t kRowsAtOnce = 500;
+
+// Puts the lines in runs of their first sort key, `firstKey(line)` from 0 to keys - 1, keeping
+// the order they were read in within a run. Run k is [result[k], result[k + 1]).
+template <class Line, class FirstKey>
+std::vector<size_t> intoRuns(std::vector<Line>& lines, size_t keys, FirstKey firstKey)
+{
+    std::vector<size_t> start(keys + 1, 0);
+    for (const Line& l : lines)
+        ++start[size_t(firstKey(l)) + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<size_t> at(start.begin(), start.end() - 1);
+    std::vector<Line> sorted(lines.size());
+    for (Line& l : lines)
+        sorted[at[size_t(firstKey(l))]++] = std::move(l);
+    lines = std::move(sorted);
+    return start;
+}
+
 } // namespace
+
+// Item rows by id: a table for the usual dense ids, a map for the rest.
+class SalesReportData::ItemRows {
+public:
+    struct Row {
+        int category = -1; // in categories(); -1 for NULL
+        Value press;       // EinaiTyposOrZentara
+    };
+
+    explicit ItemRows(Database& db)
+    {
+        std::unordered_map<std::string, int> categoryIds;
+        std::vector<std::pair<int64_t, Row>> read;
+        Statement st =
+            db.prepare("SELECT AA, KATHGORIA_PROIONTOS, EinaiTyposOrZentara FROM Eidos WHERE AA IS NOT NULL");
+        int64_t highest = -1;
+        while (st.step()) {
+            Row row{-1, st.column(2)};
+            if (const Value category = st.column(1); !category.isNull()) {
+                const auto [it, fresh] = categoryIds.try_emplace(category.toText(), int(categories_.size()));
+                if (fresh)
+                    categories_.push_back(it->first);
+                row.category = it->second;
+            }
+            const int64_t id = st.column(0).toInt64();
+            highest = std::max(highest, id);
+            read.emplace_back(id, std::move(row));
+        }
+        const int64_t tableSize = std::min<int64_t>(highest + 1, 4 * int64_t(read.size()) + 1024);
+        slots_.assign(size_t(std::max<int64_t>(tableSize, 0)), -1);
+        rows_.reserve(read.size());
+        for (auto& [id, row] : read) {
+            if (id >= 0 && id < tableSize)
+                slots_[size_t(id)] = int32_t(rows_.size());
+            else
+                farSlots_[id] = int32_t(rows_.size());
+            rows_.push_back(std::move(row));
+        }
+    }
+
+    const Row* find(const Value& id) const
+    {
+        if (id.isNull())
+            return nullptr;
+        const int64_t n = id.toInt64();
+        int32_t slot = -1;
+        if (n >= 0 && n < int64_t(slots_.size())) {
+            slot = slots_[size_t(n)];
+        } else if (const auto it = farSlots_.find(n); it != farSlots_.end()) {
+            slot = it->second;
+        }
+        return slot < 0 ? nullptr : &rows_[size_t(slot)];
+    }
+
+    const std::vector<std::string>& categories() const { return categories_; }
+
+private:
+    std::vector<std::string> categories_;
+    std::vector<Row> rows_;
+    std::vector<int32_t> slots_;
+    std::unordered_map<int64_t, int32_t> farSlots_;
+};
+
+class SalesReportData::LineItems {
+public:
+    LineItems(const ItemRows& rows, const std::vector<std::string>& chosen) : rows_(rows)
+    {
+        // As the column's collation compares them; a row without a category is in none.
+        if (chosen.empty())
+            return;
+        inChosen_.assign(rows.categories().size(), false);
+        for (size_t k = 0; k < inChosen_.size(); ++k)
+            for (const std::string& c : chosen)
+                if (greek::compare(rows.categories()[k], c) == 0)
+                    inChosen_[k] = true;
+        narrowed_ = true;
+    }
+
+    const ItemRows::Row* find(const Value& id) const
+    {
+        const ItemRows::Row* row = rows_.find(id);
+        if (row && narrowed_ && (row->category < 0 || !inChosen_[size_t(row->category)]))
+            return nullptr;
+        return row;
+    }
+
+    const std::vector<std::string>& categories() const { return rows_.categories(); }
+
+private:
+    const ItemRows& rows_;
+    bool narrowed_ = false;
+    std::vector<bool> inChosen_;
+};
+
+SalesReportData::SalesReportData(Database& db) : db_(db) {}
+SalesReportData::~SalesReportData() = default;
+
+SalesReportData::LineItems SalesReportData::lineItems(const std::vector<std::string>& categories)
+{
+    if (!itemRows_)
+        itemRows_ = std::make_unique<ItemRows>(db_);
+    return LineItems(*itemRows_, categories);
+}
 
 std::vector<std::string> SalesReportData::categoryNames()
 {
@@ -165,32 +303,75 @@ std::vector<TakingsRow> SalesReportData::takings(DocumentKind kind, const Period
 std::vector<CategoryQuantity> SalesReportData::categoryQuantities(DocumentKind kind, const Period& period,
                                                                   const std::vector<std::string>& categories)
 {
-    // Lines are summed per item row first (a whole-number key), then per category.
-    Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(x.q) FROM"
-                      " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q" +
-        linesFrom(kind, period, params);
-    sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
-    sql += " GROUP BY l.AA_eidoys) x JOIN Eidos e ON e.AA = x.id"
-           " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
-    return rows<CategoryQuantity>(db_, sql, params, [](const Statement& st) {
-        return CategoryQuantity{text(st, 0), whole(st, 1)};
-    });
+    std::vector<CategoryQuantity> out;
+    for (const CategoryTotal& t : categoryTotals(kind, period, categories, {}))
+        out.push_back({t.category, t.quantity});
+    return out;
 }
 
-std::vector<SaleLine> SalesReportData::saleLines(DocumentKind kind, const Period& period,
-                                                 const std::vector<std::string>& codes, Content content)
+RowRuns<SaleLine> SalesReportData::saleLines(DocumentKind kind, const Period& period,
+                                             const std::vector<std::string>& codes, Content content)
 {
+    // Ordered here, not by the engine: see ReportTexts.h.
     Params params;
-    std::string sql = "SELECT l.Kvdjios, l.Perigrafh, l.Posothta, l.ajiaSeEyro" + linesFrom(kind, period, params);
+    std::string sql = "SELECT l.AA_eidoys, l.Kvdjios, l.Perigrafh, l.Posothta, l.ajiaSeEyro, l.AA" +
+        linesFrom(kind, period, params, false);
     sql += inList("l.Kvdjios", codes, params);
-    if (content == Content::OtherGoods)
-        sql += " AND e.EinaiTyposOrZentara = 0";
-    else if (content == Content::Press)
-        sql += " AND e.EinaiTyposOrZentara <> 0";
-    sql += kind == DocumentKind::Sale ? " ORDER BY l.Perigrafh, l.ajiaSeEyro, l.AA" : " ORDER BY l.Perigrafh, l.AA";
-    return rows<SaleLine>(db_, sql, params, [](const Statement& st) {
-        return SaleLine{text(st, 0), text(st, 1), whole(st, 2), real(st, 3)};
+    struct Line {
+        TextArena::Ref code, description;
+        int64_t quantity;
+        Number value, id;
+    };
+    struct Lines {
+        std::vector<Line> lines;
+        TextArena texts;
+        size_t handedOut = 0, sorted = 0;
+    };
+    auto s = std::make_shared<Lines>();
+    const LineItems items = lineItems({});
+    Statement st = db_.prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+        const auto* item = items.find(st.column(0));
+        if (!item || (content != Content::Both && item->press.isNull()))
+            continue;
+        if ((content == Content::OtherGoods && item->press.toDouble() != 0) ||
+            (content == Content::Press && item->press.toDouble() == 0))
+            continue;
+        s->lines.push_back(
+            {s->texts.add(st, 1), s->texts.add(st, 2), whole(st, 3), Number(st.column(4)), Number(st.column(5))});
+    }
+    // Sales by description, then line value; returns by description; rows alike in those in
+    // the order of their line numbers (unique), so the order is whole.
+    const bool byValue = kind == DocumentKind::Sale;
+    return RowRuns<SaleLine>([s, byValue] {
+        const auto less = [&s, byValue](const Line& a, const Line& b) {
+            if (const int c = s->texts.compare(a.description, b.description); c != 0)
+                return c < 0;
+            if (byValue && !(a.value == b.value))
+                return a.value < b.value;
+            return a.id < b.id;
+        };
+        auto& lines = s->lines;
+        const size_t from = s->handedOut;
+        const size_t to = std::min(lines.size(), from + kRowsAtOnce);
+        // The first rows are picked without sorting the rest, which is sorted on the next call.
+        if (s->sorted < to) {
+            const auto begin = lines.begin() + ptrdiff_t(from);
+            if (from == 0)
+                std::partial_sort(begin, lines.begin() + ptrdiff_t(to), lines.end(), less);
+            else
+                std::sort(begin, lines.end(), less);
+            s->sorted = from == 0 ? to : lines.size();
+        }
+        std::vector<SaleLine> out;
+        for (size_t k = from; k < to; ++k) {
+            const Line& l = lines[k];
+            out.push_back(
+                {s->texts.text(l.code), s->texts.text(l.description), l.quantity, l.value.present ? l.value.value : 0});
+        }
+        s->handedOut = to;
+        return out;
     });
 }
 
@@ -228,22 +409,103 @@ std::vector<PurchaseRow> SalesReportData::purchases(const Period& period, const 
     });
 }
 
-std::vector<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& period,
-                                                   const std::vector<std::string>& categories,
-                                                   const std::vector<std::string>& codes, bool byDate)
+RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& period,
+                                               const std::vector<std::string>& categories,
+                                               const std::vector<std::string>& codes, bool byDate)
 {
+    // Grouped and ordered here, not by the engine: see ReportTexts.h.
     Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), coalesce(l.Perigrafh, ''), coalesce(l.Kvdjios, ''),"
-                      " SUM(l.Posothta), t.Hmeromhnia, l.ajiaSeEyro, l.Posothta" +
-        linesFrom(kind, period, params);
-    sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
+    std::string sql = "SELECT l.AA_eidoys, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta" +
+        linesFrom(kind, period, params, false);
     sql += inList("l.Kvdjios", codes, params);
-    sql += " GROUP BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta";
-    sql += byDate ? " ORDER BY t.Hmeromhnia, e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, l.ajiaSeEyro, l.Posothta"
-                  : " ORDER BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta";
-    return rows<LineGroup>(db_, sql, params, [](const Statement& st) {
-        return LineGroup{text(st, 0),          text(st, 1), text(st, 2), whole(st, 3),
-                         dateOf(st.column(4)), real(st, 5), whole(st, 6)};
+    struct Line {
+        int category, date; // text ids until ranked, then ranks
+        TextArena::Ref description, code;
+        Number value, quantity;
+        int64_t pieces;
+    };
+    struct Lines {
+        std::vector<Line> lines;
+        std::vector<size_t> runs;
+        size_t next = 0;
+        TextArena texts;
+        TextRanks categories, dates{TextRanks::Order::Bytes};
+        std::vector<int> categoryIds, dateIds; // text id by rank
+        std::vector<QDate> days;               // by rank
+    };
+    auto s = std::make_shared<Lines>();
+    const LineItems items = lineItems(categories);
+    std::vector<int> categoryIds;
+    for (const std::string& c : items.categories())
+        categoryIds.push_back(s->categories.add(c));
+    int lastDate = 0;
+    Statement st = db_.prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+        const auto* item = items.find(st.column(0));
+        if (!item)
+            continue;
+        s->lines.push_back({item->category < 0 ? 0 : categoryIds[size_t(item->category)], s->dates.add(st, 3, lastDate),
+                            s->texts.add(st, 1), s->texts.add(st, 2), Number(st.column(4)), Number(st.column(5)),
+                            whole(st, 5)});
+    }
+    s->categories.rank();
+    s->dates.rank();
+    s->categoryIds.resize(s->categories.count());
+    s->dateIds.resize(s->dates.count());
+    for (size_t id = 0; id < s->categories.count(); ++id)
+        s->categoryIds[size_t(s->categories.rankOf(int(id)))] = int(id);
+    for (size_t id = 0; id < s->dates.count(); ++id)
+        s->dateIds[size_t(s->dates.rankOf(int(id)))] = int(id);
+    s->days.resize(s->dates.count());
+    for (size_t rank = 0; rank < s->days.size(); ++rank)
+        s->days[rank] = dateOf(Value(s->dates.text(s->dateIds[rank])));
+    for (Line& l : s->lines) {
+        l.category = s->categories.rankOf(l.category);
+        l.date = s->dates.rankOf(l.date);
+    }
+    // Runs of the first key (category, or date) are put in order one at a time.
+    s->runs = byDate ? intoRuns(s->lines, s->dates.count(), [](const Line& l) { return l.date; })
+                     : intoRuns(s->lines, s->categories.count(), [](const Line& l) { return l.category; });
+    return RowRuns<LineGroup>([s, byDate] {
+        // By category, description, code and date, or by date first; then value and quantity.
+        const auto compare = [&s, byDate](const Line& a, const Line& b) {
+            if (byDate && a.date != b.date)
+                return a.date < b.date ? -1 : 1;
+            if (a.category != b.category)
+                return a.category < b.category ? -1 : 1;
+            if (const int c = s->texts.compare(a.description, b.description); c != 0)
+                return c;
+            if (const int c = s->texts.compare(a.code, b.code); c != 0)
+                return c;
+            if (!byDate && a.date != b.date)
+                return a.date < b.date ? -1 : 1;
+            if (!(a.value == b.value))
+                return a.value < b.value ? -1 : 1;
+            if (!(a.quantity == b.quantity))
+                return a.quantity < b.quantity ? -1 : 1;
+            return 0;
+        };
+        std::vector<LineGroup> out;
+        while (s->next + 1 < s->runs.size() && out.size() < kRowsAtOnce) {
+            const auto begin = s->lines.begin() + ptrdiff_t(s->runs[s->next]);
+            const auto end = s->lines.begin() + ptrdiff_t(s->runs[s->next + 1]);
+            ++s->next;
+            // Alike lines keep the order they were read in: a group shows the texts of its first line.
+            std::stable_sort(begin, end, [&](const Line& a, const Line& b) { return compare(a, b) < 0; });
+            for (auto first = begin; first != end;) {
+                int64_t pieces = 0;
+                auto last = first;
+                for (; last != end && compare(*first, *last) == 0; ++last)
+                    pieces += last->pieces;
+                out.push_back({s->categories.text(s->categoryIds[size_t(first->category)]),
+                               s->texts.text(first->description), s->texts.text(first->code), pieces,
+                               s->days[size_t(first->date)], first->value.present ? first->value.value : 0,
+                               first->pieces});
+                first = last;
+            }
+        }
+        return out;
     });
 }
 
@@ -251,21 +513,58 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
                                                            const std::vector<std::string>& categories,
                                                            const std::vector<std::string>& codes)
 {
-    // A group of n equal lines is worth n times its line value; a line of 0 pieces adds nothing.
-    // Lines are summed per item row first (a whole-number key), then per category.
+    // Summed here per category of the line's item row: the engine would look up every line's
+    // item row and sort the period's lines to group them.
     Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(x.q), SUM(x.v) FROM"
-                      " (SELECT l.AA_eidoys AS id, SUM(l.Posothta) AS q,"
-                      "  SUM(CASE WHEN l.Posothta <> 0 THEN l.Posothta * (l.ajiaSeEyro * 1.0 / l.Posothta) ELSE 0 END)"
-                      "  AS v" +
-        linesFrom(kind, period, params);
-    sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
+    std::string sql = "SELECT l.AA_eidoys, l.Posothta, l.ajiaSeEyro" + linesFrom(kind, period, params, false);
     sql += inList("l.Kvdjios", codes, params);
-    sql += " GROUP BY l.AA_eidoys) x JOIN Eidos e ON e.AA = x.id"
-           " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
-    return rows<CategoryTotal>(db_, sql, params, [](const Statement& st) {
-        return CategoryTotal{text(st, 0), whole(st, 1), real(st, 2)};
-    });
+    const LineItems items = lineItems(categories);
+    struct Sum {
+        bool seen = false;
+        int64_t quantity = 0;
+        double value = 0;
+    };
+    const size_t nullCategory = items.categories().size();
+    std::vector<Sum> sums(nullCategory + 1);
+    Statement st = db_.prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+        const auto* item = items.find(st.column(0));
+        if (!item)
+            continue;
+        Sum& sum = sums[item->category < 0 ? nullCategory : size_t(item->category)];
+        sum.seen = true;
+        const Value pieces = st.column(1);
+        if (pieces.isNull())
+            continue;
+        // A group of n equal lines is worth n times its line value; a line of 0 pieces adds nothing.
+        sum.quantity += pieces.toInt64();
+        if (const double q = pieces.toDouble(); q != 0)
+            sum.value += q * (st.column(2).toDouble() / q);
+    }
+    // By category; categories the collation holds equal are one, shown as the first of them,
+    // and NULL (shown empty) comes first.
+    TextRanks ranks;
+    std::vector<int> ids;
+    for (const std::string& c : items.categories())
+        ids.push_back(ranks.add(c));
+    ranks.rank();
+    std::vector<std::pair<int, size_t>> order; // rank, category
+    for (size_t c = 0; c < sums.size(); ++c)
+        if (sums[c].seen)
+            order.emplace_back(c == nullCategory ? 0 : ranks.rankOf(ids[c]), c);
+    std::sort(order.begin(), order.end());
+    std::vector<CategoryTotal> out;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto [rank, c] = order[k];
+        if (k > 0 && order[k - 1].first == rank) {
+            out.back().quantity += sums[c].quantity;
+            out.back().value += sums[c].value;
+        } else {
+            out.push_back({c == nullCategory ? std::string() : items.categories()[c], sums[c].quantity, sums[c].value});
+        }
+    }
+    return out;
 }
 
 std::vector<StockRangeRow> SalesReportData::stockInRange(int64_t lowest, int64_t highest,

@@ -6,8 +6,12 @@
 
 #include <QDate>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,9 +128,30 @@ struct StockAtDateRow {
     int vatCode = 0; // 0 when the item has no catalogue row
 };
 
+// Rows read whole, then handed out in order a few hundred at a time, each part sorted when its
+// turn comes: a report lays out its first page before the later rows are put in order.
+template <class Row> class RowRuns {
+public:
+    explicit RowRuns(std::function<std::vector<Row>()> next) : next_(std::move(next)) {}
+    // The next rows in order; empty once every row is handed out.
+    std::vector<Row> next() { return next_(); }
+    // Every row not handed out yet.
+    std::vector<Row> rest()
+    {
+        std::vector<Row> all;
+        for (std::vector<Row> part = next(); !part.empty(); part = next())
+            all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        return all;
+    }
+
+private:
+    std::function<std::vector<Row>()> next_;
+};
+
 class SalesReportData {
 public:
-    explicit SalesReportData(Database& db) : db_(db) {}
+    explicit SalesReportData(Database& db);
+    ~SalesReportData();
 
     // --- The criteria window ------------------------------------------------------------
     std::vector<std::string> categoryNames();
@@ -144,8 +169,8 @@ public:
     std::vector<CategoryQuantity> categoryQuantities(DocumentKind kind, const Period& period,
                                                      const std::vector<std::string>& categories);
     // Every line with an item row, by description (then by line value for sales).
-    std::vector<SaleLine> saleLines(DocumentKind kind, const Period& period, const std::vector<std::string>& codes,
-                                    Content content);
+    RowRuns<SaleLine> saleLines(DocumentKind kind, const Period& period, const std::vector<std::string>& codes,
+                                Content content);
     // Lines of one document agreeing in item, description, quantity and value, by date and
     // description.
     std::vector<DayItemRow> dayItems(DocumentKind kind, const Period& period, const std::vector<std::string>& codes);
@@ -153,9 +178,8 @@ public:
     std::vector<PurchaseRow> purchases(const Period& period, const std::vector<std::string>& categories);
     // Lines grouped by category, description, code, date, value and quantity; ordered by
     // category, description, code, date, or (byDate) by date, category, description.
-    std::vector<LineGroup> lineGroups(DocumentKind kind, const Period& period,
-                                      const std::vector<std::string>& categories, const std::vector<std::string>& codes,
-                                      bool byDate);
+    RowRuns<LineGroup> lineGroups(DocumentKind kind, const Period& period, const std::vector<std::string>& categories,
+                                  const std::vector<std::string>& codes, bool byDate);
     // Pieces and value per category, by category.
     std::vector<CategoryTotal> categoryTotals(DocumentKind kind, const Period& period,
                                               const std::vector<std::string>& categories,
@@ -173,7 +197,15 @@ public:
     std::vector<StockAtDateRow> stockAtDate(const QDate& date, const std::vector<std::string>& categories);
 
 private:
+    // What the line reports need of the item rows, read once: joining each of a year's lines
+    // to its item row costs more than the rest of their statement.
+    class ItemRows;
+    class LineItems;
+    // Finds the item row of a line, when it has one in the chosen categories (none chosen: any).
+    LineItems lineItems(const std::vector<std::string>& categories);
+
     Database& db_;
+    std::unique_ptr<ItemRows> itemRows_;
 };
 
 // The first fields of an item list entry: the code right-aligned in 15, a blank, the

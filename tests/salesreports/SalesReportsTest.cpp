@@ -183,6 +183,51 @@ TEST_F(SalesReportsTest, ItemSalesSplitRunsWhenTheRoundedUnitPriceChanges)
                     r("4|C3|ΜΠΑΛΑ|0|3,00|0,00", N), "!||Σύνολο|7||7,50 @"}));
 }
 
+// The rows without their shade.
+Rows unshaded(const Rows& rows)
+{
+    Rows out;
+    for (const std::string& row : rows)
+        out.push_back(row.substr(0, row.rfind(" @")));
+    return out;
+}
+
+// Lines 100 to 100 + n - 1 of one sale on 05/12 of item C3, the k-th of k pieces (or of one
+// piece when `onePiece`) for 10.00 each.
+void manyLines(Database& db, int n, bool onePiece)
+{
+    db.execute("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, Hmeromhnia) VALUES (30, 1, '2026-12-05 00:00:00')");
+    db.execute("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?)"
+               " INSERT INTO Eidh_timologioy (AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh, Posothta, ajiaSeEyro)"
+               " SELECT 99 + k, 30, 3, 'C3', 'ΜΠΑΛΑ', CASE WHEN ? THEN 1 ELSE k END,"
+               " CASE WHEN ? THEN 10.0 ELSE k * 10.0 END FROM n",
+               {n, onePiece, onePiece});
+}
+
+TEST_F(SalesReportsTest, RunsLongerThanAPartOfTheLinesStayWhole)
+{
+    // The lines reach the builders a few hundred at a time; an item row that spans two parts
+    // is still one row.
+    manyLines(*db_, 700, true);
+    line(900, 30, 3, "C3", "ΜΠΑΛΑ", 1, 15.00);
+    line(901, 30, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
+    run("3", QDate(2026, 12, 5), QDate(2026, 12, 5));
+    EXPECT_EQ(unshaded(rows()),
+              (Rows{"1|A1|ΜΟΛΥΒΙ|1|1,50|1,50", "2|C3|ΜΠΑΛΑ|700|10,00|7.000,00", "3|C3|ΜΠΑΛΑ|1|15,00|15,00",
+                    "!||Σύνολο|702||7.016,50"}));
+}
+
+TEST_F(SalesReportsTest, CategoryBreakdownCarriesItsTotalsAcrossPartsOfTheLines)
+{
+    // 600 groups of one item (k pieces for k times 10.00) fill more than a part.
+    manyLines(*db_, 600, false);
+    line(901, 30, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
+    run("6", QDate(2026, 12, 5), QDate(2026, 12, 5));
+    EXPECT_EQ(unshaded(rows()),
+              (Rows{"1|ΠΑΙΧΝΙΔΙΑ|ΜΠΑΛΑ|C3|180.300|10,00|1.803.000,00", "!|Μερικό σύνολο|||180.300||1.803.000,00",
+                    "2|ΧΑΡΤΙΚΑ|ΜΟΛΥΒΙ|A1|1|1,50|1,50", "!||||1||1,50", "!| Γενικό σύνολο|||180301||1.803.001,50"}));
+}
+
 TEST_F(SalesReportsTest, DailyDetailShowsEachDayOnceWithSubtotals)
 {
     run("4");
