@@ -242,6 +242,17 @@ SalesReportData::LineItems SalesReportData::lineItems(const std::vector<std::str
     return LineItems(*itemRows_, categories);
 }
 
+template <class Each>
+void SalesReportData::eachLine(const std::string& sql, const Params& params, const LineItems& items, Each each)
+{
+    Statement st = db_.prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+        if (const auto* item = items.find(st.column(0)))
+            each(st, *item);
+    }
+}
+
 std::vector<std::string> SalesReportData::categoryNames()
 {
     return rows<std::string>(db_,
@@ -329,18 +340,15 @@ RowRuns<SaleLine> SalesReportData::saleLines(DocumentKind kind, const Period& pe
     };
     auto s = std::make_shared<Lines>();
     const LineItems items = lineItems({});
-    Statement st = db_.prepare(sql);
-    st.bindAll(params);
-    while (st.step()) {
-        const auto* item = items.find(st.column(0));
-        if (!item || (content != Content::Both && item->press.isNull()))
-            continue;
-        if ((content == Content::OtherGoods && item->press.toDouble() != 0) ||
-            (content == Content::Press && item->press.toDouble() == 0))
-            continue;
+    eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
+        if (content != Content::Both && item.press.isNull())
+            return;
+        if ((content == Content::OtherGoods && item.press.toDouble() != 0) ||
+            (content == Content::Press && item.press.toDouble() == 0))
+            return;
         s->lines.push_back(
             {s->texts.add(st, 1), s->texts.add(st, 2), whole(st, 3), Number(st.column(4)), Number(st.column(5))});
-    }
+    });
     // Sales by description, then line value; returns by description; rows alike in those in
     // the order of their line numbers (unique), so the order is whole.
     const bool byValue = kind == DocumentKind::Sale;
@@ -439,16 +447,11 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
     for (const std::string& c : items.categories())
         categoryIds.push_back(s->categories.add(c));
     int lastDate = 0;
-    Statement st = db_.prepare(sql);
-    st.bindAll(params);
-    while (st.step()) {
-        const auto* item = items.find(st.column(0));
-        if (!item)
-            continue;
-        s->lines.push_back({item->category < 0 ? 0 : categoryIds[size_t(item->category)], s->dates.add(st, 3, lastDate),
+    eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
+        s->lines.push_back({item.category < 0 ? 0 : categoryIds[size_t(item.category)], s->dates.add(st, 3, lastDate),
                             s->texts.add(st, 1), s->texts.add(st, 2), Number(st.column(4)), Number(st.column(5)),
                             whole(st, 5)});
-    }
+    });
     s->categories.rank();
     s->dates.rank();
     s->categoryIds.resize(s->categories.count());
@@ -526,22 +529,17 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
     };
     const size_t nullCategory = items.categories().size();
     std::vector<Sum> sums(nullCategory + 1);
-    Statement st = db_.prepare(sql);
-    st.bindAll(params);
-    while (st.step()) {
-        const auto* item = items.find(st.column(0));
-        if (!item)
-            continue;
-        Sum& sum = sums[item->category < 0 ? nullCategory : size_t(item->category)];
+    eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
+        Sum& sum = sums[item.category < 0 ? nullCategory : size_t(item.category)];
         sum.seen = true;
         const Value pieces = st.column(1);
         if (pieces.isNull())
-            continue;
+            return;
         // A group of n equal lines is worth n times its line value; a line of 0 pieces adds nothing.
         sum.quantity += pieces.toInt64();
         if (const double q = pieces.toDouble(); q != 0)
             sum.value += q * (st.column(2).toDouble() / q);
-    }
+    });
     // By category; categories the collation holds equal are one, shown as the first of them,
     // and NULL (shown empty) comes first.
     TextRanks ranks;

@@ -203,6 +203,10 @@ private:
     class LineItems;
     // Finds the item row of a line, when it has one in the chosen categories (none chosen: any).
     LineItems lineItems(const std::vector<std::string>& categories);
+    // Runs `sql` (the item id first) and calls `each(statement, itemRow)` for every line whose
+    // item row `items` finds.
+    template <class Each>
+    void eachLine(const std::string& sql, const Params& params, const LineItems& items, Each each);
 
     Database& db_;
     std::unique_ptr<ItemRows> itemRows_;

@@ -64,22 +64,35 @@ std::string shown(const salesreports::LineGroup& g)
     return s.str();
 }
 
+// The engine's own statement over the lines of a kind with their item row, narrowed as the
+// reports narrow them.
+Statement engineStatement(Database& db, const std::string& select, DocumentKind kind, const Period& period,
+                          const std::vector<std::string>& categories, const std::vector<std::string>& codes,
+                          const std::string& rest)
+{
+    Params params;
+    std::string sql = select + linesFrom(kind, period, params);
+    sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
+    sql += inList("l.Kvdjios", codes, params) + rest;
+    Statement st = db.prepare(sql);
+    st.bindAll(params);
+    return st;
+}
+
 std::vector<std::string> engineGroups(Database& db, DocumentKind kind, const Period& period,
                                       const std::vector<std::string>& categories, const std::vector<std::string>& codes,
                                       bool byDate)
 {
-    Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), coalesce(l.Perigrafh, ''), coalesce(l.Kvdjios, ''),"
-                      " SUM(l.Posothta), t.Hmeromhnia, l.ajiaSeEyro, l.Posothta" +
-        linesFrom(kind, period, params);
-    sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
-    sql += inList("l.Kvdjios", codes, params);
-    sql += " GROUP BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta";
-    sql += byDate ? " ORDER BY t.Hmeromhnia, e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, l.ajiaSeEyro, l.Posothta"
-                  : " ORDER BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta";
+    Statement st = engineStatement(
+        db,
+        "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), coalesce(l.Perigrafh, ''), coalesce(l.Kvdjios, ''),"
+        " SUM(l.Posothta), t.Hmeromhnia, l.ajiaSeEyro, l.Posothta",
+        kind, period, categories, codes,
+        std::string(" GROUP BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta") +
+            (byDate
+                 ? " ORDER BY t.Hmeromhnia, e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, l.ajiaSeEyro, l.Posothta"
+                 : " ORDER BY e.KATHGORIA_PROIONTOS, l.Perigrafh, l.Kvdjios, t.Hmeromhnia, l.ajiaSeEyro, l.Posothta"));
     std::vector<std::string> out;
-    Statement st = db.prepare(sql);
-    st.bindAll(params);
     while (st.step()) {
         const auto day = regional::fromDbText(st.column(4).toText());
         out.push_back(
@@ -92,17 +105,14 @@ std::vector<std::string> engineGroups(Database& db, DocumentKind kind, const Per
 std::vector<std::string> engineSaleLines(Database& db, DocumentKind kind, const Period& period,
                                          const std::vector<std::string>& codes, Content content)
 {
-    Params params;
-    std::string sql = "SELECT l.Kvdjios, l.Perigrafh, l.Posothta, l.ajiaSeEyro" + linesFrom(kind, period, params);
-    sql += inList("l.Kvdjios", codes, params);
-    if (content == Content::OtherGoods)
-        sql += " AND e.EinaiTyposOrZentara = 0";
-    else if (content == Content::Press)
-        sql += " AND e.EinaiTyposOrZentara <> 0";
-    sql += kind == DocumentKind::Sale ? " ORDER BY l.Perigrafh, l.ajiaSeEyro, l.AA" : " ORDER BY l.Perigrafh, l.AA";
+    const char* contentCondition = content == Content::OtherGoods ? " AND e.EinaiTyposOrZentara = 0"
+        : content == Content::Press                               ? " AND e.EinaiTyposOrZentara <> 0"
+                                                                  : "";
+    Statement st = engineStatement(
+        db, "SELECT l.Kvdjios, l.Perigrafh, l.Posothta, l.ajiaSeEyro", kind, period, {}, codes,
+        std::string(contentCondition) +
+            (kind == DocumentKind::Sale ? " ORDER BY l.Perigrafh, l.ajiaSeEyro, l.AA" : " ORDER BY l.Perigrafh, l.AA"));
     std::vector<std::string> out;
-    Statement st = db.prepare(sql);
-    st.bindAll(params);
     while (st.step()) {
         std::ostringstream s;
         s << st.column(0).toText() << '|' << st.column(1).toText() << '|' << st.column(2).toInt64() << '|'
@@ -144,16 +154,12 @@ std::vector<std::string> engineCategoryTotals(Database& db, DocumentKind kind, c
                                               const std::vector<std::string>& categories,
                                               const std::vector<std::string>& codes)
 {
-    Params params;
-    std::string sql = "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(l.Posothta),"
-                      " SUM(CASE WHEN l.Posothta <> 0 THEN l.Posothta * (l.ajiaSeEyro * 1.0 / l.Posothta) ELSE 0 END)" +
-        linesFrom(kind, period, params);
-    sql += inList("e.KATHGORIA_PROIONTOS", categories, params);
-    sql += inList("l.Kvdjios", codes, params);
-    sql += " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS";
+    Statement st = engineStatement(
+        db,
+        "SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), SUM(l.Posothta),"
+        " SUM(CASE WHEN l.Posothta <> 0 THEN l.Posothta * (l.ajiaSeEyro * 1.0 / l.Posothta) ELSE 0 END)",
+        kind, period, categories, codes, " GROUP BY e.KATHGORIA_PROIONTOS ORDER BY e.KATHGORIA_PROIONTOS");
     std::vector<std::string> out;
-    Statement st = db.prepare(sql);
-    st.bindAll(params);
     while (st.step())
         out.push_back(greek::fold(st.column(0).toText()) + '|' + std::to_string(st.column(1).toInt64()) + '|' +
                       regional::roundedText(st.column(2).toDouble(), 6));
