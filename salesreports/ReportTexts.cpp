@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 namespace kiostra::salesreports {
 
@@ -20,6 +21,8 @@ TextArena::Ref TextArena::add(const Statement& st, int column)
         value = v.toText();
         text = value;
     }
+    if (bytes_.size() + text.size() >= kNull)
+        throw std::length_error("too many line texts for one report");
     const Ref r{uint32_t(bytes_.size()), uint32_t(text.size())};
     bytes_.append(text);
     return r;
