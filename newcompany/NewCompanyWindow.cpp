@@ -3,6 +3,7 @@
 #include "common/Procs.h"
 #include "platform/Text.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,8 +121,12 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
     setTabOrder(zeroStock_, create_);
     setTabOrder(create_, exit_);
     setTabOrder(exit_, delete_);
+    // Enter moves on, as Tab does, and presses a focused button, as Space does.
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     for (QWidget* w : std::initializer_list<QWidget*>{list_, number_, name_, zeroStock_, create_, exit_, delete_})
-        w->installEventFilter(this);
+        keys->watch(w);
+    keys->onButton = WindowKeys::OnButton::Pressed;
+    keys->enterAlone = true;
     for (QPushButton* b : {create_, delete_, exit_}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -167,22 +171,6 @@ void NewCompanyWindow::showEvent(QShowEvent* event)
         setFixedSize(sizeHint());
         CentreForm(this);
     }
-}
-
-bool NewCompanyWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (auto* button = qobject_cast<QPushButton*>(watched))
-                button->click(); // Enter presses a focused button, as Space does
-            else
-                focusNextChild(); // elsewhere it moves on, as Tab does
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void NewCompanyWindow::fillCompanies()

@@ -89,7 +89,10 @@ bool WindowKeys::handle(QWidget* owner, QKeyEvent* key)
     case Qt::Key_F12: return run(onF12);
     case Qt::Key_Escape: return run(onEscape);
     case Qt::Key_Return:
-    case Qt::Key_Enter: return enterKey(owner);
+    case Qt::Key_Enter:
+        if (enterAlone && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        return enterKey(owner);
     default: return false;
     }
 }

@@ -40,6 +40,8 @@ public:
     void watch(QWidget* control);
 
     Enter enter = Enter::MovesOn;
+    // True: Enter with Shift, Ctrl or Alt held is left to the control.
+    bool enterAlone = false;
     // Only seen before the controls: after them, a focused button has taken Enter already.
     OnButton onButton = OnButton::LeftToButton;
     std::function<void()> onF10;

@@ -162,7 +162,12 @@ TEST_F(NewCompanyWindowTest, EnterMovesOnAndPressesAFocusedButton)
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(*w, "Text1_0"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Enter with a modifier held stays with the box; the keypad's Enter moves on.
+    for (Qt::KeyboardModifier held : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, held);
+        EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(*w, "Text1_0")) << held;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), child<QCheckBox>(*w, "Check1_0"));
     child<QPushButton>(*w, "Command1_1")->setFocus();
