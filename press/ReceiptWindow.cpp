@@ -372,7 +372,7 @@ void ReceiptWindow::runButton(int index)
         close();
         return;
     }
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
         switch (index) {
         case cmd::Insert: addLine(); break;
@@ -380,9 +380,9 @@ void ReceiptWindow::runButton(int index)
         case cmd::Delete: deleteLine(); break;
         case cmd::Start: startNote(); break;
         case cmd::Repair: repair(); break;
-        case cmd::Publications: showPublications(); break;
+        case cmd::Publications: showPublications(busy); break;
         case cmd::Clear: clearEntry(); break;
-        case cmd::Print: print(); break;
+        case cmd::Print: print(busy); break;
         default: break;
         }
     } catch (const std::exception& e) {
@@ -631,14 +631,14 @@ void ReceiptWindow::clearEntry()
     mode_ = ChangeMode::None;
 }
 
-void ReceiptWindow::showPublications()
+void ReceiptWindow::showPublications(BusyScope& busy)
 {
-    setBusy(false);
+    busy.end(); // the pointer is normal again over the window it opens
     auto w = MakePublicationsWindow(messages_, this);
     w->exec();
 }
 
-void ReceiptWindow::print()
+void ReceiptWindow::print(BusyScope& busy)
 {
     const auto day = regional::parseDate(str(box::Date));
     if (!day || !notesReport())
@@ -646,7 +646,7 @@ void ReceiptWindow::print()
     ReportNumber.assign(1, '3');
     DateFrom = *day;
     DateTo = *day;
-    setBusy(false);
+    busy.end();
     notesReport()(messages_, this, *day);
 }
 

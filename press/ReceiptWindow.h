@@ -17,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace kiostra {
+class BusyScope;
+}
+
 namespace kiostra::press {
 
 class TitleFinderWindow;
@@ -97,8 +101,8 @@ private:
     void dropChosenLine();
     // Writes the cells of a grid line at table row `tableRow`.
     void putLine(int tableRow, const std::array<std::string, receipt::col::Count>& cells);
-    void showPublications();
-    void print();
+    void showPublications(BusyScope& busy);
+    void print(BusyScope& busy);
     void openTitleFinder();
     void boxLeft(int index);
     void boxEntered(int index);

@@ -254,5 +254,31 @@ TEST_F(ReceiptWindowTest, F12HidesAndKeepsTheNote)
     EXPECT_EQ(w->text(box::Number)->text(), "55");
 }
 
+TEST_F(ReceiptWindowTest, PrintRunsTheDaysReportWithTheNormalPointerAndLeavesNoneBehind)
+{
+    // The report window it opens is modal: the hourglass must not stay over it.
+    struct Seen {
+        int runs = 0;
+        QDate day;
+        bool hourglass = true;
+    };
+    auto seen = std::make_shared<Seen>();
+    ReceiptWindow::setNotesReport([seen](Messages&, QWidget*, const QDate& day) {
+        ++seen->runs;
+        seen->day = day;
+        seen->hourglass = QApplication::overrideCursor() != nullptr;
+    });
+    {
+        auto w = open();
+        w->text(box::Date)->setText("03/12/2026");
+        w->runButton(cmd::Print);
+    }
+    ReceiptWindow::setNotesReport({});
+    EXPECT_EQ(seen->runs, 1);
+    EXPECT_EQ(seen->day, QDate(2026, 12, 3));
+    EXPECT_FALSE(seen->hourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 } // namespace
 } // namespace kiostra::test
