@@ -310,9 +310,10 @@ void StoreDetailsWindow::openPrinterList(const char* tag)
 {
     tag_ = tag;
     PrinterList list(text_[tag_ == "2" ? storeBox::DotMatrixPrinter : storeBox::LaserPrinter], this);
-    QApplication::restoreOverrideCursor(); // the list is for choosing
-    list.exec();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        const NormalPointerScope normal; // the list is for choosing
+        list.exec();
+    }
     list.unload();
 }
 

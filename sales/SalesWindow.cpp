@@ -704,8 +704,7 @@ void SalesWindow::toggleScrolling()
 template <class Modal> void SalesWindow::withNormalPointer(Modal modal)
 {
     // The hourglass belongs to this window; the modal window it opens takes the normal pointer.
-    QApplication::restoreOverrideCursor();
-    const auto back = qScopeGuard([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+    const NormalPointerScope normal;
     modal();
 }
 

@@ -59,4 +59,16 @@ void BusyScope::end()
     setBusy_(false);
 }
 
+NormalPointerScope::NormalPointerScope() : restored_(qApp && QApplication::overrideCursor())
+{
+    if (restored_)
+        QApplication::restoreOverrideCursor();
+}
+
+NormalPointerScope::~NormalPointerScope()
+{
+    if (restored_ && qApp)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
 } // namespace kiostra

@@ -50,4 +50,17 @@ private:
     bool held_;
 };
 
+// Inside a busy action, a modal window that asks the user something takes the normal pointer;
+// the hourglass comes back when it closes (if there was one).
+class NormalPointerScope {
+public:
+    NormalPointerScope();
+    ~NormalPointerScope();
+    NormalPointerScope(const NormalPointerScope&) = delete;
+    NormalPointerScope& operator=(const NormalPointerScope&) = delete;
+
+private:
+    bool restored_;
+};
+
 } // namespace kiostra

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -358,6 +359,30 @@ TEST_F(MastersTest, PrinterListWritesTheChosenPrinterAndNothingWithoutAChoice)
         EXPECT_EQ(target.text().toStdString(), c.result);
     }
     setPrinterSource({});
+}
+
+TEST_F(StoreDetailsTest, PrinterListIsChosenFromWithTheNormalPointer)
+{
+    // The button's action holds the hourglass; the list it opens is for choosing.
+    setPrinterSource([] { return std::vector<std::string>{"HP", "Epson LQ"}; });
+    StoreDetailsWindow w(messages_);
+    w.show();
+    bool hourglassOverList = true;
+    bool listOpened = false;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<PrinterList*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        listOpened = true;
+        hourglassOverList = QApplication::overrideCursor() != nullptr;
+        list->list()->setCurrentRow(1);
+        QTest::keyClick(list->list(), Qt::Key_Return);
+    });
+    button(w, storeCmd::DotMatrixPrinters)->click();
+    setPrinterSource({});
+    EXPECT_TRUE(listOpened);
+    EXPECT_FALSE(hourglassOverList);
+    EXPECT_EQ(box(w, storeBox::DotMatrixPrinter)->text().toStdString(), "Epson LQ");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace
