@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -187,6 +188,21 @@ void MasterFileWindow::refillList()
     }
     if (list_->count() > 0)
         list_->setCurrentRow(0);
+    fitListToEntries();
+}
+
+void MasterFileWindow::fitListToEntries()
+{
+    // Wide enough for its longest entry, up to 48 characters, so that names are not cut; the
+    // list never narrows while the window is open.
+    const QFontMetrics fm(list_->font());
+    int widest = 0;
+    for (int i = 0; i < list_->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(list_->item(i)->text()));
+    widest = std::min(widest, fm.horizontalAdvance(QString(48, QLatin1Char('0'))));
+    const int width = widest + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8;
+    if (width > list_->minimumWidth())
+        list_->setMinimumWidth(width);
 }
 
 void MasterFileWindow::setChosen(bool chosen)

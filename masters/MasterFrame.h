@@ -87,6 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitListToEntries();
     void onButton(int index);
     void runButton(int index);
     void onListEvent(QListWidgetItem* item, bool chosen);

@@ -26,7 +26,11 @@ void WindowShop::SetUp()
                  " VALUES (8, 19, '123456789012345', 1250)");
     db_->execute("UPDATE Eidos SET aa_promhueyth = 1"); // the catalogue lists items of a supplier
     db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
-    db_->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, AFM) VALUES (1, '1', 'ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ', '1')");
+    db_->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, dieyuhnsh, AFM) VALUES (1, '1', 'ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ',"
+                 " 'ΛΕΩΦΟΡΟΣ ΑΛΕΞΑΝΔΡΑΣ 112', '1')");
+    // A customer whose name and address fill the 20 characters the list shows of each.
+    db_->execute("INSERT INTO Pelatologio (AA, Epvnymia, dieyuhnsh, AFM) VALUES (7, 'ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ',"
+                 " 'ΛΕΩΦΟΡΟΣ ΚΗΦΙΣΙΑΣ 124', '7')");
     db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
     db_->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text,"
                  " tmhma_mhxanhs) VALUES (1, '1', 'ΓΕΝΙΚΟ', 3, '18', 1), (2, '2', 'ΤΡΟΦΙΜΑ', 6, '4,5', 2)");
