@@ -370,10 +370,15 @@ TEST_F(StoreDetailsTest, PrinterListIsChosenFromWithTheNormalPointer)
     bool hourglassOverList = true;
     bool listOpened = false;
     QTimer::singleShot(0, [&] {
-        auto* list = qobject_cast<PrinterList*>(QApplication::activeModalWidget());
-        ASSERT_NE(list, nullptr);
-        listOpened = true;
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* list = qobject_cast<PrinterList*>(modal);
+        listOpened = list != nullptr;
         hourglassOverList = QApplication::overrideCursor() != nullptr;
+        if (!list) {
+            if (modal)
+                modal->close(); // whatever opened instead must not hold the test
+            return;
+        }
         list->list()->setCurrentRow(1);
         QTest::keyClick(list->list(), Qt::Key_Return);
     });
