@@ -143,33 +143,38 @@ std::vector<size_t> intoRuns(std::vector<Line>& lines, size_t keys, FirstKey fir
 class SalesReportData::ItemRows {
 public:
     struct Row {
-        int category = -1; // in categories(); -1 for NULL
-        Value press;       // EinaiTyposOrZentara
+        int category = 0; // the category's rank, 0 for NULL
+        Value press;      // EinaiTyposOrZentara
     };
 
     explicit ItemRows(Database& db)
     {
-        std::unordered_map<std::string, int> categoryIds;
+        // Categories are ranked once, in the collation's order: texts it holds equal share a
+        // rank and are shown as the first of them read.
+        TextRanks categories;
         std::vector<std::pair<int64_t, Row>> read;
         Statement st =
             db.prepare("SELECT AA, KATHGORIA_PROIONTOS, EinaiTyposOrZentara FROM Eidos WHERE AA IS NOT NULL");
         int64_t highest = -1;
         while (st.step()) {
-            Row row{-1, st.column(2)};
-            if (const Value category = st.column(1); !category.isNull()) {
-                const auto [it, fresh] = categoryIds.try_emplace(category.toText(), int(categories_.size()));
-                if (fresh)
-                    categories_.push_back(it->first);
-                row.category = it->second;
-            }
-            const int64_t id = st.column(0).toInt64();
-            highest = std::max(highest, id);
-            read.emplace_back(id, std::move(row));
+            const Value category = st.column(1);
+            read.emplace_back(st.column(0).toInt64(),
+                              Row{category.isNull() ? 0 : categories.add(category.toText()), st.column(2)});
+            highest = std::max(highest, read.back().first);
+        }
+        categories.rank();
+        for (size_t id = 1; id < categories.count(); ++id) {
+            const auto rank = size_t(categories.rankOf(int(id)));
+            if (rank >= categoryTexts_.size())
+                categoryTexts_.resize(rank + 1);
+            if (categoryTexts_[rank].empty())
+                categoryTexts_[rank] = categories.text(int(id));
         }
         const int64_t tableSize = std::min<int64_t>(highest + 1, 4 * int64_t(read.size()) + 1024);
         slots_.assign(size_t(std::max<int64_t>(tableSize, 0)), -1);
         rows_.reserve(read.size());
         for (auto& [id, row] : read) {
+            row.category = row.category == 0 ? 0 : categories.rankOf(row.category);
             if (id >= 0 && id < tableSize)
                 slots_[size_t(id)] = int32_t(rows_.size());
             else
@@ -192,10 +197,11 @@ public:
         return slot < 0 ? nullptr : &rows_[size_t(slot)];
     }
 
-    const std::vector<std::string>& categories() const { return categories_; }
+    // By rank; NULL's (rank 0) is empty.
+    const std::vector<std::string>& categoryTexts() const { return categoryTexts_; }
 
 private:
-    std::vector<std::string> categories_;
+    std::vector<std::string> categoryTexts_{std::string()};
     std::vector<Row> rows_;
     std::vector<int32_t> slots_;
     std::unordered_map<int64_t, int32_t> farSlots_;
@@ -208,23 +214,23 @@ public:
         // As the column's collation compares them; a row without a category is in none.
         if (chosen.empty())
             return;
-        inChosen_.assign(rows.categories().size(), false);
-        for (size_t k = 0; k < inChosen_.size(); ++k)
+        inChosen_.assign(rows.categoryTexts().size(), false);
+        for (size_t rank = 1; rank < inChosen_.size(); ++rank)
             for (const std::string& c : chosen)
-                if (greek::compare(rows.categories()[k], c) == 0)
-                    inChosen_[k] = true;
+                if (greek::compare(rows.categoryTexts()[rank], c) == 0)
+                    inChosen_[rank] = true;
         narrowed_ = true;
     }
 
     const ItemRows::Row* find(const Value& id) const
     {
         const ItemRows::Row* row = rows_.find(id);
-        if (row && narrowed_ && (row->category < 0 || !inChosen_[size_t(row->category)]))
+        if (row && narrowed_ && !inChosen_[size_t(row->category)])
             return nullptr;
         return row;
     }
 
-    const std::vector<std::string>& categories() const { return rows_.categories(); }
+    const std::vector<std::string>& categoryTexts() const { return rows_.categoryTexts(); }
 
 private:
     const ItemRows& rows_;
@@ -427,7 +433,7 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
         linesFrom(kind, period, params, false);
     sql += inList("l.Kvdjios", codes, params);
     struct Line {
-        int category, date; // text ids until ranked, then ranks
+        int category, date; // ranks (the date's text id until ranked)
         TextArena::Ref description, code;
         Number value, quantity;
         int64_t pieces;
@@ -437,39 +443,27 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
         std::vector<size_t> runs;
         size_t next = 0;
         TextArena texts;
-        TextRanks categories, dates{TextRanks::Order::Bytes};
-        std::vector<int> categoryIds, dateIds; // text id by rank
-        std::vector<QDate> days;               // by rank
+        std::vector<std::string> categories; // by rank
+        std::vector<QDate> days;             // by rank
     };
     auto s = std::make_shared<Lines>();
     const LineItems items = lineItems(categories);
-    std::vector<int> categoryIds;
-    for (const std::string& c : items.categories())
-        categoryIds.push_back(s->categories.add(c));
+    s->categories = items.categoryTexts();
+    TextRanks dates(TextRanks::Order::Bytes);
     int lastDate = 0;
     eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
-        s->lines.push_back({item.category < 0 ? 0 : categoryIds[size_t(item.category)], s->dates.add(st, 3, lastDate),
-                            s->texts.add(st, 1), s->texts.add(st, 2), Number(st.column(4)), Number(st.column(5)),
-                            whole(st, 5)});
+        s->lines.push_back({item.category, dates.add(st, 3, lastDate), s->texts.add(st, 1), s->texts.add(st, 2),
+                            Number(st.column(4)), Number(st.column(5)), whole(st, 5)});
     });
-    s->categories.rank();
-    s->dates.rank();
-    s->categoryIds.resize(s->categories.count());
-    s->dateIds.resize(s->dates.count());
-    for (size_t id = 0; id < s->categories.count(); ++id)
-        s->categoryIds[size_t(s->categories.rankOf(int(id)))] = int(id);
-    for (size_t id = 0; id < s->dates.count(); ++id)
-        s->dateIds[size_t(s->dates.rankOf(int(id)))] = int(id);
-    s->days.resize(s->dates.count());
-    for (size_t rank = 0; rank < s->days.size(); ++rank)
-        s->days[rank] = dateOf(Value(s->dates.text(s->dateIds[rank])));
-    for (Line& l : s->lines) {
-        l.category = s->categories.rankOf(l.category);
-        l.date = s->dates.rankOf(l.date);
-    }
+    dates.rank(); // dates in bytes: every text its own rank
+    s->days.resize(dates.count());
+    for (size_t id = 0; id < dates.count(); ++id)
+        s->days[size_t(dates.rankOf(int(id)))] = dateOf(Value(dates.text(int(id))));
+    for (Line& l : s->lines)
+        l.date = dates.rankOf(l.date);
     // Runs of the first key (category, or date) are put in order one at a time.
-    s->runs = byDate ? intoRuns(s->lines, s->dates.count(), [](const Line& l) { return l.date; })
-                     : intoRuns(s->lines, s->categories.count(), [](const Line& l) { return l.category; });
+    s->runs = byDate ? intoRuns(s->lines, s->days.size(), [](const Line& l) { return l.date; })
+                     : intoRuns(s->lines, s->categories.size(), [](const Line& l) { return l.category; });
     return RowRuns<LineGroup>([s, byDate] {
         // By category, description, code and date, or by date first; then value and quantity.
         const auto compare = [&s, byDate](const Line& a, const Line& b) {
@@ -501,10 +495,9 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
                 auto last = first;
                 for (; last != end && compare(*first, *last) == 0; ++last)
                     pieces += last->pieces;
-                out.push_back({s->categories.text(s->categoryIds[size_t(first->category)]),
-                               s->texts.text(first->description), s->texts.text(first->code), pieces,
-                               s->days[size_t(first->date)], first->value.present ? first->value.value : 0,
-                               first->pieces});
+                out.push_back({s->categories[size_t(first->category)], s->texts.text(first->description),
+                               s->texts.text(first->code), pieces, s->days[size_t(first->date)],
+                               first->value.present ? first->value.value : 0, first->pieces});
                 first = last;
             }
         }
@@ -527,10 +520,9 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
         int64_t quantity = 0;
         double value = 0;
     };
-    const size_t nullCategory = items.categories().size();
-    std::vector<Sum> sums(nullCategory + 1);
+    std::vector<Sum> sums(items.categoryTexts().size()); // by the category's rank, NULL first
     eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
-        Sum& sum = sums[item.category < 0 ? nullCategory : size_t(item.category)];
+        Sum& sum = sums[size_t(item.category)];
         sum.seen = true;
         const Value pieces = st.column(1);
         if (pieces.isNull())
@@ -540,28 +532,10 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
         if (const double q = pieces.toDouble(); q != 0)
             sum.value += q * (st.column(2).toDouble() / q);
     });
-    // By category; categories the collation holds equal are one, shown as the first of them,
-    // and NULL (shown empty) comes first.
-    TextRanks ranks;
-    std::vector<int> ids;
-    for (const std::string& c : items.categories())
-        ids.push_back(ranks.add(c));
-    ranks.rank();
-    std::vector<std::pair<int, size_t>> order; // rank, category
-    for (size_t c = 0; c < sums.size(); ++c)
-        if (sums[c].seen)
-            order.emplace_back(c == nullCategory ? 0 : ranks.rankOf(ids[c]), c);
-    std::sort(order.begin(), order.end());
     std::vector<CategoryTotal> out;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const auto [rank, c] = order[k];
-        if (k > 0 && order[k - 1].first == rank) {
-            out.back().quantity += sums[c].quantity;
-            out.back().value += sums[c].value;
-        } else {
-            out.push_back({c == nullCategory ? std::string() : items.categories()[c], sums[c].quantity, sums[c].value});
-        }
-    }
+    for (size_t rank = 0; rank < sums.size(); ++rank)
+        if (sums[rank].seen)
+            out.push_back({items.categoryTexts()[rank], sums[rank].quantity, sums[rank].value});
     return out;
 }
 

@@ -122,19 +122,10 @@ std::vector<std::string> engineSaleLines(Database& db, DocumentKind kind, const 
     return out;
 }
 
-// Every row the runs hand out, part after part.
-template <class Row> std::vector<Row> handedOut(salesreports::RowRuns<Row> runs)
-{
-    std::vector<Row> all;
-    for (std::vector<Row> part = runs.next(); !part.empty(); part = runs.next())
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 std::vector<std::string> shown(salesreports::RowRuns<salesreports::LineGroup> groups)
 {
     std::vector<std::string> out;
-    for (const auto& g : handedOut(std::move(groups)))
+    for (const auto& g : groups.rest())
         out.push_back(shown(g));
     return out;
 }
@@ -142,7 +133,7 @@ std::vector<std::string> shown(salesreports::RowRuns<salesreports::LineGroup> gr
 std::vector<std::string> shown(salesreports::RowRuns<salesreports::SaleLine> lines)
 {
     std::vector<std::string> out;
-    for (const auto& l : handedOut(std::move(lines))) {
+    for (const auto& l : lines.rest()) {
         std::ostringstream s;
         s << l.code << '|' << l.description << '|' << l.quantity << '|' << l.value;
         out.push_back(s.str());
