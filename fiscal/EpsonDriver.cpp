@@ -3,6 +3,7 @@
 #include "platform/Recordset.h" // SharedState.h holds recordsets
 #include "common/SharedState.h"
 #include "platform/CodePage.h"
+#include "platform/Regional.h"
 
 #include <QString>
 
@@ -67,13 +68,11 @@ std::string EpsonNumberText(double value)
     const double v = static_cast<float>(value);
     if (!std::isfinite(v) || v == 0.0)
         return "0.00";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
-    const double r = std::strtod(buf, nullptr);
+    // Seven significant digits: what a single-precision value holds.
+    const double r = regional::parsePlain(regional::generalText(v, 7)).value_or(v);
     const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(r))));
     const int decimals = std::max(0, 6 - magnitude);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    std::string s = buf;
+    std::string s = regional::fixedText(r, decimals);
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0')
             s.pop_back();

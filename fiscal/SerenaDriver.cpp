@@ -2,6 +2,7 @@
 
 #include "platform/Recordset.h" // SharedState.h holds recordsets
 #include "common/SharedState.h"
+#include "platform/Regional.h"
 
 #include <cmath>
 #include <cstdio>
@@ -109,9 +110,7 @@ std::optional<std::string> SerenaKeySequence(std::string_view quantityText, std:
 
 std::string SerenaPriceText(double price)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", price);
-    std::string s = buf;
+    std::string s = regional::fixedText(price, 2);
     if (const auto dot = s.find('.'); dot != std::string::npos) {
         while (s.back() == '0')
             s.pop_back();

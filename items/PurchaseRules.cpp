@@ -47,7 +47,7 @@ namespace {
 // takes away exactly, so that a document whose lines are all gone is back at zero.
 double exactSum(double a, double b)
 {
-    return std::stod(regional::roundedText(a + b, 4)) + 0.0;
+    return regional::rounded(a + b, 4);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtDebug>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -217,6 +218,11 @@ bool sameFileSystem(const std::filesystem::path& a, const std::filesystem::path&
 void requestDisplayMode(int width, int height)
 {
     qInfo().noquote() << "display mode" << width << "x" << height << "requested; left as it is";
+}
+
+void pinNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 } // namespace kiostra::env

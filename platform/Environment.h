@@ -47,4 +47,10 @@ bool sameFileSystem(const std::filesystem::path& a, const std::filesystem::path&
 // The display-mode switch of the original: logged, changes nothing on this platform.
 void requestDisplayMode(int width, int height);
 
+// Sets LC_NUMERIC back to "C". The application object takes the whole locale from the
+// environment, and a Greek desktop's decimal comma would then leak into every C conversion
+// (strtod, printf, the Qt and SQLite paths that use them). Our own conversions never ask the
+// locale; this is the second guard. Call it once the application object exists.
+void pinNumericLocale();
+
 } // namespace kiostra::env

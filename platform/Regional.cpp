@@ -7,8 +7,9 @@
 #include <limits>
 #include <vector>
 
-// Everything here is written by hand rather than through the C or Qt locale: the conventions
-// are Greek whatever the machine says, and printf/strtod follow the process locale.
+// Everything here is written by hand or over <charconv> rather than through the C or Qt
+// locale: the conventions are Greek whatever the machine says, and printf/strtod follow the
+// process locale.
 
 namespace kiostra::regional {
 namespace {
@@ -214,6 +215,53 @@ std::string format(double value, std::string_view pattern)
         out += ',' + p.fraction;
     out += suffix;
     return out;
+}
+
+double rounded(double value, int decimals)
+{
+    const std::string text = roundedText(value, decimals);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v + 0.0; // no negative zero
+}
+
+std::optional<double> parsePlain(std::string_view text)
+{
+    std::string_view s = trimView(text, kBlanksAndTabs);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+namespace {
+std::string charsText(double value, std::chars_format fmt, std::optional<int> precision)
+{
+    char buf[512];
+    auto res = precision ? std::to_chars(buf, buf + sizeof buf, value, fmt, *precision)
+                         : std::to_chars(buf, buf + sizeof buf, value, fmt);
+    if (res.ec != std::errc())
+        return value < 0 ? "-inf" : "inf"; // only a fixed text of a huge value overflows the buffer
+    return std::string(buf, res.ptr);
+}
+} // namespace
+
+std::string plainText(double value)
+{
+    return charsText(value, std::chars_format::general, std::nullopt);
+}
+
+std::string fixedText(double value, int decimals)
+{
+    return charsText(value, std::chars_format::fixed, std::max(0, decimals));
+}
+
+std::string generalText(double value, int significantDigits)
+{
+    return charsText(value, std::chars_format::general, std::max(1, significantDigits));
 }
 
 std::optional<double> parseNumber(std::string_view text)

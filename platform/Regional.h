@@ -35,6 +35,19 @@ std::string format(double value, std::string_view pattern);
 // binary noise (100.4 - 50.6) does not show. VbError 6 for infinity and NaN.
 std::string roundedText(double value, int decimals);
 
+// Plain C-form numbers ('.' separator, no grouping) for figures that are stored, sent to a
+// register or compared. These never consult the process locale, which on a Greek desktop
+// would read "12.34" as 12 and print a comma.
+// The value rounded half away from zero at `decimals` places, as roundedText reads it.
+double rounded(double value, int decimals);
+// "12.34", "-0.5", "3", "1e-3" → the number; blanks around are allowed, nothing else.
+std::optional<double> parsePlain(std::string_view text);
+// The shortest C-form text that reads back as the same double ("0.1", "12.62", "3").
+std::string plainText(double value);
+// As printf's "%.*f" and "%.*g" in the C locale.
+std::string fixedText(double value, int decimals);
+std::string generalText(double value, int significantDigits);
+
 // Number typed the Greek way: decimal comma, optional thousands dots, optional sign and blanks.
 // Thousands dots must stand between groups of three ("1.234"); "1.5" is refused rather than
 // read as fifteen. No exponents, currency signs or hex forms.

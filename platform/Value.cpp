@@ -1,4 +1,5 @@
 #include "platform/Value.h"
+#include "platform/Regional.h"
 
 #include <charconv>
 #include <cmath>
@@ -102,16 +103,13 @@ std::string Value::toText() const
     if (auto d = std::get_if<double>(&v_)) {
         if (!std::isfinite(*d))
             return std::isnan(*d) ? "NaN" : (*d > 0 ? "Infinity" : "-Infinity");
-        char buf[64];
         // 15 significant digits hide the binary noise of sums (0.1 + 0.2 → "0.3").
-        std::snprintf(buf, sizeof buf, "%.15g", *d);
-        if (std::strchr(buf, 'e')) {
-            auto [p, ec] = std::to_chars(buf, buf + sizeof buf - 1, *d, std::chars_format::fixed);
-            if (ec != std::errc())
-                return std::to_string(*d);
-            *p = '\0';
+        std::string out = regional::generalText(*d, 15);
+        if (out.find('e') != std::string::npos) {
+            char buf[400];
+            auto [p, ec] = std::to_chars(buf, buf + sizeof buf, *d, std::chars_format::fixed);
+            out = ec == std::errc() ? std::string(buf, p) : regional::plainText(*d);
         }
-        std::string out = buf;
         if (out == "-0")
             out = "0";
         return out;

@@ -39,12 +39,14 @@ std::optional<double> parseMeasure(std::string_view text)
     for (char& c : t)
         if (c == ',')
             c = '.';
-    const char* begin = t.c_str();
-    char* end = nullptr;
-    double v = std::strtod(begin, &end);
-    if (end == begin)
+    const char* begin = t.data();
+    if (!t.empty() && t.front() == '+')
+        ++begin;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(begin, t.data() + t.size(), v);
+    if (ec != std::errc())
         return std::nullopt;
-    std::string unit(trimView(std::string_view(end), kWhitespace));
+    std::string unit(trimView(std::string_view(end, size_t(t.data() + t.size() - end)), kWhitespace));
     for (char& c : unit)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     if (unit.empty() || unit == "tw" || unit == "twip" || unit == "twips")

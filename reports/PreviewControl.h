@@ -5,6 +5,8 @@
 //
 // Plain settings (fonts, colours, margins, header and footer texts) are kept here and read
 // by the implementation at the next write or page end; the document members are virtual.
+#include "platform/Regional.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,7 +51,7 @@ class Measure {
 public:
     Measure() = default;
     Measure(int twips) : given_(true), twips_(double(twips)), text_(std::to_string(twips)) {}
-    Measure(double twips) : given_(true), twips_(twips), text_(std::to_string(twips)) {}
+    Measure(double twips) : given_(true), twips_(twips), text_(regional::fixedText(twips, 6)) {}
     Measure(const char* text) : Measure(std::string_view(text)) {}
     Measure(const std::string& text) : Measure(std::string_view(text)) {}
     Measure(std::string_view text);

@@ -1,7 +1,7 @@
 #include "reports/RecordingPreview.h"
+#include "platform/Regional.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace kiostra {
 
@@ -9,9 +9,7 @@ namespace {
 
 std::string number(double v)
 {
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    return regional::generalText(v, 6); // as a stream writes it, whatever the locale
 }
 
 std::string withPage(std::string text, int page)

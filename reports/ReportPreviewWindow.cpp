@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "common/SharedState.h"
 #include "platform/IniFile.h"
+#include "platform/Regional.h"
 #include "reports/PagePreview.h"
 #include "widgets/WindowHelpers.h"
 
@@ -64,7 +65,7 @@ std::string zoomText(double v)
 {
     if (std::fabs(v - std::round(v)) < 1e-9)
         return std::to_string(int64_t(std::llround(v)));
-    std::string s = std::to_string(v);
+    std::string s = regional::fixedText(v, 6);
     while (!s.empty() && s.back() == '0')
         s.pop_back();
     for (char& c : s)

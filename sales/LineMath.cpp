@@ -32,7 +32,7 @@ double round3(double value)
     if (!std::isfinite(value))
         return 0;
     // Decimal rounding of the value as VB sees it (15 digits), halves to the even digit.
-    const double scaled = std::stod(regional::roundedText(value * 1000.0, 6));
+    const double scaled = regional::rounded(value * 1000.0, 6);
     const double low = std::floor(scaled);
     const double frac = scaled - low;
     double r;
@@ -134,7 +134,7 @@ void RecalcLineForDiscount(SalesGrid& g, int row)
     g.set(row, col::VatValue,
           round3Text(VatOfAmount(cellNumber(g.cell(row, col::Net)), cellNumber(g.cell(row, col::Vat)))));
     const float sum = float(cellNumber(g.cell(row, col::Net))) + float(cellNumber(g.cell(row, col::VatValue)));
-    g.set(row, col::Total, plainText(TruncateAmount(std::stod(regional::roundedText(double(sum), 6)))));
+    g.set(row, col::Total, plainText(TruncateAmount(regional::rounded(double(sum), 6))));
 }
 
 VatTotals RecalcTotals(SalesGrid& g, double euroRate)
@@ -156,7 +156,7 @@ VatTotals RecalcTotals(SalesGrid& g, double euroRate)
         t.grand += t.total[k];
     }
     // Sums of cut amounts carry binary noise; the grand total is a sum of cents.
-    t.grand = std::stod(regional::roundedText(t.grand, 4));
+    t.grand = regional::rounded(t.grand, 4);
     t.grandText = regional::format(t.grand, "###,###,###,##0.00");
     t.drachmaText = regional::format(euroRate * t.grand, "###,###,##0");
     return t;

@@ -549,7 +549,7 @@ void SalesSession::store()
     head.customer = selectedCustomerId();
     for (size_t k = 0; k < head.vatRows.size(); ++k)
         head.vatRows[k] = {cellNumber(totals.rowTexts[k][0]), cellNumber(totals.rowTexts[k][1])};
-    head.total = std::stod(regional::roundedText(cellNumber(boxes[box::GrandTotal]), 2));
+    head.total = regional::rounded(cellNumber(boxes[box::GrandTotal]), 2);
     head.name = boxes[box::ReceiptName];
     head.bringsBack = typeBringsBack_;
     head.dispatch = leftChars(boxes[box::Dispatch], 15);

@@ -86,7 +86,7 @@ inline double unitPrice(double value, int64_t quantity)
 // Rounded to cents as the reports compare and print them.
 inline double cents(double v)
 {
-    return std::stod(regional::roundedText(v, 2));
+    return regional::rounded(v, 2);
 }
 
 // "arial greek" 12 bold, the text by WriteParagraph (or WriteText), then bold off, size 11.

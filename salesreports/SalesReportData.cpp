@@ -400,7 +400,7 @@ std::vector<DayItemRow> SalesReportData::dayItems(DocumentKind kind, const Perio
            " ORDER BY t.Hmeromhnia, l.Perigrafh, min(l.AA)";
     return rows<DayItemRow>(db_, sql, params, [](const Statement& st) {
         // The value travels rounded to cents, as the report shows it.
-        const double cents = std::stod(regional::roundedText(real(st, 4), 2));
+        const double cents = regional::rounded(real(st, 4), 2);
         return DayItemRow{dateOf(st.column(0)), text(st, 1), text(st, 2), whole(st, 3), cents};
     });
 }

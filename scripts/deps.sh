@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libsqlite3-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-liberation2 poppler-utils
+  fonts-dejavu-core fonts-liberation2 poppler-utils locales
 )
 if [ "${1:-}" = "--gui" ]; then PACKAGES+=(xvfb xauth); fi
 missing=()

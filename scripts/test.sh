@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test.
+# Installs what is missing, builds with warnings as errors, and runs every test twice: under
+# C.UTF-8, and under the Greek locale a shop's desktop runs (generated when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh -DKIOSTRA_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
+
+if ! locale -a 2>/dev/null | grep -qiE '^el_GR\.utf-?8$'; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO localedef -i el_GR -f UTF-8 el_GR.UTF-8
+fi
+
 cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+echo "== the suite under C.UTF-8"
+LC_ALL=C.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600
+# Under the Greek locale the tests keep its decimal comma in the C library (the programs pin
+# it back to "C"), so that a conversion that depends on it fails here.
+echo "== the suite under el_GR.UTF-8"
+LC_ALL=el_GR.UTF-8 KIOSTRA_TEST_NATIVE_NUMERIC=1 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,5 +1,6 @@
 #include "widgets/GuardedApplication.h"
 
+#include "platform/Environment.h"
 #include "platform/Messages.h"
 
 #include <QDebug>
@@ -10,7 +11,9 @@ namespace kiostra {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv, Messages& messages)
         : QApplication(argc, argv), messages_(messages)
-{}
+{
+    env::pinNumericLocale();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

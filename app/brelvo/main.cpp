@@ -8,6 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kiostra::env::pinNumericLocale();
     QApplication::setApplicationName("Brelvo");
     kiostra::QtMessages messages;
     kiostra::newcompany::NewCompanyWindow window(messages, kiostra::env::programDir());

@@ -5,6 +5,7 @@
 //
 // ADD NEW WINDOWS HERE: one line in windowCases() below, a name and a function that makes the
 // window as its menu would (loaded, not yet shown).
+#include "tests/support/NumericLocale.h"
 #include "items/CodeChangeWindow.h"
 #include "items/ItemsLineDialogs.h"
 #include "items/ItemsWindow.h"
@@ -447,6 +448,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     QApplication app(argc, argv);
+    kiostra::test::pinNumericLocaleUnlessAsked();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     QFile::remove(config);
