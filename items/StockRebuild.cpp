@@ -3,6 +3,7 @@
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
+#include "database/DocumentWriter.h"
 #include "items/StockRebuildWindow.h"
 #include "platform/GreekText.h"
 #include "platform/Regional.h"
@@ -191,19 +192,17 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
                 stock.try_emplace(greek::fold(s.column(0).toText()), s.column(1).toInt64());
         }
 
-        const std::string time = MinuteClockNow().time().toString("HH:mm").toStdString();
-        Statement& addDocument = db.cached(
-            "INSERT INTO Timologio (einaiDiagrameno, AA, AA_katasthmatos, AA_eisoys_parastatikoy, Shra, Ariumos,"
-            " Hmeromhnia, Vra, AA_pelath, Fpa0_olikh_ajia, Fpa0_fpa, Fpa4_olikh_ajia, FPa4_Fpa, Fpa8_Olikh_ajia,"
-            " Fpa8_Fpa, Fpa16_Olikh_ajia, Fpa16_Fpa, FPa36_Olikh_ajia, Fpa36_Fpa, Synolikh_ajia, Epvnymia,"
-            " Eisagei_sthn_apouhkh, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, SynolikhAjiaSeDrx,"
-            " Isothmia, Xhrhsths, Ejoflhsh) VALUES (0, ?1, ?2, ?3, '0', 0, ?4, ?5, ?6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,"
-            " 0, 'Διορθ. κίνηση', 0, '', '', '', 0, 340.75, 'Απογραφή', 0)");
-        Statement& addLine =
-            db.cached("INSERT INTO Eidh_timologioy (AA_katasthmatos, AA_timologioy, AA, AA_eidoys, Kvdjios, Perigrafh,"
-                      " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
-                      " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs)"
-                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', 'Τεμ', ?7, ?8, 0, 0, 0, 0, 0, 0, ?9)");
+        // Every corrective sale is one document of the retail type with one line.
+        DocumentHead head;
+        head.stamp = int32_t(stamp);
+        head.type = documentType;
+        head.series = "0";
+        head.date = *day;
+        head.time = MinuteClockNow().time();
+        head.customer = customer;
+        head.name = "Διορθ. κίνηση";
+        head.rate = 340.75;
+        head.user = "Απογραφή";
         Statement& addPurchase = db.cached(purchaseCorrectionSql(db));
 
         size_t done = 0;
@@ -233,14 +232,17 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
             }
             const Catalogue& item = c->second;
             if (P - S > Q) {
-                const int64_t doc = NextCounterValue(db, "timologio");
-                addDocument.bindAll({doc, stamp, int64_t(documentType), dayText, time, int64_t(customer)});
-                addDocument.execute();
-                const int64_t line = NextCounterValue(db, "Eidh_timologioy");
-                const auto vat = CorrectionLineVat(item.vat);
-                addLine.bindAll({stamp, doc, line, item.aa, item.code, item.description, N, vat ? Value(*vat) : Value(),
-                                 item.department});
-                addLine.execute();
+                head.id = NextCounterValue(db, "timologio");
+                InsertDocumentHead(db, head);
+                DocumentLine line;
+                line.itemId = item.aa;
+                line.code = item.code;
+                line.description = item.description;
+                line.unit = "Τεμ";
+                line.quantity = N;
+                line.vat = CorrectionLineVat(item.vat);
+                line.department = item.department.isNull() ? std::nullopt : std::optional(item.department.toInt64());
+                InsertDocumentLine(db, head.id, head.stamp, line);
                 ++sum.saleCorrections;
             } else {
                 const int64_t aa = NextCounterValue(db, "eidos");

@@ -4,6 +4,7 @@
 // document search and a stored document read back for a change. Windows and the session call
 // these; they hold no SQL of their own.
 #include "common/ListEntry.h"
+#include "database/DocumentWriter.h"
 #include "sales/SalesGrid.h"
 
 #include <QDate>
@@ -85,37 +86,6 @@ void SetCatalogueRetailPrice(Database& db, const std::string& code, double price
 // stock (takes them, for a type that brought goods back) and retires its lines. False, with
 // nothing written, when the document is no longer live (another till changed it meanwhile).
 bool RetireDocument(Database& db, int64_t id);
-
-struct DocumentHead {
-    int64_t id = 0;
-    int32_t stamp = 0;
-    int64_t type = 0;
-    std::string series;
-    int64_t number = 0;
-    QDate date;
-    QTime time;
-    int64_t customer = 0;
-    std::array<std::array<double, 2>, 5> vatRows{}; // value and VAT of each VAT row
-    double total = 0;
-    std::string name;
-    bool bringsBack = false;
-    std::string dispatch, destination, purpose;
-    double drachma = 0, rate = 0;
-    std::string user;
-    int payment = 0;
-};
-void InsertDocumentHead(Database& db, const DocumentHead& head);
-
-struct DocumentLine {
-    int64_t itemId = 0;
-    std::string code, description, issue, unit;
-    int64_t quantity = 0;
-    double vat = 0, netPrice = 0, gross = 0, discountPercent = 0, discount = 0, net = 0, vatValue = 0;
-    int64_t department = 0;
-    double total = 0;
-};
-// Draws the line's number from its counter and stores the line of document `documentId`.
-void InsertDocumentLine(Database& db, int64_t documentId, int32_t stamp, const DocumentLine& line);
 
 // Adds `pieces` (negative: takes them) to the stock of `code` in one statement, so that two
 // tills never lose each other's change. False when the code has no stock row.
