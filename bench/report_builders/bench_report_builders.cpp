@@ -333,7 +333,8 @@ int main(int argc, char** argv)
                     one.shown.firstMs, one.shown.wholeMs, one.floor, ratio, one.shown.pages, three.shown.firstMs,
                     three.shown.wholeMs, growth, ok ? "OK" : "OVER");
     }
-    // Memory follows the pages: resident memory with the largest report's window open.
+    // Memory follows the pages: resident memory with the largest report's window open, beside
+    // the time to page 1 painted and to the whole document.
     useStore(*oneYear);
     for (const QDate& to : {QDate(2025, 1, 31), QDate(2025, 3, 31), kTo}) {
         ReportNumber = "4";
@@ -341,13 +342,20 @@ int main(int argc, char** argv)
         DateTo = to;
         malloc_trim(0);
         const long before = rssKb();
+        const auto start = bench::Clock::now();
+        auto control = std::make_unique<PagePreview>();
+        bench::FirstPaint watch(*control, start);
         PreviewWindowSpec spec = stockReportWindowSpec(StockReportEntries());
         spec.showWhileBuilding = true;
-        ReportPreviewWindow w(std::move(spec), nullptr, messages);
+        ReportPreviewWindow w(std::move(spec), std::move(control), messages);
+        const double wholeMs = std::chrono::duration<double, std::milli>(bench::Clock::now() - start).count();
+        QApplication::processEvents();
         const long more = rssKb() - before;
         const int pages = w.Tg().PageCount();
-        std::printf("report 4 to %s: %d pages, %ld KB more resident memory (%.1f KB a page)\n",
-                    to.toString("dd/MM").toStdString().c_str(), pages, more, double(more) / std::max(1, pages));
+        std::printf("report 4 to %s: %d pages, %ld KB more resident memory (%.1f KB a page), first %.1f ms,"
+                    " whole %.1f ms\n",
+                    to.toString("dd/MM").toStdString().c_str(), pages, more, double(more) / std::max(1, pages),
+                    watch.firstMs, wholeMs);
     }
     return failures ? 1 : 0;
 }
