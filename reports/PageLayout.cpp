@@ -31,7 +31,130 @@ CellAlign alignOf(char c)
     }
 }
 
+constexpr double kFigurePadX = 15;      // a figure that does not fit uses nearly the whole column
+constexpr double kMinFigureScale = 0.5; // narrower than this a figure is cut, with a mark
+constexpr QChar kCutMark(0x2026);       // "…"
+
+// Amounts, quantities, percentages, dates and times: never broken over lines.
+bool isFigure(const QString& text)
+{
+    bool digit = false;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= '0' && u <= '9')
+            digit = true;
+        else if (u != '.' && u != ',' && u != '-' && u != '+' && u != '%' && u != '/' && u != ':' && u != ' ')
+            return false;
+    }
+    return digit && !text.trimmed().contains(QLatin1Char(' '));
+}
+
+QString rightTrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+// Breaks a paragraph at blanks into lines no wider than `width`; a word wider than that is
+// broken between its characters.
+void wrapParagraph(const QString& para, double width, const QFontMetricsF& m, std::vector<QString>& out)
+{
+    const QStringList words = para.split(QLatin1Char(' '));
+    QString line;
+    auto pushLine = [&](const QString& l) { out.push_back(rightTrimmed(l)); };
+    for (const QString& word : words) {
+        QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (m.horizontalAdvance(rightTrimmed(candidate)) <= width || rightTrimmed(candidate).isEmpty()) {
+            line = candidate;
+            continue;
+        }
+        if (!rightTrimmed(line).isEmpty())
+            pushLine(line);
+        line = word;
+        // A word wider than the column: as many characters a line as fit, at least one.
+        while (m.horizontalAdvance(line) > width && line.size() > 1) {
+            qsizetype n = 1;
+            while (n < line.size() && m.horizontalAdvance(line.left(n + 1)) <= width)
+                ++n;
+            out.push_back(line.left(n));
+            line = line.mid(n);
+        }
+    }
+    pushLine(line);
+}
+
+double alignedOffset(CellAlign align, double columnWidth, double pad, double drawn)
+{
+    if (align == CellAlign::Right)
+        return columnWidth - pad - drawn;
+    if (align == CellAlign::Centre)
+        return (columnWidth - drawn) / 2;
+    return pad;
+}
+
 } // namespace
+
+double drawnWidth(const PlacedText& text, const QFontMetricsF& metrics)
+{
+    const double w = metrics.horizontalAdvance(text.text) * text.scale;
+    return text.clip > 0 ? std::min(w, double(text.clip)) : w;
+}
+
+std::vector<PageLayout::CellLine> PageLayout::fitCell(const ColumnSpec& col, const QString& text,
+                                                      const QFontMetricsF& m)
+{
+    std::vector<CellLine> lines;
+    const double inner = std::max(0.0, col.width - 2 * kCellPadX);
+    const bool breaks = text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    const double natural = breaks ? 0 : m.horizontalAdvance(text);
+    if (inner <= 0) {
+        // Too narrow for any text: what fits of it, condensed, or nothing in a column of no width.
+        CellLine line{0, col.width > 0 ? text : QString()};
+        if (col.width > 0 && natural > col.width)
+            line.scale = float(col.width / natural);
+        lines.push_back(std::move(line));
+        return lines;
+    }
+    if (!breaks && natural <= inner) {
+        lines.push_back({alignedOffset(col.align, col.width, kCellPadX, natural), text});
+        return lines;
+    }
+    if (!breaks && isFigure(text)) {
+        // A figure stays whole on one line: nearly the whole column, then condensed, then cut.
+        const double room = std::max(0.0, col.width - 2 * kFigurePadX);
+        CellLine line{0, text};
+        if (natural > room) {
+            line.scale = float(std::max(kMinFigureScale, room / natural));
+            if (natural * kMinFigureScale > room) {
+                const double mark = m.horizontalAdvance(kCutMark);
+                line.clip = float(std::max(0.0, room - mark));
+                line.offset = kFigurePadX;
+                line.markOffset = kFigurePadX + line.clip;
+                lines.push_back(std::move(line));
+                return lines;
+            }
+        }
+        line.offset = alignedOffset(col.align, col.width, kFigurePadX, std::min(natural * line.scale, room));
+        lines.push_back(std::move(line));
+        return lines;
+    }
+    std::vector<QString> texts;
+    for (const QString& para : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        wrapParagraph(para, inner, m, texts);
+    for (QString& t : texts) {
+        CellLine line{0, std::move(t)};
+        double w = m.horizontalAdvance(line.text);
+        if (w > inner && w > 0) { // one character wider than a very narrow column
+            line.scale = float(std::max(0.01, inner / w));
+            w = inner;
+        }
+        line.offset = alignedOffset(col.align, col.width, kCellPadX, w);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 std::vector<ColumnSpec> parseColumnFormat(std::string_view format)
 {
@@ -358,41 +481,11 @@ PageLayout::RowLayout PageLayout::measureRow(const Table& table, const std::vect
 {
     RowLayout row;
     row.cellLines.resize(table.columns.size());
+    const QFontMetricsF& metrics = *styles_[style]->metrics;
     size_t maxLines = table.columns.empty() ? 0 : 1;
     for (size_t c = 0; c < table.columns.size(); ++c) {
-        const ColumnSpec& col = table.columns[c];
-        const QString text = QString::fromStdString(cells[c]);
-        const double inner = col.width - 2 * kCellPadX;
-        std::vector<QString> lines;
-        if (col.underscore || inner <= 0 || (!text.contains(QLatin1Char('\r')) && advance(style, text) <= inner)) {
-            lines.push_back(text);
-        } else {
-            // Word wrap inside the column; a word wider than the column runs over.
-            for (const QString& para : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-                QString line;
-                for (const QString& word : para.split(QLatin1Char(' '))) {
-                    QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-                    if (!line.isEmpty() && advance(style, candidate) > inner) {
-                        lines.push_back(line);
-                        line = word;
-                    } else {
-                        line = candidate;
-                    }
-                }
-                lines.push_back(line);
-            }
-        }
-        // One entry per line, empty lines included, so a line's index gives its height.
-        for (QString& l : lines) {
-            const double w = advance(style, l);
-            double off = kCellPadX;
-            if (col.align == CellAlign::Right)
-                off = col.width - kCellPadX - w;
-            else if (col.align == CellAlign::Centre)
-                off = (col.width - w) / 2;
-            row.cellLines[c].emplace_back(off, std::move(l));
-        }
-        maxLines = std::max(maxLines, lines.size());
+        row.cellLines[c] = fitCell(table.columns[c], QString::fromStdString(cells[c]), metrics);
+        maxLines = std::max(maxLines, row.cellLines[c].size());
     }
     row.height = table.columns.empty() ? 0 : double(maxLines) * styles_[style]->lineHeight + 2 * kCellPadY;
     return row;
@@ -417,10 +510,13 @@ void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t sty
     for (size_t c = 0; c < table.columns.size(); ++c) {
         const auto& lines = row.cellLines[c];
         for (size_t li = 0; li < lines.size(); ++li) {
-            if (lines[li].second.isEmpty())
+            const CellLine& l = lines[li];
+            if (l.text.isEmpty())
                 continue;
-            page.texts.push_back({float(x + lines[li].first), float(top + kCellPadY + s.ascent + li * s.lineHeight),
-                                  style, lines[li].second});
+            const float baseline = float(top + kCellPadY + s.ascent + double(li) * s.lineHeight);
+            page.texts.push_back({float(x + l.offset), baseline, style, l.text, l.scale, l.clip});
+            if (l.markOffset >= 0)
+                page.texts.push_back({float(x + l.markOffset), baseline, style, QString(kCutMark)});
         }
         x += table.columns[c].width;
     }
@@ -515,7 +611,19 @@ void PageLayout::paintPage(QPainter& painter, int index) const
             painter.setFont(styles_[t.style]->font);
             painter.setPen(styles_[t.style]->colour);
         }
-        painter.drawText(QPointF(t.x, t.baseline), t.text);
+        if (t.scale == 1 && t.clip <= 0) {
+            painter.drawText(QPointF(t.x, t.baseline), t.text);
+            continue;
+        }
+        painter.save();
+        painter.translate(t.x, t.baseline);
+        if (t.clip > 0) {
+            const double h = styles_[t.style]->lineHeight;
+            painter.setClipRect(QRectF(0, -2 * h, t.clip, 3 * h), Qt::IntersectClip);
+        }
+        painter.scale(t.scale, 1);
+        painter.drawText(QPointF(0, 0), t.text);
+        painter.restore();
     }
 }
 

@@ -29,7 +29,9 @@ enum class CellAlign { Default, Left, Right, Centre };
 struct ColumnSpec {
     int width = 0;
     CellAlign align = CellAlign::Default;
-    bool underscore = false; // the cell keeps its text on one line
+    // Read and kept, but it changes nothing: every column wraps its texts and fits its figures
+    // inside its width alike, so that no cell prints over its neighbour.
+    bool underscore = false;
     bool operator==(const ColumnSpec&) const = default;
 };
 std::vector<ColumnSpec> parseColumnFormat(std::string_view format);
@@ -52,7 +54,12 @@ struct PlacedText {
     float x = 0, baseline = 0;
     uint16_t style = 0;
     QString text;
+    float scale = 1; // horizontal: a figure condensed to fit its column
+    float clip = 0;  // when > 0, the width beyond which the text is cut (a figure too wide even condensed)
 };
+
+// How wide a placed text is drawn, in twips.
+double drawnWidth(const PlacedText& text, const QFontMetricsF& metrics);
 struct PlacedFill {
     QRectF rect;
     QRgb colour = 0;
@@ -108,9 +115,16 @@ private:
         std::vector<ColumnSpec> columns;
         int borderStyle = 3;
     };
+    struct CellLine {
+        double offset = 0; // from the cell's left edge
+        QString text;
+        float scale = 1;
+        float clip = 0;
+        double markOffset = -1; // where the mark of a cut figure stands, when it is cut
+    };
     struct RowLayout {
         double height = 0;
-        std::vector<std::vector<std::pair<double, QString>>> cellLines; // x offset in cell, text
+        std::vector<std::vector<CellLine>> cellLines; // one entry per line, empty lines included
     };
 
     uint16_t styleIndex(const std::string& name, double size, bool bold, int32_t colour);
@@ -118,6 +132,8 @@ private:
     double advance(uint16_t style, const QString& text) const;
     void flushLine(bool hardBreak);
     void placeLine(std::vector<Run>& frags, std::vector<double>& xs, uint16_t emptyStyle);
+    // The lines of one cell, each inside the column: texts wrap, figures condense or are cut.
+    static std::vector<CellLine> fitCell(const ColumnSpec& col, const QString& text, const QFontMetricsF& metrics);
     RowLayout measureRow(const Table& table, const std::vector<std::string>& cells, uint16_t style) const;
     void placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade,
                   bool firstOfBlock);

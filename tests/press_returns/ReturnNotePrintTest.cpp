@@ -7,6 +7,7 @@
 #include "press/ReturnsWindow.h"
 #include "reports/PagePreview.h"
 #include "reports/RecordingPreview.h"
+#include "tests/support/CellColumns.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -163,6 +164,29 @@ TEST_F(ReturnNotePrintTest, PrintButtonAsksAndShowsTheNoteOfTheWindow)
     messages.answers = {MsgResult::Yes};
     window.command(press::button::Print)->click();
     EXPECT_EQ(rows, (std::vector<std::string>{"||", "1|", "2|", "3|"}));
+}
+
+TEST_F(ReturnNotePrintTest, CellsStayInsideTheirNarrowColumnsOnThePage)
+{
+    // A long title and issue description, a high price and a stock far above what came.
+    db->execute("UPDATE Eidos SET Perigrafh = 'ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ ΜΕ ΤΑ ΕΝΘΕΤΑ ΤΗΣ ΕΒΔΟΜΑΔΑΣ',"
+                " Perigrafh_teyxoys = 'ΤΕΥΧΟΣ ΕΙΔΙΚΗΣ ΕΚΔΟΣΗΣ', timh_pvlhshs = 12345.67 WHERE AA = 11");
+    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 123456 WHERE aa_eidoys = 11");
+    auto w = press::CreateReturnNoteWindow(request(), nullptr, messages, nullptr);
+    auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
+    ASSERT_NE(preview, nullptr);
+    const CellCheck check = checkCellsInColumns(
+        *preview->layout(),
+        "_>626|_3130|_1860|_1000|_^1250|_>800|_>800|_^500|_>800|_>800|_>600|_>800|_>1000|_>1000|_>1000",
+        1440 / 2.54 * 0.5);
+    EXPECT_GE(check.cells, 50);
+    for (const std::string& o : check.outside)
+        ADD_FAILURE() << o;
+    // received 20 + ΔΦ 2, stock 123456, returned 5: wear 123451, sold -123434, value 17 x 12.345,67
+    const QString drawn = check.texts.join(QString()).remove(QLatin1Char(' '));
+    for (const char* text : {"ΚΑΘΗΜΕΡΙΝΗΤΗΣΚΥΡΙΑΚΗΣΜΕΤΑΕΝΘΕΤΑΤΗΣΕΒΔΟΜΑΔΑΣ", "ΤΕΥΧΟΣΕΙΔΙΚΗΣΕΚΔΟΣΗΣ", "Ημερομηνία",
+                             "Διανομής", "12.345,67", "123456", "123451", "-123434", "209.876,39"})
+        EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text << "\n" << drawn.toStdString();
 }
 
 TEST_F(ReturnNotePrintTest, PdfHoldsTheNote)

@@ -3,8 +3,11 @@
 #include "reports/PageLayout.h"
 #include "reports/ReportLayout.h"
 #include "reports/RecordingPreview.h"
+#include "tests/support/CellColumns.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -311,6 +314,115 @@ TEST(PageModel, TotalsKeepTheBoldRedFontOfTheirCall)
     EXPECT_EQ(tg.layout()->style(total[0]->style).colour, QColor(255, 0, 0));
     EXPECT_FALSE(tg.layout()->style(body[0]->style).font.bold());
     EXPECT_EQ(tg.layout()->style(body[0]->style).colour, QColor(0, 0, 0));
+}
+
+// A cell too long for its column, in the middle of three, written as a report writes it.
+struct NarrowCell {
+    const char* format;
+    double size;
+    const char* header;
+    const char* body;
+    enum Kind { Fits, Wraps, Condensed, Cut } kind;
+};
+
+const NarrowCell kNarrowCells[] = {
+    // headings and texts wrap inside their column, marked "_" or not
+    {"2000|>_1100|2000", 10, "|Ποσότητα στην     αποθήκη|", "||", NarrowCell::Wraps},
+    {"2000|<_2500|2000", 10, "||", "|ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ ΑΘΗΝΩΝ|", NarrowCell::Wraps},
+    {"2000|_^1200|2000", 9, "|Ημερομηνία Διανομής|", "||", NarrowCell::Wraps},
+    {"2000|1000|2000", 11, "||", "|ΠΕΡΙΟΔΙΚΟΕΒΔΟΜΑΔΙΑΙΟΜΗΝΙΑΙΟ|", NarrowCell::Wraps}, // one word, broken
+    // a figure never wraps: it takes nearly the whole column, then condenses, then is cut
+    {"2000|>400|2000", 11, "||", "|3,33|", NarrowCell::Condensed}, // the ratio column of the movement index
+    {"2000|>_1100|2000", 10, "||", "|-1.234.567,89|", NarrowCell::Condensed},
+    {"2000|>400|2000", 11, "||", "|-12.345.678,90|", NarrowCell::Cut},
+    {"2000|>_1200|2000", 10, "||", "|12,00|", NarrowCell::Fits},
+};
+
+// The texts drawn in the middle column, in order.
+std::vector<const PlacedText*> middleCells(const PageLayout& layout, double left)
+{
+    std::vector<const PlacedText*> out;
+    for (const PlacedText& t : layout.pages()[0].texts)
+        if (t.x >= left + 2000 - 1 && t.x < left + 2000 + 3000 && t.baseline > 850 && t.baseline < 16838 - 1440)
+            out.push_back(&t);
+    return out;
+}
+
+TEST(PageModel, EveryCellIsDrawnInsideItsColumnWithoutLosingText)
+{
+    for (const NarrowCell& c : kNarrowCells) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.header + c.body);
+        PagePreview tg;
+        pageSetup(tg);
+        tg.StartDocument();
+        tg.Font().Size = c.size;
+        tg.AddTable(c.format, c.header, c.body, kShadePeach);
+        tg.EndDocument();
+        const test::CellCheck check = test::checkCellsInColumns(*tg.layout(), c.format, 350);
+        EXPECT_TRUE(check.outside.empty()) << check.outside.front();
+        const auto cells = middleCells(*tg.layout(), 350);
+        ASSERT_FALSE(cells.empty());
+        const QString written = QString::fromUtf8(std::string(c.header) + c.body).remove(QLatin1Char('|'));
+        QString drawn;
+        for (const PlacedText* t : cells)
+            drawn += t->text;
+        switch (c.kind) {
+        case NarrowCell::Fits:
+        case NarrowCell::Condensed:
+            ASSERT_EQ(cells.size(), 1u);
+            EXPECT_EQ(cells[0]->text, written);
+            EXPECT_EQ(cells[0]->clip, 0);
+            EXPECT_EQ(cells[0]->scale < 1, c.kind == NarrowCell::Condensed);
+            break;
+        case NarrowCell::Wraps:
+            EXPECT_GE(cells.size(), 2u);
+            EXPECT_EQ(drawn.remove(QLatin1Char(' ')), QString(written).remove(QLatin1Char(' ')));
+            for (size_t i = 1; i < cells.size(); ++i)
+                EXPECT_GT(cells[i]->baseline, cells[i - 1]->baseline);
+            break;
+        case NarrowCell::Cut:
+            ASSERT_EQ(cells.size(), 2u);
+            EXPECT_EQ(cells[0]->text, written);
+            EXPECT_GT(cells[0]->clip, 0);
+            EXPECT_EQ(cells[1]->text, QString(QChar(0x2026))) << "a cut figure carries a mark";
+            break;
+        }
+    }
+}
+
+TEST(PageModel, PaintedCellsLeaveNoInkOutsideTheirColumn)
+{
+    // Ink of the middle column only, on a page painted at 1/10 pixel a twip.
+    for (const NarrowCell& c : kNarrowCells) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.header + c.body);
+        PagePreview tg;
+        pageSetup(tg);
+        tg.StartDocument();
+        tg.TableBorderStyle(0); // no rules: any ink is text
+        tg.Font().Size = c.size;
+        tg.AddTable(c.format, c.header, c.body);
+        tg.EndDocument();
+        const double k = 0.1;
+        QImage image(int(12000 * k), int(3000 * k), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(k, k);
+            tg.layout()->paintPage(painter, 0);
+        }
+        const int width = parseColumnFormat(c.format)[1].width;
+        int inkLeft = image.width(), inkRight = -1;
+        for (int y = int(850 * k); y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+        ASSERT_GE(inkRight, 0) << "something is drawn";
+        EXPECT_GE(inkLeft, int((350 + 2000) * k)) << "ink left of the column";
+        EXPECT_LE(inkRight, int(std::ceil((350 + 2000 + width) * k))) << "ink right of the column";
+    }
 }
 
 TEST(Fonts, ReportFontNamesMapToFamiliesWithGreekGlyphs)

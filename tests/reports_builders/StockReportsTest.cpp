@@ -3,7 +3,9 @@
 #include "tests/reports_builders/ReportFixture.h"
 
 #include "common/SharedState.h"
+#include "reports/PagePreview.h"
 #include "reports/ReportPreviewWindow.h"
+#include "tests/support/CellColumns.h"
 
 #include <QAction>
 
@@ -147,6 +149,35 @@ TEST_F(StockReportTest, WastageRowsAndTheirTotalsOverTheTypedPeriod)
     run("7");
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν υπάρχουν φθορές για το παραπάνω διάστημα)");
+}
+
+TEST_F(StockReportTest, WastageCellsStayInsideTheirColumnsOnThePage)
+{
+    // Long titles, codes and descriptions, and figures wider than their columns.
+    press(10, "W1", "ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ ΑΘΗΝΩΝ ΚΑΙ ΠΕΙΡΑΙΩΣ", 1234567);
+    press(11, "W2", "ΕΒΔΟΜΑΔΙΑΙΟΠΕΡΙΟΔΙΚΟΜΟΔΑΣ", 3);
+    exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 12345.67,"
+         " Kvdikos_ekdoshs = '0123-05032005-0001234', Perigrafh_teyxoys = 'ΤΕΥΧΟΣ ΕΙΔΙΚΗΣ ΕΚΔΟΣΗΣ ΧΡΙΣΤΟΥΓΕΝΝΩΝ'");
+    exec("INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES"
+         " (1, 10, '2026-12-10 00:00:00', 7654321), (2, 11, '2026-12-11 00:00:00', 2)");
+    criteria.dateFromText = "1/12/2026";
+    criteria.dateToText = "13/12/2026";
+    ReportNumber = "7";
+    ReportPreviewWindow w(stockReportWindowSpec(StockReportEntries()), nullptr, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    ASSERT_NE(preview, nullptr);
+    const CellCheck check = checkCellsInColumns(
+        *preview->layout(), ">_600|_^1200|<_2500|<_1800|_1800|>_1100|>_1100|>_1100|>_1200|>_1600", 250);
+    EXPECT_GE(check.cells, 30);
+    for (const std::string& o : check.outside)
+        ADD_FAILURE() << o;
+    // Nothing is lost: every word and every figure is drawn whole.
+    QStringList drawn;
+    for (const QString& t : check.texts)
+        drawn += t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const char* word : {"ΚΑΘΗΜΕΡΙΝΗ", "ΠΕΙΡΑΙΩΣ", "0123-05032005-0001234", "ΧΡΙΣΤΟΥΓΕΝΝΩΝ", "Ποσότητα", "αποθήκη",
+                             "επιστράφει", "1234567", "12.345,67", "7654321", "-6419754", "-79.256.164.365,18"})
+        EXPECT_TRUE(drawn.contains(QString::fromUtf8(word))) << word << "\n" << drawn.join(' ').toStdString();
 }
 
 class PressNoteReportTest : public StockReportTest {

@@ -1,6 +1,9 @@
 // Reports 10 to 15 through the real report window, on a recording preview.
 #include "common/SharedState.h"
+#include "reports/PagePreview.h"
+#include "reports/ReportPreviewWindow.h"
 #include "tests/salesreports/SalesReportsFixture.h"
+#include "tests/support/CellColumns.h"
 
 #include <algorithm>
 
@@ -54,6 +57,34 @@ TEST_F(SalesReportsTest, MovementIndexRanksBoughtPiecesAgainstStock)
     criteria_.categories = {"ΤΥΠΟΣ"};
     run("10");
     EXPECT_EQ(texts().back(), "Δεν υπάρχουν στοιχεία για την επιλογή αυτή");
+}
+
+TEST_F(SalesReportsTest, MovementIndexCellsStayInsideTheirColumnsOnThePage)
+{
+    // A long category, code and description; a ratio too wide for its column even condensed.
+    const char* code = "ΚΩΔ-0000000012345678";
+    const char* description = "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ ΠΑΝΕΠΙΣΤΗΜΙΑΚΟ ΡΙΓΕ ΤΡΙΩΝ ΘΕΜΑΤΩΝ ΜΕ ΔΙΑΧΩΡΙΣΤΙΚΑ";
+    catalogueItem(20, code, description, "ΣΧΟΛΙΚΑ ΕΙΔΗ ΓΡΑΦΕΙΟΥ", 3, 1, 1, 3);
+    purchase(21, code, description, "ΣΧΟΛΙΚΑ ΕΙΔΗ ΓΡΑΦΕΙΟΥ", "2026-12-01", 1234567, 1, 1, 3);
+    purchase(22, "C3", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", "2026-12-05", 7, 6, 10, 6);
+    salesreports::SalesReportInput input;
+    input.criteria = [this] { return criteria_; };
+    input.prompts = &prompts_;
+    ReportNumber = "10";
+    ReportPreviewWindow w(salesreports::stockBalanceReportWindowSpec(input), nullptr, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    ASSERT_NE(preview, nullptr);
+    const CellCheck check = checkCellsInColumns(*preview->layout(), ">700|1400|1950|3500|>1200|>900|>400|>1000", 350);
+    EXPECT_GE(check.cells, 40);
+    for (const std::string& o : check.outside)
+        ADD_FAILURE() << o;
+    // Nothing is lost: the texts go on over lines (a code wider than its column is broken),
+    // figures stay whole, and the ratio too wide even condensed is cut with a mark.
+    const QString drawn = check.texts.join(QString());
+    for (const char* text : {"ΣΧΟΛΙΚΑΕΙΔΗΓΡΑΦΕΙΟΥ", "ΚΩΔ-0000000012345678", "ΠΑΝΕΠΙΣΤΗΜΙΑΚΟ", "ΔΙΑΧΩΡΙΣΤΙΚΑ",
+                             "1.234.567,00", "411.522,33\u2026", "411522,33", "3,33", "6,67"})
+        EXPECT_TRUE(QString(drawn).remove(QLatin1Char(' ')).contains(QString::fromUtf8(text))) << text << "\n"
+                                                                                               << drawn.toStdString();
 }
 
 TEST_F(SalesReportsTest, CategoryItemsListTheCatalogueWithTheCategoryOnce)
