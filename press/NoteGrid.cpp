@@ -1,5 +1,7 @@
 #include "press/NoteGrid.h"
 
+#include "platform/Regional.h"
+
 #include <QHeaderView>
 #include <QStringList>
 #include <QTableWidget>
@@ -39,6 +41,14 @@ void PutGridCell(QTableWidget* grid, int row, int column, const QString& text, Q
     if (align)
         item->setTextAlignment(align);
     grid->setItem(row, column, item);
+}
+
+std::optional<double> CellNumber(const QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    if (!item || item->text().trimmed().isEmpty())
+        return std::nullopt;
+    return regional::parseNumber(item->text().toStdString());
 }
 
 } // namespace kiostra::press

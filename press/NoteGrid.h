@@ -3,6 +3,7 @@
 // row selected at a time, laid out from a table of columns.
 #include <QString>
 
+#include <optional>
 #include <span>
 
 class QTableWidget;
@@ -21,5 +22,8 @@ QTableWidget* MakeNoteGrid(QWidget* parent);
 void LayOutNoteGrid(QTableWidget* grid, std::span<const GridColumn> columns, double twipsPerPixel);
 // A new cell with `text` (aligned when an alignment is given) at table row `row`.
 void PutGridCell(QTableWidget* grid, int row, int column, const QString& text, Qt::Alignment align = {});
+// The number a cell shows, read as it is shown: Greek separators ("1.200", "12,50", "-1").
+// Nullopt for a missing or empty cell and for text that is no number.
+std::optional<double> CellNumber(const QTableWidget* grid, int row, int column);
 
 } // namespace kiostra::press

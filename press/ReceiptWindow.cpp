@@ -458,6 +458,12 @@ std::string ReceiptWindow::sumGrid()
     return regional::format(double(pieces), "###,###,##0");
 }
 
+// The quantity and ΔΦ cells show what the boxes held, thousands points included ("1.200").
+int64_t ReceiptWindow::wholeInCell(int row, int column) const
+{
+    return regional::cLng(CellNumber(grid_, row, column).value_or(0));
+}
+
 void ReceiptWindow::addLine()
 {
     if (!note_ || !command(cmd::Insert)->isEnabled())
@@ -531,12 +537,12 @@ void ReceiptWindow::chooseRow(int row)
         };
         if (!cell(col::Number).isEmpty()) {
             const int64_t lineAa = cell(col::LineAa).toLongLong();
-            const int64_t gridDf = cell(col::Df).toLongLong();
+            const int64_t gridDf = wholeInCell(row, col::Df);
             const ChosenLine chosen = ChooseReceiptLine(*db_, lineAa, gridDf, messages_);
             if (chosen.mode != ChangeMode::None) {
                 chosenLineId_ = lineAa;
                 mode_ = chosen.mode;
-                before_ = {cell(col::Quantity).toLongLong(), gridDf};
+                before_ = {wholeInCell(row, col::Quantity), gridDf};
                 EventsLive = false;
                 const int boxesFromGrid[] = {box::ItemCode, box::Title,    box::IssueCode,  box::IssueDescription,
                                              box::Price,    box::Quantity, box::IssueNumber};
@@ -579,8 +585,7 @@ void ReceiptWindow::modifyLine()
         if (!id || id->text().toLongLong() != chosenLineId_)
             continue;
         const int64_t typed = regional::cLng(NumberOf(str(box::Quantity)).value_or(0));
-        const int64_t quantity =
-            mode_ == ChangeMode::IncreaseOnly ? grid_->item(r, col::Quantity)->text().toLongLong() + typed : typed;
+        const int64_t quantity = mode_ == ChangeMode::IncreaseOnly ? wholeInCell(r, col::Quantity) + typed : typed;
         grid_->item(r, col::Quantity)->setText(QString::number(quantity));
         grid_->item(r, col::Df)->setText(QString::number(*df));
         // A further change starts from what is stored now.
@@ -610,8 +615,7 @@ void ReceiptWindow::repair()
         if (!number || number->text().isEmpty())
             break;
         lines.push_back({grid_->item(r, col::ItemAa)->text().toLongLong(),
-                         grid_->item(r, col::ItemCode)->text().toStdString(),
-                         grid_->item(r, col::Quantity)->text().toLongLong()});
+                         grid_->item(r, col::ItemCode)->text().toStdString(), wholeInCell(r, col::Quantity)});
     }
     RepairStockRows(*db_, lines);
 }

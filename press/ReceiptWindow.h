@@ -88,6 +88,7 @@ private:
     void setupGrid();
     void loadLines();
     std::string sumGrid();
+    int64_t wholeInCell(int row, int column) const;
     void setLineEntryEnabled(bool on);
     void endNoteWork();
     void startNote();

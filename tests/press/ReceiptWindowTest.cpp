@@ -243,6 +243,77 @@ TEST_F(ReceiptWindowTest, DoubleClickChangeAndDeleteThroughTheWindow)
     EXPECT_EQ(w->text(box::Pieces)->text(), "0");
 }
 
+TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
+{
+    // The quantity box shows 1200 as "1.200" once left, and the new grid line shows it so.
+    enum class Then { Change, Increase, Repair };
+    struct Case {
+        Then then;
+        const char* issueCode;
+        int64_t stock;         // afterwards
+        const char* cellAfter; // the quantity cell afterwards
+    };
+    const Case cases[] = {
+        {Then::Change, "1234-05032005-1", 1300, "1300"}, // 1200 - 1200 (before) + 1300
+        {Then::Increase, "1234-06032005-1", 1205, "1205"},
+        {Then::Repair, "1234-07032005-1", 1200, "1.200"}, // the stock row made again from the line
+    };
+    auto w = open();
+    start(*w);
+    for (const Case& c : cases) {
+        typeAndLeave(*w, box::IssueCode, c.issueCode, box::IssueDescription);
+        w->text(box::IssueDescription)->setText("Α");
+        typeAndLeave(*w, box::Quantity, "1200", box::Df);
+        ASSERT_EQ(w->text(box::Quantity)->text(), "1.200");
+        w->runButton(cmd::Insert);
+    }
+    auto stock = [&](const char* issueCode) {
+        return count("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys ="
+                     " (SELECT Kvdikos FROM Eidos WHERE Kvdikos_ekdoshs = ?)",
+                     {issueCode});
+    };
+    for (int row = 0; row < 3; ++row) {
+        const Case& c = cases[row];
+        ASSERT_EQ(cell(*w, row, col::Quantity), "1.200");
+        ASSERT_EQ(stock(c.issueCode), 1200);
+        switch (c.then) {
+        case Then::Change:
+            MaySeeHiddenKeys = true;
+            w->chooseRow(row);
+            ASSERT_EQ(w->changeMode(), ChangeMode::Full);
+            EXPECT_EQ(w->text(box::Quantity)->text(), "1.200");
+            w->text(box::Quantity)->setText("1300");
+            messages_.answers = {MsgResult::Yes};
+            w->runButton(cmd::Modify);
+            break;
+        case Then::Increase:
+            // Received on another day: a user without the right may only add copies.
+            MaySeeHiddenKeys = false;
+            db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE Kvdikos_ekdoshs = ?",
+                         {ComputeMinuteStamp(kNow.addDays(-1)), c.issueCode});
+            messages_.answers = {MsgResult::Yes};
+            w->chooseRow(row);
+            ASSERT_EQ(w->changeMode(), ChangeMode::IncreaseOnly);
+            w->text(box::Quantity)->setText("5");
+            messages_.answers = {MsgResult::Yes};
+            w->runButton(cmd::Modify);
+            break;
+        case Then::Repair:
+            db().execute("DELETE FROM Posothta_eidvn WHERE Kvdikos_eidoys ="
+                         " (SELECT Kvdikos FROM Eidos WHERE Kvdikos_ekdoshs = ?)",
+                         {c.issueCode});
+            w->runButton(cmd::Repair);
+            break;
+        }
+        EXPECT_EQ(stock(c.issueCode), c.stock) << c.issueCode;
+        EXPECT_EQ(cell(*w, row, col::Quantity), c.cellAfter) << c.issueCode;
+    }
+    EXPECT_EQ(count("SELECT Pososthta_parastatikoy FROM Eidh_parastatikoy l JOIN Eidos e ON e.AA = l.AA_eidoys"
+                    " WHERE e.Kvdikos_ekdoshs = '1234-06032005-1'"),
+              1205);
+    EXPECT_EQ(w->text(box::Pieces)->text(), "3.705");
+}
+
 TEST_F(ReceiptWindowTest, F12HidesAndKeepsTheNote)
 {
     auto w = open();
