@@ -95,6 +95,20 @@ void MasterFileWindow::setListCaption(const QString& caption)
     listCaption_->setText(caption);
 }
 
+QLabel* MasterFileWindow::setListHeading(const QString& heading)
+{
+    auto* label = frame0_->findChild<QLabel*>("Label1_1", Qt::FindDirectChildrenOnly);
+    if (!label) {
+        label = new QLabel(frame0_);
+        label->setObjectName("Label1_1");
+        label->setFont(list_->font());
+        auto* column = static_cast<QVBoxLayout*>(frame0_->layout());
+        column->insertWidget(column->indexOf(list_), label);
+    }
+    label->setText(heading);
+    return label;
+}
+
 void MasterFileWindow::setBoxFrameCaption(const QString& caption)
 {
     frame1_->setTitle(caption);

@@ -53,6 +53,8 @@ protected:
 
     // Building the window (called by the constructors of the windows).
     void setListCaption(const QString& caption);
+    // A column heading between the caption and the list, in the list's fixed-width font.
+    QLabel* setListHeading(const QString& heading);
     void setBoxFrameCaption(const QString& caption);
     QLineEdit* addBox(int index, const QString& caption, int maxLength, bool rightAligned = false, int row = -1);
     // A box placed by the window itself (inside a frame of its own).

@@ -52,6 +52,7 @@ public:
     {
         setObjectName("Entypo");
         setListCaption("&1. Εντυπα ");
+        setListHeading("κωδ.    Τίτλος                     Αξια");
         setBoxFrameCaption("Στοιχεία εντύπου ");
         addBox(box::Code, "&2. Κωδικός", 4);
         addBox(box::Title, "&3. Τίτλος", 25);

@@ -179,6 +179,21 @@ TEST_F(PublicationsTest, ListSearchAndCodeMask)
     EXPECT_EQ(messages_.last().text, "Δεν έχετε δώσει τη μάσκα");
 }
 
+TEST_F(PublicationsTest, ListCarriesItsColumnHeadingAboveIt)
+{
+    auto w = MakePublicationsWindow(messages_);
+    w->show();
+    auto* heading = w->findChild<QLabel*>("Label1_1");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text().toStdString(), "κωδ.    Τίτλος                     Αξια");
+    EXPECT_TRUE(heading->isVisible());
+    // In the list's font, so that the words stand over their columns.
+    EXPECT_EQ(heading->font(), w->list()->font());
+    EXPECT_EQ(heading->parentWidget(), w->list()->parentWidget());
+    EXPECT_LE(heading->geometry().bottom(), w->list()->geometry().top());
+    EXPECT_GE(heading->geometry().top(), w->findChild<QLabel*>("Label1_0")->geometry().bottom());
+}
+
 TEST_F(PublicationsTest, WindowFillsBarcodesAndEmptiesItsEntryAfterAnInsert)
 {
     auto w = MakePublicationsWindow(messages_);
