@@ -50,7 +50,7 @@ constexpr GridColumn kColumns[col::Count] = {
     {"Περιγραφή", 1890},
     {"Τιμή", 1080},
     {"Υπόλοιπο", 1200},
-    {"Τεύχος", 1035},
+    {"Τεύχος", 1035, true},
     {"", 0, true},
     {"", 0, true},
     {"", 0, true},
@@ -301,7 +301,8 @@ void ReturnsWindow::build()
     int width = 0;
     const double k = 1440.0 / std::max(1, logicalDpiX());
     for (const GridColumn& c : kColumns)
-        width += int(c.twips / k);
+        if (!c.hidden)
+            width += int(c.twips / k);
     grid_->setMinimumWidth(width + 120);
 }
 
@@ -317,6 +318,8 @@ void ReturnsWindow::initReturnsWindow()
         text1_[size_t(i)]->setText("0");
         SetDigitsOnly(text1_[size_t(i)]);
     }
+    // The price is the issue's own: only the list button opens it for typing.
+    text1_[box::Price]->setEnabled(false);
     setupReturnGrid();
     EventsLive = true;
     setReturnEntryEnabled(false);

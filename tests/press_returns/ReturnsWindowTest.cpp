@@ -507,6 +507,38 @@ TEST_F(ReturnsWindowTest, ListButtonBuildsTheCodeAndLooksItUp)
     EXPECT_EQ(text(box::Stock), "5");
 }
 
+TEST_F(ReturnsWindowTest, PriceOpensOnlyThroughTheListButtonAndTheIssueNumberStaysHidden)
+{
+    open();
+    auto shownColumns = [&] {
+        std::vector<int> out;
+        for (int c = 0; c < window->grid()->columnCount(); ++c)
+            if (!window->grid()->isColumnHidden(c))
+                out.push_back(c);
+        return out;
+    };
+    const std::vector<int> shown{col::Number,      col::Code,  col::Title, col::IssueCode,
+                                 col::Description, col::Price, col::Stock, col::Returned};
+    EXPECT_FALSE(box(box::Price)->isEnabled()) << "at load";
+    EXPECT_EQ(shownColumns(), shown) << "at load";
+    startNote57();
+    returnCopies("0123-05032005-1", "1");
+    EXPECT_FALSE(box(box::Price)->isEnabled()) << "with a note current";
+    window->command(button::Start)->click(); // lines loaded from the store
+    EXPECT_EQ(shownColumns(), shown) << "with lines";
+    EXPECT_FALSE(box(box::Price)->isEnabled());
+
+    window->runModal = [](QDialog&) {}; // the builder left without a code
+    window->command(button::List)->click();
+    EXPECT_TRUE(box(box::Price)->isEnabled()) << "after the list button";
+    // A pick closes it again, and a click on the grid leaves it closed.
+    window->pickRow(1);
+    EXPECT_FALSE(box(box::Price)->isEnabled());
+    window->chooseRow(1);
+    EXPECT_FALSE(box(box::Price)->isEnabled());
+    EXPECT_TRUE(box(box::IssueCode)->isEnabled());
+}
+
 TEST_F(ReturnsWindowTest, DescriptionStarListsEveryIssueOfTheTitle)
 {
     open();
