@@ -129,4 +129,38 @@ bool JetMatch(std::string_view pattern, std::string_view text)
     return match(decode(pattern), 0, decode(text), 0);
 }
 
+namespace {
+
+// A prefix without pattern characters also bounds the column, so that its index is sought
+// instead of read from the start; the LIKE still decides.
+bool plainPrefix(const std::string& typed)
+{
+    return typed.find_first_of("*?#[") == std::string::npos;
+}
+constexpr const char* kAfterEverything = "\xF4\x8F\xBF\xBF"; // U+10FFFF
+
+} // namespace
+
+void AddPrefixCondition(SearchQuery& q, const std::string& typed, const char* column, int resultColumn)
+{
+    const JetLike like = PrefixLike(typed);
+    if (plainPrefix(typed) && !typed.empty()) {
+        q.sql += std::string(" AND ") + column + " >= ? AND " + column + " < ?";
+        q.params.push_back(typed);
+        q.params.push_back(typed + kAfterEverything);
+    }
+    q.sql += std::string(" AND ") + column + " LIKE ? ESCAPE '\\'";
+    q.params.push_back(like.sql);
+    if (!like.exact)
+        q.rechecks.emplace_back(resultColumn, typed + "*");
+}
+
+bool PassesRechecks(const SearchQuery& query, const Statement& st)
+{
+    for (const auto& [column, pattern] : query.rechecks)
+        if (!JetMatch(pattern, st.column(column).toText()))
+            return false;
+    return true;
+}
+
 } // namespace kiostra::press

@@ -67,38 +67,12 @@ std::optional<Publication> onePublication(Database& db, const std::string& where
 
 } // namespace
 
-namespace {
-
-// A prefix without pattern characters also bounds the column, so that its index is sought
-// instead of read from the start; the LIKE still decides.
-bool plainPrefix(const std::string& typed)
-{
-    return typed.find_first_of("*?#[") == std::string::npos;
-}
-constexpr const char* kAfterEverything = "\xF4\x8F\xBF\xBF"; // U+10FFFF
-
-void restrict(SearchQuery& q, const std::string& typed, const char* column, int index)
-{
-    const JetLike like = PrefixLike(typed);
-    if (plainPrefix(typed) && !typed.empty()) {
-        q.sql += std::string(" AND ") + column + " >= ? AND " + column + " < ?";
-        q.params.push_back(typed);
-        q.params.push_back(typed + kAfterEverything);
-    }
-    q.sql += std::string(" AND ") + column + " LIKE ? ESCAPE '\\'";
-    q.params.push_back(like.sql);
-    if (!like.exact)
-        q.rechecks.emplace_back(index, typed + "*");
-}
-
-} // namespace
-
 SearchQuery TitleFinderQuery(const std::string& typed)
 {
     SearchQuery q;
     q.sql = "SELECT KvdikosSthnArgos || '  ' || PerigrafhEidoys, KvdikosSthnArgos, PerigrafhEidoys FROM Entypa"
             " WHERE 1 = 1";
-    restrict(q, typed, "PerigrafhEidoys", 2);
+    AddPrefixCondition(q, typed, "PerigrafhEidoys", 2);
     q.sql += " ORDER BY PerigrafhEidoys, AA";
     return q;
 }
@@ -112,20 +86,12 @@ SearchQuery ReceiptItemQuery(const std::string& code, const std::string& descrip
     for (const auto& [typed, column, index] : {std::tuple{&code, "e.Kvdikos", 0}, {&description, "e.Perigrafh", 1}}) {
         const std::string t = QString::fromStdString(*typed).trimmed().toStdString();
         if (!t.empty())
-            restrict(q, t, column, index);
+            AddPrefixCondition(q, t, column, index);
     }
     if (onlyInStock)
         q.sql += " AND p.synolo_posothtas > 0";
     q.sql += " ORDER BY e.Perigrafh";
     return q;
-}
-
-bool PassesRechecks(const SearchQuery& query, const Statement& st)
-{
-    for (const auto& [column, pattern] : query.rechecks)
-        if (!JetMatch(pattern, st.column(column).toText()))
-            return false;
-    return true;
 }
 
 // ---- Publishers ---------------------------------------------------------------------------

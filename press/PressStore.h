@@ -6,6 +6,7 @@
 // Every write that touches more than one row runs in one transaction on the connection
 // given, counter draws included, so that a failure leaves nothing behind.
 #include "platform/Database.h"
+#include "press/JetPattern.h"
 
 #include <QDate>
 
@@ -130,13 +131,6 @@ struct RepairLine {
     int64_t quantity = 0;
 };
 
-// A search of a finder list, read a page at a time. Where the pattern says more than LIKE can
-// (see JetPattern.h), each row's column `recheckColumn` must also match `recheckPattern`.
-struct SearchQuery {
-    std::string sql;
-    Params params;
-    std::vector<std::pair<int, std::string>> rechecks; // (column, pattern) pairs
-};
 // Publication title finder: every publication, deleted ones too, whose title begins with the
 // text; columns: code + "  " + title, code, title.
 SearchQuery TitleFinderQuery(const std::string& typed);
@@ -144,8 +138,6 @@ SearchQuery TitleFinderQuery(const std::string& typed);
 // with the texts given (blank texts do not restrict), with stock above 0 when `onlyInStock`;
 // by description. Columns: code, description, stock.
 SearchQuery ReceiptItemQuery(const std::string& code, const std::string& description, bool onlyInStock);
-// Whether the statement's current row passes the rechecks.
-bool PassesRechecks(const SearchQuery& query, const Statement& st);
 
 class PressStore {
 public:

@@ -92,9 +92,12 @@ void PressFinderBase::fill(const FinderQuery& query, const std::function<QString
 {
     model_->clear();
     try {
-        model_->setQuery(db_, query.sql, query.params, [read](Statement& st) -> std::optional<PagedListModel::Row> {
-            return PagedListModel::Row{read(st), {}};
-        });
+        model_->setQuery(db_, query.sql, query.params,
+                         [read, query](Statement& st) -> std::optional<PagedListModel::Row> {
+                             if (!PassesRechecks(query, st))
+                                 return std::nullopt;
+                             return PagedListModel::Row{read(st), {}};
+                         });
     } catch (const std::exception& e) {
         reportSearchError(e);
     }

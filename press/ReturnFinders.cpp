@@ -10,29 +10,14 @@ constexpr const char* kLiveNotReturned = "einaiDiagrameno = 0 AND Exei_epistraff
 
 } // namespace
 
-std::string PrefixPattern(std::string_view typed)
-{
-    std::string out;
-    out.reserve(typed.size() + 1);
-    for (char c : typed) {
-        if (c == '*')
-            out += '%';
-        else if (c == '?')
-            out += '_';
-        else if (c == '%' || c == '_' || c == '\\')
-            out += std::string("\\") + c;
-        else
-            out += c;
-    }
-    return out + "%";
-}
-
 FinderQuery PublicationSearch(std::string_view title)
 {
     // Deleted publications stay in the list: an old issue may still be returned.
-    return {"SELECT KvdikosSthnArgos, PerigrafhEidoys FROM Entypa WHERE PerigrafhEidoys LIKE ? ESCAPE '\\'"
-            " ORDER BY PerigrafhEidoys, AA",
-            {PrefixPattern(trimmed(title))}};
+    FinderQuery q;
+    q.sql = "SELECT KvdikosSthnArgos, PerigrafhEidoys FROM Entypa WHERE 1 = 1";
+    AddPrefixCondition(q, trimmed(title), "PerigrafhEidoys", 1);
+    q.sql += " ORDER BY PerigrafhEidoys, AA";
+    return q;
 }
 
 PublicationEntry ReadPublication(const Statement& st)
@@ -45,21 +30,27 @@ PublicationEntry ReadPublication(const Statement& st)
 
 FinderQuery IssueSearch(IssueFinderKind kind, std::string_view first, std::string_view second)
 {
-    const std::string columns = "SELECT Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys FROM Eidos WHERE ";
+    FinderQuery q;
+    const std::string live = std::string(" AND ") + kLiveNotReturned;
     switch (kind) {
     case IssueFinderKind::ByDescription:
-        return {columns + "Perigrafh_teyxoys LIKE ? ESCAPE '\\' AND Perigrafh LIKE ? ESCAPE '\\' AND " +
-                    kLiveNotReturned + " AND EinaiTyposOrZentara <> 0 ORDER BY Perigrafh, AA",
-                {PrefixPattern(first), PrefixPattern(second)}};
+        q.sql = "SELECT Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys FROM Eidos WHERE 1 = 1";
+        AddPrefixCondition(q, std::string(first), "Perigrafh_teyxoys", 2);
+        AddPrefixCondition(q, std::string(second), "Perigrafh", 0);
+        q.sql += live + " AND EinaiTyposOrZentara <> 0 ORDER BY Perigrafh, AA";
+        break;
     case IssueFinderKind::ByIssueCode:
-        return {columns + "Kvdikos_ekdoshs LIKE ? ESCAPE '\\' AND " + kLiveNotReturned + " ORDER BY Perigrafh, AA",
-                {PrefixPattern(first)}};
+        q.sql = "SELECT Perigrafh, Kvdikos_ekdoshs, Perigrafh_teyxoys FROM Eidos WHERE 1 = 1";
+        AddPrefixCondition(q, std::string(first), "Kvdikos_ekdoshs", 1);
+        q.sql += live + " ORDER BY Perigrafh, AA";
+        break;
     case IssueFinderKind::ByTitle:
-        return {std::string("SELECT DISTINCT Perigrafh FROM Eidos WHERE Perigrafh LIKE ? ESCAPE '\\' AND ") +
-                    kLiveNotReturned + " AND EinaiTyposOrZentara <> 0 ORDER BY Perigrafh",
-                {PrefixPattern(first)}};
+        q.sql = "SELECT DISTINCT Perigrafh FROM Eidos WHERE 1 = 1";
+        AddPrefixCondition(q, std::string(first), "Perigrafh", 0);
+        q.sql += live + " AND EinaiTyposOrZentara <> 0 ORDER BY Perigrafh";
+        break;
     }
-    return {};
+    return q;
 }
 
 IssueEntry ReadIssue(IssueFinderKind kind, const Statement& st)
@@ -88,12 +79,10 @@ FinderQuery ReturnableSearch(std::string_view code, std::string_view title, std:
     q.sql += notReturned ? "= 0" : "<> 0";
     const std::pair<const char*, std::string_view> boxes[] = {
         {"e.Kvdikos", code}, {"e.Perigrafh", title}, {"e.Kvdikos_ekdoshs", issueCode}};
-    for (const auto& [column, text] : boxes) {
-        const std::string t = trimmed(text);
-        if (t.empty())
-            continue;
-        q.sql += std::string(" AND ") + column + " LIKE ? ESCAPE '\\'";
-        q.params.emplace_back(PrefixPattern(t));
+    for (int i = 0; i < 3; ++i) {
+        const std::string t = trimmed(boxes[i].second);
+        if (!t.empty())
+            AddPrefixCondition(q, t, boxes[i].first, i);
     }
     q.sql += " ORDER BY e.Perigrafh, e.AA";
     return q;

@@ -3,21 +3,16 @@
 // the received issues not yet returned (by description and title, by issue code, by title)
 // and the press items in stock. Each gives a statement and its parameters for a paged list,
 // and reads its rows into entries.
+// The typed texts keep the pattern characters of the receipt's finders (JetPattern.h).
 #include "platform/Database.h"
+#include "press/JetPattern.h"
 
 #include <string>
 #include <string_view>
 
 namespace kiostra::press {
 
-struct FinderQuery {
-    std::string sql;
-    Params params;
-};
-
-// The beginning of a field as a LIKE value: the user's "*" and "?" keep their meaning of any
-// characters and one character, every other character (%, _ and \ included) is itself.
-std::string PrefixPattern(std::string_view typed);
+using FinderQuery = SearchQuery;
 
 // Issue-code builder: publications whose title begins with the trimmed text, by title.
 struct PublicationEntry {

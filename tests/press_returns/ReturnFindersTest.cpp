@@ -3,6 +3,7 @@
 #include "tests/press_returns/ReturnsFixture.h"
 
 #include "press/ReturnFinderWindows.h"
+#include "press/JetPattern.h"
 #include "press/ReturnFinders.h"
 
 #include <QCheckBox>
@@ -38,16 +39,72 @@ protected:
     }
 };
 
-TEST_F(ReturnFindersTest, TypedTextKeepsOnlyTheStarAndQuestionMarkAsPatterns)
+TEST_F(ReturnFindersTest, TypedTextBecomesALikeValueWithItsPatternCharacters)
 {
     struct Case {
         const char* typed;
         const char* pattern;
+        bool exact; // false: the rows found are checked against the typed pattern as well
     };
-    const Case cases[] = {{"", "%"},           {"ΚΑΘ", "ΚΑΘ%"},         {"*", "%%"},    {"Α?Β", "Α_Β%"},
-                          {"100%", "100\\%%"}, {"a_b\\", "a\\_b\\\\%"}, {"Ο'Τ", "Ο'Τ%"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(press::PrefixPattern(c.typed), c.pattern) << c.typed;
+    const Case cases[] = {
+        {"", "%", true},           {"ΚΑΘ", "ΚΑΘ%", true},         {"*", "%%", true},     {"Α?Β", "Α_Β%", true},
+        {"100%", "100\\%%", true}, {"a_b\\", "a\\_b\\\\%", true}, {"Ο'Τ", "Ο'Τ%", true}, {"0123-#", "0123-_%", false},
+        {"[ΚΤ]Α", "_Α%", false},   {"[!Κ]", "_%", false},         {"[Κ", "[Κ%", true}, // a set never closed is itself
+    };
+    for (const Case& c : cases) {
+        const press::JetLike like = press::PrefixLike(c.typed);
+        EXPECT_EQ(like.sql, c.pattern) << c.typed;
+        EXPECT_EQ(like.exact, c.exact) << c.typed;
+    }
+}
+
+TEST_F(ReturnFindersTest, EveryFinderKeepsTheDigitAndSetPatternsTyped)
+{
+    // Taken literally, none of these texts would find anything.
+    struct IssueCase {
+        IssueFinderKind kind;
+        const char* typed;
+        std::vector<std::string> found; // issue codes, titles for ByTitle
+    };
+    const IssueCase issueCases[] = {
+        {IssueFinderKind::ByIssueCode, "01[23]#-", {"0123-05032005-1", "0123-05032005-2", "0124-05032005-1", "0123-9"}},
+        {IssueFinderKind::ByIssueCode, "0#00-", {"0200-05032005-1", "0300-05032005-1"}},
+        {IssueFinderKind::ByIssueCode, "0123-#####", {"0123-05032005-1", "0123-05032005-2"}},
+        {IssueFinderKind::ByTitle, "[!Κ]", {"Ο'ΤΙΤΛΟΣ", "ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤΛΟΣ ΕΝΤΥΠΟΥ"}},
+        {IssueFinderKind::ByDescription, "ΤΕΥΧΟΣ #", {"0123-05032005-1", "0123-05032005-2"}},
+        {IssueFinderKind::ByDescription, "[ΑΕ]", {"0124-05032005-1", "0200-05032005-1", "0300-05032005-1"}},
+    };
+    for (const IssueCase& c : issueCases) {
+        press::ReceivedIssueFinder f(c.kind, *db, messages);
+        f.activate();
+        f.box(press::issueFinderBox::Search)->setText(QString::fromStdString(c.typed));
+        std::vector<std::string> got;
+        for (const auto& e : f.entries())
+            got.push_back(c.kind == IssueFinderKind::ByTitle ? e.title : e.issueCode);
+        EXPECT_EQ(got, c.found) << c.typed;
+    }
+
+    press::IssueCodeBuilder b(*db, messages);
+    b.box(press::codeBuilderBox::Title)->setText("[!Κ]");
+    ASSERT_EQ(b.entries().size(), 1u);
+    EXPECT_EQ(b.entries()[0].code, "0200");
+    b.box(press::codeBuilderBox::Title)->setText("ΚΑΘΗΜΕΡΙΝΗ#");
+    EXPECT_TRUE(b.entries().empty()) << "# is one digit, not any character";
+
+    press::ReturnableItemFinder r(*db, messages);
+    r.activate();
+    const std::pair<int, const char*> boxes[] = {{press::returnableBox::IssueCode, "0[!1]##-"},
+                                                 {press::returnableBox::Code, "97711#"}};
+    const std::vector<int64_t> expected[] = {{14}, {11, 12}};
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        for (int k = 0; k < press::returnableBox::Count; ++k)
+            r.box(k)->clear();
+        r.box(boxes[i].first)->setText(boxes[i].second);
+        std::vector<int64_t> ids;
+        for (const auto& e : r.entries())
+            ids.push_back(e.aa);
+        EXPECT_EQ(ids, expected[i]) << boxes[i].second;
+    }
 }
 
 TEST_F(ReturnFindersTest, ReceivedIssueFindersListLiveIssuesNotYetReturned)
