@@ -11,6 +11,12 @@ class QWidget;
 
 namespace kiostra::press {
 
+// Told when a chosen line no longer holds what the grid showed: another window changed or
+// deleted it meanwhile. Nothing is written and the note is shown again.
+inline constexpr const char* kLineChangedMeanwhile =
+    "Η γραμμή του δελτίου άλλαξε στο μεταξύ από άλλο παράθυρο ή σταθμό και δεν έγινε καμία αλλαγή.\r"
+    "Το δελτίο εμφανίζεται ξανά όπως είναι τώρα.";
+
 struct GridColumn {
     const char* header;
     int twips = 0;       // 0: the width the grid gives it

@@ -345,16 +345,30 @@ std::optional<LineRows> PressStore::lineRows(int64_t lineAa)
     return r;
 }
 
-std::optional<int64_t> PressStore::changeLine(const LineChange& c, const std::function<bool(const LineRows&)>& allowed)
+bool PressStore::lineDeleted(int64_t lineAa)
 {
+    const auto mark =
+        db_.scalar("SELECT einaiDiagrameno FROM Eidh_parastatikoy WHERE AA = ? ORDER BY rowid LIMIT 1", {lineAa});
+    return mark && mark->toInt64() != 0;
+}
+
+PressStore::ChangeOutcome PressStore::changeLine(const LineChange& c,
+                                                 const std::function<bool(const LineRows&)>& allowed)
+{
+    using K = ChangeOutcome::Kind;
     Transaction tx(db_);
     const std::optional<LineRows> rows = lineRows(c.lineAa);
+    if (!rows && lineDeleted(c.lineAa))
+        return {K::ChangedMeanwhile};
     if (!rows)
         throw DbError(dberr::NoCurrentRecord, "Η γραμμή του δελτίου δεν βρέθηκε");
+    // The stock moves by the difference from what the window showed: that must still be so.
+    if (rows->lineQuantity != c.quantityBefore || rows->lineDf != c.dfBefore)
+        return {K::ChangedMeanwhile};
     if (!rows->stock)
         throw DbError(dberr::NoCurrentRecord, "Δεν βρέθηκε η εγγραφή αποθήκης του είδους " + rows->itemCode);
     if (allowed && !allowed(*rows))
-        return std::nullopt;
+        return {K::NotAllowed};
 
     const std::string quantitySet = c.increaseOnly ? "posothta + ?" : "?";
     db_.execute("UPDATE Eidos SET AA_katasthmatos = ?, Perigrafh = ?, promhueia = ?, timh_pvlhshs = ?, posothta = " +
@@ -375,7 +389,7 @@ std::optional<int64_t> PressStore::changeLine(const LineChange& c, const std::fu
                     ", HmeromhniaEpistrofhs = ?, DF = ? WHERE AA = ? AND einaiDiagrameno = 0",
                 {c.stamp, c.quantity, regional::toDbText(kDeliveryLineDate), df, c.lineAa});
     tx.commit();
-    return df;
+    return {K::Changed, df};
 }
 
 bool PressStore::codeOnSaleLines(const std::string& itemCode)
@@ -383,12 +397,15 @@ bool PressStore::codeOnSaleLines(const std::string& itemCode)
     return db_.scalar("SELECT 1 FROM Eidh_timologioy WHERE Kvdjios = ? LIMIT 1", {itemCode}).has_value();
 }
 
-PressStore::DeleteOutcome PressStore::deleteLine(int64_t lineAa, const std::function<bool(const LineRows&)>& allowed)
+PressStore::DeleteOutcome PressStore::deleteLine(int64_t lineAa, int64_t quantityShown, int64_t dfShown,
+                                                 const std::function<bool(const LineRows&)>& allowed)
 {
     Transaction tx(db_);
     const std::optional<LineRows> rows = lineRows(lineAa);
     if (!rows)
-        return DeleteOutcome::Missing;
+        return lineDeleted(lineAa) ? DeleteOutcome::ChangedMeanwhile : DeleteOutcome::Missing;
+    if (rows->lineQuantity != quantityShown || rows->lineDf != dfShown)
+        return DeleteOutcome::ChangedMeanwhile;
     if (rows->returned)
         return DeleteOutcome::Returned;
     if (codeOnSaleLines(rows->itemCode))

@@ -175,17 +175,26 @@ public:
     // Item, stock and line in one transaction; throws DbError on a failure (nothing stays).
     StoredLine addLine(const NewReceiptLine& line);
     std::optional<LineRows> lineRows(int64_t lineAa);
-    // Item, stock and line in one transaction; returns the line's DF as stored, or nullopt
-    // (nothing written) when `allowed` refuses the rows as they stand.
-    std::optional<int64_t> changeLine(const LineChange& change, const std::function<bool(const LineRows&)>& allowed);
+    // Whether a note line with that AA exists and carries a deletion mark.
+    bool lineDeleted(int64_t lineAa);
+    // Item, stock and line in one transaction. Nothing is written when the live line no longer
+    // holds the quantity and ΔΦ the change started from (`quantityBefore`, `dfBefore`: another
+    // window changed or deleted it meanwhile) or when `allowed` refuses the rows as they stand.
+    struct ChangeOutcome {
+        enum class Kind { Changed, NotAllowed, ChangedMeanwhile } kind = Kind::Changed;
+        int64_t df = 0; // Changed: the line's DF as stored
+    };
+    ChangeOutcome changeLine(const LineChange& change, const std::function<bool(const LineRows&)>& allowed);
     // Whether a sale line of any document names the code.
     bool codeOnSaleLines(const std::string& itemCode);
     // Soft-deletes the item (code and issue code ";"+serial), takes its line's quantity and
     // ΔΦ off the stock and soft-deletes the line with a second serial, in one transaction.
-    // The refusals are checked inside it, on the rows as they stand: a returned item, a code
-    // on a sale line, and `allowed` (the user's right over the line) answering false.
-    enum class DeleteOutcome { Deleted, Returned, Sold, NotAllowed, Missing };
-    DeleteOutcome deleteLine(int64_t lineAa, const std::function<bool(const LineRows&)>& allowed);
+    // The refusals are checked inside it, on the rows as they stand: the line no longer live
+    // or no longer holding the quantity and ΔΦ the window showed, a returned item, a code on
+    // a sale line, and `allowed` (the user's right over the line) answering false.
+    enum class DeleteOutcome { Deleted, Returned, Sold, NotAllowed, Missing, ChangedMeanwhile };
+    DeleteOutcome deleteLine(int64_t lineAa, int64_t quantityShown, int64_t dfShown,
+                             const std::function<bool(const LineRows&)>& allowed);
 
     // Stock-row repair: trims every stock code, then adds a row for each line without one.
     // Returns the number of rows added.

@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
+#include "press/NoteGrid.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -259,16 +260,16 @@ ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messa
     return chosen;
 }
 
-std::optional<int64_t> ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const LineBefore& before,
-                                         const LineBoxes& b, Messages& m)
+LineWrite ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const LineBefore& before, const LineBoxes& b,
+                            Messages& m)
 {
     if (mode == ChangeMode::None)
-        return std::nullopt;
+        return {};
     if (m.show("Να γίνει η μεταβολή των στοιχείων;", "Μεταβολή στοιχείων", MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
-        return std::nullopt;
+        return {};
     if (!ValidateReceiptLine(b, m))
-        return std::nullopt;
+        return {};
 
     LineChange c;
     try {
@@ -287,37 +288,43 @@ std::optional<int64_t> ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMod
         c.stamp = CurrentMinuteStamp;
     } catch (const std::exception& e) {
         storeError(m, e.what());
-        return std::nullopt;
+        return {};
     }
-    std::optional<int64_t> df;
-    bool refused = false;
+    using K = PressStore::ChangeOutcome::Kind;
+    std::optional<PressStore::ChangeOutcome> outcome;
     guardedWrite(m, [&] {
         // The right over a full change is checked again on the rows as they stand.
         auto allowed = [&](const LineRows& rows) { return MayFullyChange(rows, before.df); };
-        df = PressStore(db).changeLine(c, c.increaseOnly ? std::function<bool(const LineRows&)>() : allowed);
-        if (!df)
-            refused = true;
+        outcome = PressStore(db).changeLine(c, c.increaseOnly ? std::function<bool(const LineRows&)>() : allowed);
     });
-    if (refused)
+    if (!outcome)
+        return {};
+    switch (outcome->kind) {
+    case K::Changed: return {true, false, outcome->df};
+    case K::NotAllowed:
         m.show("Το είδος έχει κινηθεί ή δεν έχετε το δικαίωμα μεταβολής του", "Προσοχή", MsgIcon::Exclamation);
-    return df;
+        return {};
+    case K::ChangedMeanwhile: m.show(kLineChangedMeanwhile, "Προσοχή", MsgIcon::Exclamation); return {false, true};
+    }
+    return {};
 }
 
-bool DeleteReceiptLine(Database& db, int64_t lineAa, Messages& m)
+LineWrite DeleteReceiptLine(Database& db, int64_t lineAa, const LineBefore& shown, Messages& m)
 {
     if (m.show("Να γίνει η διαγραφή του είδους;", "Διαγραφή είδους", MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
-        return false;
+        return {};
     using O = PressStore::DeleteOutcome;
     O outcome = O::Missing;
     const bool written = guardedWrite(m, [&] {
-        outcome =
-            PressStore(db).deleteLine(lineAa, [](const LineRows& rows) { return MayFullyChange(rows, rows.lineDf); });
+        outcome = PressStore(db).deleteLine(lineAa, shown.quantity, shown.df,
+                                            [](const LineRows& rows) { return MayFullyChange(rows, rows.lineDf); });
     });
     if (!written)
-        return false;
+        return {};
     switch (outcome) {
-    case O::Deleted: return true;
+    case O::Deleted: return {true};
+    case O::ChangedMeanwhile: m.show(kLineChangedMeanwhile, "Προσοχή", MsgIcon::Exclamation); return {false, true};
     case O::Returned:
         m.show("To έντυπο έχει επιστραφεί και δεν μπορεί να διαγραφεί.\rΔιαγράψετε το πρώτα από τις επιστροφές",
                "Προσοχή", MsgIcon::Critical);
@@ -329,7 +336,7 @@ bool DeleteReceiptLine(Database& db, int64_t lineAa, Messages& m)
         break;
     case O::Missing: m.show("Η γραμμή του δελτίου δεν βρέθηκε", "Προσοχή", MsgIcon::Exclamation); break;
     }
-    return false;
+    return {};
 }
 
 int RepairStockRows(Database& db, const std::vector<RepairLine>& lines)

@@ -72,16 +72,27 @@ ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messa
 // Whether the user may fully change or delete the line as its rows stand now.
 bool MayFullyChange(const LineRows& rows, int64_t df);
 
-// The change of a chosen line (after its question). The quantity and ΔΦ before the change are
-// the grid's. Returns the line's ΔΦ as stored; nullopt when nothing was written.
+// The quantity and ΔΦ of a chosen line as the grid showed them.
 struct LineBefore {
     int64_t quantity = 0, df = 0;
 };
-std::optional<int64_t> ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const LineBefore& before,
-                                         const LineBoxes& boxes, Messages& messages);
+// What became of a change or a deletion.
+struct LineWrite {
+    bool written = false;
+    // Nothing written: the stored line no longer holds what the window chose (another window
+    // changed or deleted it meanwhile); the user has been told, and the note is to be shown again.
+    bool changedMeanwhile = false;
+    int64_t df = 0; // a change: the line's ΔΦ as stored
+};
 
-// The deletion of a chosen line (after its question); true when the line was deleted.
-bool DeleteReceiptLine(Database& db, int64_t lineAa, Messages& messages);
+// The change of a chosen line (after its question). The stock moves by the difference from
+// `before`, the grid's quantity and ΔΦ when the line was chosen.
+LineWrite ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const LineBefore& before,
+                            const LineBoxes& boxes, Messages& messages);
+
+// The deletion of a chosen line (after its question), refused when the line no longer holds
+// `shown`.
+LineWrite DeleteReceiptLine(Database& db, int64_t lineAa, const LineBefore& shown, Messages& messages);
 
 // The stock-row repair of the lines shown; shows nothing.
 int RepairStockRows(Database& db, const std::vector<RepairLine>& lines);

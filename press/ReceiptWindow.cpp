@@ -576,8 +576,12 @@ void ReceiptWindow::modifyLine()
 {
     if (!chosenLineId_)
         return;
-    const auto df = ModifyReceiptLine(*db_, chosenLineId_, mode_, before_, lineBoxes(), messages_);
-    if (!df)
+    const LineWrite change = ModifyReceiptLine(*db_, chosenLineId_, mode_, before_, lineBoxes(), messages_);
+    if (change.changedMeanwhile) {
+        showNoteAgain();
+        return;
+    }
+    if (!change.written)
         return;
     // The chosen line's row in the grid.
     for (int r = 0; r < grid_->rowCount(); ++r) {
@@ -587,9 +591,9 @@ void ReceiptWindow::modifyLine()
         const int64_t typed = regional::cLng(NumberOf(str(box::Quantity)).value_or(0));
         const int64_t quantity = mode_ == ChangeMode::IncreaseOnly ? wholeInCell(r, col::Quantity) + typed : typed;
         grid_->item(r, col::Quantity)->setText(QString::number(quantity));
-        grid_->item(r, col::Df)->setText(QString::number(*df));
+        grid_->item(r, col::Df)->setText(QString::number(change.df));
         // A further change starts from what is stored now.
-        before_ = {quantity, *df};
+        before_ = {quantity, change.df};
         break;
     }
     grid_->setCurrentCell(nextFreeRow_ - 1, col::Number);
@@ -600,8 +604,14 @@ void ReceiptWindow::deleteLine()
 {
     if (!chosenLineId_)
         return;
-    if (!DeleteReceiptLine(*db_, chosenLineId_, messages_))
-        return;
+    const LineWrite deletion = DeleteReceiptLine(*db_, chosenLineId_, before_, messages_);
+    if (deletion.written || deletion.changedMeanwhile)
+        showNoteAgain();
+}
+
+// The note as stored now, no line chosen.
+void ReceiptWindow::showNoteAgain()
+{
     chosenLineId_ = 0;
     mode_ = ChangeMode::None;
     startNote();

@@ -95,6 +95,7 @@ private:
     void addLine();
     void modifyLine();
     void deleteLine();
+    void showNoteAgain();
     void repair();
     void clearEntry();
     void resetEntryBoxes();

@@ -214,31 +214,50 @@ std::optional<ReturnsStore::PickedLine> ReturnsStore::pickedLine(int64_t line)
     return out;
 }
 
-void ReturnsStore::changeQuantity(const QuantityChange& change)
+bool ReturnsStore::stillAsPicked(int64_t line, int64_t pickedReturned)
 {
+    Statement& st = db_.cached("SELECT einaiDiagrameno, PosothtaEpistrofhs FROM Eidh_parastatikoy WHERE AA = ?"
+                               " ORDER BY rowid LIMIT 1");
+    st.bindAll({line});
+    if (!st.step()) {
+        st.reset();
+        throw DbError(dberr::NoCurrentRecord, "Η γραμμή του δελτίου δεν υπάρχει πια στη βάση.");
+    }
+    const bool same = st.column(0).toInt64() == 0 && st.column(1).toInt64() == pickedReturned;
+    st.reset();
+    return same;
+}
+
+bool ReturnsStore::changeQuantity(const QuantityChange& change)
+{
+    bool written = false;
     RetryOnFileConflict([&] {
         Transaction tx(db_);
+        // The debit moves by the difference from what was picked: that must still be so.
+        if (!stillAsPicked(change.line, regional::cLng(double(change.pickedQuantity))))
+            return;
         db_.execute("UPDATE Eidh_parastatikoy SET AA_katasthmatos = ?, Fuora = Pososthta_parastatikoy - ?,"
-                    " PosothtaEpistrofhs = ? WHERE AA = ?",
+                    " PosothtaEpistrofhs = ? WHERE AA = ? AND einaiDiagrameno = 0",
                     {CurrentMinuteStamp, change.newQuantity, change.newQuantity, change.line});
-        if (db_.changes() == 0)
-            throw DbError(dberr::NoCurrentRecord, "Η γραμμή του δελτίου δεν υπάρχει πια στη βάση.");
         auto debit = db_.scalar("SELECT xrevsh FROM kinhshs_promhueytvn WHERE AA = ?", {change.movement});
         if (!debit)
             throw DbError(dberr::NoCurrentRecord, "Η κίνηση του δελτίου δεν υπάρχει στη βάση.");
         db_.execute("UPDATE kinhshs_promhueytvn SET AA_katasthmatos = ?, xrevsh = ? WHERE AA = ?",
                     {CurrentMinuteStamp, AdjustedDebit(debit->toDouble(), change), change.movement});
         tx.commit();
+        written = true;
     });
+    return written;
 }
 
-void ReturnsStore::deleteLine(int64_t line)
+bool ReturnsStore::deleteLine(int64_t line, int64_t pickedReturned)
 {
+    bool written = false;
     RetryOnFileConflict([&] {
         Transaction tx(db_);
+        if (!stillAsPicked(line, pickedReturned))
+            return;
         auto item = db_.scalar("SELECT AA_eidoys FROM Eidh_parastatikoy WHERE AA = ? AND einaiDiagrameno = 0", {line});
-        if (!item)
-            throw DbError(dberr::NoCurrentRecord, "Η γραμμή του δελτίου δεν υπάρχει πια στη βάση.");
         const int64_t itemId = item->toInt64();
         const int32_t serial = NextCounterValue(db_, "AA_sbhmeno");
         db_.execute("UPDATE Eidh_parastatikoy SET einaiDiagrameno = ?, AA_katasthmatos = ?, AA_parastatikoy = 0,"
@@ -253,7 +272,9 @@ void ReturnsStore::deleteLine(int64_t line)
             db_.execute("UPDATE Eidos SET AA_katasthmatos = ?, Exei_epistraffei = 0 WHERE AA = ?",
                         {CurrentMinuteStamp, itemId});
         tx.commit();
+        written = true;
     });
+    return written;
 }
 
 std::vector<ReturnPrintRow> ReturnsStore::printRows(int64_t note)

@@ -114,16 +114,21 @@ public:
         std::optional<int32_t> itemStamp; // nullopt when the item row is gone
     };
     std::optional<PickedLine> pickedLine(int64_t line);
-    // The new quantity on the line and the adjusted debit of the movement, together.
-    void changeQuantity(const QuantityChange& change);
+    // The new quantity on the line and the adjusted debit of the movement, together. False,
+    // with nothing written, when the line is no longer live or no longer returns the copies
+    // picked (another window changed or deleted it meanwhile).
+    [[nodiscard]] bool changeQuantity(const QuantityChange& change);
     // Soft-deletes the line; the item loses its returned mark when no other live return line
-    // names it.
-    void deleteLine(int64_t line);
+    // names it. False, with nothing written, as for a change, when the line is no longer live
+    // or no longer returns `pickedReturned` copies.
+    [[nodiscard]] bool deleteLine(int64_t line, int64_t pickedReturned);
 
     // The rows of the printed note: the live lines of the note, stock joined by item code.
     std::vector<ReturnPrintRow> printRows(int64_t note);
 
 private:
+    // Whether the line is live and still returns `pickedReturned` copies; DbError when it is gone.
+    bool stillAsPicked(int64_t line, int64_t pickedReturned);
     Database& db_;
 };
 

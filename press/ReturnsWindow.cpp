@@ -647,8 +647,10 @@ void ReturnsWindow::changeQuantity()
     change.newPrice = float(regional::cDbl(str(text1_[box::Price]->text())));
     change.pickedQuantity = float(regional::cDbl(qtyTag_));
     change.pickedPrice = float(regional::cDbl(priceTag_));
-    store_->changeQuantity(change);
+    const bool written = store_->changeQuantity(change);
     busy.end();
+    if (!written)
+        messages_.show(kLineChangedMeanwhile, "Προσοχή", MsgIcon::Exclamation);
     startNote();
 }
 
@@ -660,8 +662,10 @@ void ReturnsWindow::deleteLine()
         return;
     // As in changeQuantity, run() reports a failing write.
     BusyScope busy(busy_, [this](bool on) { setBusy(on); });
-    store_->deleteLine(pickedLine_);
+    const bool written = store_->deleteLine(pickedLine_, regional::cLng(qtyTag_));
     busy.end();
+    if (!written)
+        messages_.show(kLineChangedMeanwhile, "Προσοχή", MsgIcon::Exclamation);
     startNote();
 }
 

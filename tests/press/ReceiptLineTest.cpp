@@ -223,8 +223,8 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     b.price = "1,80";
     messages_.answers = {MsgResult::Yes};
     auto df = ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::Full, {10, 0}, b, messages_);
-    ASSERT_TRUE(df);
-    EXPECT_EQ(*df, -1);
+    ASSERT_TRUE(df.written);
+    EXPECT_EQ(df.df, -1);
     EXPECT_EQ(count("SELECT posothta FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 12);
     EXPECT_DOUBLE_EQ(value("SELECT promhueia FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(value("SELECT timh_pvlhshs FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toDouble(), 1.8);
@@ -245,15 +245,15 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     LineBoxes more = line("1234-05032005-1", "5", "7");
     messages_.answers = {MsgResult::Yes};
     df = ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::IncreaseOnly, {12, -1}, more, messages_);
-    ASSERT_TRUE(df);
-    EXPECT_EQ(*df, -1); // ΔΦ stays
+    ASSERT_TRUE(df.written);
+    EXPECT_EQ(df.df, -1); // ΔΦ stays
     EXPECT_EQ(count("SELECT posothta FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 17);
     EXPECT_EQ(count("SELECT Pososthta_parastatikoy FROM Eidh_parastatikoy WHERE AA = ?", {a.stored.lineAa}), 17);
     EXPECT_EQ(stock(code), 15);
 
     // A full change is refused inside the operation once the stock has moved.
     messages_.answers = {MsgResult::Yes};
-    EXPECT_FALSE(ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::Full, {17, -1}, b, messages_));
+    EXPECT_FALSE(ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::Full, {17, -1}, b, messages_).written);
     EXPECT_EQ(stock(code), 15);
 }
 
@@ -272,13 +272,14 @@ TEST_F(ReceiptLineTest, SameDayRuleForAUserWithoutTheHiddenKeysRight)
     EXPECT_EQ(messages_.last().defaultButton, 1);
     // Deletion is refused inside the operation as well.
     messages_.answers = {MsgResult::Yes};
-    EXPECT_FALSE(DeleteReceiptLine(db(), a.stored.lineAa, messages_));
+    EXPECT_FALSE(DeleteReceiptLine(db(), a.stored.lineAa, {10, 0}, messages_).written);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 0);
 
     // An increase of 0 today stamps the item again: the full change is back.
     messages_.answers = {MsgResult::Yes};
     ASSERT_TRUE(ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::IncreaseOnly, {10, 0},
-                                  line("1234-05032005-1", "0", "0"), messages_));
+                                  line("1234-05032005-1", "0", "0"), messages_)
+                    .written);
     EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_).mode, ChangeMode::Full);
 
     // The privileged user changes anything.
@@ -296,7 +297,7 @@ TEST_F(ReceiptLineTest, DeletionSoftDeletesAndGivesTheStockBack)
     const AddedLine a = add("1234-05032005-1", "10", "2");
     const std::string code = a.itemCode;
     messages_.answers = {MsgResult::Yes};
-    ASSERT_TRUE(DeleteReceiptLine(db(), a.stored.lineAa, messages_));
+    ASSERT_TRUE(DeleteReceiptLine(db(), a.stored.lineAa, {10, 2}, messages_).written);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 57);
     EXPECT_EQ(value("SELECT Kvdikos FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toText(), ";57");
     EXPECT_EQ(value("SELECT Kvdikos_ekdoshs FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toText(), ";57");
@@ -326,7 +327,7 @@ TEST_F(ReceiptLineTest, DeletionRefusals)
     };
     for (const auto& [lineAa, text] : cases) {
         messages_.answers = {MsgResult::Yes};
-        EXPECT_FALSE(DeleteReceiptLine(db(), lineAa, messages_));
+        EXPECT_FALSE(DeleteReceiptLine(db(), lineAa, {10, 0}, messages_).written);
         EXPECT_EQ(messages_.last().text, text);
         EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     }

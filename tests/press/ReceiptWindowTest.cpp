@@ -1,4 +1,5 @@
 // The receipt window driven by its controls, with its real finders.
+#include "press/NoteGrid.h"
 #include "press/PressFinders.h"
 #include "press/ReceiptWindow.h"
 #include "tests/press/PressFixture.h"
@@ -312,6 +313,70 @@ TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
                     " WHERE e.Kvdikos_ekdoshs = '1234-06032005-1'"),
               1205);
     EXPECT_EQ(w->text(box::Pieces)->text(), "3.705");
+}
+
+TEST_F(ReceiptWindowTest, ChangeOrDeletionFromAnOutOfDateScreenIsRefusedAndTheNoteShownAgain)
+{
+    // Two windows on the one store file, each on its own connection, show the same line. The
+    // first acts on it while the second still shows it as it was when chosen there.
+    MaySeeHiddenKeys = true;
+    auto first = open();
+    start(*first);
+    typeAndLeave(*first, box::IssueCode, "1234-05032005-1", box::IssueDescription);
+    first->text(box::IssueDescription)->setText("Α");
+    first->text(box::Quantity)->setText("6");
+    first->runButton(cmd::Insert);
+    auto second = open();
+    start(*second);
+    ASSERT_EQ(cell(*second, 0, col::Quantity), "6");
+
+    auto change = [&](ReceiptWindow& w, const char* quantity) {
+        w.text(box::Quantity)->setText(quantity);
+        messages_.answers = {MsgResult::Yes};
+        w.runButton(cmd::Modify);
+    };
+    auto remove = [&](ReceiptWindow& w) {
+        messages_.answers = {MsgResult::Yes};
+        w.runButton(cmd::Delete);
+    };
+    struct Case {
+        const char* firstChangesTo;  // nullptr: the first window deletes the line
+        const char* secondChangesTo; // nullptr: the second window deletes it
+        int64_t stock;
+        const char* secondShows; // the quantity cell after the refusal
+    };
+    const Case cases[] = {
+        {"11", "8", 11, "11"},
+        {"12", nullptr, 12, "12"},
+        {nullptr, "5", 0, ""},
+    };
+    for (const Case& c : cases) {
+        second->chooseRow(0);
+        ASSERT_EQ(second->changeMode(), ChangeMode::Full);
+        first->chooseRow(0);
+        if (c.firstChangesTo)
+            change(*first, c.firstChangesTo);
+        else
+            remove(*first);
+        messages_.shown.clear();
+        if (c.secondChangesTo)
+            change(*second, c.secondChangesTo);
+        else
+            remove(*second);
+        EXPECT_EQ(messages_.last().text, kLineChangedMeanwhile);
+        EXPECT_EQ(messages_.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(count("SELECT synolo_posothtas FROM Posothta_eidvn"), c.stock);
+        EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE einaiDiagrameno = 0"), c.firstChangesTo ? 1 : 0);
+        if (c.firstChangesTo) {
+            EXPECT_EQ(count("SELECT Pososthta_parastatikoy + DF FROM Eidh_parastatikoy WHERE einaiDiagrameno = 0"),
+                      c.stock);
+        }
+        // The second window shows the note as stored now, no line chosen.
+        EXPECT_EQ(cell(*second, 0, col::Quantity), c.secondShows);
+        EXPECT_FALSE(second->command(cmd::Modify)->isEnabled());
+        EXPECT_FALSE(second->command(cmd::Delete)->isEnabled());
+        EXPECT_EQ(second->changeMode(), ChangeMode::None);
+    }
 }
 
 TEST_F(ReceiptWindowTest, F12HidesAndKeepsTheNote)

@@ -38,7 +38,7 @@ protected:
         store.addLine({other.note, 13, 8, 1, QDate(2024, 5, 3)});
         // A deleted line of this note.
         const int64_t gone = store.addLine({note.note, 13, 8, 2, QDate(2024, 5, 3)});
-        store.deleteLine(gone);
+        ASSERT_TRUE(store.deleteLine(gone, 2));
     }
     ReturnNoteRequest request() const { return {"ΑΡΓΟΣ", "57", "03/05/2024", note.note}; }
 

@@ -130,9 +130,9 @@ TEST_F(ReturnsStoreTest, DeletionKeepsTheMarkWhileAnotherReturnLineNamesTheItem)
     const auto second = s.createNote(QDate(2024, 5, 4), 4, "ΑΡΓΟΣ", 58, "58");
     const int64_t a = s.addLine({first.note, 11, 7, 2, QDate(2024, 5, 3)});
     const int64_t b = s.addLine({second.note, 11, 7, 3, QDate(2024, 5, 4)});
-    s.deleteLine(a);
+    EXPECT_TRUE(s.deleteLine(a, 2));
     EXPECT_NE(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0) << "line b still returns the item";
-    s.deleteLine(b);
+    EXPECT_TRUE(s.deleteLine(b, 3));
     EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0);
     // Both lines soft-deleted with their own serials.
     Statement st = db->prepare("SELECT einaiDiagrameno, AA_eidoys, AA_parastatikoy FROM Eidh_parastatikoy"
@@ -158,7 +158,7 @@ TEST_F(ReturnsStoreTest, ChangeOfAVanishedLineLeavesTheDebit)
     ch.newQuantity = 3;
     ch.newQuantityValue = 3;
     ch.newPrice = 2;
-    EXPECT_THROW(s.changeQuantity(ch), DbError);
+    EXPECT_THROW((void)s.changeQuantity(ch), DbError);
     EXPECT_EQ(value("SELECT xrevsh FROM kinhshs_promhueytvn WHERE AA = ?", {note.movement}).toDouble(), 0);
 }
 

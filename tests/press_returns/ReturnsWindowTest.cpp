@@ -3,6 +3,7 @@
 #include "tests/press_returns/ReturnsFixture.h"
 
 #include "common/StoreSettings.h"
+#include "press/NoteGrid.h"
 #include "press/ReturnsWindow.h"
 
 #include <QApplication>
@@ -335,6 +336,68 @@ TEST_F(ReturnsWindowTest, ChangeOfALineGoneMeanwhileIsReportedAndChangesNothing)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The line stays picked for another try.
     EXPECT_NE(window->pickedLineId(), 0);
+}
+
+TEST_F(ReturnsWindowTest, ChangeOrDeletionFromAnOutOfDateScreenIsRefusedAndTheNoteShownAgain)
+{
+    // A second returns window, on its own connection to the store file, shows the same note.
+    open();
+    startNote57();
+    returnCopies("0123-05032005-1", "5");
+    ReturnsWindow second(messages);
+    second.publisher()->setCurrentIndex(second.publisher()->findText("ΑΡΓΟΣ"));
+    second.text1(box::Number)->setText("57");
+    second.text1(box::Date)->setText("03/05/2024");
+    second.command(button::Start)->click();
+    ASSERT_EQ(second.currentNote(), window->currentNote());
+    ASSERT_EQ(second.cell(1, col::Returned), "5");
+
+    auto change = [&](ReturnsWindow& w, const char* copies) {
+        w.text1(box::Copies)->setText(copies);
+        messages.answers = {MsgResult::Ok};
+        w.command(button::Change)->click();
+    };
+    auto remove = [&](ReturnsWindow& w) {
+        messages.answers = {MsgResult::Ok};
+        w.command(button::Delete)->click();
+    };
+    auto debit = [&] {
+        return value("SELECT xrevsh FROM kinhshs_promhueytvn WHERE AA = ?", {window->noteMovementId()}).toDouble();
+    };
+    struct Case {
+        const char* firstChangesTo;  // nullptr: the first window deletes the line
+        const char* secondChangesTo; // nullptr: the second window deletes it
+        int64_t returned;            // stored on the line afterwards
+        double debit;                // of the first window's changes alone
+        const char* secondShows;     // the copies cell after the refusal
+    };
+    const Case cases[] = {
+        {"7", "6", 7, 2, "7"},      // 0 - 5 x 1,50 -> -8; 7 x 1,50 - 8 -> 2
+        {"4", nullptr, 4, -2, "4"}, // 2 - 7 x 1,50 -> -8; 4 x 1,50 - 8 -> -2
+        {nullptr, "2", 4, -2, ""},
+    };
+    for (const Case& c : cases) {
+        second.pickRow(1);
+        ASSERT_NE(second.pickedLineId(), 0);
+        window->pickRow(1);
+        if (c.firstChangesTo)
+            change(*window, c.firstChangesTo);
+        else
+            remove(*window);
+        messages.shown.clear();
+        if (c.secondChangesTo)
+            change(second, c.secondChangesTo);
+        else
+            remove(second);
+        EXPECT_EQ(messages.last().text, press::kLineChangedMeanwhile);
+        EXPECT_EQ(count("SELECT PosothtaEpistrofhs FROM Eidh_parastatikoy WHERE AA = 101"), c.returned);
+        EXPECT_EQ(count("SELECT einaiDiagrameno = 0 FROM Eidh_parastatikoy WHERE AA = 101"), c.firstChangesTo ? 1 : 0);
+        EXPECT_EQ(count("SELECT Exei_epistraffei <> 0 FROM Eidos WHERE AA = 11"), c.firstChangesTo ? 1 : 0);
+        EXPECT_EQ(debit(), c.debit);
+        EXPECT_EQ(second.cell(1, col::Returned), c.secondShows);
+        EXPECT_EQ(second.pickedLineId(), 0);
+        EXPECT_FALSE(second.command(button::Change)->isEnabled());
+    }
 }
 
 TEST_F(ReturnsWindowTest, PickFollowsTheSameDayRule)
