@@ -7,6 +7,7 @@ PACKAGES=(
   libsqlite3-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils locales
+  clang-format git
 )
 if [ "${1:-}" = "--gui" ]; then PACKAGES+=(xvfb xauth); fi
 missing=()
