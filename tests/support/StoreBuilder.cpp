@@ -1,0 +1,210 @@
+#include "tests/support/StoreBuilder.h"
+
+#include "common/Outcome.h"
+#include "common/SharedState.h"
+#include "items/ItemsArithmetic.h"
+#include "items/ItemsForm.h"
+#include "items/PurchaseOperations.h"
+#include "masters/Categories.h"
+#include "masters/Customers.h"
+#include "masters/Departments.h"
+#include "masters/DocumentTypes.h"
+#include "masters/Suppliers.h"
+#include "platform/Regional.h"
+#include "platform/Settings.h"
+#include "sales/DocumentSearch.h"
+#include "sales/SalesSession.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace kiostra::test {
+
+namespace {
+
+// The row a master insert just made: the highest live AA carrying `name` in `column`.
+int64_t lastId(Database& db, const std::string& table, const std::string& column, const std::string& name)
+{
+    auto v = db.scalar("SELECT max(AA) FROM " + table + " WHERE " + column + " = ?", {name});
+    if (!v || v->isNull())
+        throw std::runtime_error("no " + table + " row named " + name);
+    return v->toInt64();
+}
+
+std::string dateText(const QDate& d)
+{
+    return d.toString("dd/MM/yyyy").toStdString();
+}
+
+} // namespace
+
+std::string CellNumber(double value)
+{
+    return regional::format(value, "##0.00");
+}
+
+StoreBuilder::StoreBuilder(Database& db) : db_(db) {}
+
+void StoreBuilder::refused(const std::string& what) const
+{
+    throw std::runtime_error(what + ": " + (messages_.shown.empty() ? std::string("refused") : messages_.last().text));
+}
+
+int64_t StoreBuilder::documentType(const std::string& description, const std::string& series, DocumentKind kind)
+{
+    masters::DocumentTypeEntry e;
+    e.code = std::to_string(db_.scalar("SELECT count(*) FROM Parastatika")->toInt64() + 1);
+    e.description = description;
+    e.series = series;
+    e.number = "0";
+    e.intoStock = kind == DocumentKind::CustomerReturn;
+    e.notInTill = kind == DocumentKind::SupplierReturn;
+    if (masters::InsertDocumentType(db_, e, messages_) != Outcome::Done)
+        refused("document type " + description);
+    return lastId(db_, "Parastatika", "perigrafh", description);
+}
+
+int64_t StoreBuilder::customer(const std::string& name, const std::string& taxNumber)
+{
+    masters::CustomerEntry e;
+    e.text[masters::customerBox::Name] = name;
+    e.text[masters::customerBox::TaxNumber] = taxNumber;
+    if (masters::InsertCustomer(db_, e, messages_) != Outcome::Done)
+        refused("customer " + name);
+    return lastId(db_, "Pelatologio", "Epvnymia", name);
+}
+
+int64_t StoreBuilder::supplier(const std::string& name, const std::string& taxNumber)
+{
+    masters::SupplierEntry e;
+    masters::clearSupplierEntry(e, QDate(2000, 1, 1)); // as the window's new entry starts
+    e.text[masters::supplierBox::Name] = name;
+    e.text[masters::supplierBox::TaxNumber] = taxNumber;
+    if (masters::InsertSupplier(db_, e, messages_) != Outcome::Done)
+        refused("supplier " + name);
+    return lastId(db_, "Promhueytes", "epvnymia", name);
+}
+
+void StoreBuilder::category(const std::string& description)
+{
+    masters::CategoryEntry e;
+    e.code = std::to_string(db_.scalar("SELECT count(*) FROM Kathgories_proiontvn")->toInt64() + 1);
+    e.description = description;
+    if (masters::InsertCategory(db_, e, messages_) != Outcome::Done)
+        refused("category " + description);
+}
+
+void StoreBuilder::department(int number, const std::string& description, int vatCode)
+{
+    masters::DepartmentEntry e;
+    e.description = description;
+    e.department = std::to_string(number);
+    e.vatIndex = -1;
+    for (size_t i = 0; i < masters::kVatChoices.size(); ++i)
+        if (masters::kVatChoices[i].code == vatCode)
+            e.vatIndex = int(i);
+    if (masters::InsertDepartment(db_, e, messages_) != Outcome::Done)
+        refused("department " + description);
+}
+
+void StoreBuilder::tillSettings(int64_t documentType, int64_t retailCustomer)
+{
+    auto set = [](const char* key, const std::string& value) { settings::save("Zentara", "Stoixeia", key, value); };
+    set("ParastatikoTameiakhs", std::to_string(documentType));
+    set("PelathsLianikhs", std::to_string(retailCustomer));
+    set("YparxeiTameiakh", "-1");
+    set("NaGinetePolhsh", "False");
+    set("LeitoyrgiaSeEuro", "2");
+}
+
+void StoreBuilder::purchase(const PurchaseLine& line)
+{
+    namespace box = items::box;
+    const double rate = items::VatRateOfCode(line.vatCode).value_or(0) / 100.0;
+    items::PurchaseForm f;
+    f.box[box::Code] = line.code;
+    f.box[box::Description] = line.description;
+    f.box[box::DiscountValue] = "0";
+    f.box[box::RetailPrice] = CellNumber(line.retailPrice);
+    f.box[box::Pieces] = std::to_string(line.pieces);
+    f.box[box::DocumentNumber] = line.documentNumber;
+    f.box[box::DocumentDate] = dateText(line.date);
+    f.box[box::Minimum] = "0";
+    f.box[box::LineValue] =
+        CellNumber(double(std::llround(line.unitValue * double(line.pieces) / (1 + rate) * 100)) / 100);
+    f.box[box::Barcode] = line.barcode;
+    f.box[box::NetworkBarcode] = line.code; // the entry asks for one
+    f.box[box::UnitValue] = CellNumber(line.unitValue);
+    f.box[box::DiscountPercent] = "0";
+    f.box[box::ProfitPercent] = "0";
+    f.vatPosition = items::VatPositionOfCode(line.vatCode);
+    f.department = line.department;
+    f.supplier = line.supplier;
+    f.supplierName = db_.scalar("SELECT epvnymia FROM Promhueytes WHERE AA = ?", {line.supplier})->toText();
+    f.category = line.category;
+    const bool live = EventsLive;
+    EventsLive = true; // as after the entry's boxes were left
+    items::PriceWork work;
+    const Outcome done = items::InsertPurchase(db_, f, work, messages_);
+    EventsLive = live;
+    if (done != Outcome::Done)
+        refused("purchase of " + line.code);
+}
+
+int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
+{
+    namespace col = sales::col;
+    const bool privileged = MaySeeHiddenKeys;
+    MaySeeHiddenKeys = true; // dates another day and types totals over
+    s.reset();
+    if (sale.replaces != 0) {
+        // As the document search hands it over: the old head and lines, then the lines typed anew.
+        if (!sales::LoadDocumentForChange(db_, s, messages_, sale.replaces)) {
+            MaySeeHiddenKeys = privileged;
+            refused("change of document " + std::to_string(sale.replaces));
+        }
+        while (!s.grid.lineRows().empty())
+            s.deleteLine(s.grid.lineRows().front());
+    } else {
+        for (size_t i = 0; i < s.types().size(); ++i)
+            if (s.types()[i].id == sale.type)
+                s.selectType(i);
+        s.boxes[sales::box::Date] = dateText(sale.date);
+    }
+    for (const SaleLine& l : sale.lines) {
+        const int row = s.firstEmptyRow();
+        s.cellEdited(row, col::Code, l.code);
+        if (s.grid.cell(row, col::Code).empty()) {
+            MaySeeHiddenKeys = privileged;
+            refused("line of " + l.code);
+        }
+        if (l.quantity != 1)
+            s.cellEdited(row, col::Quantity, std::to_string(l.quantity));
+        if (l.discountPercent != 0)
+            s.cellEdited(row, col::DiscountPct, CellNumber(l.discountPercent));
+        if (l.editedTotal)
+            s.cellEdited(row, col::Total, CellNumber(*l.editedTotal));
+    }
+    CurrentUserName = sale.user;
+    PaymentMode = uint8_t(sale.payment);
+    if (sale.replaces != 0) {
+        // What choosing the document in the search hands the till; the change is confirmed.
+        DocumentToChange = int32_t(sale.replaces);
+        ChangeMode = true;
+        messages_.answers.push_back(MsgResult::Yes);
+    }
+    const Outcome done = s.issue();
+    MaySeeHiddenKeys = privileged;
+    if (done != Outcome::Done)
+        refused("document of " + dateText(sale.date));
+    return s.lastStoredId();
+}
+
+int64_t StoreBuilder::sell(const Sale& sale)
+{
+    sales::SalesSession s(db_, messages_);
+    s.loadLists();
+    return sell(s, sale);
+}
+
+} // namespace kiostra::test
