@@ -310,7 +310,8 @@ TEST_F(ShopMonth, ReportsDrawerStockAndNextPeriodReconcileWithTheLedger)
         SCOPED_TRACE(p.from.toString("dd/MM").toStdString() + "-" + p.to.toString("dd/MM").toStdString());
 
         // Takings (report 1): each day's and operator's documents per kind, day subtotals, the
-        // kind's total; card sales once more in their own section.
+        // kind's total; card sales once more in their own section. The report's rule sums in
+        // single precision; the decided mend sums in double, so the figures agree to the cent.
         auto takings = sections(salesReport("1", p),
                                 std::vector<std::string>(std::begin(kTakingsTitles), std::end(kTakingsTitles)));
         for (int s = 0; s < 4; ++s) {
@@ -381,7 +382,9 @@ TEST_F(ShopMonth, ReportsDrawerStockAndNextPeriodReconcileWithTheLedger)
         }
     }
 
-    // The drawer of every day: the day's sales, card ones included, less its customer returns.
+    // The drawer of every day, by the drawer's own rule rather than a cash count: the day's sale
+    // documents whatever their payment (card ones included) less its customer returns; returns
+    // to suppliers are outside the till.
     for (QDate d = kMonth.from; d <= kMonth.to; d = d.addDays(1)) {
         Cents sold = 0, returned = 0;
         for (const auto& [aa, doc] : documents_) {
