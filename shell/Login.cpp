@@ -73,9 +73,8 @@ int64_t LoginSession::now() const
 
 LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText, std::string_view passwordText)
 {
-    if (isAdministrator(nameText, passwordText))
-        return LoginResult::Administrator;
-
+    // The wait comes first, for every name the administrator's included: during it no password
+    // is checked, so a waiting name can neither log in nor open user maintenance.
     // "count;time of the last failure", under a tag of the name as the login compares it.
     const std::string tag = Fingerprint(normaliseCredential(nameText));
     const std::string record = settings::get(kInstallationApp, kLoginFailuresSection, tag);
@@ -88,11 +87,16 @@ LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText,
     const int64_t t = now();
     lastFailure = std::min(lastFailure, t); // a clock set back does not stretch the wait
     if (const int64_t wait = lastFailure + loginDelaySeconds(previous) - t; wait > 0) {
+        // A refused attempt is a failure of this window like any other (the fourth ends the
+        // program), but it does not stretch the name's wait.
+        ++failures_;
         messages.show("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.\rΔοκιμάστε ξανά σε " +
                           std::to_string(wait) + " δευτερόλεπτα.",
                       "Εισαγωγή Ονόματος / κωδικού", MsgIcon::Information);
-        return LoginResult::Failed;
+        return failures_ > kMaxLoginFailures ? LoginResult::EndProgram : LoginResult::Failed;
     }
+    if (isAdministrator(nameText, passwordText))
+        return LoginResult::Administrator;
 
     std::optional<UserRow> user;
     try {

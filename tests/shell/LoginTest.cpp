@@ -214,7 +214,7 @@ TEST_F(LoginTest, FailuresOutliveTheProgramAndMakeTheNameWait)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text.rfind("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.", 0), 0u)
         << messages.last().text;
-    EXPECT_EQ(next.failures(), 0); // a refused attempt is not another failure
+    EXPECT_EQ(next.failures(), 1); // a refused attempt is a failure of this window too
     EXPECT_EQ(next.attempt(messages, "XYZ", "PASS2"), LoginResult::LoggedIn);
 }
 
@@ -241,10 +241,10 @@ TEST_F(LoginTest, WaitGrowsAndASuccessClearsIt)
     auto s2 = start();
     t += 29;
     EXPECT_EQ(s2->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
-    EXPECT_EQ(s2->failures(), 0); // refused unchecked
+    EXPECT_EQ(s2->failures(), 1); // refused unchecked, but counted by the window
     t += 1;
     EXPECT_EQ(s2->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
-    EXPECT_EQ(s2->failures(), 1); // checked: the fifth failure
+    EXPECT_EQ(s2->failures(), 2); // checked: the name's fifth failure
     t += 59;
     EXPECT_EQ(s2->attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
     EXPECT_NE(messages.last().text.find("1 δευτερόλεπτα"), std::string::npos) << messages.last().text;
@@ -255,6 +255,50 @@ TEST_F(LoginTest, WaitGrowsAndASuccessClearsIt)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(s3->attempt(messages, "ABC", "WRONG"), LoginResult::Failed);
     EXPECT_EQ(s3->attempt(messages, "ABC", "PASS1"), LoginResult::LoggedIn);
+}
+
+// The administrator's name waits like any other: a wrong administrator password is a failure,
+// during the wait even the right one opens nothing, and the fourth refusal ends the program.
+TEST_F(LoginTest, AdministratorNameWaitsLikeAnyOther)
+{
+    setAdministrator("BOSS", "SECRET9");
+    int64_t t = 2'000'000;
+    const auto start = [&] {
+        auto session = std::make_unique<shell::LoginSession>(*users);
+        session->clock = [&t] { return t; };
+        return session;
+    };
+    auto first = start();
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(first->attempt(messages, "BOSS", "WRONG"), i == 4 ? LoginResult::EndProgram : LoginResult::Failed);
+
+    t += 10; // the next start, inside the 30 s wait
+    auto next = start();
+    struct Case {
+        const char* name;
+        const char* password;
+        LoginResult expected;
+    };
+    const Case during[] = {
+        {"BOSS", "SECRET9", LoginResult::Failed},
+        {"boss", "SECRET9", LoginResult::Failed},
+        {" BOSS ", "SECRET9", LoginResult::Failed},
+        {"BOSS", "WRONG", LoginResult::EndProgram},
+    };
+    for (const Case& c : during) {
+        SCOPED_TRACE(std::string("[") + c.name + "]/" + c.password);
+        messages.shown.clear();
+        EXPECT_EQ(next->attempt(messages, c.name, c.password), c.expected);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text.rfind("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.", 0), 0u)
+            << messages.last().text;
+    }
+    EXPECT_EQ(next->failures(), 4);
+
+    t += 20; // the wait is over; the refusals did not stretch it
+    auto later = start();
+    EXPECT_EQ(later->attempt(messages, "BOSS", "SECRET9"), LoginResult::Administrator);
+    EXPECT_EQ(later->failures(), 0);
 }
 
 // A name nobody has answers no sooner than a known name with a wrong password.
