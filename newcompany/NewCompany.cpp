@@ -9,9 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace kiostra::newcompany {
@@ -75,20 +81,122 @@ std::string describe(const fs::path& file, const std::exception& e)
     return "Σφάλμα στο αρχείο " + name + ".";
 }
 
+// Scratch folders are named ".brelvo-<pid>-XXXXXX": the name records the process that made
+// it from the moment it exists, so a sweep never needs a file inside that may not be written yet.
+constexpr std::string_view kScratchPrefix = ".brelvo-";
+
+// The names of this process's scratch folders in use (a creation may run off the window's
+// thread). Names, not paths: the same folder may be reached by paths spelt differently.
+std::mutex scratchInUseMutex;
+std::set<std::string> scratchInUse;
+
+// The whole number at the start of `text` (blanks before it skipped), or nullopt.
+std::optional<long long> leadingNumber(std::string_view text)
+{
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), v);
+    if (ec != std::errc() || end == text.data() + start)
+        return std::nullopt;
+    return v;
+}
+
+// When the process `pid` started, in seconds since the epoch; nullopt when that cannot be read.
+std::optional<double> processStart(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::nullopt;
+    // Field 22 is the start in clock ticks after boot; the command name (field 2) may hold
+    // blanks and brackets, so fields are counted from its closing bracket (field 3 on).
+    size_t at = line.rfind(')');
+    if (at == std::string::npos)
+        return std::nullopt;
+    ++at;
+    for (int field = 3; field <= 22; ++field) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+        if (field < 22)
+            at = line.find(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+    }
+    const std::optional<long long> ticks = leadingNumber(std::string_view(line).substr(at));
+    std::optional<long long> bootTime;
+    std::ifstream proc("/proc/stat");
+    while (!bootTime && std::getline(proc, line))
+        if (line.rfind("btime ", 0) == 0)
+            bootTime = leadingNumber(std::string_view(line).substr(6));
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (!ticks || !bootTime || hz <= 0)
+        return std::nullopt;
+    return double(*bootTime) + double(*ticks) / double(hz);
+}
+
+// Whether the scratch folder `dir`, named after `pid`, may still be in use by its maker.
+bool scratchOwnerRuns(const fs::path& dir, pid_t pid)
+{
+    if (pid == ::getpid()) {
+        const std::lock_guard lock(scratchInUseMutex);
+        return scratchInUse.count(dir.filename().string()) > 0;
+    }
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    // A process that started after the folder last changed took over the number of a maker
+    // that is gone: the maker writes into its folder while it runs.
+    std::error_code ec;
+    const auto changed = fs::last_write_time(dir, ec);
+    const std::optional<double> started = processStart(pid);
+    if (ec || !started)
+        return true;
+    const double changedAt =
+        std::chrono::duration<double>(std::chrono::file_clock::to_sys(changed).time_since_epoch()).count();
+    return *started <= changedAt + 1.0;
+}
+
+// The maker recorded in a scratch folder's name; nullopt for a name without one.
+std::optional<pid_t> scratchOwner(const std::string& name)
+{
+    if (name.rfind(kScratchPrefix, 0) != 0)
+        return std::nullopt;
+    const std::string rest = name.substr(kScratchPrefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || rest.size() - dash - 1 != 6)
+        return std::nullopt;
+    pid_t pid = 0;
+    for (size_t i = 0; i < dash; ++i) {
+        if (rest[i] < '0' || rest[i] > '9')
+            return std::nullopt;
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    if (pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
 // A private folder for the creation's scratch files, removed with everything in it.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const fs::path& parent)
     {
-        std::string pattern = (parent / ".brelvo-XXXXXX").string();
+        std::string pattern =
+            (parent / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        const std::lock_guard lock(scratchInUseMutex);
         if (!::mkdtemp(pattern.data()))
             throw fs::filesystem_error("mkdtemp", parent, std::error_code(errno, std::generic_category()));
         path_ = pattern;
+        scratchInUse.insert(path_.filename().string());
     }
     ~ScratchFolder()
     {
         std::error_code ec;
         fs::remove_all(path_, ec);
+        const std::lock_guard lock(scratchInUseMutex);
+        scratchInUse.erase(path_.filename().string());
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -230,6 +338,7 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
 
     Stage stage = Stage::Copy;
     fs::path failedFile = request.source;
+    removeStaleScratchFolders(request.folder);
     try {
         ScratchFolder scratch(request.folder);
         const fs::path copy = scratch.path() / "copy.mdb";
@@ -305,6 +414,36 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
         logCause("new company not created (" + stageText(stage) + "):", e);
         throw CreateError(stage, describe(failedFile, e), isDiskFull(e));
     }
+}
+
+int removeStaleScratchFolders(const fs::path& folder)
+{
+    std::vector<fs::path> found; // looked at once the listing is done
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(kScratchPrefix, 0) == 0)
+            found.push_back(it->path());
+    int removed = 0;
+    for (const fs::path& dir : found) {
+        const std::string name = dir.filename().string();
+        std::error_code kind;
+        if (!fs::is_directory(fs::symlink_status(dir, kind))) // never a link or a file of that name
+            continue;
+        // A folder of an earlier version names no maker: none of ours can be using it.
+        const std::optional<pid_t> owner = scratchOwner(name);
+        if (owner && scratchOwnerRuns(dir, *owner))
+            continue;
+        std::error_code gone;
+        fs::remove_all(dir, gone);
+        if (gone) {
+            qWarning().noquote() << "stale scratch folder not removed:" << QString::fromStdString(dir.string())
+                                 << QString::fromStdString(gone.message());
+            continue;
+        }
+        qInfo().noquote() << "stale scratch folder removed:" << QString::fromStdString(dir.string());
+        ++removed;
+    }
+    return removed;
 }
 
 void deleteCompany(const CompanyEntry& entry)

@@ -86,6 +86,11 @@ private:
 std::filesystem::path createCompany(const CreateRequest& request,
                                     const std::function<void(const Progress&)>& progress = {});
 
+// Removes the scratch folders (".brelvo-...") that an interrupted creation left in `folder`:
+// those whose maker no longer runs. A running creation's folder, in this process or another,
+// stays. Returns how many were removed; failures are logged.
+int removeStaleScratchFolders(const std::filesystem::path& folder);
+
 // Removes the entry's file with its -wal and -shm files. Refuses a read-only file and a store
 // that another program has open (throws std::runtime_error with the cause in Greek).
 void deleteCompany(const CompanyEntry& entry);

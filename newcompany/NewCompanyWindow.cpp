@@ -147,6 +147,12 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
             delete_->setEnabled(true);
     });
 
+    // What an interrupted run left behind goes when the program starts.
+    try {
+        removeStaleScratchFolders(folder_);
+    } catch (const std::exception& e) {
+        qWarning() << "stale scratch folders:" << e.what();
+    }
     fillCompanies();
     const bool any = list_->count() > 0;
     create_->setEnabled(any);

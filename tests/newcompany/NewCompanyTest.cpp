@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace kiostra::test {
 namespace {
 
@@ -212,6 +217,101 @@ TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
 
     newcompany::deleteCompany(entries[3]); // an unreadable file can be removed too
     EXPECT_FALSE(fs::exists(folder() / "junk.mdb"));
+}
+
+// A child process that waits until it is killed; or, with `exited`, one that has ended.
+struct ChildProcess {
+    explicit ChildProcess(bool exited)
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            if (!exited)
+                ::pause();
+            ::_exit(0);
+        }
+        if (exited) {
+            ::waitpid(pid, nullptr, 0);
+            reaped = true;
+        }
+    }
+    ~ChildProcess()
+    {
+        if (!reaped) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    bool reaped = false;
+};
+
+// What an interrupted creation leaves goes before the next one; a folder whose maker still
+// runs (another Brelvo, or this one's own creation under way) stays.
+TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
+{
+    const ChildProcess ended(true);
+    const ChildProcess running(false);
+    const fs::path outside = install.settingsDir() / "kept";
+    fs::create_directories(outside);
+    std::ofstream(outside / "data") << "x";
+    const auto mine = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        enum { Folder, OldFolder, File, Link } kind;
+        bool stays;
+    };
+    const Case cases[] = {
+        {".brelvo-" + std::to_string(ended.pid) + "-a1B2c3", Case::Folder, false},      // its maker is gone
+        {".brelvo-Xy12Zq", Case::Folder, false},                                        // names no maker
+        {".brelvo-" + mine + "-zZ9zZ9", Case::Folder, false},                           // this process, not in use
+        {".brelvo-" + std::to_string(running.pid) + "-q1W2e3", Case::Folder, true},     // its maker runs
+        {".brelvo-" + std::to_string(running.pid) + "-r4T5y6", Case::OldFolder, false}, // number taken over
+        {".brelvo-" + std::to_string(ended.pid) + "-f1l2e3", Case::File, true},         // not a folder
+        {".brelvo-" + std::to_string(ended.pid) + "-l1n2k3", Case::Link, true},         // never followed
+        {"brelvo-" + std::to_string(ended.pid) + "-n0d0t0", Case::Folder, true},        // not a scratch name
+    };
+    const auto make = [&] {
+        for (const Case& c : cases) {
+            const fs::path p = folder() / c.name;
+            fs::remove_all(p);
+            if (c.kind == Case::File) {
+                writeFile(c.name, "x");
+            } else if (c.kind == Case::Link) {
+                fs::create_directory_symlink(outside, p);
+            } else {
+                fs::create_directory(p);
+                writeFile(c.name + "/copy.mdb", std::string(4096, 'c'));
+                if (c.kind == Case::OldFolder) // last written an hour before its number's process began
+                    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+            }
+        }
+    };
+    const auto expectSwept = [&](const char* when) {
+        for (const Case& c : cases)
+            EXPECT_EQ(fs::exists(fs::symlink_status(folder() / c.name)), c.stays) << when << ": " << c.name;
+        EXPECT_TRUE(fs::exists(outside / "data")) << when;
+    };
+
+    make();
+    EXPECT_EQ(newcompany::removeStaleScratchFolders(folder()), 4);
+    expectSwept("sweep");
+
+    // Before a creation; a sweep while it runs leaves its own folder alone.
+    make();
+    const fs::path source = makeStore("0001", "Πρώτο");
+    int ownDuringCopy = -1;
+    newcompany::createCompany(
+        CreateRequest{source, folder(), "0002", "Νέα", false}, [&](const newcompany::Progress& p) {
+            if (p.stage != Stage::Copy || ownDuringCopy >= 0)
+                return;
+            newcompany::removeStaleScratchFolders(folder());
+            ownDuringCopy = 0;
+            for (const auto& e : fs::directory_iterator(folder()))
+                ownDuringCopy += e.path().filename().string().rfind(".brelvo-" + mine + "-", 0) == 0;
+        });
+    EXPECT_EQ(ownDuringCopy, 1);
+    expectSwept("creation");
+    EXPECT_TRUE(fs::exists(folder() / "0002.mdb"));
 }
 
 } // namespace

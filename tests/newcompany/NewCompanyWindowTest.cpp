@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace kiostra::test {
 namespace {
 
@@ -47,6 +50,20 @@ protected:
 
     ScriptedMessages messages;
 };
+
+// A scratch folder that a killed run left behind goes when the program starts.
+TEST_F(NewCompanyWindowTest, StartingRemovesWhatAnInterruptedRunLeft)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string left = ".brelvo-" + std::to_string(gone) + "-k1L2d3";
+    fs::create_directory(folder() / left);
+    writeFile(left + "/copy.mdb", std::string(8192, 'c'));
+    auto w = openWindow();
+    EXPECT_EQ(scratchFolders(), 0);
+}
 
 TEST_F(NewCompanyWindowTest, WithoutStoresOnlyTheExitWorks)
 {
