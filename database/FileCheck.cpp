@@ -1,5 +1,6 @@
 #include "database/FileCheck.h"
 
+#include "common/SharedState.h"
 #include "platform/Database.h"
 
 #include <QDebug>
@@ -163,6 +164,40 @@ std::string databaseErrorText(const std::exception& error, const std::filesystem
         break;
     }
     return "Το αρχείο της βάσης εργασίας " + quoted(file) + cause + ". (" + std::to_string(db->number()) + ")";
+}
+
+std::string workErrorText(const std::exception& error, const std::filesystem::path& file)
+{
+    if (dynamic_cast<const DbError*>(&error))
+        return databaseErrorText(error, file);
+    return error.what();
+}
+
+namespace {
+
+std::unique_ptr<Database> openStoreFor(bool reading)
+{
+    const std::filesystem::path file = currentStorePath();
+    try {
+        std::unique_ptr<Database> db = Database::open(file);
+        if (reading)
+            db->execute("PRAGMA query_only = ON");
+        return db;
+    } catch (const DbError& e) {
+        throw DbError(e.number(), databaseErrorText(e, file), e.engineCode());
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Database> openCurrentStore()
+{
+    return openStoreFor(false);
+}
+
+std::unique_ptr<Database> openCurrentStoreForReading()
+{
+    return openStoreFor(true);
 }
 
 void logFileProblem(const FileCheck& check, const std::filesystem::path& file)

@@ -3,9 +3,12 @@
 // connection before anything may write to them, so that a busy, damaged or foreign file is
 // reported and left exactly as it was.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace kiostra {
+
+class Database;
 
 enum class FileState {
     Ours,       // a readable database holding our tables (and, for a store, its version row)
@@ -32,6 +35,17 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
 // An engine error during work on `file`, in plain Greek with its error number; the engine's
 // own words go to the log.
 std::string databaseErrorText(const std::exception& error, const std::filesystem::path& file);
+
+// Any failure during work on `file` as a window shows it: an engine error as databaseErrorText,
+// any other in its own words (ours are Greek already).
+std::string workErrorText(const std::exception& error, const std::filesystem::path& file);
+
+// The current store opened for a window's work. A failure to open it is thrown as a DbError of
+// the engine's number whose text is databaseErrorText's, naming the file: a window that shows
+// what() never shows the engine's English.
+std::unique_ptr<Database> openCurrentStore();
+// The same for a report or a criteria list: the connection refuses any write.
+std::unique_ptr<Database> openCurrentStoreForReading();
 
 // Writes the check's detail to the log, naming the file.
 void logFileProblem(const FileCheck& check, const std::filesystem::path& file);

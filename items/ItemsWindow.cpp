@@ -1,5 +1,6 @@
 #include "items/ItemsWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/PagedListModel.h"
 
 #include "common/Counters.h"
@@ -73,7 +74,7 @@ ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent),
     timer_->stop();
     CentreFormWhenShown(this);
     SetUpControls(this);
-    db_ = Database::open(currentStorePath());
+    db_ = openCurrentStore();
     PrepareItemsConnection(*db_);
     command_[cmd::Change]->setVisible(true);
     command_[cmd::Delete]->setVisible(true);

@@ -1,5 +1,6 @@
 #include "items/MaintenanceCommon.h"
 
+#include "database/FileCheck.h"
 #include "common/SharedState.h"
 #include "platform/GreekText.h"
 #include "platform/Regional.h"
@@ -15,7 +16,7 @@ namespace kiostra::items {
 
 std::unique_ptr<Database> OpenStoreDatabase()
 {
-    return Database::open(currentStorePath());
+    return openCurrentStore();
 }
 
 Outcome RunGuarded(Messages& messages, const std::function<void()>& body)

@@ -1,5 +1,6 @@
 #include "masters/MasterFrame.h"
 
+#include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
@@ -175,7 +176,7 @@ void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCap
     setWindowTitle(QString::fromStdString(storesettings::windowCaption(iniSection, "Caption", defaultCaption)));
     if (!StoreDatabaseFile.empty()) {
         try {
-            db_ = Database::open(currentStorePath());
+            db_ = openCurrentStore();
         } catch (const std::exception&) {
             db_.reset(); // the list stays empty and the actions do nothing
         }

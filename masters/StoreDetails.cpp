@@ -1,5 +1,6 @@
 #include "masters/StoreDetails.h"
 
+#include "database/FileCheck.h"
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
@@ -77,11 +78,6 @@ void chooseById(StoreDetailsList& l, const std::string& value)
             l.chosen = int(i);
             return;
         }
-}
-
-std::unique_ptr<Database> openCurrentStore()
-{
-    return Database::open(currentStorePath());
 }
 
 // A whole number from a box for a numeric field; nothing for a blank or non-numeric box,

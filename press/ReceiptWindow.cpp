@@ -1,5 +1,6 @@
 #include "press/ReceiptWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "widgets/BusyGuard.h"
@@ -79,7 +80,7 @@ ReceiptWindow::ReceiptWindow(Messages& messages, QWidget* parent)
         canShow_ = false;
     }
     try {
-        db_ = Database::open(currentStorePath());
+        db_ = openCurrentStore();
     } catch (const std::exception& e) {
         messages_.show(std::string("Δεν ανοίγει η βάση δεδομένων του καταστήματος\r") + e.what(), "Προσοχή",
                        MsgIcon::Critical);

@@ -1,5 +1,6 @@
 #include "press/ReturnsWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
@@ -99,7 +100,7 @@ ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
     runModal = [](QDialog& d) { d.exec(); };
     setWindowTitle(
         qs(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
-    db_ = Database::open(currentStorePath());
+    db_ = openCurrentStore();
     store_ = std::make_unique<ReturnsStore>(*db_);
     build();
     SetUpControls(this);

@@ -1,5 +1,6 @@
 #include "reports/ReportPreviewWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "platform/Log.h"
 #include "common/SharedState.h"
@@ -196,9 +197,8 @@ void ReportPreviewWindow::InitPreviewWindow()
     context_->ShadeGreen = kShadeGreen;
     context_->ShadePeach = kShadePeach;
     if (spec_.openDatabase) {
-        context_->ReportDb = Database::open(currentStorePath());
         // Reports only read: the connection refuses any write.
-        context_->ReportDb->execute("PRAGMA query_only = ON");
+        context_->ReportDb = openCurrentStoreForReading();
     }
     if (spec_.hideDotMatrixItem)
         if (QAction* a = printItem(6))

@@ -1,5 +1,6 @@
 #include "reports/StockCriteriaWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
@@ -246,8 +247,7 @@ void StockCriteriaWindow::load()
     for (int i = 0; i < 13; ++i)
         catalogue->addEntry(kReports[i], i + 1);
     try {
-        auto db = Database::open(currentStorePath());
-        db->execute("PRAGMA query_only = ON");
+        auto db = openCurrentStoreForReading();
         lists_[list::DocumentTypes]->fill(toEntries(reportdata::DocumentTypes(*db)));
         lists_[list::Customers]->fill(toEntries(reportdata::Customers(*db)));
         lists_[list::Publishers]->fill(toEntries(reportdata::Publishers(*db)));
@@ -316,8 +316,7 @@ void StockCriteriaWindow::SearchCriteriaItems(int boxIndex)
         s.description = text_[box::Description]->text().trimmed().toStdString();
         s.onlyPress = check_[stockTick::OnlyPress]->isChecked();
         s.returned = check_[stockTick::Returned]->isChecked();
-        auto db = Database::open(currentStorePath());
-        db->execute("PRAGMA query_only = ON");
+        auto db = openCurrentStoreForReading();
         const auto found = reportdata::SearchItems(*db, s);
         std::vector<CriteriaList::Entry> entries;
         entries.reserve(found.size());

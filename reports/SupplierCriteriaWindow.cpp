@@ -1,5 +1,6 @@
 #include "reports/SupplierCriteriaWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
@@ -126,8 +127,7 @@ void SupplierCriteriaWindow::load()
 {
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
-        auto db = Database::open(currentStorePath());
-        db->execute("PRAGMA query_only = ON");
+        auto db = openCurrentStoreForReading();
         suppliers_ = reportdata::SupplierAccounts(*db);
     } catch (const std::exception& e) {
         messages_.show(std::string("Η λίστα των προμηθευτών δεν διαβάστηκε.\r") + e.what(), kDefaultTitle,

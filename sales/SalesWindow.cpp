@@ -1,5 +1,6 @@
 #include "sales/SalesWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
@@ -452,11 +453,11 @@ bool SalesWindow::load()
     noVatZero_->setChecked(storesettings::readSkipZeroVatOnRegister());
     filling_ = false;
     try {
-        db_ = Database::open(currentStorePath());
+        db_ = openCurrentStore();
         session_ = std::make_unique<SalesSession>(*db_, messages_);
         session_->loadLists();
     } catch (const std::exception& e) {
-        messages_.show(e.what(), "Προσοχή", MsgIcon::Critical);
+        messages_.show(workErrorText(e, currentStorePath()), "Προσοχή", MsgIcon::Critical);
         return false;
     }
     session_->skipVatZeroLines = noVatZero_->isChecked();
@@ -743,7 +744,8 @@ bool SalesWindow::guarded(const std::function<void()>& action)
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "sales window:" << e.what();
-        messages_.show(std::string(text::ActionFailed) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);
+        messages_.show(std::string(text::ActionFailed) + "\r" + workErrorText(e, currentStorePath()), "Προσοχή",
+                       MsgIcon::Critical);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "salesreports/SalesReportCriteriaWindow.h"
 
+#include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
@@ -254,7 +255,7 @@ void SalesReportCriteriaWindow::load()
     lists_[list::Categories]->blockSignals(true);
     lists_[list::Categories]->clear();
     try {
-        store_ = Database::open(currentStorePath());
+        store_ = openCurrentStoreForReading();
         for (const std::string& name : SalesReportData(*store_).categoryNames())
             addTickEntry(lists_[list::Categories], name);
     } catch (const std::exception& e) {
@@ -315,7 +316,7 @@ void SalesReportCriteriaWindow::SearchSaleItems(int boxIndex)
         return;
     try {
         if (!store_)
-            store_ = Database::open(currentStorePath());
+            store_ = openCurrentStoreForReading();
         const auto rows = SalesReportData(*store_).searchItems(
             boxes_[box::Code]->text().toStdString(), boxes_[box::Description]->text().toStdString(), searchCategories_);
         QListWidget* items = lists_[list::Items];
