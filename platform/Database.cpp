@@ -499,4 +499,36 @@ void Transaction::commit()
     done_ = true;
 }
 
+// ---------------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Database& db) : db_(&db)
+{
+    if (db.inTransaction())
+        throw DbError(dberr::General, "A transaction is already active on this database; transactions do not nest");
+    db.cached("BEGIN DEFERRED").execute();
+    try {
+        // A deferred transaction takes its moment at its first read: take it now.
+        db.cached("SELECT count(*) FROM sqlite_schema").execute();
+    } catch (...) {
+        sqlite3_exec(db.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    end();
+}
+
+void ReadTransaction::end()
+{
+    if (!db_)
+        return;
+    Database* db = db_;
+    db_ = nullptr;
+    // Nothing was written: ending it only lets go of the moment.
+    if (db->inTransaction() && sqlite3_exec(db->db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 } // namespace kiostra

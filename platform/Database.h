@@ -138,6 +138,7 @@ private:
     [[noreturn]] void fail() const; // throws the connection's last error
     friend class Statement;
     friend class Transaction;
+    friend class ReadTransaction;
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     struct Cache;
@@ -156,6 +157,23 @@ public:
 private:
     Database& db_;
     bool done_ = false;
+};
+
+// A read transaction: every statement on the connection sees the store as it was when this
+// began, whatever other connections commit meanwhile, so that what is read in several steps
+// agrees. It never holds up a writer (WAL). Ends at end() or destruction.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    void end();
+    // The connection went away with the transaction (its owner closed it): nothing is left to end.
+    void forget() { db_ = nullptr; }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database* db_;
 };
 
 // Maps a SQLite result code and message to the DbError the windows expect.

@@ -228,6 +228,21 @@ void ReportPreviewWindow::DispatchReport()
     building_ = true;
     UpdatePrintItems();
     sinceEvents_.start();
+    // The whole document reads one moment of the store, however long it takes and however
+    // many queries it runs, so that its sections agree while tills go on selling.
+    Database* const readFrom = context_->ReportDb.get();
+    std::optional<ReadTransaction> moment;
+    try {
+        if (readFrom)
+            moment.emplace(*readFrom);
+    } catch (const std::exception& e) {
+        messages_.show(std::string("Η βάση δεδομένων του καταστήματος δεν άνοιξε.\r") +
+                           workErrorText(e, readFrom->path()),
+                       kDefaultTitle, MsgIcon::Critical);
+        building_ = false;
+        UpdatePrintItems();
+        return;
+    }
     for (const ReportEntry& entry : spec_.reports) {
         bool match = false;
         for (const std::string& n : entry.numbers)
@@ -247,6 +262,9 @@ void ReportPreviewWindow::DispatchReport()
         }
         break;
     }
+    if (moment && context_->ReportDb.get() != readFrom)
+        moment->forget(); // the builder closed the connection, and the moment with it
+    moment.reset();
     building_ = false;
     hourglass.reset();
     if (stopRequested_ || (shownWhileBuilding_ && !isVisible())) {

@@ -248,6 +248,7 @@ void StockCriteriaWindow::load()
         catalogue->addEntry(kReports[i], i + 1);
     try {
         auto db = openCurrentStoreForReading();
+        const ReadTransaction moment(*db); // the lists show one moment of the store
         lists_[list::DocumentTypes]->fill(toEntries(reportdata::DocumentTypes(*db)));
         lists_[list::Customers]->fill(toEntries(reportdata::Customers(*db)));
         lists_[list::Publishers]->fill(toEntries(reportdata::Publishers(*db)));

@@ -239,9 +239,7 @@ void BuildUnmovedItemsReport(ReportContext& r, const SalesCriteria& c, SalesRepo
 void BuildNegativeStockReport(ReportContext& r, const SalesCriteria& c)
 {
     r.SetupReportPage();
-    // The report reads through a connection of its own, closed when it ends.
-    std::unique_ptr<Database> db = Database::open(currentStorePath());
-    SalesReportData data(*db);
+    SalesReportData data(*r.ReportDb);
     const auto rows = data.negativeStock(c.categories);
     r.Tg.MarginLeft("2.5cm");
     r.Tg.StartDocument();

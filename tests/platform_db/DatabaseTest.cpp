@@ -166,6 +166,39 @@ TEST_F(DatabaseTest, TransactionRollsBackOnExceptionAndCommitsOnRequest)
     EXPECT_FALSE(db->inTransaction());
 }
 
+// A reader's moment: what it reads agrees from its first statement to its end while a
+// writer commits, the writer never waits for it, and the next moment sees the commits.
+TEST_F(DatabaseTest, ReadTransactionSeesOneMomentAndHoldsUpNoWriter)
+{
+    auto reader = Database::open(file);
+    reader->execute("PRAGMA query_only = ON");
+    db->execute("PRAGMA busy_timeout = 0"); // a writer made to wait fails at once
+    const auto seen = [&] { return reader->scalar("SELECT count(*) FROM Eidos")->toInt64(); };
+    {
+        ReadTransaction moment(*reader);
+        db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (1, 'a')"); // before its first read
+        EXPECT_EQ(seen(), 0);
+        {
+            Transaction t(*db);
+            db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (2, 'b')");
+            t.commit();
+        }
+        EXPECT_EQ(seen(), 0);
+        EXPECT_EQ(errorOf([&] { ReadTransaction nested(*reader); }), dberr::General);
+        moment.end();
+        EXPECT_FALSE(reader->inTransaction());
+        EXPECT_EQ(seen(), 2);
+    }
+    {
+        ReadTransaction moment(*reader);
+        EXPECT_EQ(seen(), 2);
+        db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (3, 'c')");
+        EXPECT_EQ(seen(), 2);
+    } // ends with its scope
+    EXPECT_FALSE(reader->inTransaction());
+    EXPECT_EQ(seen(), 3);
+}
+
 TEST_F(DatabaseTest, CachedStatementsAreResetAndScalarHandlesNoRow)
 {
     db->execute("INSERT INTO Eidos (AA, Kvdikos) VALUES (1, 'a'), (2, 'b')");

@@ -497,6 +497,68 @@ TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithA
     EXPECT_NE(w->context().ReportDb, nullptr);
 }
 
+// A report reads one moment of the store: tills that sell while it is built neither change
+// what its later sections read nor wait for it; the moment ends with the build.
+TEST_F(BuildWhileShownTest, AReportReadsOneMomentAndNeverHoldsUpATill)
+{
+    const auto store = install.programDir() / "0001.mdb";
+    auto till = Database::open(store);
+    till->execute("CREATE TABLE sales (amount REAL)");
+    till->execute("INSERT INTO sales VALUES (10), (20)");
+    till->execute("PRAGMA busy_timeout = 0"); // a till that had to wait would fail at once
+    const auto sell = [&] {
+        Transaction tx(*till);
+        till->execute("INSERT INTO sales VALUES (5)");
+        tx.commit();
+    };
+    struct Case {
+        const char* name;
+        PreviewWindowSpec spec;
+        bool closesItsDatabase;
+    };
+    const Case cases[] = {
+        {"stock window", stockReportWindowSpec({}), false},
+        {"supplier window", supplierReportWindowSpec({}), false},
+        {"shown from page 1", showing(stockReportWindowSpec({})), false},
+        {"builder lets its database go", stockReportWindowSpec({}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = till->scalar("SELECT count(*) FROM sales")->toInt64();
+        std::vector<int64_t> counts;
+        std::vector<double> totals;
+        int sold = 0;
+        PreviewWindowSpec spec = c.spec;
+        spec.reports = {longTable(400, 0, 0, [&](ReportContext& r, int row) {
+            if (row == 2 || row == 399) { // two sections, each its own query
+                counts.push_back(r.ReportDb->scalar("SELECT count(*) FROM sales")->toInt64());
+                totals.push_back(r.ReportDb->scalar("SELECT total(amount) FROM sales")->toDouble());
+            }
+            if (row == 3 || row == 200) { // a till commits between them; by row 200 the window shows
+                EXPECT_NO_THROW(sell());
+                ++sold;
+            }
+            if (row == 399 && c.closesItsDatabase)
+                r.ReportDb.reset();
+        })};
+        auto w = std::make_unique<ReportPreviewWindow>(std::move(spec), nullptr, messages);
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        ASSERT_EQ(counts.size(), 2u);
+        EXPECT_EQ(counts[0], before);
+        EXPECT_EQ(counts[1], before);
+        EXPECT_EQ(totals[0], totals[1]);
+        EXPECT_EQ(sold, 2);
+        if (!c.closesItsDatabase) {
+            // The moment ends with the build: the open window reads what the tills sold.
+            ASSERT_NE(w->context().ReportDb, nullptr);
+            EXPECT_FALSE(w->context().ReportDb->inTransaction());
+            EXPECT_EQ(w->context().ReportDb->scalar("SELECT count(*) FROM sales")->toInt64(), before + 2);
+        }
+        w.reset();
+        messages.shown.clear();
+    }
+}
+
 TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
 {
     auto w =

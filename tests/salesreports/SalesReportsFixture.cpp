@@ -105,7 +105,8 @@ void SalesReportsTest::purchase(int aa, const char* code, const char* descriptio
                   category, returned});
 }
 
-RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, QDate to)
+RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, QDate to,
+                                        std::unique_ptr<RecordingPreview> control)
 {
     ReportNumber = number;
     DateFrom = from;
@@ -115,7 +116,8 @@ RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, Q
     input.prompts = &prompts_;
     auto spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
                                       : salesreports::salesReportWindowSpec(input);
-    auto control = std::make_unique<RecordingPreview>();
+    if (!control)
+        control = std::make_unique<RecordingPreview>();
     tg_ = control.get();
     window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages_);
     return *tg_;

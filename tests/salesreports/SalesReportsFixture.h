@@ -57,8 +57,10 @@ protected:
     void purchase(int aa, const char* code, const char* description, const char* category, const char* date, int pieces,
                   double cost, double price, int vat, int deleted = 0, bool returned = false);
 
-    // Builds report `number` over the period through the sales report window.
-    RecordingPreview& run(const std::string& number, QDate from = QDate(2026, 12, 1), QDate to = QDate(2026, 12, 3));
+    // Builds report `number` over the period through the sales report window, on `control`
+    // when one is given.
+    RecordingPreview& run(const std::string& number, QDate from = QDate(2026, 12, 1), QDate to = QDate(2026, 12, 3),
+                          std::unique_ptr<RecordingPreview> control = nullptr);
 
     // The body rows appended to tables: "text @shade", totals marked "!" when red.
     std::vector<std::string> rows() const;

@@ -4,6 +4,8 @@
 #include "tests/salesreports/SalesReportsFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kiostra::test {
 namespace {
@@ -58,6 +60,45 @@ TEST_F(SalesReportsTest, TakingsPerDayAndOperatorInFourSections)
         EXPECT_EQ(texts().front(), "\rΠροβολή ταμείου από 01/12/2026 έως 03/12/2026\r");
         EXPECT_TRUE(tg_->ended());
     }
+}
+
+// A till sells by card while the takings are built: the card section never shows a sale
+// that the all-sales section above it missed, and the till does not wait for the report.
+TEST_F(SalesReportsTest, TakingsSectionsAgreeWhileATillSells)
+{
+    struct SellsAfterTheFirstSection : RecordingPreview {
+        std::function<void()> sell;
+        void WriteText(std::string_view text) override
+        {
+            RecordingPreview::WriteText(text);
+            if (sell && text.find("Προβολή ταμείου από") != std::string_view::npos)
+                std::exchange(sell, nullptr)();
+        }
+    };
+    run("1");
+    const Rows undisturbed = rows();
+
+    db_->execute("PRAGMA busy_timeout = 0"); // the till: made to wait, it would fail at once
+    auto control = std::make_unique<SellsAfterTheFirstSection>();
+    bool sold = false;
+    control->sell = [&] {
+        EXPECT_NO_THROW({
+            Transaction tx(*db_);
+            document(20, 1, "2026-12-01", 50.00, "ΓΙΑΝΝΗΣ", 2); // by card
+            line(20, 20, 1, "A1", "ΜΟΛΥΒΙ", 1, 50.00);
+            tx.commit();
+            sold = true;
+        });
+    };
+    run("1", QDate(2026, 12, 1), QDate(2026, 12, 3), std::move(control));
+    ASSERT_TRUE(sold);
+    EXPECT_EQ(rows(), undisturbed);
+
+    run("1"); // the next build sees the sale in both sections
+    const Rows after = rows();
+    EXPECT_EQ(std::count(after.begin(), after.end(), r("1|01/12/2026|52,00|ΓΙΑΝΝΗΣ|", P)), 2);
+    EXPECT_TRUE(has(after, "!|Σύνολο|||74,70 @")); // all sales
+    EXPECT_TRUE(has(after, "!|Σύνολο|||52,00 @")); // by card
 }
 
 TEST_F(SalesReportsTest, TakingsOperatorFilterMatchesTheStoredFirst25Characters)
