@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace kiostra;
@@ -199,6 +201,60 @@ TEST(TextBoxStyles, CodeAndEditingKeysPass)
     pressKey(box, Qt::Key_A, Qt::ControlModifier, "\x01"); // select all
     type(box, "7");
     EXPECT_EQ(box.text(), "7");
+}
+
+// A window with a date box and a box after it, shown and active so that focus moves as a user's
+// would.
+struct DateBoxWindow {
+    DateBoxWindow()
+    {
+        window->resize(200, 80);
+        date->move(0, 0);
+        next->move(0, 40);
+        MakeDateBox(date);
+        window->show();
+        window->activateWindow();
+        for (int i = 0; i < 100 && !window->isActiveWindow(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        date->setFocus();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLineEdit* date = new QLineEdit(window.get());
+    QLineEdit* next = new QLineEdit(window.get());
+};
+
+TEST(DateBox, KeysBecomeDashesAndADateIsRewrittenOnLeaving)
+{
+    struct Case {
+        const char* typed;
+        const char* left; // the text once the focus has moved on
+    };
+    const Case cases[] = {
+        {"1/2/26", "01/02/2026"},
+        {"1a2b2026", "01/02/2026"},
+        {"31/2/2026", "31-2-2026"}, // not a date: left as typed
+        {"12345678901", "1234567890"},
+    };
+    for (const Case& c : cases) {
+        DateBoxWindow w;
+        ASSERT_TRUE(w.date->hasFocus());
+        type(*w.date, QString::fromUtf8(c.typed));
+        w.next->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(w.date->text().toStdString(), c.left) << c.typed;
+    }
+}
+
+TEST(DateBox, ClosingTheWindowWhileTheBoxHasTheFocusLeavesTheDyingBoxAlone)
+{
+    DateBoxWindow w;
+    ASSERT_TRUE(w.date->hasFocus());
+    type(*w.date, "1/2/26");
+    // The box loses the focus while it is destroyed; its filter must not treat it as a line edit
+    // any more (the sanitizer build stops the run on such a cast).
+    w.window.reset();
+    QApplication::processEvents();
 }
 
 TEST(ListBoxExtent, LongLinesScrollSideways)
