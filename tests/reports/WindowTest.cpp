@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -236,18 +237,18 @@ public:
 // Counts what the page canvas paints, and the pages complete at the first paint.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(PagePreview& preview) : preview_(preview)
+    explicit PaintWatch(PagePreview& preview) : preview_(preview), canvas_(static_cast<QScrollArea&>(preview).widget())
     {
-        preview.widget()->installEventFilter(this);
-        canvas()->installEventFilter(this);
+        canvas_->installEventFilter(this);
     }
-    QWidget* canvas() const { return static_cast<QScrollArea&>(preview_).widget(); }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == canvas() && e->type() == QEvent::Paint) {
+        // The canvas still has events while its preview is destroyed: the preview is asked
+        // only at a paint.
+        if (watched == canvas_ && e->type() == QEvent::Paint) {
             if (paints++ == 0) {
                 pagesAtFirstPaint = preview_.PageCount();
-                canvasAtFirstPaint = canvas()->size();
+                canvasAtFirstPaint = canvas_->size();
             }
         }
         return false;
@@ -258,6 +259,7 @@ public:
 
 private:
     PagePreview& preview_;
+    QPointer<QWidget> canvas_;
 };
 
 // A numbered table of `rows` rows; every `slowEvery` rows the builder waits `slowMs` as a slow

@@ -140,7 +140,7 @@ TEST_F(StockReportTest, WastageRowsAndTheirTotalsOverTheTypedPeriod)
     EXPECT_EQ(rows(),
               (Lines{"||||||||| @", "1|01/12/2026|ΕΒΔΟΜΑΔΙΑΙΟ|KW2|ΤΕΥΧΟΣ W2|4|2,00|2|2|4,00 @0 +",
                      "2|10/12/2026|ΠΕΡΙΟΔΙΚΟ|KW1|ΤΕΥΧΟΣ W1|5|1,20|7|-2|-2,40 @14803422 +", "|||||||9|0|1,60 @ +"}));
-    const RecordedCall& totals = tg_->writes().back();
+    const RecordedCall totals = tg_->writes().back();
     EXPECT_TRUE(totals.font.Bold);
     EXPECT_EQ(totals.textColor, 0);
     EXPECT_TRUE(wrote("Εκτύπωση σε φθορές εντύπων από 01/12/2026 έως 13/12/2026\r\r"));

@@ -152,15 +152,23 @@ TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
         EXPECT_EQ(DateFrom, QDate(2026, 12, 1));
         EXPECT_EQ(DateTo, QDate(2026, 12, 3));
     }
-    // the ticked operators reach report 1
-    w->List1(2)->item(0)->setCheckState(Qt::Checked);
-    const std::string chosen = w->List1(2)->item(0)->text().toStdString();
+    // The ticked operator reaches report 1: only that operator's documents are listed. The rows
+    // are read while the report window, which owns the recording, is still up.
+    const QList<QListWidgetItem*> chosen = w->List1(2)->findItems(QString::fromUtf8("ΓΙΑΝΝΗΣ"), Qt::MatchExactly);
+    ASSERT_EQ(chosen.size(), 1);
+    chosen[0]->setCheckState(Qt::Checked);
+    std::vector<std::string> dated;
+    w->showReport = [&](ReportPreviewWindow&) {
+        for (const std::string& row : rows())
+            if (row.find("/12/2026|") != std::string::npos)
+                dated.push_back(row);
+    };
     w->List1(0)->setCurrentRow(0);
     w->PrintClicked();
-    for (const std::string& row : rows()) {
-        if (row.find("/12/2026|") != std::string::npos) {
-            EXPECT_NE(row.find(chosen), std::string::npos) << row;
-        }
+    ASSERT_FALSE(dated.empty());
+    for (const std::string& row : dated) {
+        EXPECT_NE(row.find("ΓΙΑΝΝΗΣ"), std::string::npos) << row;
+        EXPECT_EQ(row.find("ΜΑΡΙΑ"), std::string::npos) << row;
     }
 }
 
