@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test twice: under
 # C.UTF-8, and under the Greek locale a shop's desktop runs (generated when missing).
+# With --sanitize: built with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/, and every test run there under C.UTF-8 (the locale passes find conversions,
+# which the sanitizers do not look at; one pass keeps the slow build's run short).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=build
+options=(-DKIOSTRA_WERROR=ON)
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  options+=(-DKIOSTRA_SANITIZE=ON)
+  sanitize=1
+fi
 scripts/deps.sh
-scripts/build.sh -DKIOSTRA_WERROR=ON
+KIOSTRA_BUILD_DIR="$build" scripts/build.sh "${options[@]}"
 export QT_QPA_PLATFORM=offscreen
 
 if ! locale -a 2>/dev/null | grep -qiE '^el_GR\.utf-?8$'; then
@@ -13,9 +24,10 @@ if ! locale -a 2>/dev/null | grep -qiE '^el_GR\.utf-?8$'; then
   $SUDO localedef -i el_GR -f UTF-8 el_GR.UTF-8
 fi
 
-cd build
+cd "$build"
 echo "== the suite under C.UTF-8"
 LC_ALL=C.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600
+if [ "$sanitize" = 1 ]; then exit 0; fi
 # Under the Greek locale the tests keep its decimal comma in the C library (the programs pin
 # it back to "C"), so that a conversion that depends on it fails here.
 echo "== the suite under el_GR.UTF-8"
