@@ -494,6 +494,7 @@ bool SalesWindow::load()
 
     session_->reset();
     showSession();
+    focusCurrentCell();
 
     itemsFile_.open(env::programDir() / "tim_eidh.txt", std::ios::out | std::ios::trunc);
     qApp->installEventFilter(this);
@@ -597,6 +598,16 @@ void SalesWindow::fitHeadings()
     grid_->setMinimumWidth(width);
     grid_->setMinimumHeight(2 * grid_->frameWidth() + heading->height() +
                             kVisibleLines * grid_->verticalHeader()->defaultSectionSize());
+}
+
+void SalesWindow::focusCurrentCell()
+{
+    if (!session_)
+        return;
+    filling_ = true;
+    grid_->setCurrentCell(session_->currentRow, session_->currentColumn);
+    filling_ = false;
+    grid_->setFocus(Qt::OtherFocusReason);
 }
 
 void SalesWindow::showSession()
@@ -733,6 +744,7 @@ void SalesWindow::clearAction()
 {
     guarded([this] { session_->reset(); });
     showSession();
+    focusCurrentCell();
 }
 
 bool SalesWindow::guarded(const std::function<void()>& action)
@@ -773,9 +785,17 @@ void SalesWindow::Action::end()
 
 void SalesWindow::issueAction()
 {
+    // However the issue ends, the cashier scans on into the grid: the focus goes there once the
+    // window takes input again (a disabled window drops its focus).
+    bool entered = false;
+    const auto scanOn = qScopeGuard([this, &entered] {
+        if (entered)
+            focusCurrentCell();
+    });
     const Action action(*this);
     if (!action.entered())
         return;
+    entered = true;
     if (!session_->totalWithinCap())
         return;
     buttons_[cmd::Issue]->setEnabled(false);

@@ -101,6 +101,8 @@ private:
     void showGrid();
     void showHeadings(); // the headings of a new document or of a loaded one
     void fitHeadings();  // widens the columns whose heading would be cut
+    // The grid's current cell takes the focus: the scanner types there.
+    void focusCurrentCell();
     template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
     void currentCellMoved(int row, int column, int oldRow, int oldColumn);

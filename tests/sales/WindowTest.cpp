@@ -287,6 +287,64 @@ TEST_F(Window, LinesTypedThroughTheCellEditorLeaveNoViewWarning)
     EXPECT_EQ(cell(3, 2), "ΑΤΖΕΝΤΑ");
 }
 
+// A barcode scanner types its digits and Enter into whatever has the focus.
+void scan(const QString& code)
+{
+    for (const QChar c : code) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// After the load, and after every issue (stored or not) and clear, a scan lands in the grid's
+// current cell, never in a box of the head.
+TEST_F(Window, AScanLandsInTheGridAfterTheLoadAndAfterEveryIssueAndClear)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Step {
+        const char* after;
+        std::function<void()> act;
+        int row; // where the scan lands
+    };
+    const Step steps[] = {
+        {"load", [] {}, 1},
+        {"issue",
+         [this] {
+             answer = -1;
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+         },
+         1},
+        {"cancelled payment",
+         [this] {
+             answer = 0;
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+         },
+         2},
+        {"clear", [this] { QTest::mouseClick(w->findChild<QPushButton*>("Command1_2"), Qt::LeftButton); }, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.after);
+        step.act();
+        QApplication::processEvents();
+        scan("5201");
+        EXPECT_EQ(cell(step.row, 1), "A1");
+        EXPECT_EQ(cell(step.row, 2), "ΤΕΤΡΑΔΙΟ");
+        EXPECT_EQ(grid->currentRow(), step.row + 1);
+        EXPECT_EQ(grid->currentColumn(), 1);
+        EXPECT_EQ(text("Text1_0"), "Α");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    EXPECT_EQ(db->scalar("SELECT Shra FROM Timologio")->toText(), "Α");
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
 TEST_F(Window, VatZeroOptionIsSaved)
 {
     auto* option = w->findChild<QCheckBox*>("Check1_0");
