@@ -578,6 +578,7 @@ void SalesWindow::fitHeadings()
     const QFontMetrics fm(heading->font());
     const int margin = 2 * heading->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, heading) + 2;
     const int twoLines = fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "A\nA").height();
+    std::array<int, kColumns> needs{};
     for (int c = 0; c < kColumns; ++c) {
         if (grid_->isColumnHidden(c) || !grid_->horizontalHeaderItem(c))
             continue;
@@ -588,14 +589,30 @@ void SalesWindow::fitHeadings()
             width = std::max(width, fm.horizontalAdvance(word));
         while (fm.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap, text).height() > twoLines)
             width += 2;
-        grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), width + margin));
+        needs[size_t(c)] = width + margin;
+        grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), needs[size_t(c)]));
     }
     // Every column shows without scrolling sideways, and a dozen lines below the header.
     int width = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < kColumns; ++c)
         if (!grid_->isColumnHidden(c))
             width += grid_->columnWidth(c);
-    grid_->setMinimumWidth(width);
+    if (gridWidth_ == 0) {
+        gridWidth_ = width;
+        issueWidth_ = grid_->columnWidth(col::Issue);
+    }
+    // The headings of a loaded document ask for wider columns: what they would add comes out of
+    // the issue column, down to its width for a new document, then out of the description.
+    int excess = width - gridWidth_;
+    for (const auto& [c, narrowest] :
+         {std::pair{col::Issue, issueWidth_}, std::pair{col::Description, needs[col::Description]}}) {
+        const int take = std::min(excess, grid_->columnWidth(c) - narrowest);
+        if (take > 0) {
+            grid_->setColumnWidth(c, grid_->columnWidth(c) - take);
+            excess -= take;
+        }
+    }
+    grid_->setMinimumWidth(gridWidth_);
     grid_->setMinimumHeight(2 * grid_->frameWidth() + heading->height() +
                             kVisibleLines * grid_->verticalHeader()->defaultSectionSize());
 }

@@ -100,7 +100,9 @@ private:
     void showSession(); // session -> widgets
     void showGrid();
     void showHeadings(); // the headings of a new document or of a loaded one
-    void fitHeadings();  // widens the columns whose heading would be cut
+    // Widens the columns whose heading would be cut, within the width the grid took for a new
+    // document: the window keeps its width in every mode.
+    void fitHeadings();
     // The grid's current cell takes the focus: the scanner types there.
     void focusCurrentCell();
     template <class Modal> void withNormalPointer(Modal modal);
@@ -153,6 +155,8 @@ private:
     bool issuing_ = false;
     Hourglass hourglass_;
     bool changeHeadings_ = false;
+    int gridWidth_ = 0;  // the grid's width with the headings of a new document
+    int issueWidth_ = 0; // and its issue column's
 };
 
 // The loaded sales window, shown modeless (the main window's sales entry); nullptr when it

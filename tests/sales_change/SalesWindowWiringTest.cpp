@@ -218,6 +218,45 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
     }
 }
 
+// A loaded document's headings ask for wider columns than a new document's: the window keeps
+// its width, and every column still shows in the grid.
+TEST_F(SalesWindowWiring, ChangeModeKeepsTheWindowWidth)
+{
+    addDocument(50, 1, QDate{2026, 2, 3}, 25.60);
+    addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const int width = w->frameGeometry().width();
+    const auto columnsShow = [this] {
+        int sum = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                sum += grid->columnWidth(c);
+        return sum <= grid->viewport()->width();
+    };
+    ASSERT_TRUE(columnsShow());
+    whenShown<DocumentSearchWindow>([](DocumentSearchWindow& s) {
+        for (const char* name : {"Text1_0", "Text1_1"})
+            s.findChild<QLineEdit*>(name)->setText("03/02/2026");
+        s.findChild<QPushButton*>("Command1_2")->click();
+        auto* list = s.findChild<QListWidget*>("DBList1");
+        ASSERT_EQ(list->count(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::keyClick(&s, Qt::Key_F10);
+    });
+    button(1)->click();
+    ASSERT_TRUE(ChangeMode);
+    QApplication::processEvents();
+    EXPECT_EQ(heading(3), "  Τεύχος ");
+    EXPECT_EQ(w->frameGeometry().width(), width);
+    EXPECT_TRUE(columnsShow());
+    // Back to a new document.
+    button(2)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(heading(3), " Τεύχος ");
+    EXPECT_EQ(w->frameGeometry().width(), width);
+    EXPECT_TRUE(columnsShow());
+}
+
 TEST_F(SalesWindowWiring, CodeFinderChoiceLandsInTheGridLine)
 {
     // "A" is no code: the finder opens with it and lists A1 and A10.
