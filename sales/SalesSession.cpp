@@ -158,7 +158,6 @@ void SalesSession::reset()
     else
         customerListEnabled_ = false;
 
-    recalcTotals();
     EventsLive = true;
     SalesWindowOpen = true;
     euroRateLabel = "340,75";

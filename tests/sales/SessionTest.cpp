@@ -56,7 +56,7 @@ TEST_F(Session, ClearProposesTheRegisterTypeAndRetailCustomer)
     EXPECT_EQ(s->boxes[sales::box::Number], "1"); // nothing of the type stored today
     EXPECT_EQ(s->boxes[sales::box::CustomerCode], "17");
     EXPECT_EQ(s->boxes[sales::box::TaxNumber], "123456789");
-    EXPECT_EQ(s->boxes[sales::box::GrandTotal], "0,00");
+    EXPECT_EQ(s->boxes[sales::box::GrandTotal], "0");
     EXPECT_TRUE(SalesWindowOpen);
     EXPECT_TRUE(EventsLive);
 }

@@ -152,7 +152,13 @@ TEST_F(Window, SaleThroughF10StoresAndClears)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Eidh_timologioy WHERE AA_timologioy = 101"), 2);
     EXPECT_EQ(stockOf("A1"), 9);
     EXPECT_EQ(cell(1, 1), "");
-    EXPECT_EQ(text("Text1_14"), "0,00");
+    // The clear empties the totals: "0" in the boxes, nothing in the rates' grid.
+    EXPECT_EQ(text("Text1_14"), "0");
+    EXPECT_EQ(text("Text1_16"), "0");
+    auto* summary = w->findChild<QTableWidget*>("Grid1_1");
+    EXPECT_EQ(summary->item(4, 0)->text(), "18%");
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(summary->item(4, c)->text(), "") << c;
     EXPECT_EQ(text("Text1_1"), "2");
     // Timers stopped for the issue and running again after it.
     EXPECT_EQ(pauses, (std::vector<bool>{false, true}));
