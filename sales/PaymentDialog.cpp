@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -113,6 +114,16 @@ void PaymentDialog::activate(const std::string& euroTotal)
 
 void PaymentDialog::paidAmountLeft()
 {
+    recalculate(Left::ByKey);
+}
+
+void PaymentDialog::recalculate(Left how)
+{
+    // Runs inside the event that moves the focus. When that is a click on a button, the button's
+    // press is still on its way and its release may already wait in the queue: processing events
+    // here, or a message box, would hand the release to the button before its press and leave it
+    // held down (no click, and Escape only lets it go). So no event is processed, and a wrong
+    // amount left by a click stays as typed without a message: the click goes on.
     HourglassScope busy(hourglass_, Hourglass::Pointer::Unchanged);
     if (!busy.entered())
         return;
@@ -123,16 +134,16 @@ void PaymentDialog::paidAmountLeft()
         paid_->setText("0");
     const auto paid = regional::parseNumber(str(paid_->text()));
     if (!paid) {
-        messages_.show("Δεν έχουν δωθεί σωστές τιμές", "Προσοχή", MsgIcon::Information);
+        if (how == Left::ByKey)
+            messages_.show("Δεν έχουν δωθεί σωστές τιμές", "Προσοχή", MsgIcon::Information);
         return;
     }
     paid_->setText(qs(regional::format(*paid, kMoney)));
-    QCoreApplication::processEvents();
     const double shownPaid = regional::parseNumber(str(paid_->text())).value_or(0.0);
     const double shownAmount = regional::parseNumber(str(amount_->text())).value_or(0.0);
     change_->setText(qs(regional::format(shownPaid - shownAmount, kMoney)));
     busy.end();
-    if (storesettings::readEuroMode() == "2")
+    if (how == Left::ByKey && storesettings::readEuroMode() == "2")
         ok_->setFocus();
 }
 
@@ -152,7 +163,11 @@ bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == paid_) {
         if (event->type() == QEvent::FocusOut) {
-            paidAmountLeft();
+            // Only a move inside the dialog leaves the box; the dialog closing or another window
+            // coming up does not.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                recalculate(reason == Qt::MouseFocusReason ? Left::ByClick : Left::ByKey);
         } else if (event->type() == QEvent::FocusIn) {
             paid_->setSelection(0, 11);
         } else if (event->type() == QEvent::KeyPress) {

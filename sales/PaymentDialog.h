@@ -34,6 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Left { ByKey, ByClick };
+    void recalculate(Left how);
     void activate(const std::string& euroTotal);
     Messages& messages_;
     QLabel* question_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -441,6 +442,60 @@ TEST_F(Payment, ShowsTheEuroTotalAndTheChange)
     pay("12α");
     EXPECT_EQ(messages.last().text, "Δεν έχουν δωθεί σωστές τιμές");
     EXPECT_EQ(box(5)->text(), "-100,00");
+}
+
+// With the cursor in the paid box, a click on OK does what Enter on OK does, also when the
+// window system hands over the click's release together with its press (a quick click, a tap
+// on a touchpad): the release then waits in the queue while the press moves the focus.
+TEST_F(Payment, AClickOnOkFromThePaidBoxConfirms)
+{
+    struct Case {
+        const char* click;
+        const char* typed;
+        bool releaseQueued;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"click", "120", false, "20,00"},
+        {"quick click", "120", true, "20,00"},
+        {"quick click on a wrong amount", "1.2.3", true, "0,00"}, // kept as typed, no message
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        messages.shown.clear();
+        ConfirmAnswer = 0;
+        sales::PaymentDialog d("?", "100,00", messages);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* paid = d.findChild<QLineEdit*>("Text1_4");
+        auto* ok = d.findChild<QPushButton*>("Command1_0");
+        ASSERT_EQ(QApplication::focusWidget(), paid);
+        paid->selectAll();
+        QTest::keyClicks(paid, c.typed);
+        const QPoint centre = ok->rect().center();
+        if (c.releaseQueued) {
+            auto* release =
+                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre), QPointF(ok->mapToGlobal(centre)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::postEvent(ok, release);
+            QTest::mousePress(ok, Qt::LeftButton, {}, centre);
+            QApplication::processEvents();
+        } else {
+            QTest::mouseClick(ok, Qt::LeftButton, {}, centre);
+        }
+        EXPECT_FALSE(ok->isDown());
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(ConfirmAnswer, -1);
+        EXPECT_EQ(d.findChild<QLineEdit*>("Text1_5")->text(), c.change);
+        EXPECT_TRUE(messages.shown.empty());
+        if (d.isVisible()) { // Escape still closes it
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(d.isVisible());
+            d.hide();
+        }
+    }
 }
 
 TEST_F(Payment, AnyOtherKeyTypesTheDecimalComma)
