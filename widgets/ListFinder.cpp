@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 
 namespace kiostra {
@@ -49,11 +50,25 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
         return false;
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        if (!busy_)
+        if (!busy_) {
+            enterRow();
             listEnter();
+        }
         return true;
     }
     return !k->text().isEmpty() && k->text().at(0).isPrint();
+}
+
+void ListFinderDialog::enterRow()
+{
+    if (!list_ || !model_ || model_->rowCount() == 0)
+        return;
+    // A list that has the focus shows a current row without choosing it; Enter there means the
+    // first row, as it does in a list of one row.
+    QItemSelectionModel* selection = list_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (model_->rowCount() == 1 || !current.isValid() || !selection->isSelected(current))
+        selection->setCurrentIndex(model_->index(0), QItemSelectionModel::ClearAndSelect);
 }
 
 int ListFinderDialog::rowCount() const

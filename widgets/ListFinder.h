@@ -35,9 +35,12 @@ protected:
     void setBusy(bool busy);
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
-    // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) and
-    // typing does not search. True when the key was used.
+    // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) on
+    // the row enterRow gives, and typing does not search. True when the key was used.
     bool finderListKey(QObject* watched, QEvent* event);
+    // The row Enter chooses becomes the selected current row: the first row when the list has
+    // one row or none is chosen (a list shows its current row without choosing it).
+    void enterRow();
 
     Database& db_;
     Messages& messages_;

@@ -283,7 +283,7 @@ TEST_F(FinderWindowTest, CodeFinderSearchesAfterTheDelayAndWritesTheChoiceIntoTh
     EXPECT_FALSE(finders.codeFinder().isVisible());
 }
 
-TEST_F(FinderWindowTest, TypingInTheListDoesNotSearchAndEnterWithoutSelectionKeepsTheFinderOpen)
+TEST_F(FinderWindowTest, TypingInTheListDoesNotSearchAndEnterWithoutACurrentRowTakesTheFirst)
 {
     ItemFinders finders(*db, messages);
     grid.set(1, col::Code, "A");
@@ -291,17 +291,58 @@ TEST_F(FinderWindowTest, TypingInTheListDoesNotSearchAndEnterWithoutSelectionKee
         auto& w = finders.codeFinder();
         auto* list = w.findChild<QListView*>("DBList1_0");
         list->setFocus();
-        list->selectionModel()->clear();
-        QTest::keyClick(list, Qt::Key_Return);
-        EXPECT_TRUE(w.isVisible());
         QTest::keyClicks(list, "Z");
         QTest::qWait(300);
         EXPECT_EQ(w.entries().size(), 2u);
-        QTest::keyClick(&w, Qt::Key_Escape);
+        list->selectionModel()->clear();
+        QTest::keyClick(list, Qt::Key_Return);
+        if (w.isVisible()) {
+            ADD_FAILURE() << "Enter chose nothing";
+            QTest::keyClick(&w, Qt::Key_Escape);
+        }
     });
     finders.run(FinderKind::ByCode, grid, 1, record);
-    EXPECT_TRUE(choices.empty());
-    EXPECT_TRUE(grid.cell(1, col::Code).empty()); // Esc leaves the seeded cell empty
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(grid.cell(1, col::Code), "A1");
+}
+
+// The finder as the cashier meets it: it opens with the list focused, a row shown current but
+// none chosen. Enter at once takes the first row; Down is not needed first.
+TEST_F(FinderWindowTest, EnterRightAfterTheSearchTakesTheFirstRow)
+{
+    struct Case {
+        FinderKind kind;
+        int column;
+        const char* seed;
+        size_t listed;
+        const char* code;
+    };
+    const Case cases[] = {
+        {FinderKind::ByDescription, col::Description, "ΣΤΥ", 1, "B2"},
+        {FinderKind::ByDescription, col::Description, "ΤΕΤ", 2, "A1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        ItemFinders finders(*db, messages);
+        grid.reset(10);
+        choices.clear();
+        grid.set(2, c.column, c.seed);
+        whenShown([&] {
+            auto& w = finders.descriptionFinder();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.entries().size() == c.listed; }, 2000)) << w.entries().size();
+            w.activateWindow(); // as a window manager does
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+            if (QWidget* focus = QApplication::focusWidget())
+                QTest::keyClick(focus, Qt::Key_Return);
+            if (w.isVisible()) {
+                ADD_FAILURE() << "Enter chose nothing";
+                w.hide();
+            }
+        });
+        finders.run(c.kind, grid, 2, record);
+        ASSERT_EQ(choices.size(), 1u);
+        EXPECT_EQ(grid.cell(2, col::Code), c.code);
+    }
 }
 
 TEST_F(FinderWindowTest, FailingSearchIsReportedEmptiesTheListAndLeavesNoWaitPointer)
