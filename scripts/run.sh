@@ -8,8 +8,9 @@
 # On the first run the program folder receives the empty template (vastora.mdb) and the
 # empty user database (qorvex.mdb) of the build, and the installation settings are made:
 # a credential key, and the administrator who opens user maintenance in the login window
-# (asked for on a terminal; otherwise generated and printed once). Files and settings that
-# already exist are never replaced.
+# (asked for on a terminal; otherwise generated and printed once, as the last lines before the
+# program starts and again when it ends). Files and settings that already exist are never
+# replaced. A lost administrator password: scripts/admin-password.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -24,8 +25,19 @@ mkdir -p "$KIOSTRA_PROGRAM_DIR"
 # The user database holds the password hashes: readable by its owner only.
 [ -e "$KIOSTRA_PROGRAM_DIR/qorvex.mdb" ] || install -m 600 build/bin/qorvex.mdb "$KIOSTRA_PROGRAM_DIR/qorvex.mdb"
 chmod 600 "$KIOSTRA_PROGRAM_DIR/qorvex.mdb"
-build/bin/kiostra-setup installation
-if [ "${1:-}" = "brelvo" ]; then
-  exec build/bin/Brelvo
-fi
-exec build/bin/Kiostra
+made="$(build/bin/kiostra-setup installation)"
+# What the set-up made (the administrator and, when generated, the password) comes last and
+# apart from the build's lines.
+tell() {
+  [ -n "$made" ] || return 0
+  printf '\n==================== Kiostra: first run ====================\n%s\n' "$made"
+  printf '=============================================================\n\n'
+}
+tell
+program=build/bin/Kiostra
+[ "${1:-}" = "brelvo" ] && program=build/bin/Brelvo
+[ -n "$made" ] || exec "$program"
+status=0
+"$program" || status=$?
+tell
+exit "$status"

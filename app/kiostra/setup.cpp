@@ -6,10 +6,14 @@
 //                                   digits), AdministratorName and AdministratorPassword
 //                                   (asked on a terminal; generated and printed once
 //                                   otherwise, or when the answer is empty)
+//   kiostra-setup password          gives the administrator a new password, for one that is
+//                                   lost: asked twice on a terminal, else read as one line
+//                                   from the standard input; generated and printed when empty
 //   kiostra-setup show              says which installation settings are present
 //
 // The administrator password is stored only as a hash. The login boxes turn typed letters
-// into capitals, so the name and password are kept in capitals too.
+// into capitals, so the name and password are kept in capitals too. Questions go to the
+// standard error, so that a script can keep the standard output (what was made) for the end.
 #include "database/PasswordHash.h"
 #include "platform/Environment.h"
 #include "platform/Settings.h"
@@ -57,7 +61,7 @@ std::string ask(const std::string& prompt, bool secret)
 {
     if (!isatty(STDIN_FILENO))
         return {};
-    std::cout << prompt << std::flush;
+    std::cerr << prompt << std::flush;
     termios old{};
     const bool hide = secret && tcgetattr(STDIN_FILENO, &old) == 0;
     if (hide) {
@@ -69,16 +73,28 @@ std::string ask(const std::string& prompt, bool secret)
     std::getline(std::cin, line);
     if (hide) {
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        std::cout << "\n";
+        std::cerr << "\n";
     }
     return line;
+}
+
+std::string generatedPassword()
+{
+    return randomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 10);
+}
+
+void tellPassword(const std::string& name, const std::string& password)
+{
+    std::cout << "Administrator (login name): " << name << "\n"
+              << "Administrator password:     " << password << "\n"
+              << "(keep it: it is stored only as a hash and cannot be shown again)\n";
 }
 
 int installation()
 {
     if (get(shell::kCredentialKey).empty()) {
         put(shell::kCredentialKey, randomText("0123456789", 5));
-        std::cout << "kiostra-setup: a new credential key was made for this installation.\n";
+        std::cerr << "kiostra-setup: a new credential key was made for this installation.\n";
     }
     if (get(shell::kAdministratorName).empty() || get(shell::kAdministratorPassword).empty()) {
         std::string name = upper(ask("Administrator name (empty: ADMIN): ", false));
@@ -87,14 +103,43 @@ int installation()
         std::string password = upper(ask("Administrator password, kept in capitals (empty: generate one): ", true));
         const bool generated = password.empty();
         if (generated)
-            password = randomText("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 10);
+            password = generatedPassword();
         put(shell::kAdministratorName, name);
         put(shell::kAdministratorPassword, HashPassword(password));
-        std::cout << "kiostra-setup: the administrator of user maintenance is " << name << ".\n";
         if (generated)
-            std::cout << "kiostra-setup: its password is " << password
-                      << " (shown only this once; it is stored as a hash).\n";
+            tellPassword(name, password);
+        else
+            std::cout << "Administrator (login name): " << name << "\n";
     }
+    return 0;
+}
+
+int newPassword()
+{
+    std::string name = get(shell::kAdministratorName);
+    if (name.empty()) {
+        name = "ADMIN";
+        put(shell::kAdministratorName, name);
+    }
+    std::string password;
+    if (isatty(STDIN_FILENO)) {
+        password = upper(ask("New administrator password, kept in capitals (empty: generate one): ", true));
+        if (!password.empty() && upper(ask("The same password again: ", true)) != password) {
+            std::cerr << "kiostra-setup: the two passwords differ; nothing was changed.\n";
+            return 1;
+        }
+    } else {
+        std::getline(std::cin, password);
+        password = upper(password);
+    }
+    const bool generated = password.empty();
+    if (generated)
+        password = generatedPassword();
+    put(shell::kAdministratorPassword, HashPassword(password));
+    if (generated)
+        tellPassword(name, password);
+    else
+        std::cout << "The administrator " << name << " has the new password.\n";
     return 0;
 }
 
@@ -118,8 +163,10 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "installation")
         return installation();
+    if (command == "password")
+        return newPassword();
     if (command == "show")
         return show();
-    std::cerr << "usage: kiostra-setup installation | show\n";
+    std::cerr << "usage: kiostra-setup installation | password | show\n";
     return 2;
 }
