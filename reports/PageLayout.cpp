@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kiostra {
 
@@ -93,6 +94,63 @@ double alignedOffset(CellAlign align, double columnWidth, double pad, double dra
         return (columnWidth - drawn) / 2;
     return pad;
 }
+
+// The display list of a page: each entry an op byte and its fields.
+enum Op : uint8_t { TextOp = 1, FittedTextOp, RowOp, HeaderOp, FooterOp };
+
+template <typename T> void put(std::string& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putBytes(std::string& out, std::string_view s)
+{
+    if (s.size() < 255) {
+        put(out, uint8_t(s.size()));
+    } else {
+        put(out, uint8_t(255));
+        put(out, uint32_t(s.size()));
+    }
+    out.append(s);
+}
+
+void putString(std::string& out, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    putBytes(out, std::string_view(u.constData(), size_t(u.size())));
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : s_(bytes) {}
+    bool done() const { return at_ >= s_.size(); }
+    template <typename T> T get()
+    {
+        T v{};
+        if (at_ + sizeof v <= s_.size())
+            std::memcpy(&v, s_.data() + at_, sizeof v);
+        at_ += sizeof v;
+        return v;
+    }
+    std::string_view bytes()
+    {
+        size_t n = get<uint8_t>();
+        if (n == 255)
+            n = get<uint32_t>();
+        const size_t from = std::min(at_, s_.size());
+        at_ += n;
+        return s_.substr(from, std::min(n, s_.size() - from));
+    }
+    QString string()
+    {
+        const std::string_view b = bytes();
+        return QString::fromUtf8(b.data(), qsizetype(b.size()));
+    }
+
+private:
+    std::string_view s_;
+    size_t at_ = 0;
+};
 
 } // namespace
 
@@ -300,19 +358,20 @@ double PageLayout::contentLeft() const
 
 double PageLayout::contentWidth() const
 {
-    double w = pages_.empty() ? 0 : pages_.back().width;
-    return std::max(0.0, w - control_.MarginLeft() - control_.MarginRight());
+    return std::max(0.0, pageWidth_ - control_.MarginLeft() - control_.MarginRight());
 }
 
 double PageLayout::contentBottom() const
 {
-    double h = pages_.empty() ? 0 : pages_.back().height;
-    return h - control_.MarginBottom();
+    return pageHeight_ - control_.MarginBottom();
 }
 
 void PageLayout::start()
 {
-    pages_.clear();
+    store_.clear();
+    stored_.clear();
+    filling_ = false;
+    cachedIndex_ = -1;
     pending_.clear();
     lastTable_.reset();
     started_ = true;
@@ -322,11 +381,11 @@ void PageLayout::start()
 
 void PageLayout::beginPage()
 {
-    LaidOutPage page;
-    QSizeF size = paperTwips(control_.PaperSize(), control_.PageOrientation());
-    page.width = size.width();
-    page.height = size.height();
-    pages_.push_back(std::move(page));
+    const QSizeF size = paperTwips(control_.PaperSize(), control_.PageOrientation());
+    pageWidth_ = size.width();
+    pageHeight_ = size.height();
+    bytes_.clear();
+    filling_ = true;
     pageTop_ = y_ = control_.MarginTop();
     if (control_.NewPage)
         control_.NewPage();
@@ -336,21 +395,24 @@ void PageLayout::completePage()
 {
     if (control_.BeforeFooter)
         control_.BeforeFooter();
-    LaidOutPage& page = pages_.back();
-    const int number = int(pages_.size());
+    const int number = pageCount();
     auto withNumber = [number](std::string text) {
         const std::string n = std::to_string(number);
         for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d", at + n.size()))
             text.replace(at, 2, n);
         return text;
     };
-    page.header = withNumber(control_.PageHeaderText());
-    page.footer = withNumber(control_.PageFooterText());
+    const std::string header = withNumber(control_.PageHeaderText());
+    const std::string footer = withNumber(control_.PageFooterText());
+    put(bytes_, HeaderOp);
+    putBytes(bytes_, header);
+    put(bytes_, FooterOp);
+    putBytes(bytes_, footer);
 
     const uint16_t st = styleIndex(control_.PageHeaderFont(), control_.PageHeaderFontSize(), false, 0);
     const Style& s = *styles_[st];
     const double left = control_.MarginLeft();
-    const double right = page.width - control_.MarginRight();
+    const double right = pageWidth_ - control_.MarginRight();
     auto place = [&](const std::string& text, double bandTop, double bandHeight) {
         if (text.empty())
             return;
@@ -371,14 +433,30 @@ void PageLayout::completePage()
             }
         }
         if (!parts[0].isEmpty())
-            page.texts.push_back({float(left), float(baseline), st, parts[0]});
+            putText(left, baseline, st, parts[0]);
         if (!parts[1].isEmpty())
-            page.texts.push_back({float((left + right - advance(st, parts[1])) / 2), float(baseline), st, parts[1]});
+            putText((left + right - advance(st, parts[1])) / 2, baseline, st, parts[1]);
         if (!parts[2].isEmpty())
-            page.texts.push_back({float(right - advance(st, parts[2])), float(baseline), st, parts[2]});
+            putText(right - advance(st, parts[2]), baseline, st, parts[2]);
     };
-    place(page.header, 0, control_.MarginTop());
-    place(page.footer, page.height - control_.MarginBottom(), control_.MarginBottom());
+    place(header, 0, control_.MarginTop());
+    place(footer, pageHeight_ - control_.MarginBottom(), control_.MarginBottom());
+    stored_.push_back({store_.append(bytes_), float(pageWidth_), float(pageHeight_)});
+    filling_ = false;
+}
+
+void PageLayout::putText(double x, double baseline, uint16_t style, const QString& text, float scale, float clip)
+{
+    const bool fitted = scale != 1 || clip > 0;
+    put(bytes_, fitted ? FittedTextOp : TextOp);
+    put(bytes_, float(x));
+    put(bytes_, float(baseline));
+    put(bytes_, style);
+    if (fitted) {
+        put(bytes_, scale);
+        put(bytes_, clip);
+    }
+    putString(bytes_, text);
 }
 
 void PageLayout::ensureRoom(double height)
@@ -472,7 +550,7 @@ void PageLayout::placeLine(std::vector<Run>& frags, std::vector<double>& xs, uin
     ensureRoom(height);
     const double left = contentLeft();
     for (size_t i = 0; i < frags.size(); ++i)
-        pages_.back().texts.push_back({float(left + xs[i]), float(y_ + ascent), frags[i].style, frags[i].text});
+        putText(left + xs[i], y_ + ascent, frags[i].style, frags[i].text);
     y_ += height;
 }
 
@@ -491,14 +569,29 @@ PageLayout::RowLayout PageLayout::measureRow(const Table& table, const std::vect
     return row;
 }
 
-void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade, bool)
+void PageLayout::placeRow(uint32_t table, const std::vector<std::string>& cells, const RowLayout& row, uint16_t style,
+                          std::optional<int32_t> shade)
 {
-    if (table.columns.empty())
+    if (tables_[table]->columns.empty())
         return;
-    LaidOutPage& page = pages_.back();
-    const double x0 = contentLeft();
-    const double top = y_;
-    const double bottom = y_ + row.height;
+    // The row's cell texts under its table: laid out again, the same way, when read back.
+    put(bytes_, RowOp);
+    put(bytes_, table);
+    put(bytes_, style);
+    put(bytes_, contentLeft());
+    put(bytes_, y_);
+    put(bytes_, uint8_t(shade ? 1 : 0));
+    if (shade)
+        put(bytes_, *shade);
+    for (const std::string& cell : cells)
+        putBytes(bytes_, cell);
+    y_ += row.height;
+}
+
+void PageLayout::drawRow(LaidOutPage& page, const Table& table, const RowLayout& row, uint16_t style,
+                         std::optional<int32_t> shade, double x0, double top) const
+{
+    const double bottom = top + row.height;
     double total = 0;
     for (const ColumnSpec& c : table.columns)
         total += c.width;
@@ -543,7 +636,21 @@ void PageLayout::placeRow(const Table& table, const RowLayout& row, uint16_t sty
             page.lines.push_back({QLineF(xi, top, xi, bottom), kThinLine});
         }
     }
-    y_ = bottom;
+}
+
+uint32_t PageLayout::tableIndex(std::string_view format, int borderStyle)
+{
+    auto key = std::make_pair(std::string(format), borderStyle);
+    auto it = tableKeys_.find(key);
+    if (it != tableKeys_.end())
+        return it->second;
+    auto table = std::make_unique<Table>();
+    table->columns = parseColumnFormat(format);
+    table->borderStyle = borderStyle;
+    const auto index = uint32_t(tables_.size());
+    tables_.push_back(std::move(table));
+    tableKeys_.emplace(std::move(key), index);
+    return index;
 }
 
 void PageLayout::addTable(std::string_view format, std::string_view header, std::string_view body,
@@ -554,30 +661,32 @@ void PageLayout::addTable(std::string_view format, std::string_view header, std:
     if (!pending_.empty())
         flushLine(true);
     const uint16_t st = currentStyle();
+    auto row = [&](uint32_t table, std::string_view text) {
+        std::vector<std::string> cells = splitCells(text, tables_[table]->columns.size());
+        RowLayout layout = measureRow(*tables_[table], cells, st);
+        return std::make_pair(std::move(cells), std::move(layout));
+    };
     if (append && lastTable_) {
-        RowLayout row = measureRow(*lastTable_, splitCells(body, lastTable_->columns.size()), st);
-        ensureRoom(row.height);
-        placeRow(*lastTable_, row, st, bodyShade.colour(), false);
+        auto [cells, layout] = row(*lastTable_, body);
+        ensureRoom(layout.height);
+        placeRow(*lastTable_, cells, layout, st, bodyShade.colour());
         return;
     }
-    auto table = std::make_unique<Table>();
-    table->columns = parseColumnFormat(format);
-    table->borderStyle = control_.TableBorderStyle();
-    const size_t n = table->columns.size();
+    const uint32_t table = tableIndex(format, control_.TableBorderStyle());
     if (append) {
         // A row appended before any table starts one without a header.
-        RowLayout row = measureRow(*table, splitCells(body, n), st);
-        ensureRoom(row.height);
-        placeRow(*table, row, st, bodyShade.colour(), true);
+        auto [cells, layout] = row(table, body);
+        ensureRoom(layout.height);
+        placeRow(table, cells, layout, st, bodyShade.colour());
     } else {
         // The header and the first body row stay together on one page.
-        RowLayout head = measureRow(*table, splitCells(header, n), st);
-        RowLayout first = measureRow(*table, splitCells(body, n), st);
+        auto [headCells, head] = row(table, header);
+        auto [firstCells, first] = row(table, body);
         ensureRoom(head.height + first.height);
-        placeRow(*table, head, st, headerShade.colour(), true);
-        placeRow(*table, first, st, std::nullopt, false);
+        placeRow(table, headCells, head, st, headerShade.colour());
+        placeRow(table, firstCells, first, st, std::nullopt);
     }
-    lastTable_ = std::move(table);
+    lastTable_ = table;
 }
 
 void PageLayout::finish()
@@ -590,11 +699,84 @@ void PageLayout::finish()
     finished_ = true;
 }
 
+QSizeF PageLayout::pageSize(int index) const
+{
+    if (index >= 0 && index < int(stored_.size()))
+        return QSizeF(stored_[size_t(index)].width, stored_[size_t(index)].height);
+    if (filling_ && index == int(stored_.size()))
+        return QSizeF(pageWidth_, pageHeight_);
+    return {};
+}
+
+LaidOutPage PageLayout::page(int index) const
+{
+    LaidOutPage page;
+    const QSizeF size = pageSize(index);
+    page.width = size.width();
+    page.height = size.height();
+    if (index >= 0 && index < int(stored_.size()))
+        decode(store_.read(stored_[size_t(index)].entry), page);
+    else if (filling_ && index == int(stored_.size()))
+        decode(bytes_, page);
+    return page;
+}
+
+void PageLayout::decode(std::string_view bytes, LaidOutPage& page) const
+{
+    Reader in(bytes);
+    std::vector<std::string> cells;
+    while (!in.done()) {
+        const uint8_t op = in.get<uint8_t>();
+        switch (op) {
+        case TextOp:
+        case FittedTextOp: {
+            PlacedText t;
+            t.x = in.get<float>();
+            t.baseline = in.get<float>();
+            t.style = in.get<uint16_t>();
+            if (op == FittedTextOp) {
+                t.scale = in.get<float>();
+                t.clip = in.get<float>();
+            }
+            t.text = in.string();
+            if (t.style < styles_.size())
+                page.texts.push_back(std::move(t));
+            break;
+        }
+        case RowOp: {
+            const auto table = in.get<uint32_t>();
+            const auto style = in.get<uint16_t>();
+            const double x0 = in.get<double>();
+            const double top = in.get<double>();
+            std::optional<int32_t> shade;
+            if (in.get<uint8_t>())
+                shade = in.get<int32_t>();
+            if (table >= tables_.size() || style >= styles_.size())
+                return;
+            const Table& t = *tables_[table];
+            cells.resize(t.columns.size());
+            for (std::string& cell : cells)
+                cell = in.bytes();
+            drawRow(page, t, measureRow(t, cells, style), style, shade, x0, top);
+            break;
+        }
+        case HeaderOp: page.header = std::string(in.bytes()); break;
+        case FooterOp: page.footer = std::string(in.bytes()); break;
+        default: return; // a page that cannot be read back shows what came before
+        }
+    }
+}
+
 void PageLayout::paintPage(QPainter& painter, int index) const
 {
-    if (index < 0 || index >= int(pages_.size()))
+    if (index < 0 || index >= pageCount())
         return;
-    const LaidOutPage& page = pages_[size_t(index)];
+    const bool complete = index < int(stored_.size());
+    if (!complete || cachedIndex_ != index) {
+        cached_ = page(index);
+        cachedIndex_ = complete ? index : -1;
+    }
+    const LaidOutPage& page = cached_;
     for (const PlacedFill& f : page.fills)
         painter.fillRect(f.rect, QColor(f.colour));
     QPen pen(Qt::black);

@@ -2,6 +2,9 @@
 // The page model behind PagePreview: text runs and table rows placed on pages as they are
 // written (positions in twips from the page's top-left corner), and the painting of a page.
 // Pages are made as the document grows, so a page's events run when the page fills up.
+// A page is kept as a display list: text runs, and table rows as their cell texts under a
+// table shared by its rows, laid out again when the page is read back (LaidOutPage).
+#include "reports/PageStore.h"
 #include "reports/PreviewControl.h"
 
 #include <QColor>
@@ -12,6 +15,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,8 +96,13 @@ public:
     bool started() const { return started_; }
     bool finished() const { return finished_; }
 
-    const std::vector<LaidOutPage>& pages() const { return pages_; }
-    int pageCount() const { return int(pages_.size()); }
+    int pageCount() const { return int(stored_.size()) + (filling_ ? 1 : 0); }
+    // Page `index` (0-based) as placed runs, fills and rules; the page still filling holds
+    // what is on it so far.
+    LaidOutPage page(int index) const;
+    QSizeF pageSize(int index) const;
+    // The bytes of the completed pages held in memory (the rest wait in a temporary file).
+    size_t pageBytesInMemory() const { return store_.bytesInMemory(); }
 
     // Paints page `index` (0-based) with the painter in twips.
     void paintPage(QPainter& painter, int index) const;
@@ -135,8 +144,13 @@ private:
     // The lines of one cell, each inside the column: texts wrap, figures condense or are cut.
     static std::vector<CellLine> fitCell(const ColumnSpec& col, const QString& text, const QFontMetricsF& metrics);
     RowLayout measureRow(const Table& table, const std::vector<std::string>& cells, uint16_t style) const;
-    void placeRow(const Table& table, const RowLayout& row, uint16_t style, std::optional<int32_t> shade,
-                  bool firstOfBlock);
+    void placeRow(uint32_t table, const std::vector<std::string>& cells, const RowLayout& row, uint16_t style,
+                  std::optional<int32_t> shade);
+    void drawRow(LaidOutPage& page, const Table& table, const RowLayout& row, uint16_t style,
+                 std::optional<int32_t> shade, double x0, double top) const;
+    uint32_t tableIndex(std::string_view format, int borderStyle);
+    void putText(double x, double baseline, uint16_t style, const QString& text, float scale = 1, float clip = 0);
+    void decode(std::string_view bytes, LaidOutPage& page) const;
     void ensureRoom(double height);
     void beginPage();
     void completePage();
@@ -147,14 +161,26 @@ private:
     PreviewControl& control_;
     std::vector<std::unique_ptr<Style>> styles_;
     std::map<std::tuple<std::string, int, bool, int32_t>, uint16_t> styleKeys_;
-    std::vector<LaidOutPage> pages_;
+    struct StoredPage {
+        PageStore::Entry entry;
+        float width = 0, height = 0;
+    };
+    PageStore store_;
+    std::vector<StoredPage> stored_; // the completed pages
+    bool filling_ = false;           // a page is open after them
+    double pageWidth_ = 0, pageHeight_ = 0;
+    std::string bytes_; // the display list of the open page
+    std::vector<std::unique_ptr<Table>> tables_;
+    std::map<std::pair<std::string, int>, uint32_t> tableKeys_;
+    mutable int cachedIndex_ = -1; // the page last read back, painted again on every scroll
+    mutable LaidOutPage cached_;
     std::vector<Run> pending_; // text of the open line, not placed yet
     bool lineOpen_ = false;    // something was written on the open line
     double y_ = 0;             // flow position on the current page
     double pageTop_ = 0;
     bool started_ = false;
     bool finished_ = false;
-    std::unique_ptr<Table> lastTable_;
+    std::optional<uint32_t> lastTable_;
 };
 
 } // namespace kiostra

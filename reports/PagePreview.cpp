@@ -19,11 +19,11 @@ namespace {
 
 constexpr int kGap = 12; // pixels of grey around the page
 
-QPageLayout pageLayoutFor(const LaidOutPage& page)
+QPageLayout pageLayoutFor(QSizeF page)
 {
-    const bool landscape = page.width > page.height;
-    const double shortSide = std::min(page.width, page.height) / 1440.0;
-    const double longSide = std::max(page.width, page.height) / 1440.0;
+    const bool landscape = page.width() > page.height();
+    const double shortSide = std::min(page.width(), page.height()) / 1440.0;
+    const double longSide = std::max(page.width(), page.height()) / 1440.0;
     QPageSize size(QSizeF(shortSide, longSide), QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
@@ -39,9 +39,9 @@ public:
         const PageLayout* l = owner_->layout_.get();
         if (!l || owner_->shown_ < 1 || owner_->shown_ > owner_->PageCount())
             return QSize(1, 1);
-        const LaidOutPage& p = l->pages()[size_t(owner_->shown_ - 1)];
+        const QSizeF p = l->pageSize(owner_->shown_ - 1);
         const double k = pixelsPerTwip();
-        return QSize(int(std::ceil(p.width * k)) + 2 * kGap, int(std::ceil(p.height * k)) + 2 * kGap);
+        return QSize(int(std::ceil(p.width() * k)) + 2 * kGap, int(std::ceil(p.height() * k)) + 2 * kGap);
     }
 
 protected:
@@ -52,13 +52,13 @@ protected:
         const PageLayout* l = owner_->layout_.get();
         if (!l || owner_->shown_ < 1 || owner_->shown_ > owner_->PageCount())
             return;
-        const LaidOutPage& p = l->pages()[size_t(owner_->shown_ - 1)];
+        const QSizeF p = l->pageSize(owner_->shown_ - 1);
         const double k = pixelsPerTwip();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.translate(kGap, kGap);
-        painter.fillRect(QRectF(4, 4, p.width * k, p.height * k), QColor(64, 64, 64));
-        painter.fillRect(QRectF(0, 0, p.width * k, p.height * k), Qt::white);
+        painter.fillRect(QRectF(4, 4, p.width() * k, p.height() * k), QColor(64, 64, 64));
+        painter.fillRect(QRectF(0, 0, p.width() * k, p.height() * k), Qt::white);
         painter.scale(k, k);
         l->paintPage(painter, owner_->shown_ - 1);
     }
@@ -213,14 +213,14 @@ void PagePreview::renderPages(QPagedPaintDevice& device, int first, int last)
     first = std::max(1, first);
     if (first > last)
         return;
-    device.setPageLayout(pageLayoutFor(layout_->pages()[size_t(first - 1)]));
+    device.setPageLayout(pageLayoutFor(layout_->pageSize(first - 1)));
     QPainter painter;
     if (!painter.begin(&device))
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     for (int i = first; i <= last; ++i) {
         if (i > first) {
-            device.setPageLayout(pageLayoutFor(layout_->pages()[size_t(i - 1)]));
+            device.setPageLayout(pageLayoutFor(layout_->pageSize(i - 1)));
             device.newPage();
         }
         painter.save();

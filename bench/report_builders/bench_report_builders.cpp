@@ -352,10 +352,15 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         const long more = rssKb() - before;
         const int pages = w.Tg().PageCount();
+        const double perPage = double(more) / std::max(1, pages);
+        // The year's report: at most 4 KB a page and page 1 within a second.
+        const bool year = to == kTo;
+        const bool ok = !year || (perPage <= 4.0 && watch.firstMs <= 1000);
+        failures += ok ? 0 : 1;
         std::printf("report 4 to %s: %d pages, %ld KB more resident memory (%.1f KB a page), first %.1f ms,"
-                    " whole %.1f ms\n",
-                    to.toString("dd/MM").toStdString().c_str(), pages, more, double(more) / std::max(1, pages),
-                    watch.firstMs, wholeMs);
+                    " whole %.1f ms%s\n",
+                    to.toString("dd/MM").toStdString().c_str(), pages, more, perPage, watch.firstMs, wholeMs,
+                    year ? (ok ? " (limits 4 KB a page, 1000 ms) OK" : " (limits 4 KB a page, 1000 ms) OVER") : "");
     }
     return failures ? 1 : 0;
 }

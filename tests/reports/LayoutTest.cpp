@@ -161,7 +161,8 @@ TEST(PageModel, ThreePageTableCarriesHeaderAndFooterOnEveryPageAndNeverSplitsARo
         probe.StartDocument();
         writeTable(probe, 300);
         probe.EndDocument();
-        for (const PlacedText& t : probe.layout()->pages()[0].texts)
+        const LaidOutPage first = probe.layout()->page(0);
+        for (const PlacedText& t : first.texts)
             perPage += t.text.startsWith(QString::fromUtf8("Γραμμή "));
         ASSERT_GT(perPage, 10);
     }
@@ -174,10 +175,9 @@ TEST(PageModel, ThreePageTableCarriesHeaderAndFooterOnEveryPageAndNeverSplitsARo
     tg.EndDocument();
 
     ASSERT_EQ(tg.PageCount(), 3);
-    const auto& pages = tg.layout()->pages();
     int rows = 0;
     for (int p = 0; p < 3; ++p) {
-        const LaidOutPage& page = pages[size_t(p)];
+        const LaidOutPage page = tg.layout()->page(p);
         EXPECT_EQ(page.header, "|Υπόλοιπα αποθήκης") << p;
         EXPECT_EQ(page.footer, "Σελίδα " + std::to_string(p + 1)) << p;
         EXPECT_EQ(countTexts(page, QString::fromUtf8("Σελίδα %1").arg(p + 1)), 1) << p;
@@ -211,7 +211,7 @@ TEST(PageModel, EmptyDocumentStillHasOnePageWithItsFooter)
     tg.WriteParagraph("Δεν βρέθηκαν εγγραφές\r");
     tg.EndDocument();
     ASSERT_EQ(tg.PageCount(), 1);
-    EXPECT_EQ(tg.layout()->pages()[0].footer, "Σελίδα 1");
+    EXPECT_EQ(tg.layout()->page(0).footer, "Σελίδα 1");
 }
 
 TEST(PageModel, LandscapeTurnsThePageAndAWideTableRunsIntoTheMargin)
@@ -226,7 +226,7 @@ TEST(PageModel, LandscapeTurnsThePageAndAWideTableRunsIntoTheMargin)
         "A/A| Τίτλος εντύπου|Κωδικός τεύχους|Περ/φή|Ημερομηνία Διανομής|Τιμή   |Παρ/βή|ΔΦ|Υπ  αποθ|Επιστ|Φθο ρά  |Πώλη ση  |Αξία|Προμήθ|Διαφορά",
         "||||||||||||||", vbRGB(187, 250, 143));
     tg.EndDocument();
-    const LaidOutPage& page = tg.layout()->pages()[0];
+    const LaidOutPage page = tg.layout()->page(0);
     EXPECT_GT(page.width, page.height);
     EXPECT_NEAR(page.width, 16838, 1);
     ASSERT_FALSE(page.fills.empty());
@@ -241,7 +241,7 @@ TEST(PageModel, LandscapeTurnsThePageAndAWideTableRunsIntoTheMargin)
     narrow.AddTable(wide, "A|B", "1|2", 0);
     narrow.AddTable(wide, "", "3|4", Shade(), kShadeGrey, true);
     narrow.EndDocument();
-    const LaidOutPage& p = narrow.layout()->pages()[0];
+    const LaidOutPage p = narrow.layout()->page(0);
     ASSERT_EQ(p.fills.size(), 1u);
     EXPECT_GT(p.fills[0].rect.right(), p.width - 450) << "wider than the printable width, not clipped";
 }
@@ -255,7 +255,7 @@ TEST(PageModel, RowAppendedAfterTextStandsBelowThatTextInTheTableColumns)
     tg.WriteParagraph("Ενδιάμεσο κείμενο");
     tg.AddTable("9999", "αγνοείται", "2|2.000,00", Shade(), kShadeGrey, true);
     tg.EndDocument();
-    const LaidOutPage& page = tg.layout()->pages()[0];
+    const LaidOutPage page = tg.layout()->page(0);
     auto first = findTexts(page, "10,00");
     auto text = findTexts(page, QString::fromUtf8("Ενδιάμεσο κείμενο"));
     auto second = findTexts(page, "2.000,00");
@@ -284,7 +284,7 @@ TEST(PageModel, WriteTextContinuesTheLineAndLineBreaksEndIt)
     tg.WriteText("Ημερομηνία: 01/02/2024\r");
     tg.WriteText("Επόμενη");
     tg.EndDocument();
-    const LaidOutPage& page = tg.layout()->pages()[0];
+    const LaidOutPage page = tg.layout()->page(0);
     auto a = findTexts(page, QString::fromUtf8("Προς: ΑΡΓΟΣΑριθμός δελτίου:12Ημερομηνία: 01/02/2024"));
     auto b = findTexts(page, QString::fromUtf8("Επόμενη"));
     ASSERT_EQ(a.size(), 1u);
@@ -305,7 +305,7 @@ TEST(PageModel, TotalsKeepTheBoldRedFontOfTheirCall)
     tg.TextColor(0);
     tg.Font().Bold = false;
     tg.EndDocument();
-    const LaidOutPage& page = tg.layout()->pages()[0];
+    const LaidOutPage page = tg.layout()->page(0);
     auto total = findTexts(page, "99,00");
     auto body = findTexts(page, "10,00");
     ASSERT_EQ(total.size(), 1u);
@@ -339,12 +339,12 @@ const NarrowCell kNarrowCells[] = {
 };
 
 // The texts drawn in the middle column, in order.
-std::vector<const PlacedText*> middleCells(const PageLayout& layout, double left)
+std::vector<PlacedText> middleCells(const PageLayout& layout, double left)
 {
-    std::vector<const PlacedText*> out;
-    for (const PlacedText& t : layout.pages()[0].texts)
+    std::vector<PlacedText> out;
+    for (const PlacedText& t : layout.page(0).texts)
         if (t.x >= left + 2000 - 1 && t.x < left + 2000 + 3000 && t.baseline > 850 && t.baseline < 16838 - 1440)
-            out.push_back(&t);
+            out.push_back(t);
     return out;
 }
 
@@ -364,27 +364,27 @@ TEST(PageModel, EveryCellIsDrawnInsideItsColumnWithoutLosingText)
         ASSERT_FALSE(cells.empty());
         const QString written = QString::fromUtf8(std::string(c.header) + c.body).remove(QLatin1Char('|'));
         QString drawn;
-        for (const PlacedText* t : cells)
-            drawn += t->text;
+        for (const PlacedText& t : cells)
+            drawn += t.text;
         switch (c.kind) {
         case NarrowCell::Fits:
         case NarrowCell::Condensed:
             ASSERT_EQ(cells.size(), 1u);
-            EXPECT_EQ(cells[0]->text, written);
-            EXPECT_EQ(cells[0]->clip, 0);
-            EXPECT_EQ(cells[0]->scale < 1, c.kind == NarrowCell::Condensed);
+            EXPECT_EQ(cells[0].text, written);
+            EXPECT_EQ(cells[0].clip, 0);
+            EXPECT_EQ(cells[0].scale < 1, c.kind == NarrowCell::Condensed);
             break;
         case NarrowCell::Wraps:
             EXPECT_GE(cells.size(), 2u);
             EXPECT_EQ(drawn.remove(QLatin1Char(' ')), QString(written).remove(QLatin1Char(' ')));
             for (size_t i = 1; i < cells.size(); ++i)
-                EXPECT_GT(cells[i]->baseline, cells[i - 1]->baseline);
+                EXPECT_GT(cells[i].baseline, cells[i - 1].baseline);
             break;
         case NarrowCell::Cut:
             ASSERT_EQ(cells.size(), 2u);
-            EXPECT_EQ(cells[0]->text, written);
-            EXPECT_GT(cells[0]->clip, 0);
-            EXPECT_EQ(cells[1]->text, QString(QChar(0x2026))) << "a cut figure carries a mark";
+            EXPECT_EQ(cells[0].text, written);
+            EXPECT_GT(cells[0].clip, 0);
+            EXPECT_EQ(cells[1].text, QString(QChar(0x2026))) << "a cut figure carries a mark";
             break;
         }
     }
@@ -423,6 +423,52 @@ TEST(PageModel, PaintedCellsLeaveNoInkOutsideTheirColumn)
         EXPECT_GE(inkLeft, int((350 + 2000) * k)) << "ink left of the column";
         EXPECT_LE(inkRight, int(std::ceil((350 + 2000 + width) * k))) << "ink right of the column";
     }
+}
+
+TEST(PageStore, LongDocumentsReadBackTheSamePagesFromTheTemporaryFileOrFromMemory)
+{
+    // The pages of a long table, laid out with the pages spilled to a temporary file and with
+    // no temporary folder to write in: the same texts on the same pages, read back in any order.
+    QTemporaryDir dir;
+    const bool tmpSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    struct Run {
+        QString folder;
+        bool spilled;
+        std::vector<std::vector<QString>> pages;
+    };
+    Run runs[] = {{dir.path(), true, {}}, {dir.filePath("missing"), false, {}}};
+    for (Run& run : runs) {
+        qputenv("TMPDIR", run.folder.toUtf8());
+        PagePreview tg;
+        withFooter(tg);
+        pageSetup(tg);
+        tg.StartDocument();
+        writeTable(tg, 20000);
+        tg.EndDocument();
+        ASSERT_GT(tg.PageCount(), 50);
+        const int count = tg.PageCount();
+        for (int p : {count - 1, 0, count / 2, 1, count - 2}) {
+            const LaidOutPage page = tg.layout()->page(p);
+            EXPECT_EQ(page.footer, "Σελίδα " + std::to_string(p + 1));
+            std::vector<QString> texts;
+            for (const PlacedText& t : page.texts)
+                texts.push_back(t.text);
+            run.pages.push_back(texts);
+        }
+        // At most the block being filled stays in memory while there is a file.
+        EXPECT_EQ(tg.layout()->pageBytesInMemory() < 300 * 1024, run.spilled)
+            << run.folder.toStdString() << ": " << tg.layout()->pageBytesInMemory();
+    }
+    if (tmpSet)
+        qputenv("TMPDIR", tmp);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(runs[0].pages, runs[1].pages);
+    ASSERT_FALSE(runs[0].pages.empty());
+    EXPECT_NE(std::find(runs[0].pages[0].begin(), runs[0].pages[0].end(), QString::fromUtf8("Γραμμή 20000")),
+              runs[0].pages[0].end())
+        << "the last row on the last page";
 }
 
 TEST(Fonts, ReportFontNamesMapToFamiliesWithGreekGlyphs)

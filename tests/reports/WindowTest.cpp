@@ -190,7 +190,7 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
     ASSERT_NE(preview, nullptr);
     ASSERT_GE(preview->PageCount(), 3);
     for (int p = 0; p < preview->PageCount(); ++p)
-        EXPECT_EQ(preview->layout()->pages()[size_t(p)].footer, "Σελίδα " + std::to_string(p + 1));
+        EXPECT_EQ(preview->layout()->page(p).footer, "Σελίδα " + std::to_string(p + 1));
 }
 
 TEST_F(FrameTest, AFailingBuilderEndsTheDocumentAndTellsTheUser)

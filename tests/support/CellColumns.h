@@ -26,7 +26,7 @@ inline CellCheck checkCellsInColumns(const PageLayout& layout, std::string_view 
         edges.push_back(edges.back() + c.width);
     CellCheck check;
     for (int p = 0; p < layout.pageCount(); ++p) {
-        const LaidOutPage& page = layout.pages()[size_t(p)];
+        const LaidOutPage page = layout.page(p);
         double top = 1e9, bottom = -1e9;
         for (const PlacedLine& l : page.lines) {
             if (l.line.y1() == l.line.y2() && std::abs(l.line.x1() - left) < 0.5) {
