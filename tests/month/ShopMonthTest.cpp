@@ -1,13 +1,18 @@
 // A shop's month: four weeks of trading generated from a fixed seed and stored through the
 // product's own writers (purchases through the items window's insert, documents through two
 // tills' sales sessions, with discounts, totals typed over, card and cash, customer and
-// supplier returns and a changed document). The test keeps its own ledger of what it asked
-// and holds the reports, the drawer, the stock and the next period's store to it, to the cent.
+// supplier returns and a changed document; publishers' delivery notes and return notes through
+// the press receipt's and returns' logic, newspapers sold at the till; the stock correction's
+// change of returned press codes and a stock rebuild). The test keeps its own ledger of what it
+// asked and holds the reports, the drawer, the stock and the next period's store to it, to the
+// cent.
 #include "common/SharedState.h"
+#include "items/StockRebuild.h"
 #include "newcompany/NewCompany.h"
 #include "platform/Regional.h"
 #include "reports/RecordingPreview.h"
 #include "reports/ReportPreviewWindow.h"
+#include "reports/StockReports.h"
 #include "sales/SalesSession.h"
 #include "sales/SalesStore.h"
 #include "salesreports/SalesReports.h"
@@ -17,7 +22,10 @@
 #include <QDate>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -56,7 +64,61 @@ const Item kItems[] = {
     {"B2", "ΚΟΥΚΛΑ", "ΠΑΙΧΝΙΔΙΑ", 1180, 2360}, {"B3", "ΠΑΖΛ", "ΠΑΙΧΝΙΔΙΑ", 354, 590},
 };
 
+// Newspapers and a periodical of two publishers: 0 % VAT, register department 2.
+struct Paper {
+    const char* code; // the publication's code in the issue code
+    const char* title;
+    const char* barcode;
+    Cents price;
+    int publisher; // 0 or 1
+    int64_t copies;
+};
+const Paper kPapers[] = {
+    {"1001", "ΚΑΘΗΜΕΡΙΝΗ", "5201", 150, 0, 12},
+    {"1002", "ΤΟ ΒΗΜΑ", "5202", 220, 0, 8},
+    {"3001", "ΠΕΡΙΟΔΙΚΟ ΕΝΑ", "5301", 400, 1, 6},
+};
+const char* const kPublishers[2] = {"ΑΡΓΟΣ ΠΡΑΚΤΟΡΕΙΟ", "ΕΥΡΩΠΗ ΔΙΑΝΟΜΕΣ"};
+
 enum Kind { SaleKind = 0, CustomerReturnKind = 1, SupplierReturnKind = 2 };
+
+// What the ledger knows of an item: its category, and for a press item its issue.
+struct Article {
+    std::string description, category;
+    bool press = false;
+    std::string issueCode, issueText;
+    Cents price = 0;
+    int publisher = 0;
+    std::string code; // the code it has now (a returned press item takes its issue code)
+};
+
+// A press note: a delivery (copies received, ΔΦ) or a return (copies returned, the stock the
+// returns window showed).
+struct NoteLine {
+    std::string item; // the code it was received under
+    int64_t copies = 0;
+    int64_t df = 0;
+    int64_t stockShown = 0;
+};
+struct PressNote {
+    bool isReturn = false;
+    int publisher = 0;
+    QDate date;
+    int64_t number = 0;
+    std::vector<NoteLine> lines;
+};
+
+// A purchase row of other goods as stored: the supplier's document, the pieces and the line
+// value without VAT.
+struct PurchaseRow {
+    std::string supplier;
+    QDate date;
+    std::string number;
+    std::string code;
+    int64_t pieces = 0;
+    Cents value = 0;
+    bool correction = false;
+};
 
 struct LedgerLine {
     std::string code;
@@ -66,6 +128,7 @@ struct LedgerLine {
 
 struct LedgerDocument {
     int64_t aa = 0;
+    bool correction = false; // a stock rebuild's zero-value sale
     Kind kind = SaleKind;
     QDate date;
     std::string user;
@@ -99,11 +162,18 @@ protected:
         build_->category("ΧΑΡΤΙΚΑ");
         build_->category("ΠΑΙΧΝΙΔΙΑ");
         build_->department(1, "ΓΕΝΙΚΟ", 3);
+        build_->department(2, "ΤΥΠΟΣ", 5);
         build_->tillSettings(types_[SaleKind], retail);
+        build_->pressDepartment(2);
         for (const Item& i : kItems) {
             price_[i.code] = i.retail;
             item_[i.code] = &i;
+            articles_[i.code] = {i.description, i.category, false, "", "", i.retail, 0, i.code};
         }
+        for (int k = 0; k < 2; ++k)
+            publishers_[k] = build_->publisher(kPublishers[k]);
+        for (const Paper& p : kPapers)
+            build_->publication(p.code, p.title, double(p.price) / 100, p.barcode);
     }
     void TearDown() override
     {
@@ -131,6 +201,133 @@ protected:
         p.barcode = "52" + code;
         build_->purchase(p);
         stock_[code] += pieces;
+        purchases_.push_back({"ΧΟΝΔΡΙΚΗ ΑΕ", day, number, code, pieces, lineValue(i, pieces), false});
+    }
+
+    // The line value without VAT the purchase entry stores, to the cent.
+    static Cents lineValue(const Item& i, int64_t pieces) { return (i.cost * pieces * 100 + 59) / 118; }
+
+    // The day's delivery notes: each publisher's issues of the day, numbered by the day.
+    void receivePress(const QDate& day)
+    {
+        for (int k = 0; k < 2; ++k) {
+            PressReceipt note;
+            note.publisher = publishers_[k];
+            note.date = day;
+            note.number = std::to_string(100 + day.day());
+            PressNote ledger{false, k, day, 100 + day.day(), {}};
+            std::vector<const Paper*> papers;
+            for (const Paper& p : kPapers)
+                if (p.publisher == k && (k == 0 || day.day() % 7 == 2)) {
+                    // Issue codes date their issues inside the decade the coding covers.
+                    const std::string issue = std::string(p.code) + "-" + day.toString("ddMM").toStdString() + "2009-1";
+                    const int64_t df = day.day() == 9 && k == 0 ? 1 : 0;
+                    note.lines.push_back(
+                        {issue, "ΦΥΛΛΟ " + day.toString("dd/MM").toStdString(), double(p.price) / 100, p.copies, df});
+                    papers.push_back(&p);
+                }
+            if (note.lines.empty())
+                continue;
+            const std::vector<std::string> codes = build_->pressReceipt(note);
+            for (size_t n = 0; n < codes.size(); ++n) {
+                const Paper& p = *papers[n];
+                articles_[codes[n]] = {
+                    p.title, "ΤΥΠΟΣ", true,    note.lines[n].issueCode, note.lines[n].issueDescription,
+                    p.price, k,       codes[n]};
+                price_[codes[n]] = p.price;
+                stock_[codes[n]] += note.lines[n].copies + note.lines[n].df;
+                ledger.lines.push_back({codes[n], note.lines[n].copies, note.lines[n].df, 0});
+                unreturned_.push_back(codes[n]);
+            }
+            notes_.push_back(ledger);
+        }
+    }
+
+    // Return notes for the issues received at least three days before: all copies on hand
+    // but one go back (a periodical keeps two).
+    void returnPress(const QDate& day)
+    {
+        for (int k = 0; k < 2; ++k) {
+            PressReturn note;
+            note.publisher = publishers_[k];
+            note.date = day;
+            note.number = 500 + day.day();
+            PressNote ledger{true, k, day, note.number, {}};
+            for (auto it = unreturned_.begin(); it != unreturned_.end();) {
+                const Article& a = articles_.at(*it);
+                const QDate received =
+                    QDate::fromString(QString::fromStdString(a.issueCode.substr(5, 4)) + "2026", "ddMMyyyy");
+                if (a.publisher != k || received.daysTo(day) < 3) {
+                    ++it;
+                    continue;
+                }
+                const int64_t keep = k == 0 ? 1 : 2;
+                const int64_t copies = std::max<int64_t>(stock_[*it] - keep, 1);
+                note.lines.push_back({*it, copies});
+                ledger.lines.push_back({*it, copies, 0, stock_[*it]});
+                returned_.insert(*it);
+                it = unreturned_.erase(it);
+            }
+            if (note.lines.empty())
+                continue;
+            build_->pressReturn(note);
+            notes_.push_back(ledger);
+        }
+    }
+
+    // The stock rebuild as the ledger sees it: for every item of other goods with a counted
+    // sale, purchases less sales against the stock.
+    void rebuild(const QDate& day)
+    {
+        items::StockRebuildSummary summary;
+        build_->rebuildStock(day, &summary);
+        int sales = 0, corrections = 0;
+        for (const Item& i : kItems) {
+            int64_t bought = 0, sold = 0;
+            bool counted = false;
+            for (const PurchaseRow& p : purchases_)
+                if (p.code == i.code)
+                    bought += p.pieces;
+            for (const auto& [aa, d] : documents_)
+                if (d.kind != CustomerReturnKind)
+                    for (const LedgerLine& l : d.lines)
+                        if (l.code == i.code) {
+                            sold += l.quantity;
+                            counted = true;
+                        }
+            if (!counted || bought - sold == stock_[i.code])
+                continue;
+            const int64_t n = std::llabs(bought - sold - stock_[i.code]);
+            if (bought - sold > stock_[i.code]) {
+                LedgerDocument d;
+                d.kind = SaleKind;
+                d.date = day;
+                d.user = "Απογραφή";
+                d.correction = true;
+                d.lines.push_back({i.code, n, 0});
+                d.aa = -(++sales); // not a till's document: keyed apart
+                documents_[d.aa] = d;
+            } else {
+                // A purchase correction carries its catalogue row's values unscaled: the line
+                // value of the item's first purchase.
+                purchases_.push_back({"Απογραφή " + day.toString("dd/MM/yyyy").toStdString(), day, "", i.code, n,
+                                      lineValue(i, 40), true});
+                ++corrections;
+            }
+        }
+        EXPECT_EQ(summary.saleCorrections, sales);
+        EXPECT_EQ(summary.purchaseCorrections, corrections);
+        inventorySupplier_ = summary.inventorySupplier;
+    }
+
+    // The stock correction: returned press items take their issue code as their code.
+    void correctStock()
+    {
+        build_->correctStock();
+        for (const std::string& code : returned_) {
+            Article& a = articles_.at(code);
+            a.code = a.issueCode;
+        }
     }
 
     // Issues a document on till `till` and books it in the ledger.
@@ -162,6 +359,8 @@ protected:
                 price_[l.code] = total / l.quantity; // the catalogue takes the price of one piece
             }
             d.lines.push_back({l.code, l.quantity, total});
+            if (l.editedTotal)
+                edited_.insert(l.code);
             stock_[l.code] += kind == CustomerReturnKind ? l.quantity : -l.quantity;
         }
         d.aa = build_->sell(*tills_.at(size_t(till)), s);
@@ -188,6 +387,21 @@ protected:
             if (day == 15)
                 for (const char* code : {"A1", "A2", "B1", "B3"})
                     buy(d, code, 25, "200");
+            if (day % 7 == 2 || day % 7 == 5)
+                receivePress(d);
+            if (day % 7 == 0 || day == 28)
+                returnPress(d);
+            // The day's newspapers at the till: the issues not yet returned, one to three copies.
+            {
+                std::vector<SaleLine> lines;
+                for (const std::string& code : unreturned_)
+                    if (lines.size() < 2 && stock_[code] > 3 && pick(3) != 0)
+                        lines.push_back({code, int64_t(1 + pick(3)), pick(6) == 0 ? 50.0 : 0.0, std::nullopt});
+                if (!lines.empty()) {
+                    const int till = int(pick(2));
+                    issue(till, SaleKind, d, users[till], pick(4) == 0 ? 2 : 0, lines);
+                }
+            }
             const int sales = 3 + int(pick(4));
             for (int n = 0; n < sales; ++n) {
                 const int till = int(pick(2));
@@ -225,6 +439,10 @@ protected:
                 if (stock_[i.code] >= 2)
                     issue(0, SupplierReturnKind, d, users[0], 0, {{i.code, 2, 0, std::nullopt}});
             }
+            if (day == 24)
+                correctStock();
+            if (day == 25)
+                rebuild(d);
             if (day == 12 && changed_ != 0) {
                 // The document is changed the same day into other lines, on the other till.
                 issue(1, SaleKind, d, users[1], 2, {{"A3", 2, 0, std::nullopt}, {"B3", 1, 50, std::nullopt}}, changed_);
@@ -251,6 +469,38 @@ protected:
         return tg->calls;
     }
 
+    // Builds report `number` of the stock report window over `p` on a recording preview, with
+    // the criteria window answering `criteria` (its date boxes hold the period).
+    std::vector<RecordedCall> stockReport(const std::string& number, const Period& p, StockCriteria criteria = {})
+    {
+        criteria.dateFromText = p.from.toString("dd/MM/yyyy").toStdString();
+        criteria.dateToText = p.to.toString("dd/MM/yyyy").toStdString();
+        SetStockCriteriaSource([criteria] { return criteria; });
+        auto calls = record(stockReportWindowSpec(StockReportEntries()), number, p);
+        SetStockCriteriaSource({});
+        return calls;
+    }
+    // The same for the supplier report window, `supplier` ticked.
+    std::vector<RecordedCall> supplierReport(const std::string& number, const Period& p, SupplierChoice supplier = {})
+    {
+        SetSupplierChoiceSource([supplier] { return supplier; });
+        auto calls = record(supplierReportWindowSpec(SupplierReportEntries()), number, p);
+        SetSupplierChoiceSource({});
+        return calls;
+    }
+    std::vector<RecordedCall> record(PreviewWindowSpec spec, const std::string& number, const Period& p)
+    {
+        ReportNumber = number;
+        DateFrom = p.from;
+        DateTo = p.to;
+        auto control = std::make_unique<RecordingPreview>();
+        RecordingPreview* tg = control.get();
+        ScriptedMessages m;
+        ReportPreviewWindow window(std::move(spec), std::move(control), m);
+        EXPECT_TRUE(m.shown.empty()) << m.last().text;
+        return tg->calls;
+    }
+
     // The appended table rows of a report, each under the last text written before it.
     static std::map<std::string, std::vector<std::string>> sections(const std::vector<RecordedCall>& calls,
                                                                     const std::vector<std::string>& titles)
@@ -267,6 +517,47 @@ protected:
         }
         return out;
     }
+
+    // The rows of a report's tables in the order written, each led by the headings in force
+    // (a text for which `level` gives 1 opens a group, 2 a subgroup) and without its row
+    // number; empty rows are left out. Texts for which `level` gives 3 count as rows.
+    static std::vector<std::string> tableRows(const std::vector<RecordedCall>& calls,
+                                              const std::function<int(std::string&)>& level)
+    {
+        std::vector<std::string> out;
+        std::string group, subgroup;
+        for (const RecordedCall& c : calls) {
+            if (c.member == "WriteText" || c.member == "WriteParagraph") {
+                std::string t = c.args[0];
+                while (!t.empty() && (t.front() == '\r' || t.front() == ' '))
+                    t.erase(0, 1);
+                while (!t.empty() && t.back() == '\r')
+                    t.pop_back();
+                const int l = level ? level(t) : 0; // may shorten the text to its key
+                if (l == 1) {
+                    group = t;
+                    subgroup.clear();
+                } else if (l == 2)
+                    subgroup = t;
+                else if (l == 3)
+                    out.push_back(group + "/" + subgroup + "/" + t);
+            }
+            if (c.member == "AddTable") {
+                const auto cell = cells(c.args[2]);
+                if (std::all_of(cell.begin(), cell.end(), [](const std::string& x) { return x.empty(); }))
+                    continue;
+                std::string row = group + "/" + subgroup + "/";
+                for (size_t k = 1; k < cell.size(); ++k)
+                    row += (k > 1 ? "|" : "") + cell[k];
+                out.push_back(row);
+            }
+        }
+        return out;
+    }
+
+    static std::string day(const QDate& d) { return d.toString("dd/MM/yyyy").toStdString(); }
+    static std::string pieces(int64_t n) { return regional::format(double(n), "###,###,##0"); }
+    std::string codeNow(const std::string& code) const { return articles_.at(code).code; }
 
     static std::vector<std::string> cells(const std::string& row)
     {
@@ -290,6 +581,14 @@ protected:
     std::map<std::string, int64_t> stock_;
     std::map<int64_t, LedgerDocument> documents_;
     int64_t changed_ = 0;
+    std::map<std::string, Article> articles_; // by the code an item was first stored under
+    std::set<std::string> edited_;            // items whose price a typed-over total changed
+    int64_t publishers_[2] = {};
+    std::vector<std::string> unreturned_; // press items received and not returned yet
+    std::set<std::string> returned_;
+    std::vector<PressNote> notes_;
+    std::vector<PurchaseRow> purchases_;
+    int64_t inventorySupplier_ = 0;
     std::vector<std::unique_ptr<Database>> tillDbs_;
     std::vector<std::unique_ptr<sales::SalesSession>> tills_;
 };
@@ -364,7 +663,7 @@ TEST_F(ShopMonth, ReportsDrawerStockAndNextPeriodReconcileWithTheLedger)
             for (const auto& [aa, d] : documents_)
                 if (d.kind == Kind(s) && p.holds(d.date))
                     for (const LedgerLine& l : d.lines) {
-                        pieces[item_.at(l.code)->category] += l.quantity;
+                        pieces[articles_.at(l.code).category] += l.quantity;
                         all += l.quantity;
                     }
             std::map<std::string, std::string> shown, expected;
@@ -442,6 +741,240 @@ TEST_F(ShopMonth, ReportsDrawerStockAndNextPeriodReconcileWithTheLedger)
     for (const Item& i : kItems)
         EXPECT_EQ(sales::StockOnHand(*period, i.code), std::optional<long>(stock_[i.code])) << i.code;
     EXPECT_EQ(period->scalar("SELECT count(*) FROM Timologio")->toInt64(), 0);
+
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("seconds", regional::roundedText(seconds, 2));
+    EXPECT_LT(seconds, 30.0);
+}
+
+// A text padded with blanks to `n` characters (counted as characters, not bytes).
+std::string padTo(const std::string& t, int n, bool right = false)
+{
+    QString q = QString::fromStdString(t).left(n);
+    return (right ? q.rightJustified(n, u' ') : q.leftJustified(n, u' ')).toStdString();
+}
+
+std::string moneyShort(Cents c)
+{
+    return regional::format(double(c) / 100.0, "###,###,##0.00");
+}
+
+TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
+{
+    const auto started = std::chrono::steady_clock::now();
+    trade(20260201);
+    ASSERT_GE(notes_.size(), 20u);
+    ASSERT_FALSE(returned_.empty());
+    ASSERT_TRUE(std::any_of(purchases_.begin(), purchases_.end(), [](const PurchaseRow& r) { return r.correction; }));
+
+    // Every item's stock, press items under the code they have now.
+    for (const auto& [code, a] : articles_)
+        EXPECT_EQ(sales::StockOnHand(db(), a.code), std::optional<long>(stock_[code])) << a.code;
+
+    const std::vector<Period> periods = {kMonth,
+                                         {QDate(2026, 2, 9), QDate(2026, 2, 15)},
+                                         {QDate(2026, 2, 22), QDate(2026, 2, 28)},
+                                         {QDate(2026, 2, 21), QDate(2026, 2, 21)}};
+    const std::string retailName = "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ";
+
+    // Press notes (stock reports 2 and 3): each note under its heading, its lines. A return
+    // note's line shows as its quantity the stock the returns window showed when the copies
+    // went back (the line's own rule; the copies returned are the wastage report's).
+    auto pressNotes = [this](bool returns) {
+        return [this, returns](const Period& p) {
+            std::vector<std::string> out;
+            for (const PressNote& n : notes_) {
+                if (n.isReturn != returns || !p.holds(n.date))
+                    continue;
+                const std::string heading = padTo(kPublishers[n.publisher], 25) + " της " + day(n.date) +
+                    " με αριθμό " + padTo(std::to_string(n.number), 6, true);
+                for (const NoteLine& l : n.lines) {
+                    const Article& a = articles_.at(l.item);
+                    out.push_back(heading + "//" + a.description + "|" + a.issueCode + "|" + a.issueText + "|" +
+                                  moneyShort(a.price) + "|" +
+                                  regional::format(double(returns ? l.stockShown : l.copies), "##0.00"));
+                }
+            }
+            if (out.empty())
+                out.push_back("//Δεν υπάρχουν δελτία  με τα στοιχεία αυτά");
+            return out;
+        };
+    };
+    auto noteLevel = [](std::string& t) {
+        if (t.find(" της ") != std::string::npos && t.find(" με αριθμό ") != std::string::npos)
+            return 1;
+        return t.rfind("Δεν υπάρχουν", 0) == 0 ? 3 : 0;
+    };
+
+    // Wastage (stock report 7): the return lines of the period, each against the item's stock
+    // now (the report's rule: the stock as it stands when the report runs), the difference and
+    // its value at the retail price; then the totals.
+    auto wastage = [this](const Period& p) {
+        std::vector<std::string> out;
+        int64_t returned = 0, difference = 0;
+        Cents value = 0;
+        for (const PressNote& n : notes_)
+            if (n.isReturn && p.holds(n.date))
+                for (const NoteLine& l : n.lines) {
+                    const Article& a = articles_.at(l.item);
+                    const int64_t diff = stock_[l.item] - l.copies;
+                    out.push_back("//" + day(n.date) + "|" + a.description + "|" + a.issueCode + "|" + a.issueText +
+                                  "|" + std::to_string(stock_[l.item]) + "|" + money(a.price) + "|" +
+                                  std::to_string(l.copies) + "|" + std::to_string(diff) + "|" + money(a.price * diff));
+                    returned += l.copies;
+                    difference += diff;
+                    value += a.price * diff;
+                }
+        if (out.empty())
+            out.push_back("//Δεν υπάρχουν φθορές για το παραπάνω διάστημα");
+        else
+            out.push_back("//||||||" + pieces(returned) + "|" + pieces(difference) + "|" + money(value));
+        return out;
+    };
+    auto wastageLevel = [](std::string& t) { return t.rfind("Δεν υπάρχουν φθορές", 0) == 0 ? 3 : 0; };
+
+    // Supplier documents (stock report 9): per supplier and document its purchase rows, then
+    // the document's recorded totals; a stock rebuild's purchase correction has no recorded
+    // totals and shows the sum of its line, and is numbered by its own row (left out here).
+    auto purchases = [this](const Period& p) {
+        std::map<std::tuple<std::string, QDate, std::string>, std::vector<const PurchaseRow*>> documents;
+        int correction = 0;
+        for (const PurchaseRow& r : purchases_)
+            if (p.holds(r.date))
+                documents[{r.supplier, r.date, r.correction ? std::to_string(++correction) : r.number}].push_back(&r);
+        std::vector<std::string> out;
+        for (const auto& [key, rows] : documents) {
+            const auto& [supplier, date, number] = key;
+            const std::string heading =
+                supplier + "/Hμερομηνία: " + day(date) + "  αρ. δελτίου: " + (rows[0]->correction ? "" : number) + "/";
+            Cents value = 0, vat = 0;
+            int64_t n = 0;
+            for (const PurchaseRow* r : rows) {
+                out.push_back(heading + r->code + "|" + articles_.at(r->code).description + "|" +
+                              regional::format(double(r->pieces), "###,##0") + "|" + moneyShort(r->value));
+                value += r->value;
+                vat += std::llround(double(r->value) * 0.18);
+                n += r->pieces;
+            }
+            if (rows[0]->correction) {
+                out.push_back(heading + "|||" + money(value));
+            } else {
+                out.push_back(heading + "Σύνολο  = " + padTo(money(value), 11, true));
+                out.push_back(heading + "ΦΠΑ     = " + padTo(money(vat), 11, true));
+                out.push_back(heading + "Τεμάχια = " + padTo(regional::format(double(n), "###,##0"), 11, true));
+            }
+        }
+        if (out.empty())
+            out.push_back("//Δεν υπάρχουν στοιχεία προς εκτύπωση");
+        return out;
+    };
+    auto purchaseLevel = [](std::string& t) {
+        if (t.rfind("Hμερομηνία: ", 0) == 0)
+            return 2;
+        if (t.rfind("Σύνολο  =", 0) == 0 || t.rfind("ΦΠΑ     =", 0) == 0 || t.rfind("Τεμάχια =", 0) == 0 ||
+            t.rfind("Δεν υπάρχουν", 0) == 0)
+            return 3;
+        return t.rfind("ΧΟΝΔΡΙΚΗ", 0) == 0 || t.rfind("Απογραφή", 0) == 0 ? 1 : 0;
+    };
+
+    // Return documents (stock reports 10 and 11): one row per line, under the customer's name.
+    auto returnLines = [this, retailName](Kind kind, const char* none) {
+        return [this, retailName, kind, none](const Period& p) {
+            std::vector<std::string> out;
+            for (const auto& [aa, d] : documents_)
+                if (d.kind == kind && p.holds(d.date))
+                    for (const LedgerLine& l : d.lines)
+                        out.push_back("//" + retailName + "|" + day(d.date) + "|" + l.code + "|" +
+                                      articles_.at(l.code).description + "|" + std::to_string(l.quantity));
+            if (out.empty())
+                out.push_back(std::string("//") + none);
+            return out;
+        };
+    };
+    auto returnLevel = [](std::string& t) { return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0; };
+
+    // Pieces and value per category and document kind (sales report 7): every line counts at
+    // its total, the stock rebuild's zero-value sales with their pieces.
+    const char* const kindTitles[3] = {"Πωλήσεις ανά κατηγορία", "Επιστροφές ανά κατηγορία",
+                                       "Επιστροφές σε προμηθευτές"};
+    const char* const kindNone[3] = {"Δεν βρέθηκαν πωλήσεις για το παραπάνω διάστημα",
+                                     "Δεν βρέθηκαν επιστροφές για το παραπάνω διάστημα",
+                                     "Δεν βρέθηκαν επιστροφές  σε προμηθευτές για το παραπάνω διάστημα"};
+    auto categoryTotals = [&, this](const Period& p) {
+        std::vector<std::string> out;
+        for (int k = 0; k < 3; ++k) {
+            std::map<std::string, std::pair<int64_t, Cents>> byCategory;
+            int64_t n = 0;
+            Cents value = 0;
+            for (const auto& [aa, d] : documents_)
+                if (d.kind == Kind(k) && p.holds(d.date))
+                    for (const LedgerLine& l : d.lines) {
+                        byCategory[articles_.at(l.code).category].first += l.quantity;
+                        byCategory[articles_.at(l.code).category].second += l.total;
+                        n += l.quantity;
+                        value += l.total;
+                    }
+            const std::string group = std::string(kindTitles[k]) + "//";
+            for (const auto& [category, sum] : byCategory)
+                out.push_back(group + category + "|" + pieces(sum.first) + "|" + money(sum.second));
+            if (byCategory.empty())
+                out.push_back(group + kindNone[k]);
+            else
+                out.push_back(group + " Γενικό σύνολο|" + pieces(n) + "|" + money(value));
+        }
+        return out;
+    };
+    auto categoryLevel = [kindTitles](std::string& t) {
+        for (const char* title : kindTitles)
+            if (t.rfind(title, 0) == 0) {
+                t = title;
+                return 1;
+            }
+        return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0;
+    };
+
+    enum Window { Stock, Sales };
+    struct Case {
+        const char* name;
+        Window window;
+        const char* number;
+        std::function<std::vector<std::string>(const Period&)> expected;
+        std::function<int(std::string&)> level;
+        std::function<void(std::string&)> normalize = {};
+    };
+    // A purchase correction is numbered by its own row id, which the ledger does not know.
+    auto correctionNumber = [](std::string& row) {
+        const std::string mark = "αρ. δελτίου: ";
+        const size_t at = row.find(mark);
+        if (row.rfind("Απογραφή", 0) == 0 && at != std::string::npos)
+            row.erase(at + mark.size(), row.find('/', at) - at - mark.size());
+    };
+    const Case cases[] = {
+        {"stock 2, return notes", Stock, "2", pressNotes(true), noteLevel},
+        {"stock 3, delivery notes", Stock, "3", pressNotes(false), noteLevel},
+        {"stock 7, wastage", Stock, "7", wastage, wastageLevel},
+        {"stock 9, supplier documents", Stock, "9", purchases, purchaseLevel, correctionNumber},
+        {"stock 10, returns to suppliers", Stock, "10",
+         returnLines(SupplierReturnKind,
+                     "Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το παραπάνω διάστημα"),
+         returnLevel},
+        {"stock 11, customer returns", Stock, "11",
+         returnLines(CustomerReturnKind, "Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα"),
+         returnLevel},
+        {"sales 7, categories in total", Sales, "7", categoryTotals, categoryLevel},
+    };
+    for (const Case& c : cases)
+        for (const Period& p : periods) {
+            SCOPED_TRACE(std::string(c.name) + " " + day(p.from) + "-" + day(p.to));
+            std::vector<RecordedCall> calls = c.window == Stock ? stockReport(c.number, p) : salesReport(c.number, p);
+            std::vector<std::string> shown = tableRows(calls, c.level);
+            if (c.normalize)
+                std::for_each(shown.begin(), shown.end(), c.normalize);
+            std::vector<std::string> expected = c.expected(p);
+            std::sort(shown.begin(), shown.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected);
+        }
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", regional::roundedText(seconds, 2));

@@ -5,6 +5,8 @@
 #include "items/ItemsArithmetic.h"
 #include "items/ItemsForm.h"
 #include "items/PurchaseOperations.h"
+#include "items/StockCorrection.h"
+#include "items/StockRebuild.h"
 #include "masters/Categories.h"
 #include "masters/Customers.h"
 #include "masters/Departments.h"
@@ -12,6 +14,11 @@
 #include "masters/Suppliers.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
+#include "press/Publications.h"
+#include "press/Publishers.h"
+#include "press/Receipt.h"
+#include "press/ReturnRules.h"
+#include "press/ReturnsStore.h"
 #include "sales/DocumentSearch.h"
 #include "sales/SalesSession.h"
 
@@ -205,6 +212,119 @@ int64_t StoreBuilder::sell(const Sale& sale)
     sales::SalesSession s(db_, messages_);
     s.loadLists();
     return sell(s, sale);
+}
+
+int64_t StoreBuilder::publisher(const std::string& name)
+{
+    if (press::InsertPublisher(db_, name, messages_) != Outcome::Done)
+        refused("publisher " + name);
+    return lastId(db_, "Ekdotes", "Perigrafh", name);
+}
+
+void StoreBuilder::publication(const std::string& code, const std::string& title, double price,
+                               const std::string& barcode, double commission)
+{
+    press::PublicationBoxes b;
+    b.code = code;
+    b.title = title;
+    b.price = CellNumber(price);
+    b.minimum = "0";
+    b.commission = CellNumber(commission);
+    b.barcode = barcode;
+    b.networkBarcode = "N" + code;
+    b.watchMinimum = false;
+    if (press::InsertPublication(db_, b, messages_) != Outcome::Done)
+        refused("publication " + title);
+}
+
+void StoreBuilder::pressDepartment(int department)
+{
+    settings::save("Zentara", "Stoixeia", "kathgoria", std::to_string(department));
+}
+
+std::vector<std::string> StoreBuilder::pressReceipt(const PressReceipt& note)
+{
+    press::NoteHeader header;
+    header.publisherAa = note.publisher;
+    header.publisherName = db_.scalar("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {note.publisher})->toText();
+    header.number = note.number;
+    header.date = note.date;
+    const auto aa = press::FindOrCreateReceiptNote(db_, header, messages_);
+    if (!aa)
+        refused("delivery note " + note.number);
+    const press::OpenNote open{*aa, note.number, note.date};
+    std::vector<std::string> codes;
+    for (const PressReceiptLine& l : note.lines) {
+        const auto publication = press::PressStore(db_).publicationByCode(press::PublicationCodeOf(l.issueCode));
+        if (!publication)
+            refused("issue " + l.issueCode);
+        press::LineBoxes b;
+        b.title = publication->title;
+        b.issueCode = l.issueCode;
+        b.issueDescription = l.issueDescription;
+        b.price = CellNumber(l.price);
+        b.quantity = std::to_string(l.copies);
+        b.minimum = "0";
+        b.commission = CellNumber(publication->commission);
+        b.df = std::to_string(l.df);
+        const auto added = press::AddReceiptLine(db_, open, b, messages_);
+        if (!added)
+            refused("receipt line " + l.issueCode);
+        codes.push_back(added->itemCode);
+    }
+    return codes;
+}
+
+void StoreBuilder::pressReturn(const PressReturn& note)
+{
+    press::ReturnsStore store(db_);
+    const std::string publisher = db_.scalar("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {note.publisher})->toText();
+    const std::string numberText = std::to_string(note.number);
+    const press::ReturnNoteId id = [&] {
+        if (auto found = store.findNote(note.date, note.publisher, note.number))
+            return *found;
+        return store.createNote(note.date, note.publisher, publisher, note.number, numberText);
+    }();
+    for (const PressReturnLine& l : note.lines) {
+        const auto item = store.itemByCode(l.itemCode);
+        if (!item)
+            refused("returned item " + l.itemCode);
+        press::ReturnEntry entry{std::to_string(item->aa),
+                                 item->code,
+                                 item->title,
+                                 item->issueCode,
+                                 item->issueDescription,
+                                 CellNumber(item->price),
+                                 std::to_string(store.stockOf(item->code).value_or(0)),
+                                 std::to_string(l.copies)};
+        if (!press::ValidateReturnLine(entry, messages_))
+            refused("return of " + l.itemCode);
+        press::NewReturnLine line;
+        line.note = id.note;
+        line.itemId = item->aa;
+        line.stock = int32_t(regional::cLng(entry.stock));
+        line.quantity = int32_t(l.copies);
+        line.date = note.date;
+        store.addLine(line);
+    }
+}
+
+void StoreBuilder::correctStock()
+{
+    if (!items::ListEmptyDuplicateStockRows(db_).empty()) {
+        messages_.answers.push_back(MsgResult::Yes);
+        if (items::RemoveEmptyDuplicateStockRows(db_, messages_) != Outcome::Done)
+            refused("removal of empty stock rows");
+    }
+    messages_.answers.push_back(MsgResult::Yes);
+    if (items::ChangeReturnedPressCodes(db_, messages_) != Outcome::Done)
+        refused("change of returned press codes");
+}
+
+void StoreBuilder::rebuildStock(const QDate& day, items::StockRebuildSummary* summary)
+{
+    if (items::RebuildStockOn(db_, messages_, dateText(day), summary) != items::RebuildEnd::Done)
+        refused("stock rebuild of " + dateText(day));
 }
 
 } // namespace kiostra::test

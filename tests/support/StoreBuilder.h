@@ -2,7 +2,9 @@
 // Builds the contents of a test store through the product's own writers: the master-file
 // inserts for document types, customers, suppliers, categories and departments, the items
 // window's purchase insert for items and their purchases, and the sales session for
-// documents (heads, lines, stock and numbering as the till stores them). A fixture says what
+// documents (heads, lines, stock and numbering as the till stores them), the press receipt's
+// and returns' logic for publishers, publications and press notes, and the items maintenance
+// for the stock correction and the stock rebuild. A fixture says what
 // the shop did; how it is stored stays the product's business, so a change to that touches
 // no fixture. Each step throws with the product's message when the product refuses it.
 #include "platform/Database.h"
@@ -17,6 +19,9 @@
 
 namespace kiostra::sales {
 class SalesSession;
+}
+namespace kiostra::items {
+struct StockRebuildSummary;
 }
 
 namespace kiostra::test {
@@ -54,6 +59,35 @@ struct Sale {
     int64_t replaces = 0; // an issued document this one changes (its type and date are kept)
 };
 
+// One line of a publisher's delivery note as typed into the receipt window.
+struct PressReceiptLine {
+    std::string issueCode;        // "pppp-DDMMYYYY-z" of a publication already listed
+    std::string issueDescription; // the issue's text
+    double price = 0;             // retail price of one copy
+    int64_t copies = 0;
+    int64_t df = 0; // copies added to the stock beside the note's own (ΔΦ)
+};
+
+struct PressReceipt {
+    int64_t publisher = 0; // Ekdotes AA
+    QDate date;
+    std::string number;
+    std::vector<PressReceiptLine> lines;
+};
+
+// One line of a return note: the press item (by its code) and the copies that go back.
+struct PressReturnLine {
+    std::string itemCode;
+    int64_t copies = 0;
+};
+
+struct PressReturn {
+    int64_t publisher = 0;
+    QDate date;
+    int32_t number = 0;
+    std::vector<PressReturnLine> lines;
+};
+
 class StoreBuilder {
 public:
     // `db` is the store the shared state points at (CurrentStoreCode, CurrentMinuteStamp set).
@@ -75,6 +109,25 @@ public:
     int64_t sell(sales::SalesSession& session, const Sale& sale);
     // The same on a till of its own.
     int64_t sell(const Sale& sale);
+
+    // Press: a publisher (its AA), a publication of the publications list.
+    int64_t publisher(const std::string& name);
+    void publication(const std::string& code, const std::string& title, double price, const std::string& barcode,
+                     double commission = 10);
+    // The store settings the receipt reads: the register department of press items.
+    void pressDepartment(int department);
+    // A delivery note found or stored by its header, and its lines as the receipt window adds
+    // them; returns the press item code of each line.
+    std::vector<std::string> pressReceipt(const PressReceipt& note);
+    // A return note found or stored by its header, and its lines as the returns window adds
+    // them (each item picked by its code, its stock read as the window shows it).
+    void pressReturn(const PressReturn& note);
+
+    // The stock correction window: its removal of empty duplicate stock rows (when it lists
+    // any) and its change of the codes of returned press items, both confirmed.
+    void correctStock();
+    // The stock rebuild for the correction date typed.
+    void rebuildStock(const QDate& day, items::StockRebuildSummary* summary = nullptr);
 
     // The message service of every step, and of the tills a fixture makes for sell(): what the
     // product said, and the answers it is given.
