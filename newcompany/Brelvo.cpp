@@ -2,6 +2,7 @@
 
 #include "newcompany/NewCompanyWindow.h"
 #include "platform/Environment.h"
+#include "widgets/GreekQtTexts.h"
 #include "widgets/GuardedApplication.h"
 
 namespace kiostra::newcompany {
@@ -10,6 +11,7 @@ int runBrelvo(int& argc, char** argv, Messages& messages)
 {
     GuardedApplication app(argc, argv, messages);
     QApplication::setApplicationName("Brelvo");
+    InstallGreekQtTexts(); // the standard buttons in Greek
     NewCompanyWindow window(messages, env::programDir());
     window.show();
     return app.exec();

@@ -122,6 +122,10 @@ ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr
     context_ = std::make_unique<ReportContext>(*control_, messages_, spec_.pageSetup);
     SetPageFooter();
     SetUpControls(this);
+    // Centred before the window system first shows it, and again once a window manager has
+    // framed it; each activation centres it as well.
+    if (spec_.centre)
+        CentreFormWhenShown(this);
     DispatchReport();
 }
 
@@ -404,8 +408,14 @@ void ReportPreviewWindow::RunPreviewMenu(int index)
             control_->ChoosePrinter(0);
             setWindowTitle(QString::fromStdString(kPrinterTitlePrefix + control_->PrinterName()));
             break;
-        case 2: control_->PrintAction(PreviewControl::PrintAll); break;
-        case 4: control_->PrintAction(PreviewControl::PrintShown); break;
+        case 2:
+        case 4:
+            if (!control_->PrinterAvailable()) {
+                messages_.show(kNoPrinterInstalled, kDefaultTitle, MsgIcon::Exclamation);
+                break;
+            }
+            control_->PrintAction(index == 2 ? PreviewControl::PrintAll : PreviewControl::PrintShown);
+            break;
         default: break;
         }
     }

@@ -63,6 +63,12 @@ PreviewWindowSpec supplierReportWindowSpec(std::vector<ReportEntry> reports);
 inline constexpr const char* kNoPrinterDefault = "Προσοχή δεν υπάρχει ορισμένος εκτυπωτής";
 inline constexpr const char* kNoPrinterOnResize = " Προσοχή δεν υπάρχει ορισμένος εκτυπωστής)";
 inline constexpr const char* kPrinterTitlePrefix = "  στον  ";
+// Printing asked for on a machine without any printer.
+inline constexpr const char* kNoPrinterInstalled =
+    "Δεν υπάρχει εγκατεστημένος εκτυπωτής και η εκτύπωση δεν έγινε.\r"
+    "Προσθέστε έναν εκτυπωτή στις ρυθμίσεις εκτυπωτών του συστήματος (CUPS: "
+    "http://localhost:631 ή «Ρυθμίσεις εκτυπωτή»), για PDF τον εκτυπωτή του πακέτου printer-driver-cups-pdf, "
+    "και ανοίξτε ξανά την εκτύπωση.";
 
 // The zoom items zom(1) .. zom(8): 100 % is checked at first; the last also shows a zoom set
 // by other means ("Cust ...").

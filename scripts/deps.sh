@@ -6,10 +6,10 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libsqlite3-dev libsodium-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-liberation2 poppler-utils locales
+  fonts-dejavu-core fonts-liberation2 poppler-utils locales qt6-translations-l10n
   clang-format git
 )
-if [ "${1:-}" = "--gui" ]; then PACKAGES+=(xvfb xauth); fi
+if [ "${1:-}" = "--gui" ]; then PACKAGES+=(xvfb xauth openbox x11-utils); fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -125,6 +125,9 @@ MainWindow::MainWindow(Messages& messages, QWidget* parent) : QMainWindow(parent
     endProgram_ = [] { QCoreApplication::exit(0); };
     connect(&shortage_, &VbTimer::tick, this, &MainWindow::shortageTick);
     connect(&minute_, &VbTimer::tick, this, &MainWindow::minuteTick);
+    // The frame fills the work area: at the show, and again once a window manager has given the
+    // window its title bar and border.
+    PlaceWhenShown(this, FillWorkArea);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->onF12 = [this] { exitProgram(); };
@@ -389,7 +392,7 @@ std::string MainWindow::versionText() const
 
 bool MainWindow::load()
 {
-    fillWorkArea();
+    FillWorkArea(this);
     placeLogo();
 
     ss::writeEuroModeAtStart();
@@ -532,26 +535,6 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         placeLogo();
     QMainWindow::changeEvent(event);
-}
-
-void MainWindow::fillWorkArea()
-{
-    // The whole window, title bar and border included, fills the work area; the border is known
-    // once the window has been shown.
-    const env::WorkArea wa = env::workArea();
-    const QSize border = frameGeometry().size() - size();
-    move(wa.left, wa.top);
-    if (wa.right > wa.left && wa.bottom > wa.top)
-        resize(wa.right - wa.left - border.width(), wa.bottom - wa.top - border.height());
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        fillWorkArea();
-    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

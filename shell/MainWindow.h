@@ -92,10 +92,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void fillWorkArea();
     void buildMenus();
     void applyRights();
     void refreshMenuStates();
@@ -130,7 +128,6 @@ private:
     std::string companionFile_;
     Hourglass hourglass_; // one action of the sales menu at a time
     bool ended_ = false;
-    bool shownOnce_ = false;
 };
 
 } // namespace kiostra::shell

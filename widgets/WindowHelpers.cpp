@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 
 #include <QAbstractSpinBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
@@ -16,12 +17,58 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
-#include <optional>
 
 namespace kiostra {
+
+namespace {
+
+// The window's frame: title bar and border as the window system reports them, or none while it
+// reports a frame that does not hold the window (under X a window manager's frame is for a
+// moment 1 x 1 pixel while it takes the window in).
+QMargins frameMargins(const QWidget* window)
+{
+    auto sane = [](const QMargins& m) {
+        return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && m.left() + m.right() < 200 &&
+            m.top() + m.bottom() < 200;
+    };
+    // The window system's own answer is fresher than the widget's copy, which is updated only
+    // when the window moves or is resized.
+    if (const QWindow* handle = window->windowHandle(); handle && window->isVisible())
+        if (const QMargins m = handle->frameMargins(); sane(m))
+            return m;
+    const QRect f = window->frameGeometry();
+    const QRect g = window->geometry();
+    const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    return sane(m) ? m : QMargins();
+}
+
+QSize frameSize(const QWidget* window)
+{
+    const QMargins m = frameMargins(window);
+    return window->size().grownBy(m);
+}
+
+// Puts the frame's top-left corner at `p`. A window on the screen is placed by its client area,
+// from the frame the window system reports now: the widget's own conversion may still use a
+// frame from before the window manager took the window in.
+void moveFrameTo(QWidget* window, QPoint p)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || !window->isVisible() || !handle->isExposed()) {
+        // Not yet on the screen: the position goes with the window as where its frame belongs.
+        window->move(p);
+        return;
+    }
+    const QMargins m = frameMargins(window);
+    handle->setPosition(p + QPoint(m.left(), m.top()));
+}
+
+} // namespace
 
 void CentreForm(QWidget* window)
 {
@@ -29,50 +76,95 @@ void CentreForm(QWidget* window)
         return;
     const env::WorkArea area = env::workArea();
     // Qt positions in pixels, so one "twip" per pixel here; the frame is what gets centred.
-    const QSize size = window->frameGeometry().size();
+    const QSize size = frameSize(window);
     const TwipPoint p =
         centredPosition(area.left, area.top, area.right, area.bottom, 1, 1, size.width(), size.height());
-    window->move(p.left, p.top);
+    moveFrameTo(window, QPoint(p.left, p.top));
 }
 
 namespace {
 
-// Places a window at its first show, when its layout has given it its size: centred, or at its
-// designed place pulled back onto the work area as far as it would run off it.
+// Places a window at its first show, before the window system maps it, and again each time its
+// frame changes (a window manager adds its title bar and border only after the map, at a moment
+// of its own; a layout may still grow the window): the placement never depends on when the frame
+// arrives. A move by the user leaves the frame as it was and so is kept.
 class PlaceOnShow : public QObject {
 public:
-    PlaceOnShow(QWidget* window, std::optional<QPoint> designed) : QObject(window), designed_(designed)
+    PlaceOnShow(QWidget* window, std::function<void(QWidget*)> place) : QObject(window), place_(std::move(place))
     {
+        setObjectName(QStringLiteral("kiostraPlaceOnShow"));
         window->installEventFilter(this);
-    }
-    static void place(QWidget* window, std::optional<QPoint> designed)
-    {
-        if (!designed) {
-            CentreForm(window);
-            return;
+        poll_.setInterval(50);
+        connect(&poll_, &QTimer::timeout, this, [this, window] {
+            if (checks_.elapsed() > 2000)
+                poll_.stop();
+            followFrame(window);
+        });
+        if (window->isVisible()) {
+            shown_ = true;
+            frame_ = frameMargins(window);
+            size_ = frameSize(window);
         }
-        const env::WorkArea a = env::workArea();
-        const QSize size = window->frameGeometry().size();
-        const int left = std::max(a.left, std::min(designed->x(), a.right - size.width()));
-        const int top = std::max(a.top, std::min(designed->y(), a.bottom - size.height()));
-        window->move(left, top);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched == parent()) {
-            auto* window = static_cast<QWidget*>(watched);
-            window->removeEventFilter(this);
-            place(window, designed_);
-            deleteLater();
+        if (watched != parent())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!shown_) {
+                shown_ = true;
+                placeNow(window);
+                // No event tells when a window manager has published the frame: look again for
+                // a while, then on every move, resize, activation and paint.
+                checks_.start();
+                poll_.start();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+        case QEvent::Paint: followFrame(window); break;
+        default: break;
         }
         return false;
     }
 
 private:
-    std::optional<QPoint> designed_;
+    void followFrame(QWidget* window)
+    {
+        if (shown_ && !placing_ && (frameMargins(window) != frame_ || frameSize(window) != size_))
+            placeNow(window);
+    }
+    void placeNow(QWidget* window)
+    {
+        placing_ = true;
+        place_(window);
+        placing_ = false;
+        frame_ = frameMargins(window);
+        size_ = frameSize(window);
+    }
+
+    std::function<void(QWidget*)> place_;
+    QMargins frame_;
+    QSize size_;
+    QTimer poll_;
+    QElapsedTimer checks_;
+    bool shown_ = false;
+    bool placing_ = false;
 };
+
+void placeAtDesign(QWidget* window, QPoint designed)
+{
+    const env::WorkArea a = env::workArea();
+    const QSize size = frameSize(window);
+    const int left = std::max(a.left, std::min(designed.x(), a.right - size.width()));
+    const int top = std::max(a.top, std::min(designed.y(), a.bottom - size.height()));
+    moveFrameTo(window, QPoint(left, top));
+}
 
 class WindowControls : public QObject {
 public:
@@ -149,6 +241,7 @@ public:
     }
     bool digitsOnly = false;
     bool upperCase = false;
+    int typingLimit = 0; // 0: the box's maximum length is the only limit
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -164,6 +257,8 @@ protected:
                 return false; // Backspace, Enter, Ctrl+C and the like pass
         if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
             return false;
+        if (typingLimit > 0 && box_->text().size() - box_->selectedText().size() + typed.size() > typingLimit)
+            return true; // refused
         if (digitsOnly) {
             for (QChar c : typed)
                 if (c < u'0' || c > u'9')
@@ -193,25 +288,34 @@ TypingFilter* typingFilter(QLineEdit* box)
 
 } // namespace
 
-void CentreFormWhenShown(QWidget* window)
+void PlaceWhenShown(QWidget* window, std::function<void(QWidget*)> place)
 {
     if (!window)
         return;
     if (window->isVisible())
-        CentreForm(window);
-    else
-        new PlaceOnShow(window, std::nullopt);
+        place(window);
+    new PlaceOnShow(window, std::move(place));
+}
+
+void CentreFormWhenShown(QWidget* window)
+{
+    PlaceWhenShown(window, [](QWidget* w) { CentreForm(w); });
 }
 
 void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips)
 {
-    if (!window)
-        return;
     const QPoint designed(leftTwips / 15, topTwips / 15);
-    if (window->isVisible())
-        PlaceOnShow::place(window, designed);
-    else
-        new PlaceOnShow(window, designed);
+    PlaceWhenShown(window, [designed](QWidget* w) { placeAtDesign(w, designed); });
+}
+
+void FillWorkArea(QWidget* window)
+{
+    // The whole window, title bar and border included, covers the work area.
+    const env::WorkArea wa = env::workArea();
+    const QSize border = frameSize(window) - window->size();
+    moveFrameTo(window, QPoint(wa.left, wa.top));
+    if (wa.right > wa.left && wa.bottom > wa.top)
+        window->resize(wa.right - wa.left - border.width(), wa.bottom - wa.top - border.height());
 }
 
 void SetUpControls(QWidget* window)
@@ -246,6 +350,14 @@ void SetUpperCase(QLineEdit* box)
 {
     if (box)
         typingFilter(box)->upperCase = true;
+}
+
+void LimitTyping(QLineEdit* box, int typed, int shown)
+{
+    if (!box)
+        return;
+    box->setMaxLength(shown);
+    typingFilter(box)->typingLimit = typed;
 }
 
 bool AcceptsDigitsOnly(const QLineEdit* box)

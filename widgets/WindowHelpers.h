@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers every window shares.
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -10,11 +11,18 @@ namespace kiostra {
 
 // Centres the window's frame in the screen's work area.
 void CentreForm(QWidget* window);
-// CentreForm once the window is first shown, when its layout has given it its size.
+// Runs `place` when the window is first shown (its layout has given it its size; the window
+// system has not yet put it on the screen) and again whenever its frame changes afterwards, as
+// when a window manager adds its title bar and border: the window ends where `place` puts it
+// whenever the frame arrives.
+void PlaceWhenShown(QWidget* window, std::function<void(QWidget*)> place);
+// CentreForm, placed as above.
 void CentreFormWhenShown(QWidget* window);
-// At its first show the window goes to its designed place (twips, 15 a pixel), pulled back onto
-// the work area as far as it would run off it.
+// The window goes to its designed place (twips, 15 a pixel), pulled back onto the work area as
+// far as it would run off it; placed as above.
 void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips);
+// The window's frame (title bar and border included) covers the work area.
+void FillWorkArea(QWidget* window);
 // What the controls of every window do, set up once per window (buttons added later are set up
 // when the window is shown):
 // - Enter on a focused push button presses it, as Space does. No button becomes a dialog's
@@ -28,6 +36,9 @@ int WidthForMaxLength(const QLineEdit* box);
 
 void SetDigitsOnly(QLineEdit* box); // typed characters other than digits are refused
 void SetUpperCase(QLineEdit* box);  // typed letters become capitals
+// A box that takes `typed` characters from the keyboard but shows a formatted value of up to
+// `shown` characters whole (and is wide enough for it).
+void LimitTyping(QLineEdit* box, int typed, int shown);
 bool AcceptsDigitsOnly(const QLineEdit* box);
 void SetListBoxExtent(QListWidget* list);
 

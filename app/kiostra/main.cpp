@@ -1,4 +1,5 @@
 // Kiostra: the counter and back office of a press agency.
+#include "widgets/GreekQtTexts.h"
 #include "widgets/GuardedApplication.h"
 #include "items/ItemsWindow.h"
 #include "items/MaintenanceWindows.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     QtMessages messages;
     GuardedApplication app(argc, argv, messages);
     QApplication::setApplicationName("Kiostra");
+    InstallGreekQtTexts(); // the printer dialog and the standard buttons in Greek
     registerWindows();
     return shell::runKiostra(messages);
 }

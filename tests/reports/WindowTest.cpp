@@ -17,8 +17,11 @@
 #include <QMenu>
 #include <QPrinterInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <fstream>
@@ -92,9 +95,12 @@ TEST_F(FrameTest, NoPrinterTitleComesFromTheIniFileAndDisablesPrinting)
         w.FitPreviewControl();
         EXPECT_EQ(w.windowTitle().toStdString(), kNoPrinterOnResize);
         EXPECT_EQ(w.Tg().PageCount(), 1);
-        // printing without a printer changes nothing and raises nothing
+        // printing without a printer changes nothing and raises nothing, but says why
+        messages.shown.clear();
         w.RunPreviewMenu(4);
         EXPECT_FALSE(w.busy());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.last().text, kNoPrinterInstalled);
     }
 }
 
@@ -119,6 +125,73 @@ TEST_F(FrameTest, PrinterNameInTitleBeforeAndAfterChoiceAndPrintActions)
     w->show();
     w->RunPreviewMenu(10);
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(FrameTest, PrintingWithoutAPrinterSaysSoOncePerRequest)
+{
+    RecordingPreview* tg = nullptr;
+    auto w = window(stockReportWindowSpec({writesPages({"1"})}), tg);
+    tg->printerPresent = false;
+    for (int index : {4, 2}) {
+        messages.shown.clear();
+        w->RunPreviewMenu(index);
+        ASSERT_EQ(messages.shown.size(), 1u) << index;
+        EXPECT_EQ(messages.last().text, kNoPrinterInstalled);
+        EXPECT_NE(messages.last().text.find("CUPS"), std::string::npos);
+    }
+    EXPECT_TRUE(tg->printed.empty());
+    // With a printer nothing is said.
+    tg->printerPresent = true;
+    messages.shown.clear();
+    w->RunPreviewMenu(4);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(tg->printed, (std::vector<int>{8}));
+}
+
+// The frame's centre against the work area's, in pixels.
+int offCentre(const QWidget& w)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window system's frame: the widget's copy of it may lag behind.
+    const QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+    const QRect f = w.geometry().marginsAdded(m);
+    // Twice the distance between the centres, so that odd sizes compare exactly.
+    const int dx = (f.left() + f.right()) - (area.left() + area.right());
+    const int dy = (f.top() + f.bottom()) - (area.top() + area.bottom());
+    return std::max(std::abs(dx), std::abs(dy));
+}
+
+// Opened again and again, the window is centred from the moment it is shown, before the window
+// system has activated it, and stays so once it is on the screen; whatever the window system
+// does in between (under a window manager, this test is also run on a real X server).
+TEST_F(FrameTest, EveryOpeningIsCentredFromItsFirstShow)
+{
+    for (bool whileBuilding : {false, true}) {
+        for (int opening = 0; opening < 20; ++opening) {
+            PreviewWindowSpec spec = stockReportWindowSpec({writesPages({"1"})});
+            spec.openDatabase = false;
+            spec.showWhileBuilding = whileBuilding;
+            // Smaller than any screen the test meets (the offscreen one is 800 x 600).
+            spec.widthTwips = 9000;
+            spec.heightTwips = 6000;
+            ReportPreviewWindow w(spec, nullptr, messages);
+            if (!whileBuilding)
+                w.show();
+            ASSERT_TRUE(w.isVisible());
+            // Shown by show(): placed before the window system puts it on the screen.
+            if (!whileBuilding) {
+                EXPECT_LE(offCentre(w), 1) << "opening " << opening << " at show";
+            }
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            // A window manager frames the window a moment after it is on the screen.
+            QTest::qWait(QGuiApplication::platformName() == QLatin1String("xcb") ? 200 : 20);
+            EXPECT_LE(offCentre(w), 1) << "opening " << opening << " on the screen, while building " << whileBuilding
+                                       << " at " << w.geometry().x() << "," << w.geometry().y() << " "
+                                       << w.geometry().width() << "x" << w.geometry().height();
+            w.RunPreviewMenu(10);
+            EXPECT_FALSE(w.isVisible());
+        }
+    }
 }
 
 TEST_F(FrameTest, MenuCaptionsComeFromTheWindowsOwnSection)

@@ -1,0 +1,85 @@
+// Qt's own dialogs and buttons speak Greek once the programs' translations are installed.
+#include "widgets/GreekQtTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QPrinter>
+#include <QRegularExpression>
+
+namespace kiostra {
+namespace {
+
+// English words left in a text: Latin words of three letters or more, but for names that stay
+// as they are.
+QStringList englishWords(const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    static const QStringList names = {"PDF", "CUPS", "Kiostra"};
+    QStringList out;
+    QString plain = text;
+    plain.remove(u'&');
+    for (auto it = word.globalMatch(plain); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!names.contains(w))
+            out << w;
+    }
+    return out;
+}
+
+class GreekQtTextsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallGreekQtTexts(); }
+};
+
+TEST_F(GreekQtTextsTest, StandardButtonsAreGreek)
+{
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No | QDialogButtonBox::Close);
+    const std::pair<QDialogButtonBox::StandardButton, const char*> expected[] = {
+        {QDialogButtonBox::Ok, "Εντάξει"}, {QDialogButtonBox::Cancel, "Άκυρο"},   {QDialogButtonBox::Yes, "&Ναι"},
+        {QDialogButtonBox::No, "Ό&χι"},    {QDialogButtonBox::Close, "Κλείσιμο"},
+    };
+    for (const auto& [which, text] : expected)
+        EXPECT_EQ(box.button(which)->text().toStdString(), text);
+}
+
+TEST_F(GreekQtTextsTest, ThePrinterDialogShowsNoEnglish)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Εκτύπωση");
+    int texts = 0;
+    auto check = [&](const QString& text, const QObject* where) {
+        if (text.trimmed().isEmpty())
+            return;
+        ++texts;
+        EXPECT_TRUE(englishWords(text).isEmpty())
+            << where->metaObject()->className() << " " << where->objectName().toStdString() << " \""
+            << text.toStdString() << "\"";
+    };
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+        check(l->text(), l);
+    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+        check(b->text(), b);
+    for (const QGroupBox* g : dialog.findChildren<QGroupBox*>())
+        check(g->title(), g);
+    EXPECT_GT(texts, 10);
+}
+
+TEST_F(GreekQtTextsTest, OtherTextsAreLeftToQt)
+{
+    GreekQtTexts texts;
+    EXPECT_TRUE(texts.translate("QPrintDialog", "No such text").isEmpty());
+    EXPECT_TRUE(texts.translate("SomeContext", "Print").isEmpty());
+    EXPECT_EQ(texts.translate("QPrintDialog", "Print").toStdString(), "Εκτύπωση");
+}
+
+} // namespace
+} // namespace kiostra

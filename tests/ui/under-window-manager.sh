@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a test program on a private X server under a window manager, as a till shows it: a
+# 1024 x 768 screen whose bottom 30 lines are kept for the task bar (a 1024 x 738 work area).
+# Exits 77 (skipped) when Xvfb or openbox is not installed: `scripts/deps.sh --gui` adds them.
+#   under-window-manager.sh <program> [arguments...]
+set -uo pipefail
+for tool in Xvfb openbox; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed (scripts/deps.sh --gui installs it)"
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cat >"$work/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>0</top><bottom>30</bottom><left>0</left><right>0</right></margins>
+</openbox_config>
+XML
+# The server picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
+fi
+export DISPLAY=":$(cat "$work/display")"
+openbox --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
+wm=$!
+# Ready once openbox has taken the screen and published its work area.
+for _ in $(seq 100); do
+  xprop -root _NET_WORKAREA 2>/dev/null | grep -q "1024, 738" && break
+  sleep 0.05
+done
+export QT_QPA_PLATFORM=xcb
+"$@"
