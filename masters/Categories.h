@@ -9,6 +9,8 @@ struct CategoryEntry {
     std::string description; // Text1(1)
 };
 
+// The code right-aligned in 8 characters, a blank, the description (25 characters at most).
+inline constexpr int kCategoryEntryLength = 8 + 1 + 25;
 std::vector<ListEntry> categoryList(Database& db);
 std::optional<CategoryEntry> readCategory(Database& db, int64_t id);
 Outcome InsertCategory(Database& db, const CategoryEntry& e, Messages& m);

@@ -23,6 +23,7 @@ public:
             : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Κατηγορίες");
+        setListEntryLength(kCategoryEntryLength);
         setBoxFrameCaption("Στοιχεία Κατηγορίας");
         addBox(box::Code, "&2. Κωδικός", 6, true);
         addBox(box::Description, "&3. Περιγραφή", 25);

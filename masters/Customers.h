@@ -16,6 +16,8 @@ struct CustomerEntry {
     std::array<std::string, customerBox::Count> text;
 };
 
+// The first 20 characters of the name, a blank, the first 20 of the address.
+inline constexpr int kCustomerEntryLength = 20 + 1 + 20;
 std::vector<ListEntry> customerList(Database& db);
 std::optional<CustomerEntry> readCustomer(Database& db, int64_t id);
 // Draws the id and puts it into the code box before writing, as the window shows it.

@@ -20,6 +20,7 @@ public:
             : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1. Πελατολόγιο");
+        setListEntryLength(kCustomerEntryLength);
         setBoxFrameCaption("Στοιχεία πελάτη");
         addBox(customerBox::Code, " Κωδικός", 15)->setEnabled(false);
         auto* note = new QLabel("Τον βάζει μόνο του ", boxFrame());

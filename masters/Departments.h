@@ -22,6 +22,8 @@ struct DepartmentEntry {
     int vatIndex = kDefaultVatIndex;
 };
 
+// Department and VAT text in 3 characters each, the description (16 characters at most).
+inline constexpr int kDepartmentEntryLength = 3 + 1 + 3 + 1 + 16;
 std::vector<ListEntry> departmentList(Database& db);
 // Reads the row; the VAT index is the first entry whose code matches, else `currentVatIndex`.
 std::optional<DepartmentEntry> readDepartment(Database& db, int64_t id, int currentVatIndex);

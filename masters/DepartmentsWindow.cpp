@@ -31,6 +31,7 @@ public:
             : MasterFileWindow(messages, parent, CopyPermit::OneAfter)
     {
         setListCaption("&1.Τμήματα της ταμειακής μηχανής");
+        setListEntryLength(kDepartmentEntryLength);
         auto* heading = new QLabel("Τμήμα ΦΠΑ. Περιγραφή", list()->parentWidget());
         heading->setObjectName("Label1_1");
         QFont courier("Courier New");

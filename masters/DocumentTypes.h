@@ -13,6 +13,8 @@ struct DocumentTypeEntry {
     bool notInTill = false;  // Check1(1), written at insert only
 };
 
+// The code right-aligned in 5 characters, a blank, the description (40 characters at most).
+inline constexpr int kDocumentTypeEntryLength = 5 + 1 + 40;
 std::vector<ListEntry> documentTypeList(Database& db);
 std::optional<DocumentTypeEntry> readDocumentType(Database& db, int64_t id);
 bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, Messages& m);

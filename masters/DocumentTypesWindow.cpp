@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace kiostra::masters {
 
@@ -24,6 +25,7 @@ public:
             : MasterFileWindow(messages, parent, CopyPermit::Never)
     {
         setListCaption("&1.Παραστατικά");
+        setListEntryLength(kDocumentTypeEntryLength);
         setBoxFrameCaption("Στοιχεία παραστατικού");
         addBox(box::Code, "&2. Κωδικός", 5, true);
         addBox(box::Description, "&3. Περιγραφή", 40);
@@ -35,7 +37,9 @@ public:
         addButton(masterCmd::Modify, "&Mεταβολή");
         addButton(masterCmd::Delete, "Διαγραφή", false);
         addButton(masterCmd::Exit, "F12 Εξοδος");
-        addButton(masterCmd::Clear, "")->setToolTip("Επόμενος κωδικός");
+        QPushButton* next = addButton(masterCmd::Clear, "");
+        next->setToolTip("Επόμενος κωδικός");
+        next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
         loadWindow("Parastatika", "Παραστατικά", false);
         PrepareDocumentTypeForm();
     }

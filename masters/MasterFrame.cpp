@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -162,6 +163,9 @@ QPushButton* MasterFileWindow::addButton(int index, const QString& caption, bool
 {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QString("Command1_%1").arg(index));
+    if (caption.isEmpty()) // the small square picture button: clear, or the next code
+        b->setIcon(
+            style()->standardIcon(index == masterCmd::Clear ? QStyle::SP_DialogResetButton : QStyle::SP_ArrowForward));
     b->setVisible(visible);
     if (!visible)
         b->hide();
@@ -203,21 +207,28 @@ void MasterFileWindow::refillList()
     }
     if (list_->count() > 0)
         list_->setCurrentRow(0);
-    fitListToEntries();
 }
 
-void MasterFileWindow::fitListToEntries()
+void MasterFileWindow::setListEntryLength(int characters)
 {
-    // Wide enough for its longest entry, up to 48 characters, so that names are not cut; the
-    // list never narrows while the window is open.
+    // As wide as the longest entry the fields can make, whatever the table holds now: the list,
+    // and so the window, keeps its width as entries are added. A longer text scrolls sideways.
     const QFontMetrics fm(list_->font());
-    int widest = 0;
-    for (int i = 0; i < list_->count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(list_->item(i)->text()));
-    widest = std::min(widest, fm.horizontalAdvance(QString(48, QLatin1Char('0'))));
-    const int width = widest + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8;
-    if (width > list_->minimumWidth())
-        list_->setMinimumWidth(width);
+    const int width = fm.horizontalAdvance(QString(characters, QLatin1Char('0'))) +
+        list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8;
+    list_->setMinimumWidth(width);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void MasterFileWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A fixed-size window: once laid out at its first show it keeps that size through every
+    // refill of its list.
+    if (!sizeFixed_) {
+        sizeFixed_ = true;
+        setFixedSize(size());
+    }
 }
 
 void MasterFileWindow::setChosen(bool chosen)

@@ -62,6 +62,8 @@ protected:
     QCheckBox* addCheck(int index, const QString& caption);
     QComboBox* addCombo(int index, const QString& caption);
     QPushButton* addButton(int index, const QString& caption, bool visible = true);
+    // The list is as wide as an entry of this many characters, the longest its fields make.
+    void setListEntryLength(int characters);
     QGroupBox* boxFrame() const { return frame1_; }
     QGridLayout* boxGrid() const { return grid_; }
     // Opens the store database and reads the caption; call at the end of the constructor.
@@ -87,9 +89,9 @@ protected:
     virtual void clearForm() = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void fitListToEntries();
     void onButton(int index);
     void runButton(int index);
     void onListEvent(QListWidgetItem* item, bool chosen);
@@ -99,6 +101,7 @@ private:
     Hourglass hourglass_;
     int64_t loadedId_ = 0;
     int nextRow_ = 0;
+    bool sizeFixed_ = false;
     std::unique_ptr<Database> db_;
     QListWidget* list_ = nullptr;
     QLabel* listCaption_ = nullptr;

@@ -24,6 +24,8 @@ struct SupplierEntry {
 
 // Starting texts of the amount and date boxes after a clear.
 void clearSupplierEntry(SupplierEntry& e, const QDate& today);
+// The first 20 characters of the name, a blank, the first 20 of the address.
+inline constexpr int kSupplierEntryLength = 20 + 1 + 20;
 std::vector<ListEntry> supplierList(Database& db);
 // Fills the boxes up to the zeroing date from the row (the balance box keeps its text). False
 // when there is no row.

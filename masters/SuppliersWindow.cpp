@@ -21,6 +21,7 @@ public:
             : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Προμηθευτές");
+        setListEntryLength(kSupplierEntryLength);
         setBoxFrameCaption("Στοιχεία προμηθευτή");
         QLineEdit* code = addBox(supplierBox::Code, "", 255);
         code->setEnabled(false);

@@ -7,7 +7,9 @@
 #include "common/StoreSettings.h"
 #include "masters/MasterWindows.h"
 #include "platform/Settings.h"
+#include "widgets/WindowHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -292,6 +294,40 @@ TEST_P(MasterWindowsTest, F12HidesAndEnterMovesToTheNextControl)
     EXPECT_EQ(rows(), 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
     EXPECT_FALSE(w->isVisible());
+}
+
+// Entries as long as the boxes hold: the list and the window keep the size and place they had
+// when the window opened on an empty table.
+TEST_P(MasterWindowsTest, KeepsItsSizeAndPlaceAsLongEntriesAreAdded)
+{
+    const WindowCase& c = GetParam();
+    auto w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::processEvents();
+    const QRect opened = w->frameGeometry();
+    const int listWidth = dbList(*w)->width();
+    for (int k = 1; k <= 3; ++k) {
+        for (const auto& [i, t] : c.valid) {
+            QLineEdit* b = box(*w, i);
+            QString text = t;
+            if (AcceptsDigitsOnly(b))
+                text[text.size() - 1] = QChar(u'0' + k);
+            else
+                text = QString::number(k) + QString(b->maxLength() - 1, u'Ω');
+            type(*w, i, text);
+        }
+        button(*w, 0)->click();
+        ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
+        QApplication::processEvents();
+        EXPECT_EQ(w->frameGeometry(), opened) << "after insert " << k;
+        EXPECT_EQ(dbList(*w)->width(), listWidth) << "after insert " << k;
+    }
+    ASSERT_EQ(dbList(*w)->count(), 3);
+    // The longest entries still show whole.
+    const QFontMetrics fm(dbList(*w)->font());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(fm.horizontalAdvance(dbList(*w)->item(i)->text()), dbList(*w)->viewport()->width())
+            << dbList(*w)->item(i)->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MasterWindowsTest, ::testing::ValuesIn(windowCases()),
