@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kiostra::items {
@@ -40,6 +41,10 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
     for (int i = 0; i < changeCombo::Count; ++i) {
         combo_[i] = new QComboBox(this);
         combo_[i]->setObjectName(QString("Combo1_%1").arg(i));
+        // The width is the window's, whatever the store's lists hold: a longer entry is cut in
+        // the box and shows whole in the opened list.
+        combo_[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo_[i]->setMinimumContentsLength(12);
     }
     inactive_ = new QCheckBox("ΔΕΝ είναι ενεργό", this);
     inactive_->setObjectName("Check2_0");
@@ -67,9 +72,15 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
 
     // Left: search and item list.
     QGroupBox* search = frame("Frame1_0", "Αναζήτηση με ");
-    auto* sg = new QGridLayout(search);
-    row(sg, 0, "&1.Κωδικό ή BAR - CODE", text_[changeBox::CodeSearch]);
-    row(sg, 1, "&2. ή   περιγραφή", text_[changeBox::DescriptionSearch]);
+    // Each caption above its box, so that the left side is no wider than the longest box.
+    auto* sg = new QVBoxLayout(search);
+    for (auto [caption, index] : {std::pair{"&1.Κωδικό ή BAR - CODE", changeBox::CodeSearch},
+                                  std::pair{"&2. ή   περιγραφή", changeBox::DescriptionSearch}}) {
+        auto* label = new QLabel(QString::fromUtf8(caption));
+        label->setBuddy(text_[index]);
+        sg->addWidget(label);
+        sg->addWidget(text_[index]);
+    }
     text_[changeBox::CodeSearch]->setMaxLength(15);
     text_[changeBox::CodeSearch]->setAlignment(Qt::AlignRight);
     text_[changeBox::DescriptionSearch]->setMaxLength(25);
@@ -120,6 +131,7 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
     row(qg, 1, "Σωστή ", text_[changeBox::CorrectStock]);
     QPushButton* stock = button(changeCmd::Stock, "");
     stock->setToolTip("Μεταβολή ποσότητας");
+    stock->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     qg->addWidget(stock, 2, 1);
 
     QGroupBox* priceFrame = frame("Frame3_3", "Τιμή είδους");
@@ -128,6 +140,7 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
     row(pg, 1, "Νέα", text_[changeBox::NewPrice]);
     QPushButton* price = button(changeCmd::Price, "");
     price->setToolTip("Μεταβολή αξίας");
+    price->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     pg->addWidget(price, 2, 1);
 
     for (int i :

@@ -67,7 +67,8 @@ void pump()
 ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
 {
     setObjectName("Eidh");
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    // A minimise box, no maximise box.
+    setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint) & ~Qt::WindowMaximizeButtonHint);
     build();
     // Load.
     setWindowTitle(qs(storesettings::windowCaption("KatalogosEidvn", "Caption", "Κατάλογος ειδών")));
@@ -265,6 +266,8 @@ void ItemsWindow::build()
     profitLabel->setToolTip("% έκπτωση στην αξία του τεμάχιου");
     eg->addWidget(profitLabel, r, 2);
     eg->addWidget(makeBox(box::ProfitPercent, 5, true), r, 3);
+    // Five typed characters; the value is shown as "##0.000" (or a loaded "###,##0.00") whole.
+    LimitTyping(text1_[box::ProfitPercent], 5, 8);
     ++r;
     eg->addWidget(wrapped("Label2_1", "Περιγραφή  (μέγιστο 25 χαρ)"), r, 0);
     eg->addWidget(makeBox(box::Description, 25, false), r, 1, 1, 3);
@@ -288,6 +291,7 @@ void ItemsWindow::build()
     ++r;
     eg->addLayout(pair("Label2_31", "% εκπτ", "Label2_34", "τιμολόγιου"), r, 0);
     eg->addWidget(makeBox(box::DiscountPercent, 5, false), r, 1);
+    LimitTyping(text1_[box::DiscountPercent], 5, 6); // shown as "##0.00"
     eg->addLayout(pair("Label2_6", "Αξια", "Label2_35", "έκπτωσης"), r, 2);
     eg->addWidget(makeBox(box::DiscountValue, 18, false), r, 3);
     text1_[box::DiscountValue]->setToolTip("Εκπτωση επί της αξίας του είδους / τεμάχιο");

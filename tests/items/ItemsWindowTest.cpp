@@ -95,6 +95,33 @@ TEST_F(ItemsWindowTest, TypedDateIsFilteredThenFormatted)
     EXPECT_EQ(box(5)->text(), "02");
 }
 
+// The percent boxes take five typed characters but show their formatted value whole.
+TEST_F(ItemsWindowTest, PercentBoxesShowTheirFormattedValueWhole)
+{
+    struct Case {
+        int box;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {20, "100", "100,000"}, {20, "12,5", "12,500"}, {20, "999,9", "999,900"},
+        {19, "100", "100,00"},  {19, "7,25", "7,25"},
+    };
+    for (const Case& c : cases) {
+        box(c.box)->clear();
+        QTest::keyClicks(box(c.box), c.typed);
+        leave(box(c.box));
+        EXPECT_EQ(box(c.box)->text().toStdString(), c.shown) << c.box << " " << c.typed;
+        EXPECT_GE(box(c.box)->width(), QFontMetrics(box(c.box)->font()).horizontalAdvance(box(c.box)->text()))
+            << c.box << " " << c.shown;
+    }
+    for (int i : {19, 20}) {
+        box(i)->clear();
+        QTest::keyClicks(box(i), "123456");
+        EXPECT_EQ(box(i)->text().toStdString(), "12345") << i;
+    }
+}
+
 TEST_F(ItemsWindowTest, EntryRecalculatesAndF10StoresTheLine)
 {
     enterLine();

@@ -62,6 +62,7 @@
 #include <QTest>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace kiostra::test {
@@ -69,11 +70,13 @@ namespace {
 
 using Factory = std::function<std::unique_ptr<QWidget>(WindowShop&)>;
 using ExtraCheck = std::function<void(QWidget&)>;
+using Action = std::function<void(WindowShop&, QWidget&)>;
 
 struct WindowCase {
     const char* name;
     Factory make;
     ExtraCheck extra = {}; // what this window must show beyond the common checks
+    Action act = {};       // what the user does once it is shown, before the checks
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os)
@@ -132,31 +135,106 @@ ExtraCheck wholeLines(const char* list)
     };
 }
 
+// The picture buttons show their picture.
+ExtraCheck showPictures(std::vector<const char*> buttons, ExtraCheck more = {})
+{
+    return [=](QWidget& w) {
+        for (const char* name : buttons) {
+            auto* b = w.findChild<QAbstractButton*>(name);
+            ASSERT_TRUE(b) << name;
+            EXPECT_FALSE(b->icon().isNull()) << name;
+            EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << name;
+        }
+        if (more)
+            more(w);
+    };
+}
+
+// The frame, title bar and border included, covers the work area.
+ExtraCheck fillsTheWorkArea()
+{
+    return [](QWidget& w) { EXPECT_EQ(w.frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry()); };
+}
+
+// A master-file window's entry as long as its boxes take, inserted through the window three times.
+Action insertsLongEntries(std::vector<int> boxes)
+{
+    return [=](WindowShop& s, QWidget& w) {
+        // Ids past the rows the shop was given directly.
+        s.db().execute("UPDATE aa_auto SET pelatologio = 100, Promhueytes = 100");
+        const int before = w.findChild<QListWidget*>("DBList1")->count();
+        for (int k = 1; k <= 3; ++k) {
+            for (int i : boxes) {
+                auto* box = w.findChild<QLineEdit*>(QString("Text1_%1").arg(i));
+                ASSERT_TRUE(box) << i;
+                box->setText(AcceptsDigitsOnly(box) ? QString(box->maxLength(), QChar(u'0' + k))
+                                                    : QString(box->maxLength() - 1, u'Ω') + QChar(u'Α' + k));
+            }
+            w.findChild<QPushButton*>("Command1_0")->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(s.messages.shown.empty()) << s.messages.last().text;
+        }
+        EXPECT_EQ(w.findChild<QListWidget*>("DBList1")->count(), before + 3);
+    };
+}
+
 std::vector<WindowCase> windowCases()
 {
     using namespace kiostra;
     return {
         {"Login", reporting<shell::LoginWindow>()},
-        {"Main", [](WindowShop& s) { return s.mainWindow(); }},
+        {"Main", [](WindowShop& s) { return s.mainWindow(); }, fillsTheWorkArea()},
         {"StoreSelection", reporting<shell::StoreSelectionWindow>()},
         {"About", plain<shell::AboutWindow>()},
         {"StoreDetails", reporting<masters::StoreDetailsWindow>()},
         {"PrinterList", [](WindowShop& s) { return std::make_unique<masters::PrinterList>(&s.printerBox); }},
         {"DocumentTypes", [](WindowShop& s) { return masters::makeDocumentTypesWindow(s.messages); },
-         wholeLines("DBList1")},
+         showPictures({"Command1_4"}, wholeLines("DBList1"))},
         {"Categories", [](WindowShop& s) { return masters::makeProductCategoriesWindow(s.messages); },
          wholeLines("DBList1")},
         {"Departments", [](WindowShop& s) { return masters::makeDepartmentsWindow(s.messages); },
-         wholeLines("DBList1")},
-        {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.messages); }, wholeLines("DBList1")},
-        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); }, wholeLines("DBList1")},
+         showPictures({"Command1_4"}, wholeLines("DBList1"))},
+        {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.messages); },
+         showPictures({"Command1_4"}, wholeLines("DBList1"))},
+        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); },
+         showPictures({"Command1_4"}, wholeLines("DBList1"))},
+        {"CustomersAfterInserts", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); },
+         wholeLines("DBList1"), insertsLongEntries({1, 2, 3, 4, 5, 6, 7})},
+        {"SuppliersAfterInserts", [](WindowShop& s) { return masters::makeSuppliersWindow(s.messages); },
+         wholeLines("DBList1"), insertsLongEntries({1, 2, 3, 4, 5, 6, 7, 8, 9})},
         {"Items", reporting<items::ItemsWindow>()},
         {"ItemsWithSearch", [](WindowShop& s) { return s.itemsWindow("Τ"); }, wholeLines("DBList1_0")},
+        {"ItemsAfterSearch", reporting<items::ItemsWindow>(), wholeLines("DBList1_0"),
+         [](WindowShop&, QWidget& w) {
+             auto& items = static_cast<items::ItemsWindow&>(w);
+             items.text1(1)->setText(QString::fromUtf8("Τ"));
+             items.searchCatalogue(1);
+             QApplication::processEvents();
+         }},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); }},
         {"LineValue", [](WindowShop&) { return std::make_unique<items::LineValueDialog>(WindowShop::purchaseLine); }},
         {"SupplierDocumentChange",
          [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); }},
-        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); }},
+        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
+         showPictures({"Command1_7", "Command1_8"})},
+        {"CodeChangeWithLongNames",
+         [](WindowShop& s) {
+             // Category and department names as long as their fields hold.
+             s.db().execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES"
+                            " (2, '2', 'ΕΙΔΗ ΓΡΑΦΕΙΟΥ ΚΑΙ ΣΧΟΛΙΚΑ'), (3, '3', 'ΠΑΙΧΝΙΔΙΑ ΚΑΙ ΕΙΔΗ ΔΩΡΩΝ Α')");
+             s.db().execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias,"
+                            " fpa_kathgorias_text, tmhma_mhxanhs) VALUES (3, '3', 'ΕΦΗΜΕΡΙΔΕΣ ΠΕΡΙΟΔ', 3, '18', 3)");
+             return std::make_unique<items::CodeChangeWindow>(s.messages);
+         }},
+        {"CodeChangeAfterSearch",
+         [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
+         {},
+         [](WindowShop&, QWidget& w) {
+             auto* search = w.findChild<QLineEdit*>("Text1_1");
+             search->setText(QString::fromUtf8("Τ"));
+             auto* list = w.findChild<QListWidget*>("DBList1_0");
+             EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() > 0; }, 3000));
+         }},
         {"MinimumQuantities",
          [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); }},
         {"StockCorrection", [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(s.messages); }},
@@ -311,7 +389,18 @@ protected:
         ASSERT_TRUE(window);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        if (GetParam().act) {
+            GetParam().act(*this, *window);
+            settle();
+        }
+    }
+    // Under a window manager the frame arrives a moment after the window is on the screen.
+    void settle()
+    {
         QApplication::processEvents();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QTest::qWait(300);
     }
     void TearDown() override
     {
@@ -400,6 +489,18 @@ TEST_P(WindowFit, ButtonsWithoutCaptionHaveATooltip)
     }
 }
 
+// Only the windows meant to be minimised to the task bar (the main window and the working
+// windows of the counter) have a minimise box; none has a maximise box.
+TEST_P(WindowFit, MinimiseAndMaximiseBoxesOnlyWhereMeant)
+{
+    static const std::set<std::string> minimisable = {
+        "Main", "Items", "ItemsWithSearch", "ItemsAfterSearch", "Sales", "SalesWith15Lines", "Receipt", "Returns",
+    };
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), minimisable.count(GetParam().name) > 0);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
 TEST_P(WindowFit, FocusedButtonAnswersEnterAndSpace)
 {
     window->activateWindow();
@@ -435,22 +536,24 @@ INSTANTIATE_TEST_SUITE_P(AllWindows, WindowFit, ::testing::ValuesIn(windowCases(
 } // namespace
 } // namespace kiostra::test
 
-// The offscreen screen of these tests is the till's: 1024 x 738.
+// The offscreen screen of these tests is the till's: 1024 x 738. Under a window manager on a
+// real X server (tests/ui/under-window-manager.sh sets QT_QPA_PLATFORM=xcb) its work area is.
 int main(int argc, char** argv)
 {
     const QString config =
         QDir::temp().filePath(QString("kiostra-screen-%1.json").arg(QCoreApplication::applicationPid()));
-    {
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
         QFile f(config);
         f.open(QIODevice::WriteOnly);
         f.write(R"({"screens": [{"name": "till", "x": 0, "y": 0, "width": 1024, "height": 738,
                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     QApplication app(argc, argv);
     kiostra::test::pinNumericLocaleUnlessAsked();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    QFile::remove(config);
+    if (QFile::exists(config))
+        QFile::remove(config);
     return result;
 }
