@@ -306,6 +306,17 @@ std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& f
     return d;
 }
 
+namespace {
+// The engine's words for a failed copy step, with the destination's message when it has one.
+std::string backupFailure(int rc, sqlite3* destination)
+{
+    std::string text = std::string("Copy failed: ") + sqlite3_errstr(rc);
+    if (sqlite3_errcode(destination) != SQLITE_OK)
+        text += std::string(" (") + sqlite3_errmsg(destination) + ")";
+    return text;
+}
+} // namespace
+
 void Database::backupInto(const std::filesystem::path& target, const std::function<void(int, int)>& progress)
 {
     sqlite3* out = nullptr;
@@ -339,8 +350,10 @@ void Database::backupInto(const std::filesystem::path& target, const std::functi
             sqlite3_sleep(50);
             continue;
         }
+        // The step's own code tells why (a full disk is SQLITE_FULL); the destination handle
+        // may hold no error at all.
         if (rc != SQLITE_OK)
-            throw makeDbError(sqlite3_extended_errcode(out), sqlite3_errmsg(out));
+            throw makeDbError(rc, backupFailure(rc, out));
         if (progress)
             progress(sqlite3_backup_pagecount(guard.b) - sqlite3_backup_remaining(guard.b),
                      sqlite3_backup_pagecount(guard.b));
@@ -348,7 +361,7 @@ void Database::backupInto(const std::filesystem::path& target, const std::functi
     const int rc = sqlite3_backup_finish(guard.b);
     guard.b = nullptr;
     if (rc != SQLITE_OK)
-        throw makeDbError(sqlite3_extended_errcode(out), sqlite3_errmsg(out));
+        throw makeDbError(rc, backupFailure(rc, out));
 }
 
 int64_t Database::execute(std::string_view sql, const Params& params)
