@@ -30,6 +30,12 @@ void CriteriaList::addEntry(const std::string& text, const QVariant& key)
     }
 }
 
+int CriteriaList::chosenRow() const
+{
+    const QListWidgetItem* current = currentItem();
+    return current && current->isSelected() ? currentRow() : -1;
+}
+
 QVariant CriteriaList::key(int row) const
 {
     const QListWidgetItem* it = item(row);

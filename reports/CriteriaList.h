@@ -23,6 +23,10 @@ public:
     void fill(const std::vector<Entry>& entries);
     void addEntry(const std::string& text, const QVariant& key);
 
+    // The entry the user chose, -1 when none: the current entry only when it is selected
+    // (a list that takes the focus gets a current entry nobody chose).
+    int chosenRow() const;
+
     // The key of an entry (row from 0).
     QVariant key(int row) const;
     bool ticked(int row) const;

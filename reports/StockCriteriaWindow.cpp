@@ -335,7 +335,7 @@ void StockCriteriaWindow::RunStockReport()
         return;
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
-        const int current = lists_[list::Reports]->currentRow();
+        const int current = lists_[list::Reports]->chosenRow();
         const auto from = regional::parseDate(text_[box::From]->text().toStdString());
         const auto to = regional::parseDate(text_[box::To]->text().toStdString());
         if (current < 0) {

@@ -188,7 +188,7 @@ void SupplierCriteriaWindow::RunSupplierReport()
         return;
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
     try {
-        const int current = lists_[supplierList::Reports]->currentRow();
+        const int current = lists_[supplierList::Reports]->chosenRow();
         const auto from = regional::parseDate(text_[supplierBox::From]->text().toStdString());
         const auto to = regional::parseDate(text_[supplierBox::To]->text().toStdString());
         if (current < 0) {

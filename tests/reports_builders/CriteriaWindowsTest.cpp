@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace kiostra::test {
 namespace {
 
@@ -163,6 +165,43 @@ TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
     EXPECT_EQ(DateTo, d(2024, 3, 1));
     EXPECT_GE(pages, 1);
     EXPECT_FALSE(w.busy());
+}
+
+// Shown, the report list takes the focus and Qt gives it a current entry that nobody chose:
+// F10 must still say that no report is chosen, and run none.
+TEST_F(CriteriaWindowTest, F10WithTheFocusedListButNothingChosenRunsNoReport)
+{
+    supplier(5, "ΩΜΕΓΑ", "2024-02-29");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+    } cases[] = {
+        {"FEktypvseis", [this] { return std::make_unique<StockCriteriaWindow>(messages_); }},
+        {"PEktypvseis", [this] { return std::make_unique<SupplierCriteriaWindow>(messages_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.shown.clear();
+        std::unique_ptr<QDialog> w = c.make();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        auto* reports = w->findChild<CriteriaList*>("List1_0");
+        ASSERT_TRUE(reports);
+        reports->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports->hasFocus(); }));
+        EXPECT_EQ(reports->currentRow(), 0); // the trap: current, not chosen
+        QTest::keyClick(reports, Qt::Key_F10);
+        ASSERT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(messages_.last().text, "Δεν έχετε επιλέξει την εκτύπωση");
+        EXPECT_EQ(messages_.last().title, "Επιλογή εκτύπωσης");
+        EXPECT_EQ(messages_.last().icon, MsgIcon::Information);
+        EXPECT_TRUE(asked.empty());
+
+        // Space chooses the current entry.
+        QTest::keyClick(reports, Qt::Key_Space);
+        ASSERT_EQ(reports->chosenRow(), 0);
+    }
 }
 
 TEST_F(CriteriaWindowTest, ASecondRequestWaitsWhileTheShownReportIsStillBuilding)
