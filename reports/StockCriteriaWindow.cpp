@@ -218,6 +218,8 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     keys->onF10 = [this] { RunStockReport(); };
     keys->onF12 = [this] { hide(); };
+    // Escape would hide the window as a dialog's cancel, and the menu's next copy starts afresh.
+    keys->ignoreEscape();
 
     setWindowTitle(q(iniCaption("FEktypvseis", "Caption", "Εκτυπώσεις")));
     load();

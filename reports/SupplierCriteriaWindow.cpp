@@ -108,6 +108,7 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
         hide();
         deleteLater();
     };
+    keys->ignoreEscape(); // not a hidden close
 
     setWindowTitle(q(iniCaption("EktypvshPromhueytes", "Caption", "Εκτυπωσεις προμηθευτών")));
     load();

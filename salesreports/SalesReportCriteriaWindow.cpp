@@ -225,6 +225,8 @@ void SalesReportCriteriaWindow::buildControls()
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     keys->onF10 = [this] { PrintClicked(); };
     keys->onF12 = [this] { hide(); };
+    // Escape would hide the window as a dialog's cancel, and the menu's next copy starts afresh.
+    keys->ignoreEscape();
 
     SetUpControls(this);
     CentreFormWhenShown(this);

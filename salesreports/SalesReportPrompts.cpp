@@ -179,7 +179,9 @@ DaysBackPrompt::DaysBackPrompt(QWidget* parent)
     row->addWidget(box_);
     row->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, [this] { accept(); });
-    new WindowKeys(this, WindowKeys::Seen::BeforeControls); // Enter moves on
+    // Enter moves on; Escape is no answer (only the button and the close box end the prompt).
+    auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
+    keys->ignoreEscape();
     SetUpControls(this);
     CentreFormWhenShown(this);
     adjustSize();

@@ -8,6 +8,7 @@
 #include "salesreports/SalesReportPrompts.h"
 #include "tests/salesreports/SalesReportsFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -243,6 +244,42 @@ TEST_F(CriteriaWindowTest, KeysOfTheWindow)
     EXPECT_EQ(messages_.last().title, "Επιλογή εκτύπωσης");
     QTest::keyClick(w->Text1(1), Qt::Key_F12);
     EXPECT_FALSE(w->isVisible());
+}
+
+// Escape has no meaning in these windows: it neither answers a prompt (30 days typed, then
+// Escape, must not become 0 days) nor hides the criteria window with its ticks.
+TEST_F(CriteriaWindowTest, EscapeNeitherAnswersAPromptNorHidesTheWindow)
+{
+    salesreports::DialogPrompts prompts;
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = dynamic_cast<salesreports::DaysBackPrompt*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(prompt);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+        prompt->box()->setFocus();
+        prompt->box()->selectAll();
+        QTest::keyClicks(prompt->box(), "30");
+        QTest::keyClick(prompt->box(), Qt::Key_Escape);
+        QApplication::processEvents();
+        stillOpen = prompt->isVisible();
+        prompt->button()->click();
+    });
+    EXPECT_EQ(prompts.daysBack(), 30);
+    EXPECT_TRUE(stillOpen);
+
+    auto w = open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_GT(w->List1(1)->count(), 0);
+    w->List1(1)->item(0)->setCheckState(Qt::Checked);
+    for (QWidget* focus : {static_cast<QWidget*>(w->Text1(0)), static_cast<QWidget*>(w->List1(1))}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(w->isVisible()) << focus->objectName().toStdString();
+    }
+    EXPECT_EQ(w->List1(1)->item(0)->checkState(), Qt::Checked);
 }
 
 TEST(SalesReportPrompts, AnswersAsTheUserLeavesThem)

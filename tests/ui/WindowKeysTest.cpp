@@ -112,15 +112,18 @@ std::vector<KeyCase> keyCases()
         {"ReturnableItemFinder",
          [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }, nullptr,
          OnEnter::Stays, Closes, Closes},
+        // The report windows and prompts give Escape no meaning: it would lose the ticks or answer.
         {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); },
-         "Text1_0", OnEnter::MovesOn, Closes, Closes},
+         "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
         {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); },
-         "Text1_0", OnEnter::MovesOn, Closes, Closes},
+         "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
         {"SalesReportCriteria",
          [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }, "Text1_0",
-         OnEnter::MovesOn, Closes, Closes},
+         OnEnter::MovesOn, Closes, StaysOpen},
         {"QuantityRangePrompt", made<salesreports::QuantityRangePrompt>, "Text1_0", OnEnter::MovesOn, StaysOpen,
          StaysOpen},
+        {"ContentChoicePrompt", made<salesreports::ContentChoicePrompt>, nullptr, OnEnter::Stays, StaysOpen, StaysOpen},
+        {"DaysBackPrompt", made<salesreports::DaysBackPrompt>, "Text1_0", OnEnter::MovesOn, StaysOpen, StaysOpen},
     };
 }
 
