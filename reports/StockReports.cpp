@@ -370,7 +370,7 @@ void BuildWastageReport(ReportContext& r, const StockCriteria& c)
                      money(st.column(8))});
         returned += st.column(6).toInt64();
         difference += st.column(7).toInt64();
-        value += cents(st.column(8).toDouble());
+        value += st.column(8).toDouble(); // the values are added, the total rounded when shown
     });
     if (!wastage.any()) {
         tg.WriteParagraph("Δεν υπάρχουν φθορές για το παραπάνω διάστημα");

@@ -180,6 +180,23 @@ TEST_F(StockReportTest, WastageCellsStayInsideTheirColumnsOnThePage)
         EXPECT_TRUE(drawn.contains(QString::fromUtf8(word))) << word << "\n" << drawn.join(' ').toStdString();
 }
 
+// The value total adds the values and is rounded when shown: two differences worth 0,125
+// each show 0,13 apiece and total 0,25, not the 0,26 of their rounded cells.
+TEST_F(StockReportTest, WastageValueTotalAddsTheValuesNotTheirRoundedCells)
+{
+    press(10, "W1", "ΠΕΡΙΟΔΙΚΟ", 1);
+    press(11, "W2", "ΕΒΔΟΜΑΔΙΑΙΟ", 1);
+    exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 0.125");
+    exec("INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs)"
+         " VALUES (1, 10, '2026-12-10 00:00:00', 0), (2, 11, '2026-12-11 00:00:00', 0)");
+    criteria.dateFromText = "1/12/2026";
+    criteria.dateToText = "13/12/2026";
+    run("7");
+    EXPECT_EQ(rows(),
+              (Lines{"||||||||| @", "1|10/12/2026|ΠΕΡΙΟΔΙΚΟ|KW1|ΤΕΥΧΟΣ W1|1|0,13|0|1|0,13 @0 +",
+                     "2|11/12/2026|ΕΒΔΟΜΑΔΙΑΙΟ|KW2|ΤΕΥΧΟΣ W2|1|0,13|0|1|0,13 @14803422 +", "|||||||0|2|0,25 @ +"}));
+}
+
 class PressNoteReportTest : public StockReportTest {
 protected:
     void SetUp() override
