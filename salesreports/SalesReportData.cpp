@@ -650,8 +650,10 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
 {
     // Stock at the end of the day: purchases up to it, less the sales and supplier returns,
     // plus the customer returns. An item is listed once, under the description and category
-    // of its latest purchase up to the date; without a catalogue row it costs 0. Codes meet
-    // without regard to case, as everywhere in the store.
+    // of its latest purchase up to the date, among those in the chosen categories when some
+    // are chosen (an item bought in a chosen category is listed however it was bought later);
+    // without a catalogue row it costs 0. Codes meet without regard to case, as everywhere in
+    // the store.
     const std::string dayAfter = dbDate(date.addDays(1));
     struct Sums {
         int64_t bought = 0, moved = 0;
@@ -698,9 +700,9 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
                       " SELECT Kvdikos, Perigrafh, KATHGORIA_PROIONTOS,"
                       "  row_number() OVER (PARTITION BY Kvdikos ORDER BY Hmeromhnia_Deltioy DESC, AA DESC) AS n"
                       " FROM Eidos WHERE Hmeromhnia_Deltioy >= ? AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0"
-                      " AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0) WHERE n = 1";
+                      " AND Exei_epistraffei = 0 AND EinaiTyposOrZentara = 0";
     sql += inList("KATHGORIA_PROIONTOS", categories, params);
-    sql += " ORDER BY KATHGORIA_PROIONTOS, Perigrafh, Kvdikos";
+    sql += ") WHERE n = 1 ORDER BY KATHGORIA_PROIONTOS, Perigrafh, Kvdikos";
     std::vector<StockAtDateRow> out;
     Statement listed = db_.prepare(sql);
     listed.bindAll(params);

@@ -252,5 +252,30 @@ TEST_F(SalesReportsTest, StockAtADateListsACodeOnceAndCostsAnUncataloguedItemNot
     EXPECT_TRUE(has(texts(), "Αξια σε ΦΠΑ 4,5%    = 18,00"));
 }
 
+// The ball was bought as a toy and later as stationery: a chosen category lists it when any
+// of its purchases up to the date is in it, once, under the latest of those purchases.
+TEST_F(SalesReportsTest, StockAtADateListsAnItemInAnyCategoryItWasBoughtIn)
+{
+    purchase(31, "C3", "ΜΠΑΛΑ ΠΛΑΣΤΙΚΗ", "ΧΑΡΤΙΚΑ", "2026-12-02", 1, 6, 10, 6);
+    const Rows stationery = {r("1|A1|ΜΟΛΥΒΙ|8|0,80|6,40|18", P), r("2|C3|ΜΠΑΛΑ ΠΛΑΣΤΙΚΗ|3|6,00|18,00|4,5", N),
+                             r("3|B2|ΤΕΤΡΑΔΙΟ|1|1,00|1,00|18", P)};
+    struct Case {
+        std::vector<std::string> chosen;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {{}, stationery},
+        {{"ΧΑΡΤΙΚΑ"}, stationery},
+        {{"ΠΑΙΧΝΙΔΙΑ", "ΧΑΡΤΙΚΑ"}, stationery},
+        {{"ΠΑΙΧΝΙΔΙΑ"}, {r("1|C3|ΜΠΑΛΑ|3|6,00|18,00|4,5", P)}},
+    };
+    criteria_.fromBox = "03/12/2026";
+    for (const Case& c : cases) {
+        criteria_.categories = c.chosen;
+        run("15");
+        EXPECT_EQ(rows(), c.rows) << ::testing::PrintToString(c.chosen);
+    }
+}
+
 } // namespace
 } // namespace kiostra::test
