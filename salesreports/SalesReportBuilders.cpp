@@ -360,7 +360,8 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
                 if (i + 1 == rows.size())
                     break;
                 const DayItemRow& next = rows[i + 1];
-                if (next.code != keptCode || unitPrice(next.value, next.quantity) != keptUnit)
+                // Unit prices are kept in single precision: 1,05 / 3 and 0,35 / 1 are one price.
+                if (next.code != keptCode || float(unitPrice(next.value, next.quantity)) != float(keptUnit))
                     itemRow();
                 if (next.date != keptDate) {
                     itemRow();

@@ -288,6 +288,44 @@ TEST_F(SalesReportsTest, DailyDetailShowsEachDayOnceWithSubtotals)
     EXPECT_EQ(rows()[1], "!|||Σύνολο|2||3,00 @");
 }
 
+// One item on one day on two receipts: the unit prices are compared as the report keeps them
+// (single precision), so 1,05 for 3 and 0,35 for 1 are one price, and 1,00 for 3 and 0,33
+// for 1 are two.
+TEST_F(SalesReportsTest, DailyDetailJoinsReceiptsOfOneItemAtOneUnitPrice)
+{
+    struct Sale {
+        int pieces;
+        double value;
+    };
+    struct Case {
+        Sale first, second;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {{3, 1.05}, {1, 0.35}, {"1|05/12/2026|C3|ΜΠΑΛΑ|4|0,35|1,40"}},
+        {{7, 0.70}, {1, 0.10}, {"1|05/12/2026|C3|ΜΠΑΛΑ|8|0,10|0,80"}},
+        {{3, 0.30}, {6, 0.60}, {"1|05/12/2026|C3|ΜΠΑΛΑ|9|0,10|0,90"}},
+        {{6, 1.38}, {2, 0.46}, {"1|05/12/2026|C3|ΜΠΑΛΑ|8|0,23|1,84"}},
+        {{3, 1.00}, {1, 0.33}, {"1|05/12/2026|C3|ΜΠΑΛΑ|3|0,33|1,00", "2||C3|ΜΠΑΛΑ|1|0,33|0,33"}},
+        {{2, 2.00}, {1, 1.50}, {"1|05/12/2026|C3|ΜΠΑΛΑ|2|1,00|2,00", "2||C3|ΜΠΑΛΑ|1|1,50|1,50"}},
+    };
+    for (const Case& c : cases) {
+        db_->execute("DELETE FROM Eidh_timologioy WHERE AA >= 40");
+        document(40, 1, "2026-12-05", c.first.value, "ΜΑΡΙΑ");
+        line(40, 40, 3, "C3", "ΜΠΑΛΑ", c.first.pieces, c.first.value);
+        document(41, 1, "2026-12-05", c.second.value, "ΜΑΡΙΑ");
+        line(41, 41, 3, "C3", "ΜΠΑΛΑ", c.second.pieces, c.second.value);
+        run("4", QDate(2026, 12, 5), QDate(2026, 12, 5));
+        Rows items;
+        for (const std::string& row : rows())
+            if (row[0] != '!' && row[0] != '|')
+                items.push_back(row.substr(0, row.find(" @")));
+        EXPECT_EQ(items, c.rows) << c.first.pieces << " for " << c.first.value << ", " << c.second.pieces << " for "
+                                 << c.second.value;
+        db_->execute("DELETE FROM Timologio WHERE AA >= 40");
+    }
+}
+
 TEST_F(SalesReportsTest, PurchasesPerCategoryWithVatBlocksThatKeepLargeAmountsWhole)
 {
     purchase(40, "C3", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", "2026-12-02", 5, 250000.00, 300000.00, 6);
