@@ -1,10 +1,12 @@
 #include "platform/Database.h"
 
 #include "platform/GreekText.h"
+#include "platform/Log.h"
 #include "platform/Recordset.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace kiostra {
@@ -304,6 +306,27 @@ std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& f
     d->execute("BEGIN EXCLUSIVE");
     d->execute("COMMIT");
     return d;
+}
+
+void Database::whileRunning(std::function<bool()> keepGoing, int steps)
+{
+    keepGoing_ = std::move(keepGoing);
+    if (!keepGoing_) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        db_, std::max(1, steps),
+        [](void* self) -> int {
+            // Nothing may be thrown through the engine: a failure to answer stops the statement.
+            try {
+                return static_cast<Database*>(self)->keepGoing_() ? 0 : 1;
+            } catch (...) {
+                logCaught("a running statement's check");
+                return 1;
+            }
+        },
+        this);
 }
 
 namespace {

@@ -127,6 +127,10 @@ public:
     // (pages copied, pages in all) after each step; a throw from `progress` abandons the copy.
     void backupInto(const std::filesystem::path& target, const std::function<void(int done, int total)>& progress = {});
 
+    // While a statement runs, `keepGoing` is asked about every `steps` engine steps; false
+    // interrupts the statement, which then fails. Nothing (an empty function) stops asking.
+    void whileRunning(std::function<bool()> keepGoing, int steps = 1000);
+
     // Opens `file` holding it exclusively: no other connection may have it open meanwhile.
     // Throws DbError FileInUse when another process has the store open.
     static std::unique_ptr<Database> openExclusive(const std::filesystem::path& file);
@@ -143,6 +147,7 @@ private:
     std::filesystem::path path_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
+    std::function<bool()> keepGoing_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.

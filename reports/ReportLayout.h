@@ -47,6 +47,15 @@ public:
     std::string ShadePeach = kShadePeach;
     // Shows or hides the window's "print on the dot-matrix printer" item (stock window only).
     std::function<void(bool)> showDotMatrixItem;
+    // Set by a window that shows itself while building: lets its events run when the build
+    // has held them back long enough, and unwinds the builder once the user closed it.
+    std::function<void()> eventsHook;
+    // A builder calls this in a loop that may run long without finishing a page.
+    void letEventsRun() const
+    {
+        if (eventsHook)
+            eventsHook();
+    }
 
     // Portrait A4, margins 350 / 850 / 450 twips, "Arial greek" 11, header font "arial greek"
     // 13; the supplier windows also set the bottom margin to 850.

@@ -33,6 +33,10 @@ struct BuildStopped {};
 
 // While a shown window builds, events run at a page completion at most this often.
 constexpr qint64 kEventsEveryMs = 100;
+// A build that has not laid out page 1 by then shows its window all the same.
+constexpr qint64 kShowBeforePageOneMs = 300;
+// Engine steps between two looks at the clock while a statement of the report runs.
+constexpr int kStepsBetweenLooks = 2000;
 // How long a shown window waits for the window system to put it on the screen.
 constexpr qint64 kExposeWaitMs = 500;
 
@@ -204,6 +208,15 @@ void ReportPreviewWindow::InitPreviewWindow()
         // Reports only read: the connection refuses any write.
         context_->ReportDb = openCurrentStoreForReading();
     }
+    if (spec_.showWhileBuilding) {
+        // A long statement or a long loop between two pages keeps the window alive too.
+        if (context_->ReportDb)
+            context_->ReportDb->whileRunning([this] { return LetEventsRun(); }, kStepsBetweenLooks);
+        context_->eventsHook = [this] {
+            if (!LetEventsRun())
+                throw BuildStopped{};
+        };
+    }
     if (spec_.hideDotMatrixItem)
         if (QAction* a = printItem(6))
             a->setVisible(false);
@@ -259,10 +272,16 @@ void ReportPreviewWindow::DispatchReport()
         } catch (const BuildStopped&) {
             stopRequested_ = true;
         } catch (const std::exception& e) {
-            // Builders handle no errors: what was written so far stays in the preview.
-            if (control_->DocumentOpen())
-                control_->EndDocument();
-            messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
+            if (stopWanted()) {
+                // The statement running when the user closed the window was interrupted.
+                stopRequested_ = true;
+            } else {
+                // Builders handle no errors: what was written so far stays in the preview.
+                if (control_->DocumentOpen())
+                    control_->EndDocument();
+                messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle,
+                               MsgIcon::Critical);
+            }
         }
         break;
     }
@@ -303,6 +322,28 @@ void ReportPreviewWindow::PageCompleted()
     sinceEvents_.restart();
     if (stopRequested_ || !isVisible())
         throw BuildStopped{};
+}
+
+bool ReportPreviewWindow::LetEventsRun()
+{
+    if (!building_)
+        return true;
+    if (stopWanted())
+        return false;
+    if (!spec_.showWhileBuilding || inEvents_)
+        return true;
+    if (sinceEvents_.elapsed() < (shownWhileBuilding_ ? kEventsEveryMs : kShowBeforePageOneMs))
+        return true;
+    inEvents_ = true;
+    if (!shownWhileBuilding_) {
+        ShowWhileBuilding(); // with the pages so far, none yet: the user sees it is at work
+    } else {
+        control_->ShowPagesSoFar();
+        QApplication::processEvents();
+    }
+    inEvents_ = false;
+    sinceEvents_.restart();
+    return !stopWanted();
 }
 
 void ReportPreviewWindow::ShowWhileBuilding()

@@ -128,7 +128,9 @@ private:
     void SetPageFooter();
     void UpdatePrintItems();
     void PageCompleted();
+    bool LetEventsRun();
     void ShowWhileBuilding();
+    bool stopWanted() const { return stopRequested_ || (shownWhileBuilding_ && !isVisible()); }
 
     PreviewWindowSpec spec_;
     Messages& messages_;
@@ -145,6 +147,7 @@ private:
     bool stopRequested_ = false;
     bool stopped_ = false;
     bool shownWhileBuilding_ = false;
+    bool inEvents_ = false;
     int pagesBegun_ = 0;
     QElapsedTimer sinceEvents_;
 };

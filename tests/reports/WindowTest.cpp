@@ -552,6 +552,64 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
     }
 }
 
+// A build that lays out no page for a long time, in one long statement or in a long loop of
+// short ones, still shows its window, repaints it and stops when the user closes it.
+TEST_F(BuildWhileShownTest, ALongStretchWithoutAPageKeepsTheWindowAliveAndClosable)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ReportContext&)> work; // long unless stopped
+    };
+    const Case cases[] = {
+        {"one statement",
+         [](ReportContext& r) {
+             r.ReportDb->scalar("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000000)"
+                                " SELECT count(*) FROM n");
+         }},
+        {"many short statements",
+         [](ReportContext& r) {
+             for (int i = 0; i < 3000000; ++i) {
+                 r.ReportDb->scalar("SELECT ?", {i});
+                 r.letEventsRun();
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        bool shownWhileWorking = false, workEnded = false;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* w = dynamic_cast<ReportPreviewWindow*>(top);
+                if (w && w->isVisible() && w->building() && !shownWhileWorking) {
+                    shownWhileWorking = true;
+                    w->close();
+                }
+            }
+        });
+        user.start();
+        QElapsedTimer took;
+        took.start();
+        ReportEntry stuck{{"1"}, [&](ReportContext& r) {
+                              r.SetupReportPage();
+                              r.Tg.StartDocument();
+                              c.work(r);
+                              workEnded = true;
+                              r.Tg.EndDocument();
+                          }};
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({stuck})), nullptr, messages);
+        user.stop();
+        EXPECT_TRUE(shownWhileWorking) << c.how;
+        EXPECT_FALSE(workEnded) << c.how;
+        EXPECT_LT(took.elapsed(), 5000) << c.how;
+        EXPECT_TRUE(w->stopped()) << c.how;
+        EXPECT_FALSE(w->isVisible()) << c.how;
+        EXPECT_EQ(w->context().ReportDb, nullptr) << c.how;
+        EXPECT_TRUE(messages.shown.empty()) << c.how << ": " << (messages.shown.empty() ? "" : messages.last().text);
+    }
+}
+
 TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithAMessage)
 {
     auto w = std::make_unique<ReportPreviewWindow>(
