@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,28 +41,40 @@ Period requestPeriod(); // DateFrom to DateTo of the request
 
 // The rows of a report ordered by date first, read one day at a time: the same rows in the
 // same order as one read of the whole period, but the first page need not wait for the
-// grouping of the whole period.
+// grouping of the whole period. Days without lines are skipped by asking for the next day
+// that has any, so a long period costs what its lines cost, not what its calendar does.
 template <class Row> class DayByDay {
 public:
-    DayByDay(const Period& period, std::function<std::vector<Row>(const Period&)> read)
-            : day_(period.from), last_(period.to), read_(std::move(read))
+    using NextDay = std::function<std::optional<QDate>(const QDate& from, const QDate& to)>;
+    DayByDay(const Period& period, NextDay nextDay, std::function<std::vector<Row>(const Period&)> read,
+             std::function<void()> between = {})
+            : day_(period.from), last_(period.to), nextDay_(std::move(nextDay)), read_(std::move(read)),
+              between_(std::move(between))
     {}
     // The rows of the next day that has any; empty once the period is over.
     std::vector<Row> next()
     {
         while (day_.isValid() && day_ <= last_) {
-            const Period one{day_, day_};
-            day_ = day_.addDays(1);
+            if (between_)
+                between_();
+            const std::optional<QDate> found = nextDay_(day_, last_);
+            if (!found || !found->isValid() || *found < day_ || *found > last_)
+                break;
+            const Period one{*found, *found};
+            day_ = found->addDays(1);
             std::vector<Row> rows = read_(one);
             if (!rows.empty())
                 return rows;
         }
+        day_ = QDate();
         return {};
     }
 
 private:
     QDate day_, last_;
+    NextDay nextDay_;
     std::function<std::vector<Row>(const Period&)> read_;
+    std::function<void()> between_;
 };
 
 inline std::string trimmed(const std::string& s)

@@ -302,7 +302,9 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
     const Period period = requestPeriod();
     bool first = true;
     for (const Section& s : sections) {
-        DayByDay<DayItemRow> days(period, [&](const Period& day) { return data.dayItems(s.kind, day, codes); });
+        DayByDay<DayItemRow> days(
+            period, [&](const QDate& from, const QDate& to) { return data.nextLineDay(s.kind, from, to); },
+            [&](const Period& day) { return data.dayItems(s.kind, day, codes); }, [&r] { r.letEventsRun(); });
         std::vector<DayItemRow> rows = days.next();
         if (first) {
             r.TableFormat = ">700|1300|2100|3600|>800|>1300|>1500";
@@ -629,9 +631,10 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
     };
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
-        DayByDay<LineGroup> days(q->period, [&](const Period& day) {
-            return data.lineGroups(kKinds[s], day, q->categories, q->codes, true).rest();
-        });
+        DayByDay<LineGroup> days(
+            q->period, [&](const QDate& from, const QDate& to) { return data.nextLineDay(kKinds[s], from, to); },
+            [&](const Period& day) { return data.lineGroups(kKinds[s], day, q->categories, q->codes, true).rest(); },
+            [&r] { r.letEventsRun(); });
         std::vector<LineGroup> rows = days.next();
         if (!startSection(r, titles[s], rows.empty(), kNoneInPeriod[s] + lb, "||||||||"))
             continue;

@@ -389,6 +389,26 @@ RowRuns<SaleLine> SalesReportData::saleLines(DocumentKind kind, const Period& pe
     });
 }
 
+std::optional<QDate> SalesReportData::nextLineDay(DocumentKind kind, const QDate& from, const QDate& to)
+{
+    // The documents in date order from `from` on, through their date index, until one has a
+    // live line: each call reads on from where the last one found its day.
+    Params params;
+    const std::string sql = "SELECT t.Hmeromhnia FROM Timologio t"
+                            " CROSS JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy WHERE " +
+        periodCondition("t.Hmeromhnia", Period{from, to}, params) + " AND t.einaiDiagrameno = 0 AND " +
+        kindCondition(kind) +
+        " AND EXISTS (SELECT 1 FROM Eidh_timologioy l WHERE l.AA_timologioy = t.AA AND l.einaiDiagrameno = 0)"
+        " ORDER BY t.Hmeromhnia LIMIT 1";
+    Statement& st = db_.cached(sql);
+    st.bindAll(params);
+    std::optional<QDate> day;
+    if (st.step())
+        day = dateOf(st.column(0));
+    st.reset();
+    return day;
+}
+
 std::vector<DayItemRow> SalesReportData::dayItems(DocumentKind kind, const Period& period,
                                                   const std::vector<std::string>& codes)
 {

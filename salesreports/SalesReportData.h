@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +172,8 @@ public:
     // Every line with an item row, by description (then by line value for sales).
     RowRuns<SaleLine> saleLines(DocumentKind kind, const Period& period, const std::vector<std::string>& codes,
                                 Content content);
+    // The first day from `from` to `to` with a live line on a live document of the kind.
+    std::optional<QDate> nextLineDay(DocumentKind kind, const QDate& from, const QDate& to);
     // Lines of one document agreeing in item, description, quantity and value, by date and
     // description.
     std::vector<DayItemRow> dayItems(DocumentKind kind, const Period& period, const std::vector<std::string>& codes);

@@ -3,6 +3,8 @@
 #include "salesreports/SalesReportData.h"
 #include "tests/salesreports/SalesReportsFixture.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -323,6 +325,24 @@ TEST_F(SalesReportsTest, DailyDetailJoinsReceiptsOfOneItemAtOneUnitPrice)
         EXPECT_EQ(items, c.rows) << c.first.pieces << " for " << c.first.value << ", " << c.second.pieces << " for "
                                  << c.second.value;
         db_->execute("DELETE FROM Timologio WHERE AA >= 40");
+    }
+}
+
+// 1026 typed for 2026: a thousand years of calendar around a few days of lines. The reports
+// read day by day cost what the lines cost, and print what the true period prints.
+TEST_F(SalesReportsTest, AMistypedThousandYearPeriodBuildsAsFastAsItsLines)
+{
+    for (const char* number : {"4", "8"}) {
+        run(number, QDate(2026, 12, 1), QDate(2026, 12, 31));
+        const Rows expected = rows();
+        ASSERT_GT(expected.size(), 5u) << number;
+        QElapsedTimer took;
+        took.start();
+        run(number, QDate(1026, 1, 1), QDate(2026, 12, 31));
+        EXPECT_LT(took.elapsed(), 3000) << "report " << number;
+        EXPECT_EQ(rows(), expected) << "report " << number;
+        EXPECT_TRUE(tg_->ended()) << "report " << number;
+        EXPECT_TRUE(messages_.shown.empty()) << "report " << number;
     }
 }
 
