@@ -32,7 +32,7 @@ inline bool FourDecimalPrices = false;
 
 // Windows and their hand-overs.
 inline bool SalesWindowOpen = false;
-inline bool EventsLive = false;
+inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
 inline std::string ReportNumber;
 inline QDate DateFrom;
 inline QDate DateTo;
@@ -49,5 +49,17 @@ std::string currentStorePath();
 
 // Back to the values of a process start (tests).
 void resetSharedState();
+
+// A window filling its own boxes keeps their change handlers (and its finders' searches)
+// quiet: EventsLive is off for the scope's life and on again when it ends, however it ends.
+// A window's load holds one over its whole body, so that its handlers start only once it is
+// ready.
+class QuietEvents {
+public:
+    QuietEvents() { EventsLive = false; }
+    ~QuietEvents() { EventsLive = true; }
+    QuietEvents(const QuietEvents&) = delete;
+    QuietEvents& operator=(const QuietEvents&) = delete;
+};
 
 } // namespace kiostra

@@ -89,12 +89,13 @@ void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work)
         return;
     work.roundedCost = RoundToCents(*unit);
     work.retail = *retail;
-    EventsLive = false;
-    work.profitPercent = 0;
-    if (work.retail != 0 && work.roundedCost != 0)
-        work.profitPercent = (work.retail / work.roundedCost - 1) * 100;
-    form.box[box::ProfitPercent] = regional::format(work.profitPercent, "###,##0.00");
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        work.profitPercent = 0;
+        if (work.retail != 0 && work.roundedCost != 0)
+            work.profitPercent = (work.retail / work.roundedCost - 1) * 100;
+        form.box[box::ProfitPercent] = regional::format(work.profitPercent, "###,##0.00");
+    }
 }
 
 void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& messages)

@@ -500,14 +500,13 @@ void ReceiptWindow::putLine(int tableRow, const std::array<std::string, col::Cou
 
 void ReceiptWindow::resetEntryBoxes()
 {
-    EventsLive = false;
+    const QuietEvents quiet;
     for (int i : {box::ItemCode, box::Title, box::IssueCode, box::IssueDescription, box::IssueNumber})
         text(i)->clear();
     for (int i : {box::Price, box::Quantity, box::Minimum, box::Df})
         setText(i, "0");
     setText(box::Commission, storesettings::readCommission());
     tick_->setChecked(false);
-    EventsLive = true;
 }
 
 void ReceiptWindow::dropChosenLine()
@@ -528,10 +527,11 @@ void ReceiptWindow::chooseRow(int row)
     try {
         // The single click first.
         dropChosenLine();
-        EventsLive = false;
-        for (int i = box::ItemCode; i <= box::Df; ++i)
-            text(i)->clear();
-        EventsLive = true;
+        {
+            const QuietEvents quiet;
+            for (int i = box::ItemCode; i <= box::Df; ++i)
+                text(i)->clear();
+        }
         auto cell = [this, row](int c) {
             auto* item = grid_->item(row, c);
             return item ? item->text() : QString();
@@ -544,16 +544,17 @@ void ReceiptWindow::chooseRow(int row)
                 chosenLineId_ = lineAa;
                 mode_ = chosen.mode;
                 before_ = {wholeInCell(row, col::Quantity), gridDf};
-                EventsLive = false;
-                const int boxesFromGrid[] = {box::ItemCode, box::Title,    box::IssueCode,  box::IssueDescription,
-                                             box::Price,    box::Quantity, box::IssueNumber};
-                for (int k = 0; k < 7; ++k)
-                    text(boxesFromGrid[k])->setText(cell(col::ItemCode + k));
-                text(box::Df)->setText(cell(col::Df));
-                tick_->setChecked(chosen.rows.watchMinimum);
-                setText(box::Minimum, std::to_string(chosen.rows.minimum));
-                setText(box::Commission, regional::format(chosen.rows.commission, "##0.0"));
-                EventsLive = true;
+                {
+                    const QuietEvents quiet;
+                    const int boxesFromGrid[] = {box::ItemCode, box::Title,    box::IssueCode,  box::IssueDescription,
+                                                 box::Price,    box::Quantity, box::IssueNumber};
+                    for (int k = 0; k < 7; ++k)
+                        text(boxesFromGrid[k])->setText(cell(col::ItemCode + k));
+                    text(box::Df)->setText(cell(col::Df));
+                    tick_->setChecked(chosen.rows.watchMinimum);
+                    setText(box::Minimum, std::to_string(chosen.rows.minimum));
+                    setText(box::Commission, regional::format(chosen.rows.commission, "##0.0"));
+                }
                 command(cmd::Modify)->setEnabled(true);
                 command(cmd::Delete)->setEnabled(mode_ == ChangeMode::Full);
                 if (mode_ == ChangeMode::IncreaseOnly) {
@@ -568,7 +569,6 @@ void ReceiptWindow::chooseRow(int row)
             }
         }
     } catch (const std::exception& e) {
-        EventsLive = true;
         messages_.show(std::string("Λάθος κατά την επιλογή της γραμμής\r") + e.what(), "Προσοχή", MsgIcon::Critical);
     }
 }
@@ -633,14 +633,15 @@ void ReceiptWindow::repair()
 
 void ReceiptWindow::clearEntry()
 {
-    EventsLive = false;
-    for (int i = box::ItemCode; i <= box::Df; ++i) {
-        text(i)->clear();
-        text(i)->setEnabled(true);
+    {
+        const QuietEvents quiet;
+        for (int i = box::ItemCode; i <= box::Df; ++i) {
+            text(i)->clear();
+            text(i)->setEnabled(true);
+        }
+        setText(box::Df, "0");
+        setText(box::DfTotal, "0");
     }
-    setText(box::Df, "0");
-    setText(box::DfTotal, "0");
-    EventsLive = true;
     command(cmd::Modify)->setEnabled(false);
     command(cmd::Delete)->setEnabled(false);
     mode_ = ChangeMode::None;
@@ -668,9 +669,10 @@ void ReceiptWindow::print(BusyScope& busy)
 void ReceiptWindow::openTitleFinder()
 {
     titleFinder_->seed(text(box::Title)->text());
-    EventsLive = false;
-    text(box::Title)->clear();
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        text(box::Title)->clear();
+    }
     titleFinder_->exec();
     if (!text(box::Title)->text().isEmpty()) {
         text(box::IssueCode)->setFocus();
@@ -733,17 +735,18 @@ void ReceiptWindow::boxLeft(int index)
                 break;
             }
             const IssueLookup r = LookupIssueCode(*db_, code.toStdString(), messages_);
-            EventsLive = false;
-            if (r.publication && IssueCodeLayoutOk(code.toStdString())) {
-                const Publication& p = *r.publication;
-                setText(box::Title, p.title);
-                setText(box::Price, regional::format(p.price, "###,###,###,##0.00"));
-                tick_->setChecked(p.watchMinimum);
-                setText(box::Minimum, regional::format(double(p.minimum), "###,##0"));
-                setText(box::Commission, regional::format(p.commission, "##0.0"));
+            {
+                const QuietEvents quiet;
+                if (r.publication && IssueCodeLayoutOk(code.toStdString())) {
+                    const Publication& p = *r.publication;
+                    setText(box::Title, p.title);
+                    setText(box::Price, regional::format(p.price, "###,###,###,##0.00"));
+                    tick_->setChecked(p.watchMinimum);
+                    setText(box::Minimum, regional::format(double(p.minimum), "###,##0"));
+                    setText(box::Commission, regional::format(p.commission, "##0.0"));
+                }
+                setText(box::ItemCode, r.itemCode);
             }
-            setText(box::ItemCode, r.itemCode);
-            EventsLive = true;
             if (!r.found)
                 messages_.show("Το έντυπο δεν βρέθηκε στη λίστα ", "Αγνωστο έντυπο", MsgIcon::Information);
             break;
@@ -772,7 +775,6 @@ void ReceiptWindow::boxLeft(int index)
         default: break;
         }
     } catch (const std::exception& e) {
-        EventsLive = true;
         messages_.show(std::string("Λάθος\r") + e.what(), "Προσοχή", MsgIcon::Critical);
     }
 }

@@ -309,20 +309,21 @@ void ReturnsWindow::build()
 
 void ReturnsWindow::initReturnsWindow()
 {
-    EventsLive = false;
-    for (QLineEdit* b : text1_) {
-        b->clear();
-        SetUpperCase(b);
+    {
+        const QuietEvents quiet;
+        for (QLineEdit* b : text1_) {
+            b->clear();
+            SetUpperCase(b);
+        }
+        text1_[box::Date]->setText(qs(regional::formatDate(MinuteClockNow().date())));
+        for (int i : {box::Price, box::Stock}) {
+            text1_[size_t(i)]->setText("0");
+            SetDigitsOnly(text1_[size_t(i)]);
+        }
+        // The price is the issue's own: only the list button opens it for typing.
+        text1_[box::Price]->setEnabled(false);
+        setupReturnGrid();
     }
-    text1_[box::Date]->setText(qs(regional::formatDate(MinuteClockNow().date())));
-    for (int i : {box::Price, box::Stock}) {
-        text1_[size_t(i)]->setText("0");
-        SetDigitsOnly(text1_[size_t(i)]);
-    }
-    // The price is the issue's own: only the list button opens it for typing.
-    text1_[box::Price]->setEnabled(false);
-    setupReturnGrid();
-    EventsLive = true;
     setReturnEntryEnabled(false);
 }
 
@@ -367,11 +368,12 @@ void ReturnsWindow::setupReturnGrid()
     LayOutNoteGrid(grid_, kColumns, 1440.0 / std::max(1, logicalDpiX()));
     ensureRows(kSetupRows);
 
-    EventsLive = false;
-    for (int i = box::Code; i <= box::TotalReturned; ++i)
-        text1_[size_t(i)]->clear();
-    setReturnEntryEnabled(false);
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        for (int i = box::Code; i <= box::TotalReturned; ++i)
+            text1_[size_t(i)]->clear();
+        setReturnEntryEnabled(false);
+    }
     text1_[box::TotalPieces]->setText("0");
     itemTag_.clear();
     text1_[box::Copies]->clear();
@@ -410,7 +412,7 @@ void ReturnsWindow::loadReturnLines()
 
 void ReturnsWindow::setReturnEntryEnabled(bool on)
 {
-    EventsLive = false;
+    const QuietEvents quiet;
     for (int i : {box::Code, box::Title, box::IssueCode, box::Copies})
         text1_[size_t(i)]->setEnabled(on);
     text1_[box::Stock]->setEnabled(false);
@@ -421,7 +423,6 @@ void ReturnsWindow::setReturnEntryEnabled(bool on)
         command_[button::Change]->setEnabled(false);
         command_[button::Delete]->setEnabled(false);
     }
-    EventsLive = true;
 }
 
 void ReturnsWindow::refreshTotals()
@@ -445,7 +446,6 @@ void ReturnsWindow::run(void (ReturnsWindow::*action)())
         (this->*action)();
     } catch (const std::exception& e) {
         // Whatever an action did not foresee: the window stays usable.
-        EventsLive = true;
         messages_.show(std::string("Λάθος με αριθμό ") + errorText(e) + "\r" + kErrorDescription + e.what(),
                        "Προσοχή λάθος", MsgIcon::Critical);
     }
@@ -568,16 +568,16 @@ void ReturnsWindow::addLine()
             ensureRows(gridRows() + 1);
         grid_->setCurrentCell(nextRow_ - 1, 0);
 
-        EventsLive = false;
-        for (int i : {box::Code, box::Title, box::IssueCode, box::Description, box::IssueNumber, box::Copies})
-            text1_[size_t(i)]->clear();
-        text1_[box::Price]->setText("0");
-        text1_[box::Stock]->setText("0");
-        EventsLive = true;
+        {
+            const QuietEvents quiet;
+            for (int i : {box::Code, box::Title, box::IssueCode, box::Description, box::IssueNumber, box::Copies})
+                text1_[size_t(i)]->clear();
+            text1_[box::Price]->setText("0");
+            text1_[box::Stock]->setText("0");
+        }
         busy.end();
         text1_[box::Title]->setFocus();
     } catch (const std::exception& e) {
-        EventsLive = true;
         auto* db = dynamic_cast<const DbError*>(&e);
         if (db && db->number() == dberr::DuplicateKey)
             messages_.show("Το είδος με αυτά τα στοιχεία έχει καταχωρηθεί ξανά", "Προσοχή", MsgIcon::Information);
@@ -613,11 +613,12 @@ void ReturnsWindow::pickRow(int row)
         }
         command_[button::Change]->setEnabled(true);
         command_[button::Delete]->setEnabled(true);
-        EventsLive = false;
-        for (int c = col::Code; c <= col::IssueNumber; ++c)
-            text1_[size_t(box::Code + c - col::Code)]->setText(qs(cell(row, c)));
-        text1_[box::Copies]->setText(qs(cell(row, col::Returned)));
-        EventsLive = true;
+        {
+            const QuietEvents quiet;
+            for (int c = col::Code; c <= col::IssueNumber; ++c)
+                text1_[size_t(box::Code + c - col::Code)]->setText(qs(cell(row, c)));
+            text1_[box::Copies]->setText(qs(cell(row, col::Returned)));
+        }
         pickedLine_ = lineId;
         itemTag_ = std::to_string(picked->itemId);
         for (int i = box::Code; i <= box::Price; ++i)
@@ -625,7 +626,6 @@ void ReturnsWindow::pickRow(int row)
         priceTag_ = str(text1_[box::Price]->text());
         qtyTag_ = str(text1_[box::Copies]->text());
     } catch (const std::exception& e) {
-        EventsLive = true;
         messages_.show(std::string("Η γραμμή δεν διαβάστηκε.\r") + kErrorDescription + e.what(), "Προσοχή",
                        MsgIcon::Critical);
     }
@@ -701,11 +701,12 @@ void ReturnsWindow::openBuilder()
 void ReturnsWindow::emptyEntryBoxes()
 {
     const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
-    EventsLive = false;
-    for (int i = box::Code; i <= box::Copies; ++i)
-        text1_[size_t(i)]->clear();
-    itemTag_.clear();
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        for (int i = box::Code; i <= box::Copies; ++i)
+            text1_[size_t(i)]->clear();
+        itemTag_.clear();
+    }
 }
 
 IssueCodeBuilder& ReturnsWindow::builder()
@@ -745,11 +746,12 @@ ReturnableItemFinder& ReturnsWindow::returnableFinder()
             text1_[box::Stock]->setText(qs(regional::format(double(e.stock), kMoney)));
         };
         returnable_->onEscape = [this] {
-            EventsLive = false;
-            for (int i = box::Code; i <= box::Stock; ++i)
-                text1_[size_t(i)]->clear();
-            itemTag_.clear();
-            EventsLive = true;
+            {
+                const QuietEvents quiet;
+                for (int i = box::Code; i <= box::Stock; ++i)
+                    text1_[size_t(i)]->clear();
+                itemTag_.clear();
+            }
         };
     }
     return *returnable_;
@@ -777,10 +779,11 @@ void ReturnsWindow::titleEnter()
 void ReturnsWindow::descriptionEnter()
 {
     ReceivedIssueFinder& f = issueFinder(IssueFinderKind::ByDescription);
-    EventsLive = false;
-    f.box(issueFinderBox::Title)->setText(text1_[box::Title]->text());
-    f.box(issueFinderBox::Search)->setText(text1_[box::Description]->text());
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        f.box(issueFinderBox::Title)->setText(text1_[box::Title]->text());
+        f.box(issueFinderBox::Search)->setText(text1_[box::Description]->text());
+    }
     f.activate();
     showModal(f);
     if (text1_[box::IssueCode]->text().isEmpty())
@@ -828,7 +831,7 @@ void ReturnsWindow::leaveBox(int index)
             qWarning("stock refresh: %s", e.what());
         }
     }
-    EventsLive = true;
+    EventsLive = true; // leaving a box ends with the handlers live
 }
 
 void ReturnsWindow::issueLookup()
@@ -871,7 +874,7 @@ bool ReturnsWindow::runIssueLookup()
         identify();
     }
     if (!itemTag_.empty()) {
-        EventsLive = false;
+        const QuietEvents quiet;
         lookupReturnItem(3);
     }
     return true;
@@ -884,16 +887,17 @@ void ReturnsWindow::lookupReturnItem(int mode)
     if (mode == 2) {
         itemTag_.clear();
         ReturnableItemFinder& f = returnableFinder();
-        EventsLive = false;
-        f.box(returnableBox::Code)->setText(text1_[box::Code]->text());
-        f.box(returnableBox::Title)->clear();
-        f.box(returnableBox::IssueCode)->clear();
-        EventsLive = true;
+        {
+            const QuietEvents quiet;
+            f.box(returnableBox::Code)->setText(text1_[box::Code]->text());
+            f.box(returnableBox::Title)->clear();
+            f.box(returnableBox::IssueCode)->clear();
+        }
         f.activate();
         showModal(f);
     }
     auto fill = [this](const ReturnItem& item, bool formattedPrice) {
-        EventsLive = false;
+        const QuietEvents quiet;
         text1_[box::Title]->setText(qs(item.title));
         text1_[box::IssueCode]->setText(qs(item.issueCode));
         text1_[box::Description]->setText(qs(item.issueDescription));

@@ -254,9 +254,10 @@ DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& message
     CentreFormWhenShown(this);
     SetUpControls(this);
 
-    EventsLive = false;
-    zeroStock_->setChecked(storesettings::readListZeroStock());
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        zeroStock_->setChecked(storesettings::readListZeroStock());
+    }
     SetUpperCase(box_);
     box_->installEventFilter(this);
     connect(box_, &QLineEdit::textChanged, this, [this] { boxChanged(0); });
