@@ -52,14 +52,27 @@ void resetSharedState();
 
 // A window filling its own boxes keeps their change handlers (and its finders' searches)
 // quiet: EventsLive is off for the scope's life and on again when it ends, however it ends.
-// A window's load holds one over its whole body, so that its handlers start only once it is
-// ready.
+// Switching it on as a step of its own (a window's load ending, a box entered) is no toggle and
+// stays a plain assignment.
 class QuietEvents {
 public:
     QuietEvents() { EventsLive = false; }
     ~QuietEvents() { EventsLive = true; }
     QuietEvents(const QuietEvents&) = delete;
     QuietEvents& operator=(const QuietEvents&) = delete;
+};
+
+// The other way round, for a finder that searches as it is typed in while it shows over a
+// quiet window: EventsLive on for the scope's life, back as it was when it ends.
+class LiveEvents {
+public:
+    LiveEvents() : previous_(EventsLive) { EventsLive = true; }
+    ~LiveEvents() { EventsLive = previous_; }
+    LiveEvents(const LiveEvents&) = delete;
+    LiveEvents& operator=(const LiveEvents&) = delete;
+
+private:
+    bool previous_;
 };
 
 } // namespace kiostra

@@ -486,10 +486,8 @@ bool SalesWindow::load()
         showGrid();
     });
     session_->finder = [run = std::move(session_->finder)](FinderKind kind, int row) {
-        const bool live = EventsLive;
-        EventsLive = true;
+        const LiveEvents live;
         run(kind, row);
-        EventsLive = live;
     };
 
     session_->reset();
@@ -651,9 +649,10 @@ void SalesWindow::gridEdited(QTableWidgetItem* item)
 {
     if (filling_ || !session_ || !EventsLive || !item)
         return;
-    EventsLive = false;
-    guarded([&] { session_->cellEdited(item->row(), item->column(), str(item->text())); });
-    EventsLive = true;
+    {
+        const QuietEvents quiet;
+        guarded([&] { session_->cellEdited(item->row(), item->column(), str(item->text())); });
+    }
     // An edit that the cell's editor commits is shown once the editor has closed: moving the
     // current cell under it while it is still committing would close it twice.
     if (grid_->editing())
@@ -691,18 +690,19 @@ bool SalesWindow::gridKey(QKeyEvent* e)
         if (grid_->currentColumn() == col::Description)
             session_->rightArrowInDescription();
         return false;
-    case Qt::Key_Delete:
-        EventsLive = false;
+    case Qt::Key_Delete: {
+        const QuietEvents quiet;
         guarded([this] { session_->deleteLine(grid_->currentRow()); });
-        EventsLive = true;
+    }
         showSession();
         return true;
     case Qt::Key_F3:
         // The description finder; what it writes stays in the line without a lookup.
         if (session_->finder) {
-            EventsLive = false;
-            guarded([this] { session_->finder(FinderKind::ByDescription, grid_->currentRow()); });
-            EventsLive = true;
+            {
+                const QuietEvents quiet;
+                guarded([this] { session_->finder(FinderKind::ByDescription, grid_->currentRow()); });
+            }
             showSession();
         }
         return true;
