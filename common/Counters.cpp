@@ -2,6 +2,7 @@
 
 #include "common/SharedState.h"
 #include "platform/Database.h"
+#include "platform/ProcessHook.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
@@ -17,8 +18,8 @@ namespace {
 
 std::function<QDateTime()>& clockFunction()
 {
-    static std::function<QDateTime()> clock;
-    return clock;
+    static ProcessHook<std::function<QDateTime()>> clock;
+    return *clock;
 }
 
 // Names reach SQL text only as quoted identifiers made of letters, digits and '_'.

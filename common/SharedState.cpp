@@ -1,6 +1,7 @@
 #include "common/SharedState.h"
 
 #include "platform/Environment.h"
+#include "platform/ProcessHook.h"
 #include "platform/Recordset.h"
 
 namespace kiostra {
@@ -36,6 +37,7 @@ void resetSharedState()
     DocumentToChange = 0;
     ChangeMode = false;
     SerenaSequence = 0;
+    resetProcessHooks();
 }
 
 } // namespace kiostra

@@ -47,7 +47,7 @@ inline uint8_t SerenaSequence = 0; // advanced before every frame; 255 wraps to 
 // The full path of the current store database (program folder + StoreDatabaseFile).
 std::string currentStorePath();
 
-// Back to the values of a process start (tests).
+// Back to the values of a process start, with every ProcessHook (tests).
 void resetSharedState();
 
 // A window filling its own boxes keeps their change handlers (and its finders' searches)

@@ -1,6 +1,7 @@
 #include "items/MinimumQuantities.h"
 
 #include "common/SharedState.h"
+#include "platform/ProcessHook.h"
 
 #include <QApplication>
 
@@ -9,13 +10,13 @@ namespace kiostra::items {
 namespace {
 std::function<void(int)>& tickerHook()
 {
-    static std::function<void(int)> hook;
-    return hook;
+    static ProcessHook<std::function<void(int)>> hook;
+    return *hook;
 }
 std::function<void(Messages&, QWidget*)>& reportOpener()
 {
-    static std::function<void(Messages&, QWidget*)> opener;
-    return opener;
+    static ProcessHook<std::function<void(Messages&, QWidget*)>> opener;
+    return *opener;
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "masters/MenuGate.h"
 
+#include "platform/ProcessHook.h"
+
 #include <array>
 
 namespace kiostra::masters {
@@ -7,13 +9,13 @@ namespace kiostra::masters {
 namespace {
 MenuGroupSetter& setterSlot()
 {
-    static MenuGroupSetter s;
-    return s;
+    static ProcessHook<MenuGroupSetter> s;
+    return *s;
 }
 std::array<bool, 4>& record()
 {
-    static std::array<bool, 4> r{true, true, true, true};
-    return r;
+    static ProcessHook<std::array<bool, 4>> r{{true, true, true, true}};
+    return *r;
 }
 } // namespace
 

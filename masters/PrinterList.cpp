@@ -2,6 +2,7 @@
 #include "common/Procs.h"
 
 #include "common/StoreSettings.h"
+#include "platform/ProcessHook.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 
@@ -18,8 +19,8 @@ namespace kiostra::masters {
 namespace {
 std::function<std::vector<std::string>()>& source()
 {
-    static std::function<std::vector<std::string>()> s;
-    return s;
+    static ProcessHook<std::function<std::vector<std::string>()>> s;
+    return *s;
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/Environment.h"
 
+#include "platform/ProcessHook.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLockFile>
@@ -59,7 +61,7 @@ std::filesystem::path settingsDir()
 namespace {
 
 std::mutex g_freeMutex;
-std::function<uintmax_t(const std::filesystem::path&)> g_freeOverride;
+ProcessHook<std::function<uintmax_t(const std::filesystem::path&)>> g_freeOverride;
 
 // The nearest existing folder at or above `p`, so that a path still to be created has a
 // file system.
@@ -103,8 +105,8 @@ uintmax_t freeBytes(const std::filesystem::path& where)
 {
     {
         std::lock_guard lock(g_freeMutex);
-        if (g_freeOverride)
-            return g_freeOverride(where);
+        if (*g_freeOverride)
+            return (*g_freeOverride)(where);
     }
     std::error_code ec;
     const auto info = std::filesystem::space(existingAncestor(where), ec);
@@ -114,7 +116,7 @@ uintmax_t freeBytes(const std::filesystem::path& where)
 void setFreeBytesOverride(std::function<uintmax_t(const std::filesystem::path&)> f)
 {
     std::lock_guard lock(g_freeMutex);
-    g_freeOverride = std::move(f);
+    *g_freeOverride = std::move(f);
 }
 
 struct InstanceLock::Impl {

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/Environment.h"
+#include "platform/ProcessHook.h"
 
 #include <QString>
 #include <QtDebug>
@@ -256,8 +257,8 @@ private:
 
 // The files whose last write failed, so that the user hears of a failing file once, not
 // at every minute's stamp; a later good write clears it. Guarded by g_mutex.
-std::set<std::string> g_failing;
-WriteFailureHandler g_onFailure;
+ProcessHook<std::set<std::string>> g_failing;
+ProcessHook<WriteFailureHandler> g_onFailure;
 
 struct Written {
     bool ok = true;
@@ -270,12 +271,12 @@ Written store(const std::string& path, Store& contents)
         Stamp s;
         if (statFile(path, s))
             g_cache[path].stamp = s;
-        g_failing.erase(path);
+        g_failing->erase(path);
         return {};
     }
     qWarning().noquote() << "settings not saved:" << QString::fromStdString(path) << std::strerror(errno);
     g_cache.erase(path); // reread the file as it is
-    return {false, g_failing.insert(path).second ? path : std::string()};
+    return {false, g_failing->insert(path).second ? path : std::string()};
 }
 
 // The handler may show a message box, whose event loop may save settings again: it runs
@@ -287,7 +288,7 @@ void report(const std::string& failedPath)
     WriteFailureHandler handler;
     {
         std::lock_guard lock(g_mutex);
-        handler = g_onFailure;
+        handler = *g_onFailure;
     }
     if (handler)
         handler(failedPath);
@@ -319,8 +320,8 @@ bool exists(std::string_view app, std::string_view section, std::string_view key
 void setWriteFailureHandler(WriteFailureHandler handler)
 {
     std::lock_guard lock(g_mutex);
-    g_onFailure = std::move(handler);
-    g_failing.clear();
+    *g_onFailure = std::move(handler);
+    g_failing->clear();
 }
 
 bool save(std::string_view app, std::string_view section, std::string_view key, std::string_view value)
@@ -378,12 +379,12 @@ bool deleteApplication(std::string_view app)
         std::filesystem::remove(path, ec);
         g_cache.erase(path);
         if (!ec) {
-            g_failing.erase(path);
+            g_failing->erase(path);
             return true;
         }
         qWarning().noquote() << "settings not deleted:" << QString::fromStdString(path)
                              << QString::fromStdString(ec.message());
-        if (g_failing.insert(path).second)
+        if (g_failing->insert(path).second)
             failed = path;
     }
     report(failed);

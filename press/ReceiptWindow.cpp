@@ -8,6 +8,7 @@
 #include "widgets/WindowKeys.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
+#include "platform/ProcessHook.h"
 #include "platform/Regional.h"
 #include "press/NoteGrid.h"
 #include "press/PressFinders.h"
@@ -38,8 +39,8 @@ namespace {
 
 ReceiptWindow::NotesReport& notesReport()
 {
-    static ReceiptWindow::NotesReport report;
-    return report;
+    static ProcessHook<ReceiptWindow::NotesReport> report;
+    return *report;
 }
 
 QString q(const std::string& s)

@@ -3,6 +3,7 @@
 #include "common/Counters.h"
 #include "common/Procs.h"
 #include "common/SharedState.h"
+#include "platform/ProcessHook.h"
 #include "platform/Regional.h"
 #include "reports/ReportQueries.h"
 
@@ -21,20 +22,20 @@ namespace {
 
 std::function<StockCriteria()>& criteriaSource()
 {
-    static std::function<StockCriteria()> source;
-    return source;
+    static ProcessHook<std::function<StockCriteria()>> source;
+    return *source;
 }
 
 std::function<SupplierChoice()>& supplierSource()
 {
-    static std::function<SupplierChoice()> source;
-    return source;
+    static ProcessHook<std::function<SupplierChoice()>> source;
+    return *source;
 }
 
 ReportWindowRunner& runner()
 {
-    static ReportWindowRunner r;
-    return r;
+    static ProcessHook<ReportWindowRunner> r;
+    return *r;
 }
 
 // --- Cell texts ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/Environment.h"
 #include "platform/Messages.h"
+#include "platform/ProcessHook.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
@@ -47,8 +48,8 @@ namespace {
 
 std::function<void(bool)>& timerPause()
 {
-    static std::function<void(bool)> pause;
-    return pause;
+    static ProcessHook<std::function<void(bool)>> pause;
+    return *pause;
 }
 
 // Lines of the sales grid that show at once, at least.
