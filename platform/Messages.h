@@ -1,7 +1,6 @@
 #pragma once
 // Every message box goes through this service, so that tests script the answers and check
-// the exact texts.
-#include <deque>
+// the exact texts (tests/support/ScriptedMessages.h).
 #include <string>
 #include <vector>
 
@@ -39,17 +38,6 @@ class LoggedMessages : public Messages {
 public:
     MsgResult show(const MessageRequest& request) override;
     using Messages::show;
-};
-
-// For tests: records every box and answers from a queue (the default button's answer when
-// the queue is empty).
-class ScriptedMessages : public Messages {
-public:
-    MsgResult show(const MessageRequest& request) override;
-    using Messages::show;
-    std::deque<MsgResult> answers;
-    std::vector<MessageRequest> shown;
-    const MessageRequest& last() const { return shown.back(); }
 };
 
 } // namespace kiostra

@@ -1,7 +1,8 @@
 #pragma once
 // The preview-and-print control every report window writes into (`Tg`): a document of
 // paragraphs, text runs and tables, laid out into pages. Two implementations: PagePreview
-// (pages painted on screen, on a printer or into a PDF) and RecordingPreview (for tests).
+// (pages painted on screen, on a printer or into a PDF) and the tests' RecordingPreview
+// (tests/support).
 //
 // Plain settings (fonts, colours, margins, header and footer texts) are kept here and read
 // by the implementation at the next write or page end; the document members are virtual.

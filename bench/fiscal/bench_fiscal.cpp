@@ -6,7 +6,7 @@
 #include "fiscal/EpsonDriver.h"
 #include "fiscal/SerenaDriver.h"
 #include "fiscal/Sp300Driver.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "platform/Settings.h"

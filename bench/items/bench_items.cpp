@@ -8,7 +8,7 @@
 #include "database/SchemaUpgrade.h"
 #include "items/ItemsCatalogue.h"
 #include "items/PurchaseOperations.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/StoreGenerator.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "masters/Customers.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "platform/Recordset.h"
 
 #include <sqlite3.h>

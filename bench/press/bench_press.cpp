@@ -11,7 +11,7 @@
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "platform/GreekText.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
 #include "press/PressFinders.h"

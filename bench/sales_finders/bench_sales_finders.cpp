@@ -7,7 +7,7 @@
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "platform/GreekText.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "sales/ItemFinder.h"
 #include "sales/ItemFinderWindows.h"
 #include "tests/support/StoreGenerator.h"

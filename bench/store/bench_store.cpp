@@ -9,7 +9,7 @@
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/StoreGenerator.h"
 
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 // program goes on. This executable runs under that application object.
 #include "widgets/GuardedApplication.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "database/SchemaUpgrade.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/StoreGenerator.h"
 #include "tests/support/TempInstall.h"
 

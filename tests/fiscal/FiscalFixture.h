@@ -5,7 +5,7 @@
 #include "platform/Recordset.h" // SharedState.h holds recordsets
 #include "common/SharedState.h"
 #include "fiscal/RegisterLink.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "tests/support/TempInstall.h"

@@ -1,7 +1,7 @@
 #include "common/SharedState.h"
 #include "items/ItemsArithmetic.h"
 #include "items/ItemsLineDialogs.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "items/StockRebuild.h"
 #include "newcompany/NewCompany.h"
 #include "platform/Regional.h"
-#include "reports/RecordingPreview.h"
+#include "tests/support/RecordingPreview.h"
 #include "reports/ReportPreviewWindow.h"
 #include "reports/StockReports.h"
 #include "sales/SalesSession.h"

@@ -3,7 +3,7 @@
 // own main, as the program creates the application object itself.
 #include "newcompany/Brelvo.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 #include "widgets/GuardedApplication.h"
 

@@ -2,7 +2,7 @@
 
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "shell/StoreSelection.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 

@@ -1,6 +1,7 @@
 #include "newcompany/NewCompanyWindow.h"
 
 #include "tests/newcompany/NewCompanyFixture.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "platform/Settings.h"
 #include "tests/support/TempInstall.h"
 

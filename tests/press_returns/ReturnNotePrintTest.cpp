@@ -6,7 +6,7 @@
 #include "press/ReturnsStore.h"
 #include "press/ReturnsWindow.h"
 #include "reports/PagePreview.h"
-#include "reports/RecordingPreview.h"
+#include "tests/support/RecordingPreview.h"
 #include "tests/support/CellColumns.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "reports/PagePreview.h"
 #include "reports/PageLayout.h"
 #include "reports/ReportLayout.h"
-#include "reports/RecordingPreview.h"
+#include "tests/support/RecordingPreview.h"
 #include "tests/support/CellColumns.h"
 
 #include <gtest/gtest.h>

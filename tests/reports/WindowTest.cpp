@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/CodePage.h"
 #include "reports/PagePreview.h"
-#include "reports/RecordingPreview.h"
+#include "tests/support/RecordingPreview.h"
 #include "reports/ReportPreviewWindow.h"
 #include "tests/support/TempInstall.h"
 

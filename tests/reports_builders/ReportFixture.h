@@ -2,8 +2,8 @@
 // A small store of its own for each report test, the criteria the builders read, and the
 // report windows run on a recording preview instead of being shown.
 #include "platform/Database.h"
-#include "platform/Messages.h"
-#include "reports/RecordingPreview.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/RecordingPreview.h"
 #include "reports/StockReports.h"
 #include "tests/support/TempInstall.h"
 

@@ -5,7 +5,7 @@
 // proposed numbers another till took meanwhile.
 #include "common/SharedState.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "platform/Recordset.h"
 #include "platform/Settings.h"
 #include "sales/SalesSession.h"

@@ -4,8 +4,8 @@
 // deleted line, a line without an item row and a press item; the reports run through the real
 // report window on a recording preview, with the criteria and answers given by each test.
 #include "platform/Database.h"
-#include "platform/Messages.h"
-#include "reports/RecordingPreview.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/RecordingPreview.h"
 #include "salesreports/SalesReports.h"
 #include "tests/support/TempInstall.h"
 

@@ -2,7 +2,7 @@
 // A throw-away installation with a user database, stores made in code and scripted messages.
 #include "database/UserDatabase.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 // the shop did; how it is stored stays the product's business, so a change to that touches
 // no fixture. Each step throws with the product's message when the product refuses it.
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <QDate>
 

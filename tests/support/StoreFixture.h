@@ -2,7 +2,7 @@
 // Store 0001 of a throw-away installation, made from the empty template and opened as the
 // program opens it, with the shared state pointing at it and the message boxes scripted.
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>

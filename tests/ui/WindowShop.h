@@ -4,7 +4,7 @@
 // the settings of a till without a register, scripted message boxes.
 #include "items/ItemsForm.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "reports/RecordingPreview.h"
+#include "tests/support/RecordingPreview.h"
 #include "platform/Regional.h"
 
 #include <algorithm>
