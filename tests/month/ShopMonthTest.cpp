@@ -933,7 +933,120 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0;
     };
 
-    enum Window { Stock, Sales };
+    // Stock balances (stock report 1), whatever the period: with "Μόνο έντυπα" clear, the goods
+    // in stock at their cost without VAT and the value per VAT rate, and then nothing more (the
+    // report's rule: the press section follows only when no goods are in stock); with it set,
+    // the press items in stock under the code they have now, and value lines that stay zero (the
+    // report's rule: they sum the goods section, which did not run).
+    const std::string goodsTitle = "Υπόλοιπα ειδών (Εκτός τύπος και περιοδικά)";
+    const std::string pressTitle = "Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)";
+    auto valueLines = [](const std::string& group, Cents at18) {
+        std::vector<std::string> out;
+        for (const char* rate : {" 0%     = ", " 4%     = ", " 8%     = ", "18%    = ", "36%    = "})
+            out.push_back(group + "//Αξια σε ΦΠΑ " + rate + money(std::string(rate) == "18%    = " ? at18 : 0));
+        return out;
+    };
+    auto goodsBalances = [&, this](const std::set<std::string>& chosen) {
+        return [&, this, chosen](const Period&) {
+            std::vector<std::string> out;
+            Cents at18 = 0;
+            for (const Item& i : kItems) {
+                if (stock_[i.code] <= 0 || (!chosen.empty() && !chosen.count(i.code)))
+                    continue;
+                const Cents unit = i.cost * 100 / 118;
+                out.push_back(goodsTitle + "//" + i.code + "|" + i.description + "|" + std::to_string(stock_[i.code]) +
+                              "|" + money(unit) + "|" + money(unit * stock_[i.code]) + "|18");
+                at18 += unit * stock_[i.code];
+            }
+            if (out.empty()) {
+                out.push_back(goodsTitle + "//Δεν  υπάρχουν υπόλοιπα για είδη, που δεν αποτελούν τύπο ή περιοδικά");
+                out.push_back(pressTitle + "//Δεν  υπάρχουν υπόλοιπα περιοδικών ή τύπου ");
+                return out;
+            }
+            for (std::string& line : valueLines(goodsTitle, at18))
+                out.push_back(line);
+            return out;
+        };
+    };
+    auto pressBalances = [&, this](const Period&) {
+        std::vector<std::string> out;
+        for (const auto& [code, a] : articles_)
+            if (a.press && stock_[code] > 0)
+                out.push_back(pressTitle + "//" + a.code + "|" + a.description + "|" + a.issueCode + "|" + a.issueText +
+                              "|" + std::to_string(stock_[code]));
+        if (out.empty())
+            out.push_back(pressTitle + "//Δεν  υπάρχουν υπόλοιπα περιοδικών ή τύπου ");
+        else
+            for (std::string& line : valueLines(pressTitle, 0))
+                out.push_back(line);
+        return out;
+    };
+    auto balanceLevel = [goodsTitle, pressTitle](std::string& t) {
+        if (t == goodsTitle || t == pressTitle)
+            return 1;
+        return t.rfind("Αξια σε ΦΠΑ", 0) == 0 || t.rfind("Δεν  υπάρχουν", 0) == 0 ? 3 : 0;
+    };
+
+    // When an issue came and went back (stock report 8), whatever the period: every line of the
+    // delivery notes, then of the return notes, under the code the item has now.
+    const std::string receivedTitle = "Παραλαβή εντύπων", sentTitle = "Αποστολή  εντύπων";
+    auto noteHistory = [&, this](const std::set<std::string>& chosen) {
+        return [&, this, chosen](const Period&) {
+            std::vector<std::string> out;
+            for (const bool returns : {false, true}) {
+                const std::string group = returns ? sentTitle : receivedTitle;
+                size_t before = out.size();
+                for (const PressNote& n : notes_)
+                    if (n.isReturn == returns)
+                        for (const NoteLine& l : n.lines) {
+                            const Article& a = articles_.at(l.item);
+                            if (!chosen.empty() && !chosen.count(a.code))
+                                continue;
+                            out.push_back(group + "//" + kPublishers[n.publisher] + "|" + day(n.date) + "|" +
+                                          std::to_string(n.number) + "|" + a.code + "|" + a.description);
+                        }
+                if (out.size() == before)
+                    out.push_back(group + "//Δεν βρέθηκαν έντυπα με τα στοιχεία αυτά");
+            }
+            return out;
+        };
+    };
+    auto historyLevel = [receivedTitle, sentTitle](std::string& t) {
+        if (t == receivedTitle || t == sentTitle)
+            return 1;
+        return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0;
+    };
+
+    // Who an item is bought from (stock report 13), whatever the period: every item of other
+    // goods with each supplier of its purchases, a stock rebuild's purchase correction under the
+    // inventory supplier.
+    auto itemSuppliers = [this](const Period&) {
+        std::set<std::string> rows;
+        for (const PurchaseRow& r : purchases_)
+            rows.insert("//" + r.code + "|" + articles_.at(r.code).description + "|" + r.supplier);
+        std::vector<std::string> out(rows.begin(), rows.end());
+        if (out.empty())
+            out.push_back("//Δεν βρέθηκαν προμηθευτές");
+        return out;
+    };
+    auto supplierLevel = [](std::string& t) { return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0; };
+
+    // Every supplier's balance (supplier report 3), whatever the period: the month's purchases
+    // through the items window and the press returns post nothing to a supplier's account, so
+    // each live supplier stands at zero with its sums empty, from its zeroing date: the day
+    // before it was entered in the suppliers window (1 January 2000), none for the inventory
+    // supplier a stock rebuild makes.
+    auto supplierBalances = [this](const Period&) {
+        std::map<std::string, std::string> zeroing{{"ΧΟΝΔΡΙΚΗ ΑΕ", "31/12/1999"}};
+        for (const PurchaseRow& r : purchases_)
+            zeroing.emplace(r.supplier, "");
+        std::vector<std::string> out;
+        for (const auto& [name, since] : zeroing)
+            out.push_back("//" + name + "|0|0|" + money(0) + "|" + since);
+        return out;
+    };
+
+    enum Window { Stock, Sales, Supplier };
     struct Case {
         const char* name;
         Window window;
@@ -941,7 +1054,20 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         std::function<std::vector<std::string>(const Period&)> expected;
         std::function<int(std::string&)> level;
         std::function<void(std::string&)> normalize = {};
+        StockCriteria criteria = {};
     };
+    StockCriteria goodsOnly;
+    goodsOnly.onlyPress = false;
+    StockCriteria twoGoods = goodsOnly;
+    twoGoods.itemCodes = {"B2", "A1"};
+    // A returned issue under its new code and one still on the shelf.
+    StockCriteria twoIssues;
+    for (const auto& [code, a] : articles_)
+        if (a.press && (twoIssues.itemCodes.empty() ? returned_.count(code) : !returned_.count(code)) &&
+            twoIssues.itemCodes.size() < 2)
+            twoIssues.itemCodes.push_back(a.code);
+    ASSERT_EQ(twoIssues.itemCodes.size(), 2u);
+    const std::set<std::string> twoIssueCodes(twoIssues.itemCodes.begin(), twoIssues.itemCodes.end());
     // A purchase correction is numbered by its own row id, which the ledger does not know.
     auto correctionNumber = [](std::string& row) {
         const std::string mark = "αρ. δελτίου: ";
@@ -962,11 +1088,20 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
          returnLines(CustomerReturnKind, "Δεν βρέθηκαν δελτία επιστροφής ειδών  για το παραπάνω διάστημα"),
          returnLevel},
         {"sales 7, categories in total", Sales, "7", categoryTotals, categoryLevel},
+        {"stock 1, goods balances", Stock, "1", goodsBalances({}), balanceLevel, {}, goodsOnly},
+        {"stock 1, chosen goods", Stock, "1", goodsBalances({"A1", "B2"}), balanceLevel, {}, twoGoods},
+        {"stock 1, press balances", Stock, "1", pressBalances, balanceLevel},
+        {"stock 8, issues received and returned", Stock, "8", noteHistory({}), historyLevel},
+        {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
+        {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
+        {"supplier 3, balances", Supplier, "3", supplierBalances, {}},
     };
     for (const Case& c : cases)
         for (const Period& p : periods) {
             SCOPED_TRACE(std::string(c.name) + " " + day(p.from) + "-" + day(p.to));
-            std::vector<RecordedCall> calls = c.window == Stock ? stockReport(c.number, p) : salesReport(c.number, p);
+            std::vector<RecordedCall> calls = c.window == Stock ? stockReport(c.number, p, c.criteria)
+                : c.window == Sales                             ? salesReport(c.number, p)
+                                                                : supplierReport(c.number, p);
             std::vector<std::string> shown = tableRows(calls, c.level);
             if (c.normalize)
                 std::for_each(shown.begin(), shown.end(), c.normalize);
