@@ -1046,6 +1046,25 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         return out;
     };
 
+    // A supplier's card (supplier reports 1 and 2) over the period: nothing posts to the
+    // account in the month, so the detailed card says so and stops, and the summary shows zeros.
+    const SupplierChoice wholesaler{supplier_, "ΧΟΝΔΡΙΚΗ ΑΕ"};
+    auto supplierCard = [&](bool detailed) {
+        return [&, detailed](const Period& p) {
+            std::vector<std::string> out = {"//Καρτέλα προμηθευτή " + wholesaler.name,
+                                            std::string("//") + (detailed ? "Με ανάλυση" : "Συνοπτική") + " από " +
+                                                day(p.from) + " έως " + day(p.to)};
+            if (detailed) {
+                out.push_back("//Δεν υπάρχουν στοιχεία γι' αυτό το χρονικό διάστημα");
+                return out;
+            }
+            for (const char* label : {"Ποσό χρέωσης", "Ποσό πίστωσης", "Υπόλοιπο"})
+                out.push_back("//" + padTo(label, 15) + padTo(moneyShort(0), 14, true));
+            return out;
+        };
+    };
+    auto cardLevel = [](std::string& t) { return t.empty() ? 0 : 3; };
+
     enum Window { Stock, Sales, Supplier };
     struct Case {
         const char* name;
@@ -1055,6 +1074,7 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         std::function<int(std::string&)> level;
         std::function<void(std::string&)> normalize = {};
         StockCriteria criteria = {};
+        SupplierChoice supplier = {};
     };
     StockCriteria goodsOnly;
     goodsOnly.onlyPress = false;
@@ -1094,6 +1114,8 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         {"stock 8, issues received and returned", Stock, "8", noteHistory({}), historyLevel},
         {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
         {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
+        {"supplier 1, detailed card", Supplier, "1", supplierCard(true), cardLevel, {}, {}, wholesaler},
+        {"supplier 2, summary card", Supplier, "2", supplierCard(false), cardLevel, {}, {}, wholesaler},
         {"supplier 3, balances", Supplier, "3", supplierBalances, {}},
     };
     for (const Case& c : cases)
@@ -1101,7 +1123,7 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
             SCOPED_TRACE(std::string(c.name) + " " + day(p.from) + "-" + day(p.to));
             std::vector<RecordedCall> calls = c.window == Stock ? stockReport(c.number, p, c.criteria)
                 : c.window == Sales                             ? salesReport(c.number, p)
-                                                                : supplierReport(c.number, p);
+                                                                : supplierReport(c.number, p, c.supplier);
             std::vector<std::string> shown = tableRows(calls, c.level);
             if (c.normalize)
                 std::for_each(shown.begin(), shown.end(), c.normalize);
