@@ -1065,6 +1065,19 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
     };
     auto cardLevel = [](std::string& t) { return t.empty() ? 0 : 3; };
 
+    // Items with negative stock (sales report 13), whatever the period: those whose stock the
+    // ledger has below zero, else the report's sentence.
+    auto negativeStock = [this](const Period&) {
+        std::vector<std::string> out;
+        for (const auto& [code, a] : articles_)
+            if (stock_[code] < 0)
+                out.push_back("//" + a.description + "|" + a.category + "|" + std::to_string(stock_[code]));
+        if (out.empty())
+            out.push_back("//Δεν βρέθηκαν είδη με αρνητικές ποσότητες");
+        return out;
+    };
+    auto negativeLevel = [](std::string& t) { return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0; };
+
     enum Window { Stock, Sales, Supplier };
     struct Case {
         const char* name;
@@ -1114,6 +1127,7 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         {"stock 8, issues received and returned", Stock, "8", noteHistory({}), historyLevel},
         {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
         {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
+        {"sales 13, negative stock", Sales, "13", negativeStock, negativeLevel},
         {"supplier 1, detailed card", Supplier, "1", supplierCard(true), cardLevel, {}, {}, wholesaler},
         {"supplier 2, summary card", Supplier, "2", supplierCard(false), cardLevel, {}, {}, wholesaler},
         {"supplier 3, balances", Supplier, "3", supplierBalances, {}},
