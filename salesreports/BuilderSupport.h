@@ -77,15 +77,18 @@ private:
     std::function<void()> between_;
 };
 
-inline std::string trimmed(const std::string& s)
+// Without the white space around it: any Unicode space, tab or line end, where the shared
+// `trimmed` (platform/Text.h) takes off only the blanks it is given.
+inline std::string whitespaceTrimmed(const std::string& s)
 {
     return QString::fromStdString(s).trimmed().toStdString();
 }
+// Each entry whitespaceTrimmed.
 inline std::vector<std::string> trimmedAll(const std::vector<std::string>& v)
 {
     std::vector<std::string> out;
     for (const auto& s : v)
-        out.push_back(trimmed(s));
+        out.push_back(whitespaceTrimmed(s));
     return out;
 }
 std::vector<std::string> codesFirst(const std::vector<std::string>& entries);
