@@ -10,6 +10,7 @@
 #include "platform/Regional.h"
 #include "reports/ReportPreviewWindow.h"
 #include "salesreports/SalesReports.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/StoreGenerator.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "newcompany/NewCompanyWindow.h"
 
 #include "tests/newcompany/NewCompanyFixture.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "reports/PagePreview.h"
 #include "tests/support/RecordingPreview.h"
+#include "tests/support/ScriptedMessages.h"
 #include "reports/ReportPreviewWindow.h"
 #include "tests/support/TempInstall.h"
 
