@@ -118,6 +118,7 @@ struct PurchaseRow {
     int64_t pieces = 0;
     Cents value = 0;
     bool correction = false;
+    Cents retail = 0; // the item's retail price when the row was stored
 };
 
 struct LedgerLine {
@@ -201,7 +202,7 @@ protected:
         p.barcode = "52" + code;
         build_->purchase(p);
         stock_[code] += pieces;
-        purchases_.push_back({"ΧΟΝΔΡΙΚΗ ΑΕ", day, number, code, pieces, lineValue(i, pieces), false});
+        purchases_.push_back({"ΧΟΝΔΡΙΚΗ ΑΕ", day, number, code, pieces, lineValue(i, pieces), false, price_.at(code)});
     }
 
     // The line value without VAT the purchase entry stores, to the cent.
@@ -309,9 +310,9 @@ protected:
                 documents_[d.aa] = d;
             } else {
                 // A purchase correction carries its catalogue row's values unscaled: the line
-                // value of the item's first purchase.
+                // value of the item's first purchase, and its retail price now.
                 purchases_.push_back({"Απογραφή " + day.toString("dd/MM/yyyy").toStdString(), day, "", i.code, n,
-                                      lineValue(i, 40), true});
+                                      lineValue(i, 40), true, price_.at(i.code)});
                 ++corrections;
             }
         }
@@ -1078,6 +1079,41 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
     };
     auto negativeLevel = [](std::string& t) { return t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0; };
 
+    // Purchases per category (sales report 5): the period's purchase rows of other goods, one row
+    // per item, retail price and unit cost without VAT, with the pieces at both prices, and each
+    // category's values per VAT rate, cost first. A stock rebuild's purchase correction carries
+    // the catalogue's price and cost, so it joins its item's row.
+    auto purchasesPerCategory = [this](const Period& p) {
+        std::map<std::tuple<std::string, std::string, Cents, Cents>, int64_t> rows;
+        for (const PurchaseRow& r : purchases_)
+            if (p.holds(r.date))
+                rows[{articles_.at(r.code).category, r.code, r.retail, item_.at(r.code)->cost * 100 / 118}] += r.pieces;
+        std::map<std::string, std::pair<Cents, Cents>> at18;
+        std::vector<std::string> out;
+        for (const auto& [key, n] : rows) {
+            const auto& [category, code, retail, unit] = key;
+            out.push_back(category + "//" + code + "|" + articles_.at(code).description + "|" +
+                          regional::format(double(n), "#,###,##0") + "|" + money(retail * n) + "|" + money(unit * n) +
+                          "|18");
+            at18[category].first += unit * n;
+            at18[category].second += retail * n;
+        }
+        for (const auto& [category, sums] : at18)
+            for (const char* rate : {"  4%= ", "  8%= ", " 18%= ", " 36%= ", "  0%= ", "4,5%= ", "  9%= ", " 19%= "}) {
+                const bool ours = std::string(rate) == " 18%= ";
+                out.push_back(category + "//Αξια σε ΦΠΑ " + rate + padTo(money(ours ? sums.first : 0), 10, true) +
+                              " / " + padTo(money(ours ? sums.second : 0), 10, true));
+            }
+        if (out.empty())
+            out.push_back("//Δεν βρέθηκαν αγορές για το παραπάνω διάστημα");
+        return out;
+    };
+    auto purchaseCategoryLevel = [](std::string& t) {
+        if (t == "ΧΑΡΤΙΚΑ" || t == "ΠΑΙΧΝΙΔΙΑ")
+            return 1;
+        return t.rfind("Αξια σε ΦΠΑ", 0) == 0 || t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0;
+    };
+
     enum Window { Stock, Sales, Supplier };
     struct Case {
         const char* name;
@@ -1127,6 +1163,7 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         {"stock 8, issues received and returned", Stock, "8", noteHistory({}), historyLevel},
         {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
         {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
+        {"sales 5, purchases per category", Sales, "5", purchasesPerCategory, purchaseCategoryLevel},
         {"sales 13, negative stock", Sales, "13", negativeStock, negativeLevel},
         {"supplier 1, detailed card", Supplier, "1", supplierCard(true), cardLevel, {}, {}, wholesaler},
         {"supplier 2, summary card", Supplier, "2", supplierCard(false), cardLevel, {}, {}, wholesaler},
