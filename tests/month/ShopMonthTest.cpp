@@ -1114,6 +1114,33 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         return t.rfind("Αξια σε ΦΠΑ", 0) == 0 || t.rfind("Δεν βρέθηκαν", 0) == 0 ? 3 : 0;
     };
 
+    // Items of each category (sales report 11), whatever the period: every catalogue row by
+    // category and description at its price now, the category on its first row only. The
+    // report's rule takes catalogue rows alone, and a press issue's row is dated by its delivery
+    // note, so the press items stay out.
+    auto categoryItems = [this](const Period&) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const auto& [code, a] : articles_) {
+            if (a.press)
+                continue;
+            const Cents c = price_.at(code);
+            std::string price = std::to_string(c / 100);
+            if (c % 100 != 0) {
+                std::string decimals = std::to_string(100 + c % 100).substr(1);
+                if (decimals.back() == '0')
+                    decimals.pop_back();
+                price += "," + decimals;
+            }
+            rows.push_back({a.category, a.description + "|" + price});
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (size_t n = 0; n < rows.size(); ++n)
+            out.push_back("//" + (n > 0 && rows[n - 1].first == rows[n].first ? std::string(" ") : rows[n].first) +
+                          "|" + rows[n].second);
+        return out;
+    };
+
     enum Window { Stock, Sales, Supplier };
     struct Case {
         const char* name;
@@ -1164,6 +1191,7 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
         {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
         {"sales 5, purchases per category", Sales, "5", purchasesPerCategory, purchaseCategoryLevel},
+        {"sales 11, items of each category", Sales, "11", categoryItems, {}},
         {"sales 13, negative stock", Sales, "13", negativeStock, negativeLevel},
         {"supplier 1, detailed card", Supplier, "1", supplierCard(true), cardLevel, {}, {}, wholesaler},
         {"supplier 2, summary card", Supplier, "2", supplierCard(false), cardLevel, {}, {}, wholesaler},
