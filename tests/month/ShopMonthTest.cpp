@@ -1141,6 +1141,35 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         return out;
     };
 
+    // How items move (sales report 10), whatever the period: per item of other goods its purchase
+    // rows, a stock rebuild's corrections among them, their pieces and their number, the pieces
+    // over the stock (rounded to four places, a stock of 0 counting as 1) and that ratio times
+    // the number of rows.
+    auto movementIndex = [this](const Period&) {
+        std::vector<std::string> out;
+        for (const Item& i : kItems) {
+            int64_t bought = 0, rows = 0;
+            for (const PurchaseRow& r : purchases_)
+                if (r.code == i.code) {
+                    bought += r.pieces;
+                    ++rows;
+                }
+            if (rows == 0)
+                continue;
+            const int64_t stock = stock_[i.code] == 0 ? 1 : stock_[i.code];
+            const double ratio = std::round(double(std::max<int64_t>(bought, 1)) / double(stock) * 10000) / 10000;
+            out.push_back("//" + std::string(i.category) + "|" + i.code + "|" + i.description + "|" +
+                          regional::format(double(std::max<int64_t>(bought, 1)), "###,###,###,##0.00") + "|" +
+                          regional::format(double(rows), "###,###,###,##0.00") + "|" +
+                          regional::format(ratio, "###,###,###,##0.00") + "|" +
+                          regional::format(ratio * double(rows), "###0.00"));
+        }
+        if (out.empty())
+            out.push_back("//Δεν υπάρχουν στοιχεία για την επιλογή αυτή");
+        return out;
+    };
+    auto movementLevel = [](std::string& t) { return t.rfind("Δεν υπάρχουν", 0) == 0 ? 3 : 0; };
+
     enum Window { Stock, Sales, Supplier };
     struct Case {
         const char* name;
@@ -1191,6 +1220,7 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
         {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
         {"sales 5, purchases per category", Sales, "5", purchasesPerCategory, purchaseCategoryLevel},
+        {"sales 10, how items move", Sales, "10", movementIndex, movementLevel},
         {"sales 11, items of each category", Sales, "11", categoryItems, {}},
         {"sales 13, negative stock", Sales, "13", negativeStock, negativeLevel},
         {"supplier 1, detailed card", Supplier, "1", supplierCard(true), cardLevel, {}, {}, wholesaler},
