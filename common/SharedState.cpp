@@ -30,7 +30,6 @@ void resetSharedState()
     EuroRate = 0.0;
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
-    ReportNumber.clear();
     DateFrom = DateTo = QDate();
     PaymentMode = 0;
     ConfirmAnswer = 0;

@@ -33,7 +33,6 @@ inline bool FourDecimalPrices = false;
 // Windows and their hand-overs.
 inline bool SalesWindowOpen = false;
 inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
-inline std::string ReportNumber;
 inline QDate DateFrom;
 inline QDate DateTo;
 inline uint8_t PaymentMode = 0;   // 0 cash, 2 card

@@ -1,6 +1,5 @@
 #include "items/MinimumQuantities.h"
 
-#include "common/SharedState.h"
 #include "platform/ProcessHook.h"
 
 #include <QApplication>
@@ -13,9 +12,9 @@ std::function<void(int)>& tickerHook()
     static ProcessHook<std::function<void(int)>> hook;
     return *hook;
 }
-std::function<void(Messages&, QWidget*)>& reportOpener()
+ShortageReportOpener& reportOpener()
 {
-    static ProcessHook<std::function<void(Messages&, QWidget*)>> opener;
+    static ProcessHook<ShortageReportOpener> opener;
     return *opener;
 }
 } // namespace
@@ -55,7 +54,7 @@ void NotifyShortageTicker(int intervalMs)
         tickerHook()(intervalMs);
 }
 
-void SetShortageReportOpener(std::function<void(Messages&, QWidget*)> opener)
+void SetShortageReportOpener(ShortageReportOpener opener)
 {
     reportOpener() = std::move(opener);
 }
@@ -69,8 +68,7 @@ void OpenShortageReport(Messages& messages, QWidget* parent)
 {
     if (!reportOpener())
         return;
-    ReportNumber = std::string("6"); // a literal assigned in place trips GCC 12's -Wrestrict
-    reportOpener()(messages, parent);
+    reportOpener()("6", messages, parent);
     // The request lets pending window events run twice once the report window is gone.
     QApplication::processEvents();
     QApplication::processEvents();

@@ -39,9 +39,10 @@ bool ReleaseMinimumWatch(Database& db, int64_t stockRowAa);
 void SetShortageTickerHook(std::function<void(int intervalMs)> hook);
 void NotifyShortageTicker(int intervalMs);
 
-// The shortage report (report "6"): present once the stock reports are there; until then the
-// print entry is disabled.
-void SetShortageReportOpener(std::function<void(Messages& messages, QWidget* parent)> opener);
+// The shortage report (report "6" of the stock report window): present once the stock reports
+// are there; until then the print entry is disabled. The opener gets the report's number.
+using ShortageReportOpener = std::function<void(const std::string& number, Messages& messages, QWidget* parent)>;
+void SetShortageReportOpener(ShortageReportOpener opener);
 bool ShortageReportAvailable();
 void OpenShortageReport(Messages& messages, QWidget* parent);
 

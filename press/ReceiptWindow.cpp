@@ -660,9 +660,6 @@ void ReceiptWindow::print(BusyScope& busy)
     const auto day = regional::parseDate(str(box::Date));
     if (!day || !notesReport())
         return;
-    ReportNumber.assign(1, '3');
-    DateFrom = *day;
-    DateTo = *day;
     busy.end();
     notesReport()(messages_, this, *day);
 }

@@ -114,8 +114,8 @@ std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequ
     spec.pageListMenu = false;
     spec.footerFirst = "Σελίδα %d";
     spec.footerSecond = "Σελίδα %d";
-    // The window answers whatever report number is current: it has one document only.
-    spec.reports = {ReportEntry{{ReportNumber}, [request](ReportContext& r) { BuildReturnNote(r, request); }}};
+    // The window has one document only: it answers whatever number it is asked.
+    spec.reports = {ReportEntry{{spec.request.number}, [request](ReportContext& r) { BuildReturnNote(r, request); }}};
     auto window = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages, parent);
     window->setWindowFlag(Qt::Window, true); // its own entry in the task bar
     window->move(0, 0);

@@ -228,7 +228,7 @@ void ReportPreviewWindow::InitPreviewWindow()
 
 void ReportPreviewWindow::DispatchReport()
 {
-    context_->reportNumber = ReportNumber;
+    context_->reportNumber = spec_.request.number;
     try {
         InitPreviewWindow();
     } catch (const std::exception& e) {
@@ -263,7 +263,7 @@ void ReportPreviewWindow::DispatchReport()
     for (const ReportEntry& entry : spec_.reports) {
         bool match = false;
         for (const std::string& n : entry.numbers)
-            match = match || n == ReportNumber;
+            match = match || n == spec_.request.number;
         if (!match)
             continue;
         try {

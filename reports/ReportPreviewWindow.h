@@ -4,6 +4,7 @@
 // window's life. A report builder writes the whole document while the window loads; with
 // showWhileBuilding the window shows itself once page 1 is laid out and the build goes on.
 #include "reports/ReportLayout.h"
+#include "reports/ReportRequest.h"
 #include "widgets/BusyGuard.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ namespace kiostra {
 using ReportBuilder = std::function<void(ReportContext&)>;
 
 struct ReportEntry {
-    std::vector<std::string> numbers; // the ReportNumber texts this builder answers
+    std::vector<std::string> numbers; // the request numbers this builder answers
     ReportBuilder build;
 };
 
@@ -53,6 +54,8 @@ struct PreviewWindowSpec {
     // for the whole document; closing the window stops the build.
     bool showWhileBuilding = false;
     std::vector<ReportEntry> reports;
+    // The report asked for: the first entry that answers its number is built.
+    ReportRequest request;
 };
 
 // Reports 1 to 13 of the stock report criteria window.

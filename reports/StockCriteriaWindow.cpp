@@ -39,23 +39,6 @@ QFont fixedFont()
     return f;
 }
 
-// The catalogue of reports 1 to 13; the key is the report number.
-const char* const kReports[13] = {
-    "001 Υπόλοιπα ειδών στην αποθήκη",
-    "002 Δελτία επιστροφής εντύπων",
-    "003 Δελτία παραλαβής εκδοτών",
-    "004 Παραστατικά πωλήσεων",
-    "005 ΦΠΑ παραστατικών πωλήσεων",
-    "006 Είδη κάτω απο τις ελάχιστες ποσότητες",
-    "007 Εντυπα σε φθορές",
-    "008 Πότε παρελαβα ή επέστρεψα το έντυπο",
-    "009 Παραστατικά αγορών προμηθευτών ",
-    "010 Δελτία επιστροφής σε προμηθευτή",
-    "011 Δελτία επιστροφής ειδών",
-    "012 Τι αγοράζω από το προμηθευτή",
-    "013 Απο πίο προμηθευτή αγοράζω το είδος",
-};
-
 std::vector<CriteriaList::Entry> toEntries(const std::vector<reportdata::ListEntry>& rows)
 {
     std::vector<CriteriaList::Entry> out;
@@ -227,13 +210,9 @@ StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
     resize(sizeHint().expandedTo(QSize(980, 690)).boundedTo(QSize(1010, 700)));
     setFixedSize(size());
     CentreFormWhenShown(this);
-    SetStockCriteriaSource([this] { return criteria(); });
 }
 
-StockCriteriaWindow::~StockCriteriaWindow()
-{
-    SetStockCriteriaSource({});
-}
+StockCriteriaWindow::~StockCriteriaWindow() = default;
 
 void StockCriteriaWindow::load()
 {
@@ -246,8 +225,8 @@ void StockCriteriaWindow::load()
     text_[box::From]->setText(today);
     text_[box::To]->setText(today);
     CriteriaList* catalogue = lists_[list::Reports];
-    for (int i = 0; i < 13; ++i)
-        catalogue->addEntry(kReports[i], i + 1);
+    for (const ReportRow<StockReportInput>& row : StockReportCatalogue())
+        catalogue->addEntry(row.title, row.number);
     try {
         auto db = openCurrentStoreForReading();
         const ReadTransaction moment(*db); // the lists show one moment of the store
@@ -346,9 +325,12 @@ void StockCriteriaWindow::RunStockReport()
         } else if (!from || !to) {
             messages_.show("Η ημερομηνία δεν είναι σωστή", kDefaultTitle, MsgIcon::Information, MsgButtons::Ok);
         } else {
-            DateFrom = *from;
-            DateTo = *to;
-            ShowStockReport(std::to_string(lists_[list::Reports]->key(current).toInt()), messages_, this);
+            StockReportInput input;
+            input.number = std::to_string(lists_[list::Reports]->key(current).toInt());
+            input.from = *from;
+            input.to = *to;
+            input.criteria = criteria();
+            ShowStockReport(input, messages_, this);
         }
     } catch (const std::exception& e) {
         messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
@@ -358,6 +340,34 @@ void StockCriteriaWindow::RunStockReport()
 std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent)
 {
     return std::make_unique<StockCriteriaWindow>(messages, parent);
+}
+
+StockCriteria LoadedStockCriteria()
+{
+    // The main menu keeps at most one copy; one that is already unloading still answers.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<StockCriteriaWindow*>(w))
+            return window->criteria();
+    return InitialStockCriteria();
+}
+
+void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWidget* parent)
+{
+    if (!noteDate.isValid())
+        return;
+    StockReportInput input;
+    input.number = "3";
+    input.from = input.to = noteDate;
+    input.criteria = LoadedStockCriteria();
+    ShowStockReport(input, messages, parent);
+}
+
+void ShowStockReportFor(const std::string& number, Messages& messages, QWidget* parent)
+{
+    StockReportInput input;
+    input.number = number;
+    input.criteria = LoadedStockCriteria();
+    ShowStockReport(input, messages, parent);
 }
 
 } // namespace kiostra

@@ -20,18 +20,6 @@ using reportdata::RowSink;
 
 namespace {
 
-std::function<StockCriteria()>& criteriaSource()
-{
-    static ProcessHook<std::function<StockCriteria()>> source;
-    return *source;
-}
-
-std::function<SupplierChoice()>& supplierSource()
-{
-    static ProcessHook<std::function<SupplierChoice()>> source;
-    return *source;
-}
-
 ReportWindowRunner& runner()
 {
     static ProcessHook<ReportWindowRunner> r;
@@ -203,30 +191,11 @@ StockCriteria InitialStockCriteria()
     return c;
 }
 
-void SetStockCriteriaSource(std::function<StockCriteria()> source)
-{
-    criteriaSource() = std::move(source);
-}
-
-StockCriteria CurrentStockCriteria()
-{
-    return criteriaSource() ? criteriaSource()() : InitialStockCriteria();
-}
-
-void SetSupplierChoiceSource(std::function<SupplierChoice()> source)
-{
-    supplierSource() = std::move(source);
-}
-
-SupplierChoice CurrentSupplierChoice()
-{
-    return supplierSource() ? supplierSource()() : SupplierChoice{};
-}
-
 // --- Report 1 --------------------------------------------------------------------------------
 
-void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
+void BuildStockBalanceReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     // Value at cost per VAT rate: 0, 4, 8, 18 and 36 %.
     std::array<double, 5> sums{};
@@ -303,7 +272,7 @@ void BuildStockBalanceReport(ReportContext& r, const StockCriteria& c)
 
 // --- Report 6 --------------------------------------------------------------------------------
 
-void BuildShortageReport(ReportContext& r)
+void BuildShortageReport(ReportContext& r, const StockReportInput&)
 {
     auto& tg = r.Tg;
     r.SetupReportPage();
@@ -335,22 +304,21 @@ void BuildShortageReport(ReportContext& r)
 
 // --- Report 7 --------------------------------------------------------------------------------
 
-void BuildWastageReport(ReportContext& r, const StockCriteria& c)
+void BuildWastageReport(ReportContext& r, const StockReportInput& in)
 {
     auto& tg = r.Tg;
     r.SetupReportPage();
-    if (auto d = regional::parseDate(c.dateFromText))
-        DateFrom = *d;
-    if (auto d = regional::parseDate(c.dateToText))
-        DateTo = *d;
+    // The period is read again from the criteria window's date boxes.
+    const QDate from = regional::parseDate(in.criteria.dateFromText).value_or(in.from);
+    const QDate to = regional::parseDate(in.criteria.dateToText).value_or(in.to);
     tg.PageOrientation(1);
     tg.MarginLeft(250);
     tg.MarginRight(250);
     tg.StartDocument();
     r.writeStoreHeading();
     tg.TableBorderStyle(4);
-    tg.WriteParagraph("Εκτύπωση σε φθορές εντύπων από " + dateText(DateFrom) + " έως " + dateText(DateTo) +
-                      r.LineBreak + r.LineBreak);
+    tg.WriteParagraph("Εκτύπωση σε φθορές εντύπων από " + dateText(from) + " έως " + dateText(to) + r.LineBreak +
+                      r.LineBreak);
     int64_t returned = 0, difference = 0;
     double value = 0;
     QueryTable wastage(r,
@@ -365,7 +333,7 @@ void BuildWastageReport(ReportContext& r, const StockCriteria& c)
                             tg.Font().Size = 10;
                             tg.TableStartOption(0);
                         }});
-    reportdata::Wastage(*r.ReportDb, DateFrom, DateTo, [&](const Statement& st) {
+    reportdata::Wastage(*r.ReportDb, from, to, [&](const Statement& st) {
         wastage.add({dateText(st.column(0)), st.column(1).toText(), st.column(2).toText(), st.column(3).toText(),
                      plain(st.column(4)), money(st.column(5)), plain(st.column(6)), plain(st.column(7)),
                      money(st.column(8))});
@@ -388,17 +356,18 @@ void BuildWastageReport(ReportContext& r, const StockCriteria& c)
 
 // --- Reports 2 and 3 -------------------------------------------------------------------------
 
-void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
+void BuildPressNoteReport(ReportContext& r, const StockReportInput& in)
 {
     auto& tg = r.Tg;
-    const int kind = number == 2 ? 1 : 0;
+    const StockCriteria& c = in.criteria;
+    const int kind = in.number == "2" ? 1 : 0;
     if (r.refuseChoice(int(c.publishers.size()), "Εχετε επιλέξει πολλούς εκδότες"))
         return;
-    const int64_t notes = reportdata::CountNotes(*r.ReportDb, kind, DateFrom, DateTo, c.publishers);
+    const int64_t notes = reportdata::CountNotes(*r.ReportDb, kind, in.from, in.to, c.publishers);
     startPage(r, 740);
     documentsTitle(r,
-                   std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " + dateText(DateFrom) +
-                       " έως " + dateText(DateTo));
+                   std::string("Δελτία ") + (kind == 1 ? "επιστροφής " : "παραλαβής") + " από " + dateText(in.from) +
+                       " έως " + dateText(in.to));
     if (notes == 0) {
         r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
@@ -407,7 +376,7 @@ void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
     // A table a note, headed by its publisher, date and number.
     std::optional<QueryTable> table;
     int64_t note = 0;
-    reportdata::NoteLines(*r.ReportDb, kind, DateFrom, DateTo, c.publishers, [&](const Statement& st) {
+    reportdata::NoteLines(*r.ReportDb, kind, in.from, in.to, c.publishers, [&](const Statement& st) {
         if (!table || st.column(0).toInt64() != note) {
             note = st.column(0).toInt64();
             tg.Font().Bold = true;
@@ -431,8 +400,9 @@ void BuildPressNoteReport(ReportContext& r, const StockCriteria& c, int number)
 
 // --- Report 8 --------------------------------------------------------------------------------
 
-void BuildItemNoteHistoryReport(ReportContext& r, const StockCriteria& c)
+void BuildItemNoteHistoryReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     const char* format = ">800|1400|>1500|>1500|2100|3200";
     const char* header = "Α/Α  |Πρακτορείο|Ημερομηνία |Αρ. δελτίου  |Κωδικός |Περιγραφή";
@@ -469,15 +439,16 @@ void BuildItemNoteHistoryReport(ReportContext& r, const StockCriteria& c)
 
 // --- Reports 4 and 5 -------------------------------------------------------------------------
 
-void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
+void BuildSalesDocumentsReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     if (r.refuseChoice(int(c.customers.size()), "Εχετε επιλέξει πολλόυς πελάτες Μέγιστο 20 "))
         return;
-    const reportdata::DocumentFilter f{DateFrom, DateTo, c.documentTypes, c.customers};
+    const reportdata::DocumentFilter f{in.from, in.to, c.documentTypes, c.customers};
     const bool any = reportdata::AnyDocument(*r.ReportDb, f);
     startPage(r, 740);
-    documentsTitle(r, "Παραστατικά  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
+    documentsTitle(r, "Παραστατικά  από " + dateText(in.from) + " έως " + dateText(in.to));
     if (!any) {
         r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
@@ -533,16 +504,17 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockCriteria& c)
     tg.EndDocument();
 }
 
-void BuildDocumentVatReport(ReportContext& r, const StockCriteria& c)
+void BuildDocumentVatReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
-    const reportdata::DocumentFilter f{DateFrom, DateTo, c.documentTypes, {}};
+    const reportdata::DocumentFilter f{in.from, in.to, c.documentTypes, {}};
     r.SetupReportPage();
     tg.MarginLeft(340);
     tg.MarginRight(340);
     tg.PageOrientation(1);
     tg.StartDocument();
-    documentsTitle(r, "ΦΠΑ Παραστατικών  από " + dateText(DateFrom) + " έως " + dateText(DateTo));
+    documentsTitle(r, "ΦΠΑ Παραστατικών  από " + dateText(in.from) + " έως " + dateText(in.to));
     std::array<double, 10> totals{};
     QueryTable types(r,
                      {.format = ">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
@@ -578,17 +550,18 @@ void BuildDocumentVatReport(ReportContext& r, const StockCriteria& c)
 
 namespace {
 
-void buildReturns(ReportContext& r, const StockCriteria& c, bool toSupplier)
+void buildReturns(ReportContext& r, const StockReportInput& in, bool toSupplier)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     r.SetupReportPage();
     tg.StartDocument();
     tg.TableBorderStyle(7);
     tg.Font().Bold = true;
     const std::string title = toSupplier ? "Δελτία επιστροφής πρός προμηθευτές από " : "Δελτία επιστροφής ειδών από ";
-    tg.WriteParagraph(title + dateText(DateFrom) + " έως " + dateText(DateTo) + r.LineBreak + r.LineBreak);
+    tg.WriteParagraph(title + dateText(in.from) + " έως " + dateText(in.to) + r.LineBreak + r.LineBreak);
     tg.Font().Bold = false;
-    const reportdata::DocumentFilter f{DateFrom, DateTo, {}, c.customers};
+    const reportdata::DocumentFilter f{in.from, in.to, {}, c.customers};
     QueryTable lines(r,
                      {.format = toSupplier ? ">700|2400|1200|2000|3500|>800" : ">700|2400|1200|2000|3200|>800",
                       .header = toSupplier ? "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  "
@@ -611,19 +584,20 @@ void buildReturns(ReportContext& r, const StockCriteria& c, bool toSupplier)
 
 } // namespace
 
-void BuildSupplierReturnsReport(ReportContext& r, const StockCriteria& c)
+void BuildSupplierReturnsReport(ReportContext& r, const StockReportInput& in)
 {
-    buildReturns(r, c, true);
+    buildReturns(r, in, true);
 }
-void BuildCustomerReturnsReport(ReportContext& r, const StockCriteria& c)
+void BuildCustomerReturnsReport(ReportContext& r, const StockReportInput& in)
 {
-    buildReturns(r, c, false);
+    buildReturns(r, in, false);
 }
 
 // --- Report 9 --------------------------------------------------------------------------------
 
-void BuildSupplierPurchaseReport(ReportContext& r, const StockCriteria& c)
+void BuildSupplierPurchaseReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     r.SetupReportPage();
     tg.MarginBottom("1cm");
@@ -633,7 +607,7 @@ void BuildSupplierPurchaseReport(ReportContext& r, const StockCriteria& c)
     tg.TableBorderStyle(4);
     tg.Font().Bold = true;
     tg.Font().Size = 13;
-    tg.WriteText(" Εκτύπωση παραστατικών προμηθευτών από " + dateText(DateFrom) + " έως " + dateText(DateTo));
+    tg.WriteText(" Εκτύπωση παραστατικών προμηθευτών από " + dateText(in.from) + " έως " + dateText(in.to));
     r.TableFormat = ">800|>2000|5300|>1000|>1600";
     r.TableHeader = "AA|Κωδικός|Περιγραφή|Τεμ  |Αξία    ";
     r.RowShadeToggle = false;
@@ -668,7 +642,7 @@ void BuildSupplierPurchaseReport(ReportContext& r, const StockCriteria& c)
         return "Hμερομηνία: " + dateText(st.column(1)) + "  αρ. δελτίου: " + st.column(2).toText();
     };
 
-    reportdata::SupplierPurchases(*r.ReportDb, DateFrom, DateTo, c.suppliers, [&](const Statement& st) {
+    reportdata::SupplierPurchases(*r.ReportDb, in.from, in.to, c.suppliers, [&](const Statement& st) {
         any = true;
         const std::string name = st.column(0).toText();
         const QDate date = reportdata::StoredDate(st.column(1)).value_or(QDate());
@@ -733,8 +707,9 @@ void startListPage(ReportContext& r, const char* leftMargin, const char* header)
 
 } // namespace
 
-void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
+void BuildSupplierItemsReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     startListPage(r, "2cm", "|Ποια είδη αγοράζω από τον προμηθευτή");
     QueryTable items(r,
@@ -761,8 +736,9 @@ void BuildSupplierItemsReport(ReportContext& r, const StockCriteria& c)
     tg.EndDocument();
 }
 
-void BuildItemSuppliersReport(ReportContext& r, const StockCriteria& c)
+void BuildItemSuppliersReport(ReportContext& r, const StockReportInput& in)
 {
+    const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
     startListPage(r, "1cm", "|Από πιο προμηθευτή αγοράζω το είδος");
     QueryTable suppliers(r,
@@ -782,8 +758,10 @@ void BuildItemSuppliersReport(ReportContext& r, const StockCriteria& c)
 
 // --- Supplier reports ------------------------------------------------------------------------
 
-void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind)
+void BuildSupplierCardReport(ReportContext& r, const SupplierReportInput& in)
 {
+    const SupplierChoice& s = in.supplier;
+    const int kind = in.number == "1" ? 1 : 2;
     auto& tg = r.Tg;
     r.SetupReportPage();
     tg.PageOrientation(1);
@@ -793,8 +771,8 @@ void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind
     tg.TableBorderStyle(7);
     tg.Font().Size = 12;
     tg.WriteParagraph("Καρτέλα προμηθευτή " + s.name + r.LineBreak);
-    tg.WriteParagraph(std::string(kind == 1 ? "Με ανάλυση" : "Συνοπτική") + " από " + dateText(DateFrom) + " έως " +
-                      dateText(DateTo) + r.LineBreak + r.LineBreak);
+    tg.WriteParagraph(std::string(kind == 1 ? "Με ανάλυση" : "Συνοπτική") + " από " + dateText(in.from) + " έως " +
+                      dateText(in.to) + r.LineBreak + r.LineBreak);
     r.TableFormat = ">800|1600|7500|_>2000|_>2000";
     r.TableHeader = "Α/Α|Ημερομηνία|Σχόλια|Χρέωση    |Πίστωση   ";
     if (kind == 1) {
@@ -804,7 +782,7 @@ void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind
                               .headerShade = r.ShadePeach,
                               .rowShade = r.ShadeGrey,
                               .headerBody = "|||||"});
-        reportdata::SupplierMovements(*r.ReportDb, s.id, DateFrom, DateTo, [&](const Statement& st) {
+        reportdata::SupplierMovements(*r.ReportDb, s.id, in.from, in.to, [&](const Statement& st) {
             movements.add({dateText(st.column(0)), st.column(1).toText(), money(st.column(2), kMoneyShort),
                            money(st.column(3), kMoneyShort)});
         });
@@ -814,7 +792,7 @@ void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind
             return;
         }
     }
-    const reportdata::AccountSums sums = reportdata::SupplierSums(*r.ReportDb, s.id, DateFrom, DateTo);
+    const reportdata::AccountSums sums = reportdata::SupplierSums(*r.ReportDb, s.id, in.from, in.to);
     tg.WriteParagraph(r.LineBreak);
     tg.Font().Name = "courier new greek";
     const double debit = sums.debit.value_or(0), credit = sums.credit.value_or(0);
@@ -825,7 +803,7 @@ void BuildSupplierCardReport(ReportContext& r, const SupplierChoice& s, int kind
     tg.EndDocument();
 }
 
-void BuildSupplierBalancesReport(ReportContext& r)
+void BuildSupplierBalancesReport(ReportContext& r, const SupplierReportInput&)
 {
     auto& tg = r.Tg;
     r.SetupReportPage();
@@ -855,35 +833,34 @@ void BuildSupplierBalancesReport(ReportContext& r)
 
 // --- Report tables and requests --------------------------------------------------------------
 
-std::vector<ReportEntry> StockReportEntries()
+ReportCatalogue<StockReportInput> StockReportCatalogue()
 {
-    auto with = [](void (*build)(ReportContext&, const StockCriteria&)) {
-        return [build](ReportContext& r) { build(r, CurrentStockCriteria()); };
+    static const ReportRow<StockReportInput> rows[] = {
+        {1, "001 Υπόλοιπα ειδών στην αποθήκη", stockReportWindowSpec, BuildStockBalanceReport},
+        {2, "002 Δελτία επιστροφής εντύπων", stockReportWindowSpec, BuildPressNoteReport},
+        {3, "003 Δελτία παραλαβής εκδοτών", stockReportWindowSpec, BuildPressNoteReport},
+        {4, "004 Παραστατικά πωλήσεων", stockReportWindowSpec, BuildSalesDocumentsReport},
+        {5, "005 ΦΠΑ παραστατικών πωλήσεων", stockReportWindowSpec, BuildDocumentVatReport},
+        {6, "006 Είδη κάτω απο τις ελάχιστες ποσότητες", stockReportWindowSpec, BuildShortageReport},
+        {7, "007 Εντυπα σε φθορές", stockReportWindowSpec, BuildWastageReport},
+        {8, "008 Πότε παρελαβα ή επέστρεψα το έντυπο", stockReportWindowSpec, BuildItemNoteHistoryReport},
+        {9, "009 Παραστατικά αγορών προμηθευτών ", stockReportWindowSpec, BuildSupplierPurchaseReport},
+        {10, "010 Δελτία επιστροφής σε προμηθευτή", stockReportWindowSpec, BuildSupplierReturnsReport},
+        {11, "011 Δελτία επιστροφής ειδών", stockReportWindowSpec, BuildCustomerReturnsReport},
+        {12, "012 Τι αγοράζω από το προμηθευτή", stockReportWindowSpec, BuildSupplierItemsReport},
+        {13, "013 Απο πίο προμηθευτή αγοράζω το είδος", stockReportWindowSpec, BuildItemSuppliersReport},
     };
-    return {
-        {{"1"}, with(BuildStockBalanceReport)},
-        {{"2", "3"},
-         [](ReportContext& r) { BuildPressNoteReport(r, CurrentStockCriteria(), std::stoi(r.reportNumber)); }},
-        {{"4"}, with(BuildSalesDocumentsReport)},
-        {{"5"}, with(BuildDocumentVatReport)},
-        {{"6"}, [](ReportContext& r) { BuildShortageReport(r); }},
-        {{"7"}, with(BuildWastageReport)},
-        {{"8"}, with(BuildItemNoteHistoryReport)},
-        {{"9"}, with(BuildSupplierPurchaseReport)},
-        {{"10"}, with(BuildSupplierReturnsReport)},
-        {{"11"}, with(BuildCustomerReturnsReport)},
-        {{"12"}, with(BuildSupplierItemsReport)},
-        {{"13"}, with(BuildItemSuppliersReport)},
-    };
+    return rows;
 }
 
-std::vector<ReportEntry> SupplierReportEntries()
+ReportCatalogue<SupplierReportInput> SupplierReportCatalogue()
 {
-    return {
-        {{"1", "2"},
-         [](ReportContext& r) { BuildSupplierCardReport(r, CurrentSupplierChoice(), std::stoi(r.reportNumber)); }},
-        {{"3"}, [](ReportContext& r) { BuildSupplierBalancesReport(r); }},
+    static const ReportRow<SupplierReportInput> rows[] = {
+        {1, "001 Καρτέλα προμηθευτή", supplierReportWindowSpec, BuildSupplierCardReport},
+        {2, "002 Υπόλοιπο προμηθευτή", supplierReportWindowSpec, BuildSupplierCardReport},
+        {3, "003 Υπόλοιπα όλων των προμηθευτών", supplierReportWindowSpec, BuildSupplierBalancesReport},
     };
+    return rows;
 }
 
 void SetReportWindowRunner(ReportWindowRunner r)
@@ -892,9 +869,8 @@ void SetReportWindowRunner(ReportWindowRunner r)
 }
 
 namespace {
-void runReportWindow(PreviewWindowSpec spec, const std::string& number, Messages& messages, QWidget* parent)
+void runReportWindow(PreviewWindowSpec spec, Messages& messages, QWidget* parent)
 {
-    ReportNumber = number;
     spec.showWhileBuilding = true;
     {
         ReportPreviewWindow window(std::move(spec), nullptr, messages, parent);
@@ -908,26 +884,14 @@ void runReportWindow(PreviewWindowSpec spec, const std::string& number, Messages
 }
 } // namespace
 
-void ShowStockReport(const std::string& number, Messages& messages, QWidget* parent)
+void ShowStockReport(const StockReportInput& input, Messages& messages, QWidget* parent)
 {
-    runReportWindow(stockReportWindowSpec(StockReportEntries()), number, messages, parent);
+    runReportWindow(ReportWindowFor(StockReportCatalogue(), input), messages, parent);
 }
 
-void ShowSupplierReport(const std::string& number, Messages& messages, QWidget* parent)
+void ShowSupplierReport(const SupplierReportInput& input, Messages& messages, QWidget* parent)
 {
-    runReportWindow(supplierReportWindowSpec(SupplierReportEntries()), number, messages, parent);
-}
-
-void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWidget* parent)
-{
-    if (noteDate.isValid())
-        DateFrom = DateTo = noteDate;
-    ShowStockReport("3", messages, parent);
-}
-
-void ShowShortageReport(Messages& messages, QWidget* parent)
-{
-    ShowStockReport("6", messages, parent);
+    runReportWindow(ReportWindowFor(SupplierReportCatalogue(), input), messages, parent);
 }
 
 } // namespace kiostra

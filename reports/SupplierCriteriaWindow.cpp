@@ -67,9 +67,8 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
     for (int i = 0; i < supplierCmd::Count; ++i) {
         command_[size_t(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
     }
-    lists_[supplierList::Reports]->addEntry("001 Καρτέλα προμηθευτή", 1);
-    lists_[supplierList::Reports]->addEntry("002 Υπόλοιπο προμηθευτή", 2);
-    lists_[supplierList::Reports]->addEntry("003 Υπόλοιπα όλων των προμηθευτών", 3);
+    for (const ReportRow<SupplierReportInput>& row : SupplierReportCatalogue())
+        lists_[supplierList::Reports]->addEntry(row.title, row.number);
     lists_[supplierList::Reports]->setMaximumHeight(70);
 
     auto* reportsBox = new QVBoxLayout;
@@ -116,13 +115,9 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* pare
     resize(sizeHint().expandedTo(QSize(560, 600)));
     setFixedSize(size());
     PlaceFormWhenShown(this, 2910, 570);
-    SetSupplierChoiceSource([this] { return choice(); });
 }
 
-SupplierCriteriaWindow::~SupplierCriteriaWindow()
-{
-    SetSupplierChoiceSource({});
-}
+SupplierCriteriaWindow::~SupplierCriteriaWindow() = default;
 
 void SupplierCriteriaWindow::load()
 {
@@ -214,11 +209,13 @@ void SupplierCriteriaWindow::RunSupplierReport()
                 }
             }
             if (go) {
-                if (from)
-                    DateFrom = *from;
-                if (to)
-                    DateTo = *to;
-                ShowSupplierReport(std::to_string(number), messages_, this);
+                // Report 3 reads neither the dates nor the supplier.
+                SupplierReportInput input;
+                input.number = std::to_string(number);
+                input.from = from.value_or(QDate());
+                input.to = to.value_or(QDate());
+                input.supplier = choice();
+                ShowSupplierReport(input, messages_, this);
             }
         }
     } catch (const std::exception& e) {

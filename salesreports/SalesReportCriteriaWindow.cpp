@@ -373,13 +373,13 @@ void SalesReportCriteriaWindow::RequestSalesReport()
     if (!chosen)
         return;
     const int number = chosen->data(Qt::UserRole).toInt();
-    ReportNumber = std::to_string(number);
     DateFrom = *from;
     DateTo = *to;
     SalesReportInput input;
     input.criteria = [this] { return criteria(); };
     input.prompts = prompts;
     PreviewWindowSpec spec = number > 9 ? stockBalanceReportWindowSpec(input) : salesReportWindowSpec(input);
+    spec.request = {std::to_string(number), *from, *to};
     spec.showWhileBuilding = true;
     std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;
     {

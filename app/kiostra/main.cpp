@@ -93,7 +93,9 @@ void registerWindows()
     // The report criteria windows; the minimum-quantities window prints report 6.
     shell::registerWindow("FEktypvseis", CreateStockCriteriaWindow);
     shell::registerWindow("PEktypvseis", CreateSupplierCriteriaWindow);
-    items::SetShortageReportOpener([](Messages& messages, QWidget* parent) { ShowShortageReport(messages, parent); });
+    items::SetShortageReportOpener([](const std::string& number, Messages& messages, QWidget* parent) {
+        ShowStockReportFor(number, messages, parent);
+    });
 
     sales::setMainTimerPause([](bool enabled) {
         if (auto* main = shell::MainWindow::instance())

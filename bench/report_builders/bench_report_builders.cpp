@@ -244,19 +244,30 @@ struct Result {
     double floor = 0;
 };
 
+// Goods for report 1; every other list untouched (the whole store).
+PreviewWindowSpec windowOf(const std::string& number, bool supplier, const QDate& to = kTo)
+{
+    if (supplier) {
+        SupplierReportInput input;
+        input.number = number;
+        input.from = kFrom;
+        input.to = to;
+        input.supplier = SupplierChoice{1, "ΠΡΟΜΗΘΕΥΤΗΣ 0001"};
+        return ReportWindowFor(SupplierReportCatalogue(), input);
+    }
+    StockReportInput input;
+    input.number = number;
+    input.from = kFrom;
+    input.to = to;
+    input.criteria.onlyPress = false;
+    return ReportWindowFor(StockReportCatalogue(), input);
+}
+
 Result measure(const std::string& number, bool supplier, Messages& messages, bool withFloor)
 {
-    ReportNumber = number;
-    DateFrom = kFrom;
-    DateTo = kTo;
     Result r;
     // As the user meets it: the window shows page 1 and builds the rest.
-    r.shown = bench::timeShown(
-        [supplier] {
-            return supplier ? supplierReportWindowSpec(SupplierReportEntries())
-                            : stockReportWindowSpec(StockReportEntries());
-        },
-        messages);
+    r.shown = bench::timeShown([&] { return windowOf(number, supplier); }, messages);
     if (!withFloor)
         return r;
     // Floor: the bare statements plus the layout of the same document.
@@ -265,9 +276,7 @@ Result measure(const std::string& number, bool supplier, Messages& messages, boo
     auto rec = std::make_unique<RecordingPreview>();
     RecordingPreview* recorded = rec.get();
     {
-        PreviewWindowSpec spec =
-            supplier ? supplierReportWindowSpec(SupplierReportEntries()) : stockReportWindowSpec(StockReportEntries());
-        ReportPreviewWindow w(std::move(spec), std::move(rec), messages);
+        ReportPreviewWindow w(windowOf(number, supplier), std::move(rec), messages);
         r.floor = bare + replayLayout(*recorded);
     }
     return r;
@@ -283,14 +292,6 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     qputenv("KIOSTRA_SETTINGS_DIR", settings.path().toUtf8());
     ScriptedMessages messages;
-    // Goods for report 1; every other list untouched (the whole store).
-    SetStockCriteriaSource([] {
-        StockCriteria c = InitialStockCriteria();
-        c.onlyPress = false;
-        return c;
-    });
-    SetSupplierChoiceSource([] { return SupplierChoice{1, "ΠΡΟΜΗΘΕΥΤΗΣ 0001"}; });
-
     // "memory" measures only the memory of the largest report.
     const bool memoryOnly = argc > 1 && std::string(argv[1]) == "memory";
     std::printf("generating the stores...\n");
@@ -337,15 +338,12 @@ int main(int argc, char** argv)
     // the time to page 1 painted and to the whole document.
     useStore(*oneYear);
     for (const QDate& to : {QDate(2025, 1, 31), QDate(2025, 3, 31), kTo}) {
-        ReportNumber = "4";
-        DateFrom = kFrom;
-        DateTo = to;
         malloc_trim(0);
         const long before = rssKb();
         const auto start = bench::Clock::now();
         auto control = std::make_unique<PagePreview>();
         bench::FirstPaint watch(*control, start);
-        PreviewWindowSpec spec = stockReportWindowSpec(StockReportEntries());
+        PreviewWindowSpec spec = windowOf("4", false, to);
         spec.showWhileBuilding = true;
         ReportPreviewWindow w(std::move(spec), std::move(control), messages);
         const double wholeMs = std::chrono::duration<double, std::milli>(bench::Clock::now() - start).count();

@@ -48,14 +48,14 @@ double reportSeconds(const std::string& number, const salesreports::SalesCriteri
     salesreports::SalesReportInput input;
     input.criteria = [&criteria] { return criteria; };
     input.prompts = &answers;
-    ReportNumber = number;
     ScriptedMessages messages;
     double s = 0;
     int count = 0;
     s = bench::seconds([&] {
-        ReportPreviewWindow w(std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
-                                                    : salesreports::salesReportWindowSpec(input),
-                              nullptr, messages);
+        PreviewWindowSpec spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
+                                                       : salesreports::salesReportWindowSpec(input);
+        spec.request = {number, DateFrom, DateTo};
+        ReportPreviewWindow w(std::move(spec), nullptr, messages);
         count = w.Tg().PageCount();
     });
     if (!messages.shown.empty())
@@ -72,12 +72,13 @@ bench::ShownTimes reportShown(const std::string& number, const salesreports::Sal
     salesreports::SalesReportInput input;
     input.criteria = [&criteria] { return criteria; };
     input.prompts = &answers;
-    ReportNumber = number;
     ScriptedMessages messages;
     const bench::ShownTimes t = bench::timeShown(
         [&] {
-            return std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
-                                         : salesreports::salesReportWindowSpec(input);
+            PreviewWindowSpec spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
+                                                           : salesreports::salesReportWindowSpec(input);
+            spec.request = {number, DateFrom, DateTo};
+            return spec;
         },
         messages);
     if (!messages.shown.empty())

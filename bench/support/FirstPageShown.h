@@ -41,7 +41,7 @@ private:
     Clock::time_point start_;
 };
 
-// `makeSpec` gives the window's spec for the report asked (ReportNumber and the dates set).
+// `makeSpec` gives the window's spec for the report asked.
 inline ShownTimes timeShown(const std::function<PreviewWindowSpec()>& makeSpec, Messages& messages)
 {
     ShownTimes t;

@@ -85,7 +85,7 @@ TEST(ProcessHooks, SharedStateResetPutsBackWhatTestsInstall)
              items::NotifyShortageTicker(5000);
              return calls == 0;
          }},
-        {"shortage report", [] { items::SetShortageReportOpener([](Messages&, QWidget*) {}); },
+        {"shortage report", [] { items::SetShortageReportOpener([](const std::string&, Messages&, QWidget*) {}); },
          [] { return !items::ShortageReportAvailable(); }},
     };
     for (const Case& c : cases) {

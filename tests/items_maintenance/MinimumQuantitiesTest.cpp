@@ -133,7 +133,7 @@ TEST_F(MinimumQuantitiesTest, PrintEntryWaitsForTheShortageReport)
         EXPECT_FALSE(w.findChild<QAction*>("ektypvshs_10")->isEnabled());
     }
     std::string asked;
-    items::SetShortageReportOpener([&](Messages&, QWidget*) { asked = ReportNumber; });
+    items::SetShortageReportOpener([&](const std::string& number, Messages&, QWidget*) { asked = number; });
     items::MinimumQuantitiesWindow w(messages_);
     QAction* print = w.findChild<QAction*>("ektypvshs_10");
     ASSERT_TRUE(print->isEnabled());

@@ -455,13 +455,13 @@ protected:
     std::vector<RecordedCall> salesReport(const std::string& number, const Period& p,
                                           const salesreports::SalesCriteria& criteria = {})
     {
-        ReportNumber = number;
         DateFrom = p.from;
         DateTo = p.to;
         salesreports::SalesReportInput input;
         input.criteria = [criteria] { return criteria; };
         auto spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
                                           : salesreports::salesReportWindowSpec(input);
+        spec.request = {number, p.from, p.to};
         auto control = std::make_unique<RecordingPreview>();
         RecordingPreview* tg = control.get();
         ScriptedMessages m;
@@ -476,24 +476,25 @@ protected:
     {
         criteria.dateFromText = p.from.toString("dd/MM/yyyy").toStdString();
         criteria.dateToText = p.to.toString("dd/MM/yyyy").toStdString();
-        SetStockCriteriaSource([criteria] { return criteria; });
-        auto calls = record(stockReportWindowSpec(StockReportEntries()), number, p);
-        SetStockCriteriaSource({});
-        return calls;
+        StockReportInput input;
+        input.number = number;
+        input.from = p.from;
+        input.to = p.to;
+        input.criteria = criteria;
+        return record(ReportWindowFor(StockReportCatalogue(), input));
     }
     // The same for the supplier report window, `supplier` ticked.
     std::vector<RecordedCall> supplierReport(const std::string& number, const Period& p, SupplierChoice supplier = {})
     {
-        SetSupplierChoiceSource([supplier] { return supplier; });
-        auto calls = record(supplierReportWindowSpec(SupplierReportEntries()), number, p);
-        SetSupplierChoiceSource({});
-        return calls;
+        SupplierReportInput input;
+        input.number = number;
+        input.from = p.from;
+        input.to = p.to;
+        input.supplier = supplier;
+        return record(ReportWindowFor(SupplierReportCatalogue(), input));
     }
-    std::vector<RecordedCall> record(PreviewWindowSpec spec, const std::string& number, const Period& p)
+    std::vector<RecordedCall> record(PreviewWindowSpec spec)
     {
-        ReportNumber = number;
-        DateFrom = p.from;
-        DateTo = p.to;
         auto control = std::make_unique<RecordingPreview>();
         RecordingPreview* tg = control.get();
         ScriptedMessages m;

@@ -36,11 +36,7 @@ namespace {
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetSharedState();
-        ReportNumber = "1";
-    }
+    void SetUp() override { resetSharedState(); }
 
     void writeIni(const std::string& utf8)
     {
@@ -60,6 +56,20 @@ protected:
     test::TempInstall install;
     ScriptedMessages messages;
 };
+
+// The two windows asked for report "1".
+PreviewWindowSpec stockSpec(std::vector<ReportEntry> reports)
+{
+    PreviewWindowSpec spec = stockReportWindowSpec(std::move(reports));
+    spec.request.number = "1";
+    return spec;
+}
+PreviewWindowSpec supplierSpec(std::vector<ReportEntry> reports)
+{
+    PreviewWindowSpec spec = supplierReportWindowSpec(std::move(reports));
+    spec.request.number = "1";
+    return spec;
+}
 
 ReportEntry writesPages(std::vector<std::string> numbers)
 {
@@ -85,7 +95,7 @@ TEST_F(FrameTest, NoPrinterTitleComesFromTheIniFileAndDisablesPrinting)
     };
     for (const Case& c : cases) {
         writeIni(c.ini);
-        PreviewWindowSpec spec = stockReportWindowSpec({writesPages({"1"})});
+        PreviewWindowSpec spec = stockSpec({writesPages({"1"})});
         spec.openDatabase = false;
         ReportPreviewWindow w(spec, nullptr, messages); // the real preview control
         w.ActivatePreviewWindow();
@@ -108,7 +118,7 @@ TEST_F(FrameTest, NoPrinterTitleComesFromTheIniFileAndDisablesPrinting)
 TEST_F(FrameTest, PrinterNameInTitleBeforeAndAfterChoiceAndPrintActions)
 {
     RecordingPreview* tg = nullptr;
-    auto w = window(stockReportWindowSpec({writesPages({"1"})}), tg);
+    auto w = window(stockSpec({writesPages({"1"})}), tg);
     tg->printerPresent = true;
     tg->printerName = "Laser";
     tg->printerAfterChoice = "Κουζίνα";
@@ -131,7 +141,7 @@ TEST_F(FrameTest, PrinterNameInTitleBeforeAndAfterChoiceAndPrintActions)
 TEST_F(FrameTest, PrintingWithoutAPrinterSaysSoOncePerRequest)
 {
     RecordingPreview* tg = nullptr;
-    auto w = window(stockReportWindowSpec({writesPages({"1"})}), tg);
+    auto w = window(stockSpec({writesPages({"1"})}), tg);
     tg->printerPresent = false;
     for (int index : {4, 2}) {
         messages.shown.clear();
@@ -169,7 +179,7 @@ TEST_F(FrameTest, EveryOpeningIsCentredFromItsFirstShow)
 {
     for (bool whileBuilding : {false, true}) {
         for (int opening = 0; opening < 20; ++opening) {
-            PreviewWindowSpec spec = stockReportWindowSpec({writesPages({"1"})});
+            PreviewWindowSpec spec = stockSpec({writesPages({"1"})});
             spec.openDatabase = false;
             spec.showWhileBuilding = whileBuilding;
             // Smaller than any screen the test meets (the offscreen one is 800 x 600).
@@ -199,12 +209,12 @@ TEST_F(FrameTest, MenuCaptionsComeFromTheWindowsOwnSection)
 {
     writeIni("[Ektypvsh]\r\nmenu1=Αναφορές\r\nsmenu2=Τύπωσε\r\n[pEktypvsh]\r\nsmenu5=Πίσω\r\n");
     RecordingPreview* tg = nullptr;
-    auto stock = window(stockReportWindowSpec({}), tg);
+    auto stock = window(stockSpec({}), tg);
     stock->ActivatePreviewWindow();
     EXPECT_EQ(stock->printMenu()->title().toStdString(), "Αναφορές");
     EXPECT_EQ(stock->printItem(2)->text().toStdString(), "Τύπωσε");
     EXPECT_EQ(stock->printItem(10)->text().toStdString(), "Επιστροφή");
-    auto supplier = window(supplierReportWindowSpec({}), tg);
+    auto supplier = window(supplierSpec({}), tg);
     supplier->ActivatePreviewWindow();
     EXPECT_EQ(supplier->printMenu()->title().toStdString(), "Εκτυπώσεις");
     EXPECT_EQ(supplier->printItem(10)->text().toStdString(), "Πίσω");
@@ -225,9 +235,10 @@ TEST_F(FrameTest, DispatchRunsTheFirstMatchingBuilderOrNothing)
         {supplierReportWindowSpec, "4", false},
     };
     for (const Case& c : cases) {
-        ReportNumber = c.number;
+        PreviewWindowSpec spec = c.spec({writesPages({"2", "3"}), writesPages({"3"})});
+        spec.request.number = c.number;
         RecordingPreview* tg = nullptr;
-        auto w = window(c.spec({writesPages({"2", "3"}), writesPages({"3"})}), tg);
+        auto w = window(std::move(spec), tg);
         EXPECT_EQ(tg->started(), c.built) << c.number;
         if (c.built) {
             ASSERT_EQ(tg->writes().size(), 1u);
@@ -243,21 +254,20 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
     auto control = std::make_unique<RecordingPreview>();
     tg = control.get();
     tg->pagesAtEnd = 3;
-    PreviewWindowSpec spec = stockReportWindowSpec({writesPages({"1"})});
+    PreviewWindowSpec spec = stockSpec({writesPages({"1"})});
     spec.openDatabase = false;
     ReportPreviewWindow w(spec, std::move(control), messages);
     EXPECT_EQ(tg->footers, (std::vector<std::string>{"Σελίδα 1", "Σελίδα 2", "Σελίδα 3"}));
 
     // the real control: every laid-out page, page 1 included
-    PreviewWindowSpec real =
-        stockReportWindowSpec({{{"1"}, [](ReportContext& r) {
-                                    r.SetupReportPage();
-                                    r.Tg.StartDocument();
-                                    r.startTable(">800|5000", "A/A|Είδος", "1|α", kShadePeach);
-                                    for (int i = 2; i <= 150; ++i)
-                                        r.appendRow(std::to_string(i) + "|είδος", kShadePeach, false);
-                                    r.Tg.EndDocument();
-                                }}});
+    PreviewWindowSpec real = stockSpec({{{"1"}, [](ReportContext& r) {
+                                             r.SetupReportPage();
+                                             r.Tg.StartDocument();
+                                             r.startTable(">800|5000", "A/A|Είδος", "1|α", kShadePeach);
+                                             for (int i = 2; i <= 150; ++i)
+                                                 r.appendRow(std::to_string(i) + "|είδος", kShadePeach, false);
+                                             r.Tg.EndDocument();
+                                         }}});
     real.openDatabase = false;
     ReportPreviewWindow rw(real, nullptr, messages);
     auto* preview = dynamic_cast<PagePreview*>(&rw.Tg());
@@ -270,12 +280,12 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
 TEST_F(FrameTest, AFailingBuilderEndsTheDocumentAndTellsTheUser)
 {
     RecordingPreview* tg = nullptr;
-    auto w = window(stockReportWindowSpec({{{"1"},
-                                            [](ReportContext& r) {
-                                                r.Tg.StartDocument();
-                                                r.Tg.WriteParagraph("πριν");
-                                                throw std::runtime_error("δεν υπάρχει πεδίο");
-                                            }}}),
+    auto w = window(stockSpec({{{"1"},
+                                [](ReportContext& r) {
+                                    r.Tg.StartDocument();
+                                    r.Tg.WriteParagraph("πριν");
+                                    throw std::runtime_error("δεν υπάρχει πεδίο");
+                                }}}),
                     tg);
     EXPECT_TRUE(tg->ended());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -289,8 +299,7 @@ TEST_F(FrameTest, MissingStoreDatabaseLeavesAnEmptyPreviewAndAMessage)
     bool ran = false;
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    ReportPreviewWindow w(stockReportWindowSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}), std::move(control),
-                          messages);
+    ReportPreviewWindow w(stockSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}), std::move(control), messages);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(tg->started());
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -425,7 +434,7 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
 
     QElapsedTimer built;
     built.start();
-    PreviewWindowSpec spec = showing(stockReportWindowSpec({longTable(3000, 15, 2, [&](ReportContext& r, int) {
+    PreviewWindowSpec spec = showing(stockSpec({longTable(3000, 15, 2, [&](ReportContext& r, int) {
         ReportPreviewWindow* w = windowOf(r);
         if (seen || !w || !w->isVisible())
             return;
@@ -518,8 +527,7 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
                 }
                 r.Tg.EndDocument();
             }};
-        auto w =
-            std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({fromDatabase})), nullptr, messages);
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({fromDatabase})), nullptr, messages);
         EXPECT_TRUE(closeAsked) << c.how;
         EXPECT_LT(rows, 20000) << c.how;
         EXPECT_TRUE(w->stopped()) << c.how;
@@ -599,7 +607,7 @@ TEST_F(BuildWhileShownTest, ALongStretchWithoutAPageKeepsTheWindowAliveAndClosab
                               workEnded = true;
                               r.Tg.EndDocument();
                           }};
-        auto w = std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({stuck})), nullptr, messages);
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({stuck})), nullptr, messages);
         user.stop();
         EXPECT_TRUE(shownWhileWorking) << c.how;
         EXPECT_FALSE(workEnded) << c.how;
@@ -613,13 +621,13 @@ TEST_F(BuildWhileShownTest, ALongStretchWithoutAPageKeepsTheWindowAliveAndClosab
 
 TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithAMessage)
 {
-    auto w = std::make_unique<ReportPreviewWindow>(
-        showing(stockReportWindowSpec({longTable(400, 0, 0,
-                                                 [](ReportContext&, int row) {
-                                                     if (row == 300)
-                                                         throw std::runtime_error("δεν υπάρχει πεδίο");
-                                                 })})),
-        nullptr, messages);
+    auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({longTable(400, 0, 0,
+                                                                                [](ReportContext&, int row) {
+                                                                                    if (row == 300)
+                                                                                        throw std::runtime_error(
+                                                                                            "δεν υπάρχει πεδίο");
+                                                                                })})),
+                                                   nullptr, messages);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.last().text.find("δεν υπάρχει πεδίο"), std::string::npos);
     EXPECT_FALSE(w->Tg().DocumentOpen());
@@ -651,10 +659,10 @@ TEST_F(BuildWhileShownTest, AReportReadsOneMomentAndNeverHoldsUpATill)
         bool closesItsDatabase;
     };
     const Case cases[] = {
-        {"stock window", stockReportWindowSpec({}), false},
-        {"supplier window", supplierReportWindowSpec({}), false},
-        {"shown from page 1", showing(stockReportWindowSpec({})), false},
-        {"builder lets its database go", stockReportWindowSpec({}), true},
+        {"stock window", stockSpec({}), false},
+        {"supplier window", supplierSpec({}), false},
+        {"shown from page 1", showing(stockSpec({})), false},
+        {"builder lets its database go", stockSpec({}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -695,8 +703,7 @@ TEST_F(BuildWhileShownTest, AReportReadsOneMomentAndNeverHoldsUpATill)
 
 TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
 {
-    auto w =
-        std::make_unique<ReportPreviewWindow>(showing(stockReportWindowSpec({writesPages({"1"})})), nullptr, messages);
+    auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({writesPages({"1"})})), nullptr, messages);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(w->Tg().PageCount(), 1);
@@ -719,7 +726,7 @@ TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
         auto control = std::make_unique<RecordingPreview>();
         RecordingPreview* tg = control.get();
         tg->pagesAtEnd = c.pages;
-        PreviewWindowSpec spec = supplierReportWindowSpec({writesPages({"1"})});
+        PreviewWindowSpec spec = supplierSpec({writesPages({"1"})});
         spec.openDatabase = false;
         ReportPreviewWindow w(spec, std::move(control), messages);
         tg->ShownPage(c.from);
@@ -731,7 +738,7 @@ TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
 TEST_F(FrameTest, SupplierWindowMarksACustomZoomAndItsZoomItemsDoNothing)
 {
     RecordingPreview* tg = nullptr;
-    auto w = window(supplierReportWindowSpec({writesPages({"1"})}), tg);
+    auto w = window(supplierSpec({writesPages({"1"})}), tg);
     EXPECT_TRUE(w->zoomItem(zoom::Full)->isChecked());
     EXPECT_EQ(tg->ZoomPercent(), 100);
     tg->userZoom(75);
@@ -744,7 +751,7 @@ TEST_F(FrameTest, SupplierWindowMarksACustomZoomAndItsZoomItemsDoNothing)
         EXPECT_EQ(w->zoomItem(i)->isChecked(), i == zoom::Custom) << i;
 
     // a window whose items select the zoom
-    PreviewWindowSpec selecting = supplierReportWindowSpec({});
+    PreviewWindowSpec selecting = supplierSpec({});
     selecting.zoomSelects = true;
     auto s = window(selecting, tg);
     s->zoomItem(3)->trigger();

@@ -37,11 +37,9 @@ protected:
     void SetUp() override
     {
         ReportTest::SetUp();
-        // The windows answer for the criteria themselves.
-        SetStockCriteriaSource({});
-        SetSupplierChoiceSource({});
         SetReportWindowRunner([this](ReportPreviewWindow& w) {
-            asked.push_back(ReportNumber);
+            asked.push_back(w.spec().request.number);
+            request = w.spec().request;
             pages = w.Tg().PageCount();
         });
     }
@@ -59,6 +57,7 @@ protected:
         QApplication::sendEvent(box, &out);
     }
     Lines asked;
+    ReportRequest request; // the last one
     int pages = 0;
 };
 
@@ -91,7 +90,7 @@ TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
     // The builders read the ticks by their ids.
     w.list(list::Customers)->setTicked(0, true);
     w.list(list::Suppliers)->setTicked(1, true);
-    const StockCriteria c = CurrentStockCriteria();
+    const StockCriteria c = LoadedStockCriteria();
     EXPECT_EQ(c.customers, (std::vector<int64_t>{7}));
     EXPECT_EQ(c.suppliers, (std::vector<int64_t>{9}));
 }
@@ -124,7 +123,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
     QTRY_COMPARE(w.list(list::Items)->count(), 1);
     EXPECT_EQ(w.list(list::Items)->key(0).toString(), QString("1207"));
     w.list(list::Items)->setTicked(0, true);
-    EXPECT_EQ(CurrentStockCriteria().itemCodes, (Lines{"1207"}));
+    EXPECT_EQ(LoadedStockCriteria().itemCodes, (Lines{"1207"}));
 
     // Goods instead of press: "Να έχει επιστραφεί" is disabled and unticked, the ticks are lost.
     w.text(box::Description)->clear();
@@ -133,8 +132,8 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
     EXPECT_FALSE(w.check(stockTick::Returned)->isChecked());
     QTRY_COMPARE(w.list(list::Items)->key(0).toString(), QString("1250"));
     EXPECT_EQ(w.list(list::Items)->count(), 1);
-    EXPECT_TRUE(CurrentStockCriteria().itemCodes.empty());
-    EXPECT_FALSE(CurrentStockCriteria().onlyPress);
+    EXPECT_TRUE(LoadedStockCriteria().itemCodes.empty());
+    EXPECT_FALSE(LoadedStockCriteria().onlyPress);
 }
 
 TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
@@ -161,8 +160,8 @@ TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
     w.text(box::To)->setText("01/03/2024"); // before the from-date: handed on
     w.findChild<QPushButton*>("Command1_0")->click();
     EXPECT_EQ(asked, (Lines{"5"}));
-    EXPECT_EQ(DateFrom, d(2024, 3, 5));
-    EXPECT_EQ(DateTo, d(2024, 3, 1));
+    EXPECT_EQ(request.from, d(2024, 3, 5));
+    EXPECT_EQ(request.to, d(2024, 3, 1));
     EXPECT_GE(pages, 1);
     EXPECT_FALSE(w.busy());
 }
@@ -281,9 +280,9 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     w.PickSupplier(1);
     w.RunSupplierReport();
     EXPECT_EQ(asked, (Lines{"1"}));
-    EXPECT_EQ(CurrentSupplierChoice().id, 2);
-    EXPECT_EQ(CurrentSupplierChoice().name, "ΑΛΦΑ");
-    EXPECT_EQ(DateFrom, d(2025, 7, 1));
+    EXPECT_EQ(w.choice().id, 2);
+    EXPECT_EQ(w.choice().name, "ΑΛΦΑ");
+    EXPECT_EQ(request.from, d(2025, 7, 1));
 
     // Report 3 needs neither a supplier nor dates.
     w.list(supplierList::Suppliers)->untickAll();
@@ -293,6 +292,119 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     w.RunSupplierReport();
     EXPECT_EQ(asked, (Lines{"1", "3"}));
     EXPECT_EQ(w.windowTitle().toStdString(), "Εκτυπωσεις προμηθευτών");
+}
+
+TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndAsksItsWindowForItsNumber)
+{
+    supplier(2, "ΑΛΦΑ", "2025-07-01");
+    std::vector<std::string> windows;
+    SetReportWindowRunner([&](ReportPreviewWindow& w) {
+        asked.push_back(w.spec().request.number);
+        request = w.spec().request;
+        windows.push_back(w.objectName().toStdString());
+    });
+    // Chooses each entry in turn and prints; the list must be the catalogue, in its order.
+    auto check = [&](auto rows, CriteriaList* reports, const std::function<void()>& print, const QDate& from,
+                     const QDate& to) {
+        ASSERT_EQ(reports->count(), int(rows.size()));
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const auto& row = rows[size_t(i)];
+            SCOPED_TRACE(row.title);
+            EXPECT_EQ(reports->item(i)->text().toStdString(), row.title);
+            EXPECT_EQ(reports->key(i).toInt(), row.number);
+            reports->setCurrentRow(i);
+            asked.clear();
+            print();
+            ASSERT_EQ(asked, Lines{std::to_string(row.number)});
+            EXPECT_EQ(windows.back(), row.window({}).name);
+            EXPECT_EQ(request.from, from);
+            EXPECT_EQ(request.to, to);
+        }
+    };
+    StockCriteriaWindow stock(messages_);
+    stock.text(box::From)->setText("01/12/2026");
+    stock.text(box::To)->setText("31/12/2026");
+    check(
+        StockReportCatalogue(), stock.list(list::Reports), [&] { stock.RunStockReport(); }, d(2026, 12, 1),
+        d(2026, 12, 31));
+
+    SupplierCriteriaWindow suppliers(messages_);
+    suppliers.PickSupplier(0);
+    check(
+        SupplierReportCatalogue(), suppliers.list(supplierList::Reports), [&] { suppliers.RunSupplierReport(); },
+        d(2025, 7, 1), d(2026, 7, 1));
+    EXPECT_TRUE(messages_.shown.empty()) << messages_.last().text;
+}
+
+// A catalogue of its own: two report windows, three reports.
+struct TickedInput : ReportRequest {
+    Lines ticked;
+};
+
+void writeInput(ReportContext& r, const std::string& builder, const TickedInput& in)
+{
+    std::string text =
+        builder + " " + in.number + " " + regional::formatDate(in.from) + "-" + regional::formatDate(in.to);
+    for (const std::string& t : in.ticked)
+        text += " " + t;
+    r.Tg.StartDocument();
+    r.Tg.WriteParagraph(text);
+    r.Tg.EndDocument();
+}
+void buildFirst(ReportContext& r, const TickedInput& in)
+{
+    writeInput(r, "first", in);
+}
+void buildSecond(ReportContext& r, const TickedInput& in)
+{
+    writeInput(r, "second", in);
+}
+
+TEST_F(CriteriaWindowTest, TheRowOfTheAskedNumberRunsItsBuilderInItsWindowWithTheInput)
+{
+    static const ReportRow<TickedInput> rows[] = {
+        {1, "001 Α", stockReportWindowSpec, buildFirst},
+        {2, "002 Β", supplierReportWindowSpec, buildSecond},
+        {3, "003 Γ", stockReportWindowSpec, buildSecond},
+    };
+    struct Case {
+        const char* number;
+        const char* window;
+        Lines answered; // the numbers the window builds
+        const char* written;
+    };
+    const Case cases[] = {
+        {"1", "Ektypvsh", {"1", "3"}, "first 1 01/12/2026-03/12/2026 ΑΡΓΟΣ ΒΗΤΑ"},
+        {"2", "pEktypvsh", {"2"}, "second 2 01/12/2026-03/12/2026 ΑΡΓΟΣ ΒΗΤΑ"},
+        {"3", "Ektypvsh", {"1", "3"}, "second 3 01/12/2026-03/12/2026 ΑΡΓΟΣ ΒΗΤΑ"},
+        {"03", "Ektypvsh", {"1", "3"}, nullptr}, // the number is compared as text
+        {"14", "Ektypvsh", {"1", "3"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        TickedInput input;
+        input.number = c.number;
+        input.from = d(2026, 12, 1);
+        input.to = d(2026, 12, 3);
+        input.ticked = {"ΑΡΓΟΣ", "ΒΗΤΑ"};
+        PreviewWindowSpec spec = ReportWindowFor(ReportCatalogue<TickedInput>(rows), input);
+        EXPECT_EQ(spec.name, c.window);
+        EXPECT_EQ(spec.request.number, c.number);
+        Lines answered;
+        for (const ReportEntry& e : spec.reports)
+            answered.insert(answered.end(), e.numbers.begin(), e.numbers.end());
+        EXPECT_EQ(answered, c.answered);
+        auto control = std::make_unique<RecordingPreview>();
+        RecordingPreview* tg = control.get();
+        ReportPreviewWindow w(std::move(spec), std::move(control), messages_);
+        EXPECT_EQ(tg->started(), c.written != nullptr);
+        if (c.written) {
+            ASSERT_EQ(tg->writes().size(), 1u);
+            EXPECT_EQ(tg->writes()[0].args[0], c.written);
+        }
+    }
+    EXPECT_EQ(FindReport(ReportCatalogue<TickedInput>(rows), "2"), &rows[1]);
+    EXPECT_EQ(FindReport(ReportCatalogue<TickedInput>(rows), "4"), nullptr);
 }
 
 } // namespace

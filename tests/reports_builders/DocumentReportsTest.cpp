@@ -20,8 +20,8 @@ protected:
         customer(1, "ΛΙΑΝΙΚΗ");
         customer(2, "ΠΑΠΑΔΟΠΟΥΛΟΣ ΑΝΑΣΤΑΣΙΟΣ ΚΑΙ ΣΙΑ");
         customer(3, "ΣΒΗΣΜΕΝΟΣ", true);
-        DateFrom = d(2026, 12, 1);
-        DateTo = d(2026, 12, 13);
+        dateFrom = d(2026, 12, 1);
+        dateTo = d(2026, 12, 13);
     }
     void amounts(int64_t aa, double net0, double vat0, double net18, double vat18)
     {
@@ -66,7 +66,7 @@ TEST_F(DocumentReportTest, SalesDocumentsPrintEachDocumentWithItsLinesAndTotals)
     EXPECT_TRUE(tg_->ended());
     EXPECT_TRUE(messages_.shown.empty());
 
-    DateFrom = DateTo = d(2027, 1, 1);
+    dateFrom = dateTo = d(2027, 1, 1);
     run("4");
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν υπάρχουν δελτία  με τα στοιχεία αυτά\r)");
 }
@@ -162,7 +162,7 @@ TEST_F(DocumentReportTest, SupplierPurchasesGoDocumentByDocumentWithTheirTotals)
     EXPECT_TRUE(wrote("Hμερομηνία: 05/12/2026  αρ. δελτίου: 10"));
 
     criteria.suppliers = {2};
-    DateFrom = DateTo = d(2026, 12, 6);
+    dateFrom = dateTo = d(2026, 12, 6);
     run("9");
     EXPECT_EQ(writes().back(), "WriteText(Δεν υπάρχουν στοιχεία προς εκτύπωση)");
 }

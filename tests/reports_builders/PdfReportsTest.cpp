@@ -24,10 +24,7 @@ protected:
     // Builds the report on the real preview control and prints it into a PDF.
     std::string printed(const std::string& number, bool supplierWindow = false)
     {
-        ReportNumber = number;
-        PreviewWindowSpec spec = supplierWindow ? supplierReportWindowSpec(SupplierReportEntries())
-                                                : stockReportWindowSpec(StockReportEntries());
-        ReportPreviewWindow w(std::move(spec), nullptr, messages_);
+        ReportPreviewWindow w(windowSpec(number, supplierWindow), nullptr, messages_);
         auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
         EXPECT_NE(preview, nullptr);
         if (!preview)
@@ -45,8 +42,8 @@ TEST_F(PdfReportTest, SalesDocumentsAndSupplierCardHoldTheirGreekTexts)
     customer(1, "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ");
     document(1, 1, 1, "2026-12-05", "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", 12.4);
     documentLine(1, 1, "A1", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", 2, 10, 2.4);
-    DateFrom = d(2026, 12, 1);
-    DateTo = d(2026, 12, 31);
+    dateFrom = d(2026, 12, 1);
+    dateTo = d(2026, 12, 31);
     const std::string sales = printed("4");
     for (const char* text : {"Παραστατικά", "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", "Σύνολο = 12,40", "Σελίδα 1"})
         EXPECT_NE(sales.find(text), std::string::npos) << text << "\n" << sales;

@@ -19,8 +19,6 @@ void ReportTest::SetUp()
     CurrentStoreCode = 1;
     db_ = Database::open(install_->programDir() / "0001.mdb");
     criteria = InitialStockCriteria();
-    SetStockCriteriaSource([this] { return criteria; });
-    SetSupplierChoiceSource([this] { return supplierChoice; });
     // Report windows are built, not shown.
     SetReportWindowRunner([](ReportPreviewWindow&) {});
 }
@@ -29,8 +27,6 @@ void ReportTest::TearDown()
 {
     window_.reset();
     SetReportWindowRunner({});
-    SetStockCriteriaSource({});
-    SetSupplierChoiceSource({});
     db_.reset();
     SetMinuteClock({});
     resetSharedState();
@@ -89,13 +85,28 @@ void ReportTest::documentLine(int64_t aa, int64_t documentAa, const std::string&
 RecordingPreview& ReportTest::run(const std::string& number, bool supplierWindow)
 {
     window_.reset();
-    ReportNumber = number;
     auto control = std::make_unique<RecordingPreview>();
     tg_ = control.get();
-    PreviewWindowSpec spec = supplierWindow ? supplierReportWindowSpec(SupplierReportEntries())
-                                            : stockReportWindowSpec(StockReportEntries());
-    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages_);
+    window_ = std::make_unique<ReportPreviewWindow>(windowSpec(number, supplierWindow), std::move(control), messages_);
     return *tg_;
+}
+
+PreviewWindowSpec ReportTest::windowSpec(const std::string& number, bool supplierWindow) const
+{
+    if (supplierWindow) {
+        SupplierReportInput input;
+        input.number = number;
+        input.from = dateFrom;
+        input.to = dateTo;
+        input.supplier = supplierChoice;
+        return ReportWindowFor(SupplierReportCatalogue(), input);
+    }
+    StockReportInput input;
+    input.number = number;
+    input.from = dateFrom;
+    input.to = dateTo;
+    input.criteria = criteria;
+    return ReportWindowFor(StockReportCatalogue(), input);
 }
 
 std::vector<std::string> ReportTest::writes() const

@@ -41,12 +41,16 @@ protected:
 
     // Builds report `number` in the stock window (or the supplier window) on a recording preview.
     RecordingPreview& run(const std::string& number, bool supplierWindow = false);
+    // The window asked for report `number` with the fixture's period and criteria.
+    PreviewWindowSpec windowSpec(const std::string& number, bool supplierWindow = false) const;
     // The writes of the last report, one a line as "Member(arg, ...)".
     std::vector<std::string> writes() const;
     // Only the AddTable calls: body, body shade and append ("1|A|2 @14803422 +").
     std::vector<std::string> rows() const;
     bool wrote(const std::string& text) const; // a write holds the text
 
+    // What the criteria windows would hand over.
+    QDate dateFrom, dateTo;
     StockCriteria criteria;
     SupplierChoice supplierChoice;
     std::unique_ptr<TempInstall> install_;

@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "reports/PagePreview.h"
 #include "reports/ReportPreviewWindow.h"
+#include "reports/StockCriteriaWindow.h"
 #include "tests/support/CellColumns.h"
 
 #include <QAction>
@@ -136,7 +137,7 @@ TEST_F(StockReportTest, WastageRowsAndTheirTotalsOverTheTypedPeriod)
     criteria.dateFromText = "1/12/2026";
     criteria.dateToText = "13/12/2026";
     run("7");
-    EXPECT_EQ(DateFrom, d(2026, 12, 1));
+    EXPECT_TRUE(wrote("Εκτύπωση σε φθορές εντύπων από 01/12/2026 έως 13/12/2026"));
     EXPECT_EQ(rows(),
               (Lines{"||||||||| @", "1|01/12/2026|ΕΒΔΟΜΑΔΙΑΙΟ|KW2|ΤΕΥΧΟΣ W2|4|2,00|2|2|4,00 @0 +",
                      "2|10/12/2026|ΠΕΡΙΟΔΙΚΟ|KW1|ΤΕΥΧΟΣ W1|5|1,20|7|-2|-2,40 @14803422 +", "|||||||9|0|1,60 @ +"}));
@@ -162,8 +163,10 @@ TEST_F(StockReportTest, WastageCellsStayInsideTheirColumnsOnThePage)
          " (1, 10, '2026-12-10 00:00:00', 7654321), (2, 11, '2026-12-11 00:00:00', 2)");
     criteria.dateFromText = "1/12/2026";
     criteria.dateToText = "13/12/2026";
-    ReportNumber = "7";
-    ReportPreviewWindow w(stockReportWindowSpec(StockReportEntries()), nullptr, messages_);
+    StockReportInput input;
+    input.number = "7";
+    input.criteria = criteria;
+    ReportPreviewWindow w(ReportWindowFor(StockReportCatalogue(), input), nullptr, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
     ASSERT_NE(preview, nullptr);
     const CellCheck check = checkCellsInColumns(
@@ -216,7 +219,7 @@ protected:
         noteLine(3, 2, 21, 1);
         note(3, 1, "ΑΡΓΟΣ", 1, "2026-12-13", 8); // a return note
         noteLine(4, 3, 20, 4);
-        DateFrom = DateTo = d(2026, 12, 13);
+        dateFrom = dateTo = d(2026, 12, 13);
     }
     void note(int64_t aa, int kind, const char* publisher, int64_t publisherAa, const char* date, int64_t number)
     {
@@ -244,7 +247,7 @@ TEST_F(PressNoteReportTest, ReceiptNotesOfADayWithTheirHeadingsAndLines)
     EXPECT_TRUE(wrote("Δελτία επιστροφής  από 13/12/2026 έως 13/12/2026"));
     EXPECT_EQ(rows(), (Lines{"1|ΕΦΗΜΕΡΙΔΑ|KE1|ΤΕΥΧΟΣ E1|0,80|4,00 @"}));
 
-    DateFrom = DateTo = d(2026, 12, 14);
+    dateFrom = dateTo = d(2026, 12, 14);
     run("3");
     EXPECT_TRUE(wrote("Δεν υπάρχουν δελτία  με τα στοιχεία αυτά\r"));
 }
@@ -268,20 +271,20 @@ TEST_F(PressNoteReportTest, MoreThanTwentyPublishersAreRefused)
 
 TEST_F(PressNoteReportTest, ReceiptWindowEntryPointAsksForReportThreeOfTheNoteDay)
 {
-    std::string number;
+    ReportRequest asked;
     int pages = 0;
     SetReportWindowRunner([&](ReportPreviewWindow& w) {
-        number = ReportNumber;
+        asked = w.spec().request;
         pages = w.Tg().PageCount();
     });
     ShowPressReceiptNotesReport(d(2026, 12, 13), messages_);
-    EXPECT_EQ(number, "3");
-    EXPECT_EQ(DateFrom, d(2026, 12, 13));
-    EXPECT_EQ(DateTo, d(2026, 12, 13));
+    EXPECT_EQ(asked.number, "3");
+    EXPECT_EQ(asked.from, d(2026, 12, 13));
+    EXPECT_EQ(asked.to, d(2026, 12, 13));
     EXPECT_GE(pages, 1);
     // A note date that is not a date leaves the period as it was.
     ShowPressReceiptNotesReport(QDate(), messages_);
-    EXPECT_EQ(DateFrom, d(2026, 12, 13));
+    EXPECT_EQ(asked.from, d(2026, 12, 13));
     EXPECT_TRUE(messages_.shown.empty());
 }
 

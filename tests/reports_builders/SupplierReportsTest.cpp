@@ -18,8 +18,8 @@ protected:
         supplier(3, "ΓΑΜΜΑ"); // no zeroing date
         supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2026-01-01", true);
         supplierChoice = {1, "ΑΛΦΑ"};
-        DateFrom = d(2026, 12, 1);
-        DateTo = d(2026, 12, 31);
+        dateFrom = d(2026, 12, 1);
+        dateTo = d(2026, 12, 31);
     }
     void movement(int64_t sup, const char* date, Value debit, Value credit, Value text = Value(), bool deleted = false)
     {
@@ -65,7 +65,7 @@ TEST_F(SupplierReportTest, CardListsThePeriodsMovementsAndTheBalance)
 
 TEST_F(SupplierReportTest, APeriodWithoutMovements)
 {
-    DateFrom = DateTo = d(2025, 1, 1);
+    dateFrom = dateTo = d(2025, 1, 1);
     run("1", true);
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν υπάρχουν στοιχεία γι' αυτό το χρονικό διάστημα\r)");
     run("2", true);
@@ -80,7 +80,7 @@ TEST_F(SupplierReportTest, BalancesCountFromEachSuppliersZeroingDate)
     movement(1, "2026-01-09", 500.0, 0.0); // the day before its zeroing date
     movement(1, "2026-01-10", 40.0, 10.0); // on it
     movement(3, "2020-03-03", 7.0, Value());
-    DateFrom = DateTo = d(2000, 1, 1); // not read
+    dateFrom = dateTo = d(2000, 1, 1); // not read
     run("3", true);
     EXPECT_EQ(rows(),
               (Lines{"||||| @", "1|ΑΛΦΑ|40,00|10,00|30,00|10/01/2026 @0 +", "2|ΒΗΤΑ|0|0|0,00|01/06/2026 @14803422 +",

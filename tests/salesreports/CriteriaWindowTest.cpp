@@ -50,7 +50,10 @@ protected:
             tg_ = c.get();
             return c;
         };
-        w->showReport = [this](ReportPreviewWindow& report) { shownReport_ = report.objectName().toStdString(); };
+        w->showReport = [this](ReportPreviewWindow& report) {
+            shownReport_ = report.objectName().toStdString();
+            request_ = report.spec().request;
+        };
         return w;
     }
 
@@ -63,6 +66,7 @@ protected:
     }
 
     std::string shownReport_;
+    ReportRequest request_; // of the report shown last
 };
 
 TEST_F(CriteriaWindowTest, LoadsTheCatalogueCategoriesOperatorsAndTodaysDates)
@@ -149,7 +153,7 @@ TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
         w->List1(0)->setCurrentRow(c.row);
         w->PrintClicked();
         EXPECT_EQ(shownReport_, c.window);
-        EXPECT_EQ(ReportNumber, c.number);
+        EXPECT_EQ(request_.number, c.number);
         EXPECT_EQ(DateFrom, QDate(2026, 12, 1));
         EXPECT_EQ(DateTo, QDate(2026, 12, 3));
     }
@@ -185,9 +189,11 @@ TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)
     w->makeControl = {}; // the real preview
     int shown = 0;
     int pages = 0;
+    std::string number;
     w->showReport = [&](ReportPreviewWindow& report) {
         ++shown;
         pages = report.Tg().PageCount();
+        number = report.spec().request.number;
     };
     w->Text1(2)->setText("01/12/2026");
     w->Text1(3)->setText("03/12/2026");
@@ -210,7 +216,7 @@ TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)
     EXPECT_TRUE(askedAgain);
     EXPECT_EQ(shown, 1);
     EXPECT_GE(pages, 3);
-    EXPECT_EQ(ReportNumber, "4");
+    EXPECT_EQ(number, "4");
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_FALSE(w->busy());
 }

@@ -108,7 +108,6 @@ void SalesReportsTest::purchase(int aa, const char* code, const char* descriptio
 RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, QDate to,
                                         std::unique_ptr<RecordingPreview> control)
 {
-    ReportNumber = number;
     DateFrom = from;
     DateTo = to;
     salesreports::SalesReportInput input;
@@ -116,6 +115,7 @@ RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, Q
     input.prompts = &prompts_;
     auto spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
                                       : salesreports::salesReportWindowSpec(input);
+    spec.request = {number, from, to};
     if (!control)
         control = std::make_unique<RecordingPreview>();
     tg_ = control.get();

@@ -70,8 +70,9 @@ TEST_F(SalesReportsTest, MovementIndexCellsStayInsideTheirColumnsOnThePage)
     salesreports::SalesReportInput input;
     input.criteria = [this] { return criteria_; };
     input.prompts = &prompts_;
-    ReportNumber = "10";
-    ReportPreviewWindow w(salesreports::stockBalanceReportWindowSpec(input), nullptr, messages_);
+    PreviewWindowSpec spec = salesreports::stockBalanceReportWindowSpec(input);
+    spec.request.number = "10";
+    ReportPreviewWindow w(std::move(spec), nullptr, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
     ASSERT_NE(preview, nullptr);
     const CellCheck check = checkCellsInColumns(*preview->layout(), ">700|1400|1950|3500|>1200|>900|>400|>1000", 350);
