@@ -54,6 +54,7 @@ std::function<void(bool)>& timerPause()
 
 // Lines of the sales grid that show at once, at least.
 constexpr int kVisibleLines = 12;
+constexpr int kHeadRowSpacing = 3; // between the rows of the two head frames
 
 struct ColumnLayout {
     const char* header;
@@ -232,6 +233,9 @@ void SalesWindow::build()
         l->addWidget(caption, row, column);
         l->addWidget(w, row, column + 1);
     };
+    // Rows closer than the style's spacing: the window's frame then fits a 768-line screen with
+    // a task bar under a window manager.
+    hl->setVerticalSpacing(kHeadRowSpacing);
     labelled(hl, "&1.Παραστατικό", types_, r, 0);
     labelled(hl, "Σειρά ", box(box::Series), r, 2);
     labelled(hl, "Αριθμός ", box(box::Number), r, 4);
@@ -252,6 +256,7 @@ void SalesWindow::build()
     auto* move = new QGroupBox("Στοιχεία", this);
     move->setObjectName("Frame1_2");
     auto* ml = new QGridLayout(move);
+    ml->setVerticalSpacing(kHeadRowSpacing);
     labelled(ml, "&6.Τόπος αποστολής", box(box::Dispatch), 0, 0);
     labelled(ml, "Τόπος προορισμού", box(box::Destination), 0, 2);
     labelled(ml, "Σκοπός διακίνησης", box(box::Purpose), 0, 4);

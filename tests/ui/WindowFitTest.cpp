@@ -17,6 +17,7 @@
 #include "newcompany/NewCompanyWindow.h"
 #include "masters/PrinterList.h"
 #include "masters/StoreDetailsWindow.h"
+#include "platform/Regional.h"
 #include "platform/Settings.h"
 #include "press/PressFinders.h"
 #include "press/PublicationsWindow.h"
@@ -42,6 +43,7 @@
 #include "tests/ui/WindowShop.h"
 
 #include "common/Procs.h"
+#include "common/SharedState.h"
 #include "widgets/WindowHelpers.h"
 
 #include <QAbstractButton>
@@ -58,6 +60,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTimer>
 #include <QTableView>
 #include <QTest>
 
@@ -107,6 +110,57 @@ int visibleRows(QTableView& t)
             ++rows;
     }
     return rows;
+}
+
+// Room for `rows` lines in the table, whatever lines it holds now.
+ExtraCheck roomForRows(const char* table, int rows)
+{
+    return [=](QWidget& w) {
+        auto* t = w.findChild<QTableView*>(table);
+        ASSERT_TRUE(t) << table;
+        EXPECT_GE(t->viewport()->height(), rows * t->verticalHeader()->defaultSectionSize()) << table;
+    };
+}
+
+// The sales window's search: a stored document with a long customer name and a line, found by
+// its date and chosen, puts the window in change mode.
+void entersChangeMode(WindowShop& s, QWidget& w)
+{
+    s.db().execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia,"
+                   " Vra, AA_pelath, Synolikh_ajia, Epvnymia, SynolikhAjiaSeDrx, Isothmia, Ejoflhsh, ToposApostolhs,"
+                   " ToposProorismoy, SkoposDiakhnhshs) VALUES (0, 50, 1, 'Α', 12, ?, '10:15', 7, 25.6,"
+                   " 'ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ', 7680, 300, 0, 'ΑΘΗΝΑ', 'ΠΕΙΡΑΙΑΣ', 'ΠΩΛΗΣΗ')",
+                   {regional::toDbText(QDate(2026, 2, 3))});
+    s.db().execute("INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
+                   " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
+                   " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
+                   " VALUES (0, 200, 50, 19, '123456789012345', 'ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ', ' ', 'Τεμ.', 2, 24,"
+                   " 10.32, 20.64, 0, 0, 20.64, 4.96, 1, 25.6)");
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* search = qobject_cast<sales::DocumentSearchWindow*>(QApplication::activeModalWidget());
+        if (!search || !search->isVisible())
+            return;
+        poll.stop();
+        for (const char* name : {"Text1_0", "Text1_1"})
+            search->findChild<QLineEdit*>(name)->setText("03/02/2026");
+        search->findChild<QPushButton*>("Command1_2")->click();
+        auto* list = search->findChild<QListWidget*>("DBList1");
+        if (list->count() == 1) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            chosen = true;
+        }
+        QTest::keyClick(search, Qt::Key_F10);
+        if (search->isVisible())
+            search->close();
+    });
+    poll.start();
+    static_cast<sales::SalesWindow&>(w).searchAction();
+    poll.stop();
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(ChangeMode);
 }
 
 ExtraCheck atLeastRows(const char* table, int rows)
@@ -241,6 +295,8 @@ std::vector<WindowCase> windowCases()
         {"StockRebuild", plain<items::StockRebuildPrompt>()},
         {"Sales", [](WindowShop& s) { return s.salesWindow(); }, atLeastRows("Grid1_0", 12)},
         {"SalesWith15Lines", [](WindowShop& s) { return s.salesWindow(15); }, atLeastRows("Grid1_0", 12)},
+        {"SalesInChangeMode", [](WindowShop& s) { return s.salesWindow(); }, roomForRows("Grid1_0", 12),
+         entersChangeMode},
         {"Payment",
          [](WindowShop& s) {
              return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση του παραστατικού;", "1.234,56",
@@ -494,7 +550,8 @@ TEST_P(WindowFit, ButtonsWithoutCaptionHaveATooltip)
 TEST_P(WindowFit, MinimiseAndMaximiseBoxesOnlyWhereMeant)
 {
     static const std::set<std::string> minimisable = {
-        "Main", "Items", "ItemsWithSearch", "ItemsAfterSearch", "Sales", "SalesWith15Lines", "Receipt", "Returns",
+        "Main",    "Items",   "ItemsWithSearch", "ItemsAfterSearch", "Sales", "SalesWith15Lines", "SalesInChangeMode",
+        "Receipt", "Returns",
     };
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), minimisable.count(GetParam().name) > 0);
