@@ -150,8 +150,12 @@ void ReportPreviewWindow::buildMenus()
         a->setObjectName(QStringLiteral("ektypvshs_%1").arg(index));
         if (index == 2)
             a->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-        if (index == 6)
+        if (index == 6) {
             a->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+            // Hidden from the start, not only once the database is open: a window whose store
+            // does not open still shows its menu.
+            a->setVisible(!spec_.hideDotMatrixItem);
+        }
         if (index == spec_.returnItem)
             a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
         connect(a, &QAction::triggered, this, [this, index] { RunPreviewMenu(index); });

@@ -303,6 +303,7 @@ TEST_F(FrameTest, MissingStoreDatabaseLeavesAnEmptyPreviewAndAMessage)
     EXPECT_FALSE(ran);
     EXPECT_FALSE(tg->started());
     EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_FALSE(w.printItem(6)->isVisible()); // the dot-matrix item stays hidden
 }
 
 // ---- A long report read while it is still being built ------------------------------------
