@@ -314,8 +314,9 @@ void FillWorkArea(QWidget* window)
     const env::WorkArea wa = env::workArea();
     const QSize border = frameSize(window) - window->size();
     moveFrameTo(window, QPoint(wa.left, wa.top));
+    // Fixed at that size: a window manager then allows it no maximise.
     if (wa.right > wa.left && wa.bottom > wa.top)
-        window->resize(wa.right - wa.left - border.width(), wa.bottom - wa.top - border.height());
+        window->setFixedSize(wa.right - wa.left - border.width(), wa.bottom - wa.top - border.height());
 }
 
 void SetUpControls(QWidget* window)

@@ -21,7 +21,8 @@ void CentreFormWhenShown(QWidget* window);
 // The window goes to its designed place (twips, 15 a pixel), pulled back onto the work area as
 // far as it would run off it; placed as above.
 void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips);
-// The window's frame (title bar and border included) covers the work area.
+// The window's frame (title bar and border included) covers the work area; the window keeps
+// that size (a window manager then allows it no maximise).
 void FillWorkArea(QWidget* window);
 // What the controls of every window do, set up once per window (buttons added later are set up
 // when the window is shown):

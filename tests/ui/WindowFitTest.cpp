@@ -56,9 +56,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QTableView>
@@ -556,6 +558,37 @@ TEST_P(WindowFit, MinimiseAndMaximiseBoxesOnlyWhereMeant)
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), minimisable.count(GetParam().name) > 0);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+// What the window manager offers for the window, as it publishes it on the window (empty
+// off a real X server or without xprop).
+QString allowedActions(const QWidget& w)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(w.winId()), "_NET_WM_ALLOWED_ACTIONS"});
+    if (!xprop.waitForFinished(2000))
+        return {};
+    return QString::fromLatin1(xprop.readAllStandardOutput());
+}
+
+// The windows that keep their size: under a window manager they have no maximise box either.
+TEST_P(WindowFit, FixedSizeWindowsAreNotMaximisedByTheWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "needs a real X server and xprop";
+    static const std::set<std::string> fixed = {"Main", "Customers", "CustomersAfterInserts"};
+    if (!fixed.count(GetParam().name))
+        GTEST_SKIP() << "its size is its own";
+    ASSERT_EQ(window->minimumSize(), window->maximumSize());
+    // The window manager answers a size hint when it gets to it: wait for the answer, bounded.
+    QString actions;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            actions = allowedActions(*window);
+            return actions.contains("_NET_WM_ACTION_MOVE") && !actions.contains("_NET_WM_ACTION_MAXIMIZE");
+        },
+        3000);
+    EXPECT_TRUE(answered) << actions.toStdString();
 }
 
 TEST_P(WindowFit, FocusedButtonAnswersEnterAndSpace)
