@@ -34,10 +34,15 @@ fi
 export DISPLAY=":$(cat "$work/display")"
 openbox --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
 wm=$!
-# Ready once openbox has taken the screen and published its work area.
-for _ in $(seq 100); do
-  xprop -root _NET_WORKAREA 2>/dev/null | grep -q "1024, 738" && break
+# Ready once openbox has taken the screen and published its work area: on a loaded machine that
+# can take seconds, and without it every window would be measured against the whole screen.
+ready=
+for _ in $(seq 600); do
+  xprop -root _NET_WORKAREA 2>/dev/null | grep -q "1024, 738" && { ready=1; break; }
   sleep 0.05
 done
+if [ -z "$ready" ]; then
+  echo "openbox did not publish the work area within 30 seconds:"; cat "$work/wm.log"; exit 1
+fi
 export QT_QPA_PLATFORM=xcb
 "$@"
