@@ -246,15 +246,16 @@ TEST(DateBox, KeysBecomeDashesAndADateIsRewrittenOnLeaving)
     }
 }
 
-TEST(DateBox, ClosingTheWindowWhileTheBoxHasTheFocusLeavesTheDyingBoxAlone)
+TEST(DateBox, DestroyedWhileItHasTheFocusItsFilterLeavesItAlone)
 {
+    // The box loses the focus while it is destroyed, when it is no line edit any more: its
+    // filter must not treat it as one (the sanitizer build stops the run on such a cast).
     DateBoxWindow w;
     ASSERT_TRUE(w.date->hasFocus());
     type(*w.date, "1/2/26");
-    // The box loses the focus while it is destroyed; its filter must not treat it as a line edit
-    // any more (the sanitizer build stops the run on such a cast).
-    w.window.reset();
+    delete w.date;
     QApplication::processEvents();
+    EXPECT_TRUE(w.window->isVisible());
 }
 
 TEST(ListBoxExtent, LongLinesScrollSideways)
