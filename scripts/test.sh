@@ -13,6 +13,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   options+=(-DKIOSTRA_SANITIZE=ON)
   sanitize=1
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
+  export UBSAN_OPTIONS="print_stacktrace=1"
 fi
 scripts/deps.sh
 KIOSTRA_BUILD_DIR="$build" scripts/build.sh "${options[@]}"
