@@ -75,6 +75,20 @@ protected:
         });
         poll->start();
     }
+    // Search → the day's one document, clicked and taken with F10, as a user does.
+    void searchAndPickTheOnlyDocument(const char* day)
+    {
+        whenShown<DocumentSearchWindow>([day](DocumentSearchWindow& s) {
+            for (const char* name : {"Text1_0", "Text1_1"})
+                s.findChild<QLineEdit*>(name)->setText(day);
+            s.findChild<QPushButton*>("Command1_2")->click();
+            auto* list = s.findChild<QListWidget*>("DBList1");
+            ASSERT_EQ(list->count(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QTest::keyClick(&s, Qt::Key_F10);
+        });
+        button(1)->click();
+    }
     // Waits for the finder's delayed search to list `count` entries.
     static bool waitForEntries(const FinderWindowBase& f, size_t count)
     {
@@ -172,16 +186,7 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
     db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? "Yes" : "No");
-        whenShown<DocumentSearchWindow>([](DocumentSearchWindow& s) {
-            for (const char* name : {"Text1_0", "Text1_1"})
-                s.findChild<QLineEdit*>(name)->setText("03/02/2026");
-            s.findChild<QPushButton*>("Command1_2")->click();
-            auto* list = s.findChild<QListWidget*>("DBList1");
-            ASSERT_EQ(list->count(), 1);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-            QTest::keyClick(&s, Qt::Key_F10);
-        });
-        button(1)->click();
+        searchAndPickTheOnlyDocument("03/02/2026");
         ASSERT_TRUE(ChangeMode);
         EXPECT_EQ(button(4)->text(), kChangeCaption);
         EXPECT_EQ(w->findChild<QLineEdit*>("Text1_1")->text(), "12");
@@ -234,16 +239,7 @@ TEST_F(SalesWindowWiring, ChangeModeKeepsTheWindowWidth)
         return sum <= grid->viewport()->width();
     };
     ASSERT_TRUE(columnsShow());
-    whenShown<DocumentSearchWindow>([](DocumentSearchWindow& s) {
-        for (const char* name : {"Text1_0", "Text1_1"})
-            s.findChild<QLineEdit*>(name)->setText("03/02/2026");
-        s.findChild<QPushButton*>("Command1_2")->click();
-        auto* list = s.findChild<QListWidget*>("DBList1");
-        ASSERT_EQ(list->count(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        QTest::keyClick(&s, Qt::Key_F10);
-    });
-    button(1)->click();
+    searchAndPickTheOnlyDocument("03/02/2026");
     ASSERT_TRUE(ChangeMode);
     QApplication::processEvents();
     EXPECT_EQ(heading(3), "  Τεύχος ");
