@@ -421,7 +421,7 @@ void ItemsWindow::build()
 
 void ItemsWindow::initItemsWindow()
 {
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     Messages& m = messages_;
     if (SupplierCount(*db_) == 0) {
         m.show("Δεν έχουν οριστεί οι προμηθευτές", "Προσοχή", MsgIcon::Exclamation);
@@ -528,21 +528,12 @@ void ItemsWindow::showForm(const PurchaseForm& f)
     totalWithVat_->setText(qs(f.totalWithVat));
 }
 
-void ItemsWindow::setBusy(bool busy)
-{
-    busy_ = busy;
-    if (busy)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-}
-
 void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
 {
     pump();
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     pump();
     safely([&] { body(messages_); });
     pump();
@@ -608,7 +599,7 @@ void ItemsWindow::leave()
     pump();
     if (busy_)
         return;
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     pump();
     busy.end();
     close();
@@ -817,7 +808,7 @@ void ItemsWindow::pickFromList(int index, int row)
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     pump();
     safely([&] { pickInto(index, row); });
 }
@@ -906,7 +897,7 @@ void ItemsWindow::searchCatalogue(int index)
 {
     if (busy_ || (index != box::CodeSearch && index != box::DescriptionSearch))
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     searched_ = true;
     safely([this] { requeryCatalogue(); });
 }
@@ -943,7 +934,7 @@ void ItemsWindow::leaveBox(int index)
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     safely([&] {
         if (index == box::CodeSearch) {
             resetAfterSave();

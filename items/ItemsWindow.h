@@ -4,6 +4,7 @@
 // functions of ItemsArithmetic, PurchaseChecks, PurchaseOperations, SupplierDocument and
 // ItemsCatalogue; the window copies its controls into a PurchaseForm and back.
 #include "items/ItemsArithmetic.h"
+#include "widgets/BusyGuard.h"
 #include "items/ItemsCatalogue.h"
 #include "items/ItemsForm.h"
 
@@ -66,7 +67,7 @@ public:
     explicit ItemsWindow(Messages& messages, QWidget* parent = nullptr);
     ~ItemsWindow() override;
 
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return busy_.busy(); }
     Database* database() const { return db_.get(); }
     QLineEdit* text1(int index) const { return text1_[size_t(index)]; }
     QPushButton* command(int index) const { return command_[size_t(index)]; }
@@ -114,7 +115,6 @@ private:
     void leaveBox(int index);
     void pickInto(int index, int row);
     bool safely(const std::function<void()>& work);
-    void setBusy(bool busy);
     void listPurchases(const std::string& code);
     void showStock(const std::string& code, bool plainMinimum);
     void emptyPurchasesList();
@@ -137,7 +137,7 @@ private:
     QLabel* totalPieces_ = nullptr;  // Label1(24)
     QLabel* totalWithVat_ = nullptr; // Label1(0)
     QTimer* timer_ = nullptr;        // Timer1(0)
-    bool busy_ = false;
+    Hourglass busy_{this};
     bool searched_ = false;
     int searchCountdown_ = 0;
     int pendingSearchBox_ = 0;

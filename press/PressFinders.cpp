@@ -131,7 +131,7 @@ void TitleFinderWindow::seed(const QString& text)
 
 void TitleFinderWindow::search()
 {
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     fill(TitleFinderQuery(search_->text().toStdString()));
     if (rowCount() > 0)
         list_->setCurrentIndex(model_->index(0));
@@ -221,7 +221,7 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
     });
     // Before the first search: the press items in stock.
     {
-        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        const HourglassScope busy(busy_);
         fill(ReceiptItemQuery({}, {}, true));
     }
     SetUpControls(this);
@@ -240,7 +240,7 @@ QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) con
 
 void ReceiptItemFinderWindow::search()
 {
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     fill(ReceiptItemQuery(code_->text().toStdString(), description_->text().toStdString(), inStock_->isChecked()));
     busy.end();
     if (rowCount() > 0) {

@@ -192,7 +192,7 @@ void ReceiptWindow::build()
     connect(grid_, &QTableWidget::cellClicked, this, [this](int, int) {
         if (busy_)
             return;
-        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        const HourglassScope busy(busy_);
         dropChosenLine();
     });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseRow(row); });
@@ -329,17 +329,6 @@ void ReceiptWindow::endNoteWork()
     mode_ = ChangeMode::None;
 }
 
-void ReceiptWindow::setBusy(bool on)
-{
-    if (on == busy_)
-        return;
-    busy_ = on;
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 std::string ReceiptWindow::str(int index) const
 {
     return text(index)->text().toStdString();
@@ -374,7 +363,7 @@ void ReceiptWindow::runButton(int index)
         close();
         return;
     }
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     try {
         switch (index) {
         case cmd::Insert: addLine(); break;
@@ -524,7 +513,7 @@ void ReceiptWindow::chooseRow(int row)
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         // The single click first.
         dropChosenLine();
@@ -648,14 +637,14 @@ void ReceiptWindow::clearEntry()
     mode_ = ChangeMode::None;
 }
 
-void ReceiptWindow::showPublications(BusyScope& busy)
+void ReceiptWindow::showPublications(HourglassScope& busy)
 {
     busy.end(); // the pointer is normal again over the window it opens
     auto w = MakePublicationsWindow(messages_, this);
     w->exec();
 }
 
-void ReceiptWindow::print(BusyScope& busy)
+void ReceiptWindow::print(HourglassScope& busy)
 {
     const auto day = regional::parseDate(str(box::Date));
     if (!day || !notesReport())
@@ -695,7 +684,7 @@ void ReceiptWindow::openReceiptItemFinder(int boxIndex)
         const QString code = text(box::ItemCode)->text();
         if (code.isEmpty() || code == "?")
             return;
-        setBusy(false);
+        busy_.leave();
         text(box::IssueCode)->setFocus();
     } else {
         text(box::Title)->setEnabled(false);
@@ -716,7 +705,7 @@ void ReceiptWindow::boxLeft(int index)
 {
     if (!EventsLive || busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         switch (index) {
         case box::Date:

@@ -3,6 +3,7 @@
 // line-entry boxes, and the buttons that insert, change and delete lines, repair stock rows,
 // open the publications list and print the day's delivery notes. Modeless; F12 only hides it.
 #include "press/Receipt.h"
+#include "widgets/BusyGuard.h"
 
 #include <QDialog>
 
@@ -17,9 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-namespace kiostra {
-class BusyScope;
-}
+namespace kiostra {}
 
 namespace kiostra::press {
 
@@ -53,7 +52,7 @@ public:
 
     // False when the press department setting is empty: the window is then not to be shown.
     bool canShow() const { return canShow_; }
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return busy_.busy(); }
 
     QLineEdit* text(int index) const { return texts_.at(index); }
     QPushButton* command(int index) const { return commands_.at(index); }
@@ -103,13 +102,12 @@ private:
     void dropChosenLine();
     // Writes the cells of a grid line at table row `tableRow`.
     void putLine(int tableRow, const std::array<std::string, receipt::col::Count>& cells);
-    void showPublications(BusyScope& busy);
-    void print(BusyScope& busy);
+    void showPublications(HourglassScope& busy);
+    void print(HourglassScope& busy);
     void openTitleFinder();
     void boxLeft(int index);
     void boxEntered(int index);
     bool filterKey(QLineEdit* box, int index, QKeyEvent* key);
-    void setBusy(bool on);
     void watchKeys();
     LineBoxes lineBoxes() const;
     std::string str(int index) const;
@@ -118,7 +116,7 @@ private:
     Messages& messages_;
     std::unique_ptr<Database> db_;
     bool canShow_ = true;
-    bool busy_ = false;
+    Hourglass busy_;
     bool centred_ = false;
     int nextFreeRow_ = 1;
     int64_t chosenLineId_ = 0;

@@ -173,7 +173,7 @@ IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* pa
 
     {
         // The title box's change does nothing while the boxes are set up.
-        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        const HourglassScope busy(busy_);
         for (QLineEdit* b : {title_, code_, date_, final_}) {
             b->clear();
             SetUpperCase(b);
@@ -184,7 +184,7 @@ IssueCodeBuilder::IssueCodeBuilder(Database& db, Messages& messages, QWidget* pa
     connect(title_, &QLineEdit::textChanged, this, [this] {
         if (busy_)
             return;
-        const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        const HourglassScope busy(busy_);
         search();
         code_->clear();
         final_->clear();
@@ -345,7 +345,7 @@ void ReceivedIssueFinder::boxChanged(QLineEdit* box)
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         search();
         if (kind_ == IssueFinderKind::ByDescription && rowCount() == 0 && isVisible())
@@ -380,7 +380,7 @@ void ReceivedIssueFinder::takeSelected()
             box(issueFinderBox::Search)->setFocus();
         return;
     }
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     const IssueEntry entry = entries_[size_t(row)];
     if (onChosen)
         onChosen(entry);
@@ -457,7 +457,7 @@ void ReturnableItemFinder::search()
 {
     if (!EventsLive || busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     entries_.clear();
     fill(ReturnableSearch(str(box(returnableBox::Code)->text()), str(box(returnableBox::Title)->text()),
                           str(box(returnableBox::IssueCode)->text()), check_->isChecked()),

@@ -452,17 +452,6 @@ void ReturnsWindow::run(void (ReturnsWindow::*action)())
     refreshTotals();
 }
 
-void ReturnsWindow::setBusy(bool on)
-{
-    if (on == busy_)
-        return;
-    busy_ = on;
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 void ReturnsWindow::showModal(QDialog& dialog)
 {
     if (runModal)
@@ -543,7 +532,7 @@ void ReturnsWindow::addLine()
             text1_[box::Stock]->setText(qs(entry.stock));
         if (!valid)
             return;
-        BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+        HourglassScope busy(busy_);
         NewReturnLine line;
         line.note = note_.note;
         line.itemId = std::stoll(itemTag_);
@@ -638,7 +627,7 @@ void ReturnsWindow::changeQuantity()
     if (answer != MsgResult::Ok || pickedLine_ == 0)
         return;
     // A failing write reaches run(), which shows it and leaves the note as it was.
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     QuantityChange change;
     change.line = pickedLine_;
     change.movement = note_.movement;
@@ -662,7 +651,7 @@ void ReturnsWindow::deleteLine()
     if (answer != MsgResult::Ok || pickedLine_ == 0)
         return;
     // As in changeQuantity, run() reports a failing write.
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     const bool written = store_->deleteLine(pickedLine_, regional::cLng(qtyTag_));
     busy.end();
     if (!written)
@@ -700,7 +689,7 @@ void ReturnsWindow::openBuilder()
 
 void ReturnsWindow::emptyEntryBoxes()
 {
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     {
         const QuietEvents quiet;
         for (int i = box::Code; i <= box::Copies; ++i)
@@ -798,7 +787,7 @@ void ReturnsWindow::leaveBox(int index)
 {
     if (busy_ || !EventsLive)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     bool refresh = true;
     try {
         switch (index) {
@@ -838,7 +827,7 @@ void ReturnsWindow::issueLookup()
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         if (runIssueLookup())
             refreshStock();

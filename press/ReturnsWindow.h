@@ -3,6 +3,7 @@
 // lines with two totals, the entry of one returned issue, the change and deletion of a line,
 // the print of the note and the finders. The statements are ReturnsStore's.
 #include "press/ReturnFinderWindows.h"
+#include "widgets/BusyGuard.h"
 #include "press/ReturnsStore.h"
 
 #include <QDialog>
@@ -51,7 +52,7 @@ public:
     QPushButton* command(int index) const;
     QComboBox* publisher() const { return combo_; }
     QTableWidget* grid() const { return grid_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_.busy(); }
     // The grid as the original counted it: the header row and the rows under it.
     int gridRows() const;
     // Cell of a grid row counted that way (row 1 = the first line).
@@ -110,7 +111,6 @@ private:
     void emptyEntryBoxes(); // Text1(3) to Text1(10) and the item tag
     void refreshTotals();
     void run(void (ReturnsWindow::*action)());
-    void setBusy(bool on);
     void showModal(QDialog& dialog);
     void emptyGrid();
     void setCell(int row, int column, const std::string& text);
@@ -135,7 +135,7 @@ private:
     ReturnNoteId note_;
     int64_t pickedLine_ = 0;
     int nextRow_ = 1;
-    bool busy_ = false;
+    Hourglass busy_;
 };
 
 // Opens the returns window modeless (as the main menu's hidden entry would); nullptr with a

@@ -220,7 +220,7 @@ void StockCriteriaWindow::load()
     // The date boxes turn letters into "-" of their own.
     SetUpperCase(text_[box::Code]);
     SetUpperCase(text_[box::Description]);
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     const QString today = q(regional::formatDate(QDate::currentDate()));
     text_[box::From]->setText(today);
     text_[box::To]->setText(today);
@@ -243,17 +243,6 @@ void StockCriteriaWindow::load()
     check_[stockTick::OnlyPress]->setChecked(true);
     check_[stockTick::Returned]->setEnabled(true);
     check_[stockTick::Returned]->setChecked(false);
-}
-
-void StockCriteriaWindow::setBusy(bool on)
-{
-    if (on == busy_)
-        return;
-    busy_ = on;
-    if (on)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
 }
 
 StockCriteria StockCriteriaWindow::criteria() const
@@ -291,7 +280,7 @@ void StockCriteriaWindow::SearchCriteriaItems(int boxIndex)
 {
     if ((boxIndex != box::Code && boxIndex != box::Description) || busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         reportdata::ItemSearch s;
         s.codeOrBarcode = text_[box::Code]->text().trimmed().toStdString();
@@ -314,7 +303,7 @@ void StockCriteriaWindow::RunStockReport()
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         const int current = lists_[list::Reports]->chosenRow();
         const auto from = regional::parseDate(text_[box::From]->text().toStdString());

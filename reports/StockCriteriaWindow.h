@@ -2,6 +2,7 @@
 // The criteria window of reports 1 to 13: the report catalogue, the lists to tick, the item
 // search after its delay, the two ticks that steer it, the period, and the print action.
 #include "platform/Messages.h"
+#include "widgets/BusyGuard.h"
 #include "reports/StockReports.h"
 
 #include <QDialog>
@@ -51,7 +52,7 @@ public:
     // The actions.
     void RunStockReport();
     void SearchCriteriaItems(int box);
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_.busy(); }
 
     CriteriaList* list(int index) const { return lists_[size_t(index)]; }
     QLineEdit* text(int index) const { return text_[size_t(index)]; }
@@ -62,7 +63,6 @@ private:
     void load();
     void restartDelay(int box);
     void tick();
-    void setBusy(bool on);
 
     Messages& messages_;
     std::array<CriteriaList*, list::Count> lists_{};
@@ -72,7 +72,7 @@ private:
     QTimer timer_;
     int countdown_ = 0;
     int pendingBox_ = 0;
-    bool busy_ = false;
+    Hourglass busy_{this};
 };
 
 // The main menu's factory: a fresh window, modeless.

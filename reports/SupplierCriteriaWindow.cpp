@@ -121,7 +121,7 @@ SupplierCriteriaWindow::~SupplierCriteriaWindow() = default;
 
 void SupplierCriteriaWindow::load()
 {
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         auto db = openCurrentStoreForReading();
         suppliers_ = reportdata::SupplierAccounts(*db);
@@ -137,20 +137,11 @@ void SupplierCriteriaWindow::load()
     text_[supplierBox::To]->clear();
 }
 
-void SupplierCriteriaWindow::setBusy(bool on)
-{
-    busy_ = on;
-    if (on)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-}
-
 void SupplierCriteriaWindow::PickSupplier(int row)
 {
     if (busy_ || row < 0 || row >= lists_[supplierList::Suppliers]->count())
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     lists_[supplierList::Suppliers]->setEnabled(false);
     lists_[supplierList::Suppliers]->untickAll();
     lists_[supplierList::Suppliers]->setCurrentRow(row);
@@ -182,7 +173,7 @@ void SupplierCriteriaWindow::RunSupplierReport()
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    const HourglassScope busy(busy_);
     try {
         const int current = lists_[supplierList::Reports]->chosenRow();
         const auto from = regional::parseDate(text_[supplierBox::From]->text().toStdString());

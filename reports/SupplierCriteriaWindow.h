@@ -2,6 +2,7 @@
 // The criteria window of the supplier reports: the card or the balance of one ticked supplier
 // over a period proposed from its zeroing date, or the balances of all suppliers.
 #include "platform/Messages.h"
+#include "widgets/BusyGuard.h"
 #include "reports/ReportQueries.h"
 #include "reports/StockReports.h"
 
@@ -42,14 +43,13 @@ public:
     void PickSupplier(int row);
     void RunSupplierReport();
     SupplierChoice choice() const;
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_.busy(); }
 
     CriteriaList* list(int index) const { return lists_[size_t(index)]; }
     QLineEdit* text(int index) const { return text_[size_t(index)]; }
 
 private:
     void load();
-    void setBusy(bool on);
 
     Messages& messages_;
     std::array<CriteriaList*, supplierList::Count> lists_{};
@@ -57,7 +57,7 @@ private:
     std::array<QPushButton*, supplierCmd::Count> command_{};
     std::vector<reportdata::SupplierEntry> suppliers_;
     int picked_ = -1;
-    bool busy_ = false;
+    Hourglass busy_{this};
 };
 
 std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent);

@@ -72,7 +72,7 @@ void FinderWindowBase::boxChanged(int box)
 
 void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&))
 {
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     try {
         const FinderQuery query = makeQuery();
         emptyList();
@@ -107,7 +107,7 @@ void FinderWindowBase::focusListWhenFilled()
 
 void FinderWindowBase::take(const FinderEntry& entry)
 {
-    BusyScope busy(busy_, [this](bool on) { setBusy(on); });
+    HourglassScope busy(busy_);
     FinderChoice choice;
     try {
         choice = ChoiceOf(db_, kind_, row_, entry);

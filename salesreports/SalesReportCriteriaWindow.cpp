@@ -85,18 +85,6 @@ std::vector<std::string> tickedEntries(const QListWidget* list)
     return out;
 }
 
-// Busy while an action runs: the hourglass shows and clicks and typing are ignored.
-std::function<void(bool)> busyState(QWidget* w, bool& flag)
-{
-    return [w, &flag](bool on) {
-        flag = on;
-        if (on)
-            w->setCursor(Qt::WaitCursor);
-        else
-            w->unsetCursor();
-    };
-}
-
 } // namespace
 
 SalesReportCriteriaWindow::SalesReportCriteriaWindow(Messages& messages, QWidget* parent)
@@ -236,7 +224,7 @@ void SalesReportCriteriaWindow::buildControls()
 
 void SalesReportCriteriaWindow::load()
 {
-    const BusyScope busy(busy_, busyState(this, busy_));
+    const HourglassScope busy(busy_);
     setWindowTitle(QString::fromStdString(iniCaption("FEktypvseis2", "Caption", "Εκτυπώσεις πωλήσεων")));
     searchCategories_.clear();
     timer_->stop();
@@ -312,7 +300,7 @@ void SalesReportCriteriaWindow::SearchSaleItems(int boxIndex)
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, busyState(this, busy_));
+    const HourglassScope busy(busy_);
     timer_->stop();
     if (boxIndex != box::Code && boxIndex != box::Description)
         return;
@@ -340,7 +328,7 @@ void SalesReportCriteriaWindow::PrintClicked()
 {
     if (busy_)
         return;
-    const BusyScope busy(busy_, busyState(this, busy_));
+    const HourglassScope busy(busy_);
     QApplication::processEvents();
     try {
         if (!lists_[list::Reports]->currentItem() || !lists_[list::Reports]->currentItem()->isSelected()) {

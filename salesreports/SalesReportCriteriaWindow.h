@@ -4,6 +4,7 @@
 // waits until the user returns from it. The item list fills from a search that runs 600 ms
 // after the last change of the search boxes or of the ticked categories.
 #include "reports/ReportPreviewWindow.h"
+#include "widgets/BusyGuard.h"
 #include "salesreports/SalesReports.h"
 
 #include <QDialog>
@@ -53,7 +54,7 @@ public:
     void PrintClicked();
     void ExitClicked();
     void SearchSaleItems(int boxIndex);
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_.busy(); }
 
     // Test hooks: the preview control of the report window (a PagePreview when unset), how the
     // report window is shown (modally when unset), and who answers the reports' questions.
@@ -83,7 +84,7 @@ private:
     std::vector<std::string> searchCategories_;
     int searchTicks_ = 0;
     int pendingSearchBox_ = 0; // the search box whose text changed last
-    bool busy_ = false;
+    Hourglass busy_{this};
 };
 
 } // namespace kiostra::salesreports

@@ -1,6 +1,7 @@
 #include "widgets/BusyGuard.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace kiostra {
 
@@ -9,8 +10,10 @@ bool Hourglass::enter(Pointer pointer)
     if (busy_)
         return false;
     busy_ = true;
-    waitPointer_ = pointer == Pointer::Wait && qApp;
-    if (waitPointer_)
+    waitPointer_ = pointer == Pointer::Wait && (window_ || qApp);
+    if (waitPointer_ && window_)
+        window_->setCursor(Qt::WaitCursor);
+    else if (waitPointer_)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     return true;
 }
@@ -20,7 +23,9 @@ void Hourglass::leave()
     if (!busy_)
         return;
     busy_ = false;
-    if (waitPointer_ && qApp)
+    if (waitPointer_ && window_)
+        window_->unsetCursor();
+    else if (waitPointer_ && qApp)
         QApplication::restoreOverrideCursor();
     waitPointer_ = false;
 }
@@ -38,25 +43,6 @@ void HourglassScope::end()
         return;
     entered_ = false;
     h_.leave();
-}
-
-BusyScope::BusyScope(bool busyNow, std::function<void(bool)> setBusy) : setBusy_(std::move(setBusy)), held_(!busyNow)
-{
-    if (held_)
-        setBusy_(true);
-}
-
-BusyScope::~BusyScope()
-{
-    end();
-}
-
-void BusyScope::end()
-{
-    if (!held_)
-        return;
-    held_ = false;
-    setBusy_(false);
 }
 
 NormalPointerScope::NormalPointerScope() : restored_(qApp && QApplication::overrideCursor())

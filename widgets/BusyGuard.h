@@ -2,19 +2,25 @@
 // The busy state of a window: while an action runs the hourglass shows and a second action
 // (a second click, a key) is dropped. Hold it through a HourglassScope, so that an early return or
 // a throw can never leave the window busy.
-#include <functional>
+class QWidget;
 
 namespace kiostra {
 
 class Hourglass {
 public:
     enum class Pointer { Wait, Unchanged };
+    // The wait pointer over the whole program.
+    Hourglass() = default;
+    // The wait pointer over `window` only.
+    explicit Hourglass(QWidget* window) : window_(window) {}
     // False when an action is running already.
     bool enter(Pointer pointer = Pointer::Wait);
     void leave();
     bool busy() const { return busy_; }
+    explicit operator bool() const { return busy_; }
 
 private:
+    QWidget* window_ = nullptr;
     bool busy_ = false;
     bool waitPointer_ = false;
 };
@@ -32,22 +38,6 @@ public:
 private:
     Hourglass& h_;
     bool entered_;
-};
-
-// A window that keeps its busy state itself (a setBusy of its own) holds it through a BusyScope:
-// busy from here, back to what it was however the scope ends. end() ends it early (before a
-// message box, which takes the normal pointer).
-class BusyScope {
-public:
-    BusyScope(bool busyNow, std::function<void(bool)> setBusy);
-    ~BusyScope();
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    void end();
-
-private:
-    std::function<void(bool)> setBusy_;
-    bool held_;
 };
 
 // Inside a busy action, a modal window that asks the user something takes the normal pointer;

@@ -76,15 +76,4 @@ int ListFinderDialog::rowCount() const
     return model_->rowCount();
 }
 
-void ListFinderDialog::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 } // namespace kiostra

@@ -2,6 +2,7 @@
 // What every finder window shares: a modal dialog over the store with a list that reads its
 // query a page at a time, and the wait pointer while it works.
 #include "common/PagedListModel.h"
+#include "widgets/BusyGuard.h"
 
 #include <QDialog>
 
@@ -23,7 +24,7 @@ public:
     QListView* list() const { return list_; }
     // Rows read so far.
     int rowCount() const;
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_.busy(); }
 
 protected:
     // The list `DBList1_0`: read only, one row selected, in Courier New (at `pointSize`, or the
@@ -31,8 +32,6 @@ protected:
     // a failing page read goes to `failed`.
     QListView* buildList(QWidget* parent, double pointSize, std::function<void()> chosen,
                          PagedListModel::ErrorHandler failed);
-    // The wait pointer for the whole application while the finder works.
-    void setBusy(bool busy);
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
     // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) on
@@ -46,7 +45,7 @@ protected:
     Messages& messages_;
     QListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    bool busy_ = false;
+    Hourglass busy_; // the wait pointer over the whole program while the finder works
 };
 
 } // namespace kiostra
