@@ -462,12 +462,7 @@ protected:
         auto spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
                                           : salesreports::salesReportWindowSpec(input);
         spec.request = {number, p.from, p.to};
-        auto control = std::make_unique<RecordingPreview>();
-        RecordingPreview* tg = control.get();
-        ScriptedMessages m;
-        ReportPreviewWindow window(std::move(spec), std::move(control), m);
-        EXPECT_TRUE(m.shown.empty()) << m.last().text;
-        return tg->calls;
+        return record(std::move(spec));
     }
 
     // Builds report `number` of the stock report window over `p` on a recording preview, with
