@@ -37,7 +37,7 @@ inline std::string dayText(const QDate& d)
     return regional::formatDate(d);
 }
 
-Period requestPeriod(); // DateFrom to DateTo of the request
+Period requestPeriod(const ReportRequest& in); // both days included
 
 // The rows of a report ordered by date first, read one day at a time: the same rows in the
 // same order as one read of the whole period, but the first page need not wait for the

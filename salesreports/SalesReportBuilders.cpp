@@ -1,6 +1,5 @@
 // Reports 1 to 9: takings, sales by category, item and day, purchases, quantities for ordering.
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "salesreports/BuilderSupport.h"
 
 #include <optional>
@@ -11,9 +10,9 @@ using namespace detail;
 
 namespace detail {
 
-Period requestPeriod()
+Period requestPeriod(const ReportRequest& in)
 {
-    return {DateFrom, DateTo};
+    return {in.from, in.to};
 }
 
 std::vector<std::string> codesFirst(const std::vector<std::string>& entries)
@@ -89,9 +88,9 @@ struct Section {
 
 constexpr DocumentKind kKinds[3] = {DocumentKind::Sale, DocumentKind::CustomerReturn, DocumentKind::SupplierReturn};
 
-std::string periodText()
+std::string periodText(const ReportRequest& in)
 {
-    return dayText(DateFrom) + " έως " + dayText(DateTo);
+    return dayText(in.from) + " έως " + dayText(in.to);
 }
 
 // Appends a row with the sales reports' phase: shaded while the toggle is clear.
@@ -133,8 +132,9 @@ std::string vatPercentText(int code)
 
 // --- Report 1 -------------------------------------------------------------------------------
 
-void BuildTakingsReport(ReportContext& r, const SalesCriteria& c)
+void BuildTakingsReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     struct TakingsSection {
         DocumentKind kind;
         bool card;
@@ -151,7 +151,7 @@ void BuildTakingsReport(ReportContext& r, const SalesCriteria& c)
          "Δεν βρέθηκαν πωλήσεις με κάρτες για παραπάνω χρονικό διάστημα"},
     };
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
+    const Period period = requestPeriod(in);
     r.SetupReportPage();
     r.Tg.StartDocument();
     for (const TakingsSection& s : sections) {
@@ -161,7 +161,7 @@ void BuildTakingsReport(ReportContext& r, const SalesCriteria& c)
             continue;
         }
         r.Tg.TableBorderStyle(7);
-        boldTitle(r, r.LineBreak + s.title + periodText() + r.LineBreak, false);
+        boldTitle(r, r.LineBreak + s.title + periodText(in) + r.LineBreak, false);
         double sectionTotal = 0, dayTotal = 0;
         r.RowShadeToggle = false;
         r.startTable(">800|<1500|>1400|1900|>1400", "AA| Ημερομηνία|Αξία    |     Χειριστής|Σύνολο    ", "||||",
@@ -190,13 +190,14 @@ void BuildTakingsReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 2 -------------------------------------------------------------------------------
 
-void BuildCategorySummaryReport(ReportContext& r, const SalesCriteria& c)
+void BuildCategorySummaryReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     const std::string lb = r.LineBreak;
     const std::string titles[3] = {
-        "Πωλήσεις ανά κατηγορία  συνοπτικά  από " + periodText() + lb,
-        lb + "Επιστροφές ανά κατηγορία  συνοπτικά " + lb + " από " + periodText() + lb,
-        lb + "Επιστροφές σε προμηθευτές ανά κατηγορία  " + lb + "συνοπτικά από " + periodText() + lb,
+        "Πωλήσεις ανά κατηγορία  συνοπτικά  από " + periodText(in) + lb,
+        lb + "Επιστροφές ανά κατηγορία  συνοπτικά " + lb + " από " + periodText(in) + lb,
+        lb + "Επιστροφές σε προμηθευτές ανά κατηγορία  " + lb + "συνοπτικά από " + periodText(in) + lb,
     };
     const std::string none[3] = {
         "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα" + lb,
@@ -205,7 +206,7 @@ void BuildCategorySummaryReport(ReportContext& r, const SalesCriteria& c)
     };
     SalesReportData data(*r.ReportDb);
     const auto categories = trimmedAll(c.categories);
-    const Period period = requestPeriod();
+    const Period period = requestPeriod(in);
     r.SetupReportPage();
     r.Tg.StartDocument();
     r.TableFormat = ">700|5000|>1000";
@@ -227,19 +228,20 @@ void BuildCategorySummaryReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 3 -------------------------------------------------------------------------------
 
-void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts)
+void BuildItemSalesReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     static const Section sections[] = {
         {DocumentKind::Sale, "Πωλήσεις από ", "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα"},
         {DocumentKind::CustomerReturn, "Επιστροφές από ", "Δεν βρέθηκαν επιστροφές για το παραπάνω χρονικό διάστημα"},
         {DocumentKind::SupplierReturn, "Επιστροφές προς προμηθευτές από ",
          "Δεν βρέθηκαν επιστροφές προς προμηθευτές για το παραπάνω χρονικό διάστημα"},
     };
-    const int choice = prompts.contentChoice();
+    const int choice = in.prompts->contentChoice();
     const Content content = choice == 1 ? Content::Press : choice == 2 ? Content::Both : Content::OtherGoods;
     const auto codes = codesLast(c.items);
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
+    const Period period = requestPeriod(in);
     r.TableFormat = ">700|2100|3900|>1000|>1600|>1400";
     r.TableHeader = "AA|Κωδικός|Περιγραφή|Τεμάχια|Τιμή/Τεμ|Αξία";
     r.SetupReportPage();
@@ -247,7 +249,7 @@ void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportP
     for (const Section& s : sections) {
         RowRuns<SaleLine> lines = data.saleLines(s.kind, period, codes, content);
         std::vector<SaleLine> part = lines.next();
-        if (!startSection(r, s.title + periodText() + r.LineBreak, part.empty(), s.none + r.LineBreak, "|||||"))
+        if (!startSection(r, s.title + periodText(in) + r.LineBreak, part.empty(), s.none + r.LineBreak, "|||||"))
             continue;
         std::string keptCode, keptDescription;
         double keptUnit = 0, rowUnit = 0, sectionValue = 0;
@@ -287,8 +289,9 @@ void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportP
 
 // --- Report 4 -------------------------------------------------------------------------------
 
-void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
+void BuildDailyDetailReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     static const Section sections[] = {
         {DocumentKind::Sale, "Πωλήσεις περιόδου αναλυτικά ανα ημέρα από ",
          "Δεν βρέθηκαν πωλήσεις για το παραπάνω χρονικό διάστημα"},
@@ -299,7 +302,7 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
     };
     const auto codes = codesLast(c.items);
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
+    const Period period = requestPeriod(in);
     bool first = true;
     for (const Section& s : sections) {
         DayByDay<DayItemRow> days(
@@ -316,7 +319,7 @@ void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c)
         r.Tg.Font().Name = "arial greek";
         r.Tg.Font().Size = 12;
         r.Tg.Font().Bold = true;
-        r.Tg.WriteParagraph(s.title + periodText() + r.LineBreak);
+        r.Tg.WriteParagraph(s.title + periodText(in) + r.LineBreak);
         if (first)
             r.Tg.WriteParagraph("(Επιστροφές δεν περιλμβάνονται)" + r.LineBreak);
         r.Tg.Font().Bold = false;
@@ -400,17 +403,18 @@ std::string amountIn10(const std::string& text)
 
 } // namespace
 
-void BuildPurchasesReport(ReportContext& r, const SalesCriteria& c)
+void BuildPurchasesReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     static const char* const labels[8] = {
         "Αξια σε ΦΠΑ   4%= ", "Αξια σε ΦΠΑ   8%= ", "Αξια σε ΦΠΑ  18%= ", "Αξια σε ΦΠΑ  36%= ",
         "Αξια σε ΦΠΑ   0%= ", "Αξια σε ΦΠΑ 4,5%= ", "Αξια σε ΦΠΑ   9%= ", "Αξια σε ΦΠΑ  19%= "};
     SalesReportData data(*r.ReportDb);
     r.SetupReportPage();
     r.Tg.StartDocument();
-    r.Tg.PageHeaderText("|Αγορές ανα κατηγορία από " + dayText(DateFrom) + " έως " + dayText(DateTo));
+    r.Tg.PageHeaderText("|Αγορές ανα κατηγορία από " + periodText(in));
     r.Tg.WriteText("");
-    const auto rows = data.purchases(requestPeriod(), c.categories);
+    const auto rows = data.purchases(requestPeriod(in), c.categories);
     if (rows.empty()) {
         r.Tg.WriteText(" Δεν βρέθηκαν αγορές για το παραπάνω διάστημα");
         r.Tg.EndDocument();
@@ -484,12 +488,13 @@ struct CategoryRequest {
 
 // What reports 6 to 8 do first: refuse more than 20 chosen entries, take the chosen categories
 // and items as keys, and open a landscape page with the report's table.
-std::optional<CategoryRequest> startCategoryReport(ReportContext& r, const SalesCriteria& c, const char* format,
+std::optional<CategoryRequest> startCategoryReport(ReportContext& r, const SalesReportInput& in, const char* format,
                                                    const char* header)
 {
+    const SalesCriteria& c = in.criteria;
     if (r.refuseChoice(int(c.categories.size() + c.items.size()), kTooManyItems, 20, kDefaultTitle))
         return std::nullopt;
-    CategoryRequest q{trimmedAll(c.categories), codesFirst(c.items), requestPeriod()};
+    CategoryRequest q{trimmedAll(c.categories), codesFirst(c.items), requestPeriod(in)};
     r.SetupReportPage();
     r.Tg.PageOrientation(1);
     r.Tg.StartDocument();
@@ -500,18 +505,18 @@ std::optional<CategoryRequest> startCategoryReport(ReportContext& r, const Sales
 
 } // namespace
 
-void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
+void BuildCategoryBreakdownReport(ReportContext& r, const SalesReportInput& in)
 {
-    const auto q = startCategoryReport(r, c, ">800|2100|3900|2100|>1300|>1400|>1400",
+    const auto q = startCategoryReport(r, in, ">800|2100|3900|2100|>1300|>1400|>1400",
                                        "AA|Κατηγορία|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο");
     if (!q)
         return;
     const std::string lb = r.LineBreak;
     const double sizes[3] = {11, 12, 12};
     const std::string titles[3] = {
-        "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από " + periodText() + lb,
-        "Επιστροφές πελατών ανά κατηγορία με είδη   από " + periodText() + lb,
-        "Επιστροφές σε προμηθευτές ανά κατηγορία με  είδη " + lb + " συνοπτικά  από " + periodText() + lb,
+        "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από " + periodText(in) + lb,
+        "Επιστροφές πελατών ανά κατηγορία με είδη   από " + periodText(in) + lb,
+        "Επιστροφές σε προμηθευτές ανά κατηγορία με  είδη " + lb + " συνοπτικά  από " + periodText(in) + lb,
     };
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
@@ -569,16 +574,16 @@ void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 7 -------------------------------------------------------------------------------
 
-void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
+void BuildCategoryTotalsReport(ReportContext& r, const SalesReportInput& in)
 {
-    const auto q = startCategoryReport(r, c, ">800|3900|>1500|>1600", "AA|Κατηγορία| Τεμάχια| Σύνολο");
+    const auto q = startCategoryReport(r, in, ">800|3900|>1500|>1600", "AA|Κατηγορία| Τεμάχια| Σύνολο");
     if (!q)
         return;
     const std::string lb = r.LineBreak;
     const std::string titles[3] = {
-        "Πωλήσεις ανά κατηγορία ειδών  συνοπτικά  από " + periodText() + lb,
-        "Επιστροφές ανά κατηγορία  ειδών  συνοπτικά  από " + periodText() + lb,
-        "Επιστροφές σε προμηθευτές ανά κατηγορία  ειδών " + lb + " συνοπτικά  από " + periodText() + lb,
+        "Πωλήσεις ανά κατηγορία ειδών  συνοπτικά  από " + periodText(in) + lb,
+        "Επιστροφές ανά κατηγορία  ειδών  συνοπτικά  από " + periodText(in) + lb,
+        "Επιστροφές σε προμηθευτές ανά κατηγορία  ειδών " + lb + " συνοπτικά  από " + periodText(in) + lb,
     };
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
@@ -616,18 +621,18 @@ void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 8 -------------------------------------------------------------------------------
 
-void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
+void BuildCategoryDateReport(ReportContext& r, const SalesReportInput& in)
 {
-    const auto q = startCategoryReport(r, c, ">800|2000|1400|3900|2200|>1400|>1400|>1400",
+    const auto q = startCategoryReport(r, in, ">800|2000|1400|3900|2200|>1400|>1400|>1400",
                                        "AA|Κατηγορία|Ημερ/νια|Είδος|Κωδικός|Τεμάχια|Αξία τεμ|Σύνολο");
     if (!q)
         return;
     const std::string lb = r.LineBreak;
     const std::string titles[3] = {
-        "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  με ημερομηνία  από " + periodText() + lb,
-        "Επιστροφές ανά κατηγορία με ανάλυση ειδών ανα ημερομηνία   από " + periodText() + lb,
+        "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  με ημερομηνία  από " + periodText(in) + lb,
+        "Επιστροφές ανά κατηγορία με ανάλυση ειδών ανα ημερομηνία   από " + periodText(in) + lb,
         "Επιστροφές σε προμηθευτές ανά κατηγορία με ανάλυση ειδών  με ημερομηνία " + lb + " συνοπτικά  από " +
-            periodText() + lb,
+            periodText(in) + lb,
     };
     SalesReportData data(*r.ReportDb);
     for (int s = 0; s < 3; ++s) {
@@ -663,9 +668,10 @@ void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 9 -------------------------------------------------------------------------------
 
-void BuildOrderQuantitiesReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts)
+void BuildOrderQuantitiesReport(ReportContext& r, const SalesReportInput& in)
 {
-    const auto [lowest, highest] = prompts.quantityRange();
+    const SalesCriteria& c = in.criteria;
+    const auto [lowest, highest] = in.prompts->quantityRange();
     SalesReportData data(*r.ReportDb);
     const auto rows = data.stockInRange(lowest, highest, trimmedAll(c.categories), codesFirst(c.items));
     r.SetupReportPage();

@@ -5,7 +5,6 @@
 #include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
-#include "common/SharedState.h"
 #include "database/UserDatabase.h"
 #include "platform/Environment.h"
 #include "platform/IniFile.h"
@@ -31,24 +30,6 @@
 namespace kiostra::salesreports {
 
 namespace {
-
-const char* const kReports[15] = {
-    "001 Προβολή ταμείου περιόδου",
-    "002 Πωλήσεις ανα κατηγορία συνοπτικά",
-    "003 Πωλήσεις περιόδου ανα είδος",
-    "004 Πωλήσεις περιόδου αναλυτικά ανα ημερα",
-    "005 Αγορές ανά κατηγορία / περίοδο",
-    "006 Πωλήσεις ανα κατηγορία με ειδη",
-    "007 Πωλήσεις / κατηγορια με είδη συν",
-    "008 Πωλήσεις ανα κατηγορία ειδη-ημερομηνία",
-    "009 Ποσότητες ειδών για παραγγελεία",
-    "010 Πια είδη κινούνται ανά κατηγορία",
-    "011 Είδη που περιλαμβάνει η κατηγορία",
-    "012 Είδη που δεν κινήθηκαν",
-    "013 Είδη με αρνητικές ποσότητες / κατηγορία",
-    "014 Υπολοιπα αποθήκης ανά κατηγορία",
-    "015 Υπόλοιπα αποθήκης ανα κατηγορία ΕΩΣ ...",
-};
 
 QFont courier(double points)
 {
@@ -112,9 +93,9 @@ void SalesReportCriteriaWindow::buildControls()
     lists_[list::Reports] = new QListWidget(reportsFrame);
     lists_[list::Reports]->setObjectName(QStringLiteral("List1_0"));
     lists_[list::Reports]->setFont(courier(9.75));
-    for (int i = 0; i < 15; ++i) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(kReports[i]), lists_[list::Reports]);
-        item->setData(Qt::UserRole, i + 1);
+    for (const ReportRow<SalesReportInput>& row : SalesReportCatalogue()) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(row.title), lists_[list::Reports]);
+        item->setData(Qt::UserRole, row.number);
     }
     SetListBoxExtent(lists_[list::Reports]);
     const QFontMetrics reportMetrics(lists_[list::Reports]->font());
@@ -360,14 +341,13 @@ void SalesReportCriteriaWindow::RequestSalesReport()
     QListWidgetItem* chosen = lists_[list::Reports]->currentItem();
     if (!chosen)
         return;
-    const int number = chosen->data(Qt::UserRole).toInt();
-    DateFrom = *from;
-    DateTo = *to;
     SalesReportInput input;
-    input.criteria = [this] { return criteria(); };
+    input.number = std::to_string(chosen->data(Qt::UserRole).toInt());
+    input.from = *from;
+    input.to = *to;
+    input.criteria = criteria();
     input.prompts = prompts;
-    PreviewWindowSpec spec = number > 9 ? stockBalanceReportWindowSpec(input) : salesReportWindowSpec(input);
-    spec.request = {std::to_string(number), *from, *to};
+    PreviewWindowSpec spec = ReportWindowFor(SalesReportCatalogue(), input);
     spec.showWhileBuilding = true;
     std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;
     {

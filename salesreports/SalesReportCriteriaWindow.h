@@ -47,7 +47,7 @@ public:
     QPushButton* Command1(int index) const { return buttons_[index]; }
     QTimer* searchTimer() const { return timer_; }
 
-    // What the report builders read while a report is built.
+    // What the print action hands the report builders: the ticked entries and the date boxes.
     SalesCriteria criteria() const;
 
     void RequestSalesReport();

@@ -1,12 +1,12 @@
-// The two sales-report windows: the frame's report window with their own reports and
-// menu-text sections.
+// The two sales-report windows, the frame's report window with their own menu-text sections,
+// and the catalogue that gives each report its entry, window and builder.
 #include "salesreports/SalesReports.h"
 
 namespace kiostra::salesreports {
 
 namespace {
 
-PreviewWindowSpec baseSpec(const char* name)
+PreviewWindowSpec baseSpec(const char* name, std::vector<ReportEntry> reports)
 {
     PreviewWindowSpec s;
     s.name = name;
@@ -18,45 +18,43 @@ PreviewWindowSpec baseSpec(const char* name)
     s.eventsBeforeBuilding = false;
     s.items = {1, 2, 4, 6, 10};
     s.hideDotMatrixItem = true;
+    s.reports = std::move(reports);
     return s;
-}
-
-ReportEntry entry(const char* number, const SalesReportInput& input,
-                  void (*build)(ReportContext&, const SalesCriteria&))
-{
-    return {{number}, [input, build](ReportContext& r) { build(r, input.criteria()); }};
-}
-
-ReportEntry entry(const char* number, const SalesReportInput& input,
-                  void (*build)(ReportContext&, const SalesCriteria&, SalesReportPrompts&))
-{
-    return {{number}, [input, build](ReportContext& r) { build(r, input.criteria(), *input.prompts); }};
 }
 
 } // namespace
 
-PreviewWindowSpec salesReportWindowSpec(const SalesReportInput& input)
+PreviewWindowSpec salesReportWindowSpec(std::vector<ReportEntry> reports)
 {
-    PreviewWindowSpec s = baseSpec("Ektypvsh2");
-    s.reports = {
-        entry("1", input, BuildTakingsReport),         entry("2", input, BuildCategorySummaryReport),
-        entry("3", input, BuildItemSalesReport),       entry("4", input, BuildDailyDetailReport),
-        entry("5", input, BuildPurchasesReport),       entry("6", input, BuildCategoryBreakdownReport),
-        entry("7", input, BuildCategoryTotalsReport),  entry("8", input, BuildCategoryDateReport),
-        entry("9", input, BuildOrderQuantitiesReport),
-    };
-    return s;
+    return baseSpec("Ektypvsh2", std::move(reports));
 }
 
-PreviewWindowSpec stockBalanceReportWindowSpec(const SalesReportInput& input)
+PreviewWindowSpec stockBalanceReportWindowSpec(std::vector<ReportEntry> reports)
 {
-    PreviewWindowSpec s = baseSpec("Ektypvsh3");
-    s.reports = {
-        entry("10", input, BuildMovementIndexReport), entry("11", input, BuildCategoryItemsReport),
-        entry("12", input, BuildUnmovedItemsReport),  entry("13", input, BuildNegativeStockReport),
-        entry("14", input, BuildStockBalancesReport), entry("15", input, BuildStockBalancesToDateReport),
+    return baseSpec("Ektypvsh3", std::move(reports));
+}
+
+ReportCatalogue<SalesReportInput> SalesReportCatalogue()
+{
+    static const ReportRow<SalesReportInput> rows[] = {
+        {1, "001 Προβολή ταμείου περιόδου", salesReportWindowSpec, BuildTakingsReport},
+        {2, "002 Πωλήσεις ανα κατηγορία συνοπτικά", salesReportWindowSpec, BuildCategorySummaryReport},
+        {3, "003 Πωλήσεις περιόδου ανα είδος", salesReportWindowSpec, BuildItemSalesReport},
+        {4, "004 Πωλήσεις περιόδου αναλυτικά ανα ημερα", salesReportWindowSpec, BuildDailyDetailReport},
+        {5, "005 Αγορές ανά κατηγορία / περίοδο", salesReportWindowSpec, BuildPurchasesReport},
+        {6, "006 Πωλήσεις ανα κατηγορία με ειδη", salesReportWindowSpec, BuildCategoryBreakdownReport},
+        {7, "007 Πωλήσεις / κατηγορια με είδη συν", salesReportWindowSpec, BuildCategoryTotalsReport},
+        {8, "008 Πωλήσεις ανα κατηγορία ειδη-ημερομηνία", salesReportWindowSpec, BuildCategoryDateReport},
+        {9, "009 Ποσότητες ειδών για παραγγελεία", salesReportWindowSpec, BuildOrderQuantitiesReport},
+        {10, "010 Πια είδη κινούνται ανά κατηγορία", stockBalanceReportWindowSpec, BuildMovementIndexReport},
+        {11, "011 Είδη που περιλαμβάνει η κατηγορία", stockBalanceReportWindowSpec, BuildCategoryItemsReport},
+        {12, "012 Είδη που δεν κινήθηκαν", stockBalanceReportWindowSpec, BuildUnmovedItemsReport},
+        {13, "013 Είδη με αρνητικές ποσότητες / κατηγορία", stockBalanceReportWindowSpec, BuildNegativeStockReport},
+        {14, "014 Υπολοιπα αποθήκης ανά κατηγορία", stockBalanceReportWindowSpec, BuildStockBalancesReport},
+        {15, "015 Υπόλοιπα αποθήκης ανα κατηγορία ΕΩΣ ...", stockBalanceReportWindowSpec,
+         BuildStockBalancesToDateReport},
     };
-    return s;
+    return rows;
 }
 
 } // namespace kiostra::salesreports

@@ -1,9 +1,10 @@
 #pragma once
 // The fifteen sales reports: what the criteria window hands them, the three questions some
-// of them ask first, their builders and the two report windows that run them.
+// of them ask first, their builders, the two report windows that run them and the catalogue
+// that ties each number to its entry, window and builder.
 #include "reports/ReportPreviewWindow.h"
+#include "reports/ReportRegistry.h"
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,34 +36,38 @@ public:
     virtual int daysBack() = 0;                      // 0 to 99
 };
 
-// Where a builder finds the criteria and the prompts.
-struct SalesReportInput {
-    std::function<SalesCriteria()> criteria;
+// What a builder gets: the request (number and period), the criteria window's state when it
+// asked, and who answers the questions of reports 3, 9 and 12.
+struct SalesReportInput : ReportRequest {
+    SalesCriteria criteria;
     SalesReportPrompts* prompts = nullptr;
 };
 
 // The VAT percent a report prints for a VAT code 1 to 8; empty for any other code.
 std::string vatPercentText(int code);
 
-void BuildTakingsReport(ReportContext& r, const SalesCriteria& c);
-void BuildCategorySummaryReport(ReportContext& r, const SalesCriteria& c);
-void BuildItemSalesReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts);
-void BuildDailyDetailReport(ReportContext& r, const SalesCriteria& c);
-void BuildPurchasesReport(ReportContext& r, const SalesCriteria& c);
-void BuildCategoryBreakdownReport(ReportContext& r, const SalesCriteria& c);
-void BuildCategoryTotalsReport(ReportContext& r, const SalesCriteria& c);
-void BuildCategoryDateReport(ReportContext& r, const SalesCriteria& c);
-void BuildOrderQuantitiesReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts);
+void BuildTakingsReport(ReportContext& r, const SalesReportInput& in);
+void BuildCategorySummaryReport(ReportContext& r, const SalesReportInput& in);
+void BuildItemSalesReport(ReportContext& r, const SalesReportInput& in);
+void BuildDailyDetailReport(ReportContext& r, const SalesReportInput& in);
+void BuildPurchasesReport(ReportContext& r, const SalesReportInput& in);
+void BuildCategoryBreakdownReport(ReportContext& r, const SalesReportInput& in);
+void BuildCategoryTotalsReport(ReportContext& r, const SalesReportInput& in);
+void BuildCategoryDateReport(ReportContext& r, const SalesReportInput& in);
+void BuildOrderQuantitiesReport(ReportContext& r, const SalesReportInput& in);
 
-void BuildMovementIndexReport(ReportContext& r, const SalesCriteria& c);
-void BuildCategoryItemsReport(ReportContext& r, const SalesCriteria& c);
-void BuildUnmovedItemsReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts);
-void BuildNegativeStockReport(ReportContext& r, const SalesCriteria& c);
-void BuildStockBalancesReport(ReportContext& r, const SalesCriteria& c);
-void BuildStockBalancesToDateReport(ReportContext& r, const SalesCriteria& c);
+void BuildMovementIndexReport(ReportContext& r, const SalesReportInput& in);
+void BuildCategoryItemsReport(ReportContext& r, const SalesReportInput& in);
+void BuildUnmovedItemsReport(ReportContext& r, const SalesReportInput& in);
+void BuildNegativeStockReport(ReportContext& r, const SalesReportInput& in);
+void BuildStockBalancesReport(ReportContext& r, const SalesReportInput& in);
+void BuildStockBalancesToDateReport(ReportContext& r, const SalesReportInput& in);
 
-// `Ektypvsh2` (reports 1 to 9) and `Ektypvsh3` (10 to 15).
-PreviewWindowSpec salesReportWindowSpec(const SalesReportInput& input);
-PreviewWindowSpec stockBalanceReportWindowSpec(const SalesReportInput& input);
+// `Ektypvsh2` (reports 1 to 9) and `Ektypvsh3` (10 to 15), answering `reports`.
+PreviewWindowSpec salesReportWindowSpec(std::vector<ReportEntry> reports);
+PreviewWindowSpec stockBalanceReportWindowSpec(std::vector<ReportEntry> reports);
+
+// The catalogue of the sales-report criteria window: reports 1 to 15 in list order.
+ReportCatalogue<SalesReportInput> SalesReportCatalogue();
 
 } // namespace kiostra::salesreports

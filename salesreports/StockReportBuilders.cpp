@@ -1,6 +1,5 @@
 // Reports 10 to 15: item movement, the catalogue of categories, items that did not move,
 // negative stock and the stock balances, now and at a date.
-#include "common/SharedState.h"
 #include "salesreports/BuilderSupport.h"
 
 #include <array>
@@ -122,8 +121,9 @@ void balancesReport(ReportContext& r, const std::string& title, const std::vecto
 
 // --- Report 10 ------------------------------------------------------------------------------
 
-void BuildMovementIndexReport(ReportContext& r, const SalesCriteria& c)
+void BuildMovementIndexReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     if (r.refuseChoice(int(c.categories.size()), kTooManyCategories, 20, kDefaultTitle))
         return;
     SalesReportData data(*r.ReportDb);
@@ -158,8 +158,9 @@ void BuildMovementIndexReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 11 ------------------------------------------------------------------------------
 
-void BuildCategoryItemsReport(ReportContext& r, const SalesCriteria& c)
+void BuildCategoryItemsReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     if (r.refuseChoice(int(c.categories.size()), kTooManyCategories, 20, kDefaultTitle))
         return;
     // A failing query reaches the window's message, never the "nothing found" sentence.
@@ -192,8 +193,9 @@ void BuildCategoryItemsReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 12 ------------------------------------------------------------------------------
 
-void BuildUnmovedItemsReport(ReportContext& r, const SalesCriteria& c, SalesReportPrompts& prompts)
+void BuildUnmovedItemsReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     const auto chosen = trimmedAll(c.categories);
     if (chosen.empty()) {
         r.messages.show("Δεν έχετε επιλέξει κατηγορία προϊόντος", kDefaultTitle, MsgIcon::Critical);
@@ -204,7 +206,7 @@ void BuildUnmovedItemsReport(ReportContext& r, const SalesCriteria& c, SalesRepo
         return;
     }
     SalesReportData data(*r.ReportDb);
-    const Period period = requestPeriod();
+    const Period period = requestPeriod(in);
     const auto rows = data.neverSold(chosen.front(), period);
     if (rows.empty()) {
         r.messages.show("Δεν βρέθηκαν είδη που δεν έχουν κινηθεί στο παραπάνω χρονικό διάστημα", kDefaultTitle,
@@ -212,7 +214,7 @@ void BuildUnmovedItemsReport(ReportContext& r, const SalesCriteria& c, SalesRepo
         return;
     }
     // The moved end date is this report's own: the request's period stays as it was.
-    const QDate movedTo = period.to.addDays(-prompts.daysBack());
+    const QDate movedTo = period.to.addDays(-in.prompts->daysBack());
     const auto recent = data.deliveredSince(chosen.front(), movedTo);
     r.SetupReportPage();
     r.Tg.StartDocument();
@@ -236,8 +238,9 @@ void BuildUnmovedItemsReport(ReportContext& r, const SalesCriteria& c, SalesRepo
 
 // --- Report 13 ------------------------------------------------------------------------------
 
-void BuildNegativeStockReport(ReportContext& r, const SalesCriteria& c)
+void BuildNegativeStockReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     r.SetupReportPage();
     SalesReportData data(*r.ReportDb);
     const auto rows = data.negativeStock(c.categories);
@@ -264,8 +267,9 @@ void BuildNegativeStockReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 14 ------------------------------------------------------------------------------
 
-void BuildStockBalancesReport(ReportContext& r, const SalesCriteria& c)
+void BuildStockBalancesReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     static const char* const labels[9] = {"",
                                           "Αξια σε ΦΠΑ   4%     = ",
                                           "Αξια σε ΦΠΑ   8%     = ",
@@ -292,8 +296,9 @@ void BuildStockBalancesReport(ReportContext& r, const SalesCriteria& c)
 
 // --- Report 15 ------------------------------------------------------------------------------
 
-void BuildStockBalancesToDateReport(ReportContext& r, const SalesCriteria& c)
+void BuildStockBalancesToDateReport(ReportContext& r, const SalesReportInput& in)
 {
+    const SalesCriteria& c = in.criteria;
     static const char* const labels[9] = {"",
                                           "Αξια σε ΦΠΑ   4%    = ",
                                           "Αξια σε ΦΠΑ   8%    = ",
@@ -307,7 +312,6 @@ void BuildStockBalancesToDateReport(ReportContext& r, const SalesCriteria& c)
     if (!parsed)
         throw std::runtime_error("Η ημερομηνία δεν είναι σωστή");
     const QDate date = *parsed;
-    DateFrom = date;
     SalesReportData data(*r.ReportDb);
     balancesReport<StockAtDateRow>(
         r, "Υπόλοιπα ειδών αποθήκης " + dayText(date), data.stockAtDate(date, c.categories),

@@ -42,20 +42,14 @@ std::filesystem::path makeStore(const std::filesystem::path& dir, const char* na
 
 // The report built into a real preview control: the document is complete and its first page
 // laid out when the window's constructor returns.
-double reportSeconds(const std::string& number, const salesreports::SalesCriteria& criteria, int* pages = nullptr)
+double reportSeconds(const salesreports::SalesReportInput& input, int* pages = nullptr)
 {
-    Answers answers;
-    salesreports::SalesReportInput input;
-    input.criteria = [&criteria] { return criteria; };
-    input.prompts = &answers;
+    const std::string& number = input.number;
     ScriptedMessages messages;
     double s = 0;
     int count = 0;
     s = bench::seconds([&] {
-        PreviewWindowSpec spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
-                                                       : salesreports::salesReportWindowSpec(input);
-        spec.request = {number, DateFrom, DateTo};
-        ReportPreviewWindow w(std::move(spec), nullptr, messages);
+        ReportPreviewWindow w(ReportWindowFor(salesreports::SalesReportCatalogue(), input), nullptr, messages);
         count = w.Tg().PageCount();
     });
     if (!messages.shown.empty())
@@ -66,21 +60,12 @@ double reportSeconds(const std::string& number, const salesreports::SalesCriteri
 }
 
 // The same report as the user meets it: page 1 on the screen, then the whole document.
-bench::ShownTimes reportShown(const std::string& number, const salesreports::SalesCriteria& criteria)
+bench::ShownTimes reportShown(const salesreports::SalesReportInput& input)
 {
-    Answers answers;
-    salesreports::SalesReportInput input;
-    input.criteria = [&criteria] { return criteria; };
-    input.prompts = &answers;
+    const std::string& number = input.number;
     ScriptedMessages messages;
-    const bench::ShownTimes t = bench::timeShown(
-        [&] {
-            PreviewWindowSpec spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
-                                                           : salesreports::salesReportWindowSpec(input);
-            spec.request = {number, DateFrom, DateTo};
-            return spec;
-        },
-        messages);
+    const bench::ShownTimes t =
+        bench::timeShown([&] { return ReportWindowFor(salesreports::SalesReportCatalogue(), input); }, messages);
     if (!messages.shown.empty())
         std::printf("  report %s said: %s\n", number.c_str(), messages.last().text.c_str());
     return t;
@@ -148,6 +133,17 @@ int main(int argc, char** argv)
     salesreports::SalesCriteria criteria;
     criteria.fromBox = yearEnd;
     criteria.toBox = yearEnd;
+    Answers answers;
+    // Report `n` over the year.
+    auto request = [&](int n, const salesreports::SalesCriteria& c) {
+        salesreports::SalesReportInput input;
+        input.number = std::to_string(n);
+        input.from = from;
+        input.to = to;
+        input.criteria = c;
+        input.prompts = &answers;
+        return input;
+    };
     bool ok = true;
 
     std::printf("\nevery report over %d: request to page 1 painted (limit 1.000 s) and to the whole document,"
@@ -156,17 +152,13 @@ int main(int argc, char** argv)
     std::printf("  %-6s %9s %9s %6s | %9s %9s %6s\n", "report", "first s", "whole s", "pages", "3y first", "3y whole",
                 "pages");
     for (int n = 1; n <= 15; ++n) {
-        DateFrom = from;
-        DateTo = to;
         salesreports::SalesCriteria c = criteria;
         if (n == 12)
             c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
         useStore(oneYear);
-        const bench::ShownTimes a = reportShown(std::to_string(n), c);
+        const bench::ShownTimes a = reportShown(request(n, c));
         useStore(threeYears);
-        DateFrom = from;
-        DateTo = to;
-        const bench::ShownTimes b = reportShown(std::to_string(n), c);
+        const bench::ShownTimes b = reportShown(request(n, c));
         const bool first = a.pages == 0 || a.firstMs <= 1000;
         std::printf("  %-6d %9.3f %9.3f %6d | %9.3f %9.3f %6d %s\n", n, a.firstMs / 1000, a.wholeMs / 1000, a.pages,
                     b.firstMs / 1000, b.wholeMs / 1000, b.pages, first ? "OK" : "OVER");
@@ -175,12 +167,10 @@ int main(int argc, char** argv)
     useStore(oneYear);
 
     const Params year{Value(regional::toDbText(from)), Value(regional::toDbText(to.addDays(1)))};
-    DateFrom = from;
-    DateTo = to;
     const double bare7 = bareSeconds(oneYear, kGrouping, year);
-    const double report7 = reportSeconds("7", criteria);
+    const double report7 = reportSeconds(request(7, criteria));
     useStore(threeYears);
-    const double report7three = reportSeconds("7", criteria);
+    const double report7three = reportSeconds(request(7, criteria));
     useStore(oneYear);
     const double limit7 = 3 * bare7 + 0.150;
     std::printf("\nreport 7: %.3f s, bare GROUP BY %.3f s, limit 3x + 150 ms = %.3f s %s\n", report7, bare7, limit7,
@@ -190,9 +180,9 @@ int main(int argc, char** argv)
     ok = ok && report7 <= limit7 && report7three <= 1.5 * report7;
 
     const double bare15 = bareSeconds(oneYear, kStockOut, {Value(regional::toDbText(to.addDays(1)))});
-    const double report15 = reportSeconds("15", criteria);
+    const double report15 = reportSeconds(request(15, criteria));
     useStore(twiceTheItems);
-    const double report15doubled = reportSeconds("15", criteria);
+    const double report15doubled = reportSeconds(request(15, criteria));
     const double limit15 = 3 * bare15 + 0.200;
     std::printf("\nreport 15 at %s: %.3f s, bare statement %.3f s, limit 3x + 200 ms = %.3f s %s\n", yearEnd.c_str(),
                 report15, bare15, limit15, report15 <= limit15 ? "OK" : "OVER");

@@ -455,14 +455,12 @@ protected:
     std::vector<RecordedCall> salesReport(const std::string& number, const Period& p,
                                           const salesreports::SalesCriteria& criteria = {})
     {
-        DateFrom = p.from;
-        DateTo = p.to;
         salesreports::SalesReportInput input;
-        input.criteria = [criteria] { return criteria; };
-        auto spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
-                                          : salesreports::salesReportWindowSpec(input);
-        spec.request = {number, p.from, p.to};
-        return record(std::move(spec));
+        input.number = number;
+        input.from = p.from;
+        input.to = p.to;
+        input.criteria = criteria;
+        return record(ReportWindowFor(salesreports::SalesReportCatalogue(), input));
     }
 
     // Builds report `number` of the stock report window over `p` on a recording preview, with

@@ -154,8 +154,8 @@ TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
         w->PrintClicked();
         EXPECT_EQ(shownReport_, c.window);
         EXPECT_EQ(request_.number, c.number);
-        EXPECT_EQ(DateFrom, QDate(2026, 12, 1));
-        EXPECT_EQ(DateTo, QDate(2026, 12, 3));
+        EXPECT_EQ(request_.from, QDate(2026, 12, 1));
+        EXPECT_EQ(request_.to, QDate(2026, 12, 3));
     }
     // The ticked operator reaches report 1: only that operator's documents are listed. The rows
     // are read while the report window, which owns the recording, is still up.

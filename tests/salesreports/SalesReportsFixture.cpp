@@ -108,14 +108,13 @@ void SalesReportsTest::purchase(int aa, const char* code, const char* descriptio
 RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, QDate to,
                                         std::unique_ptr<RecordingPreview> control)
 {
-    DateFrom = from;
-    DateTo = to;
     salesreports::SalesReportInput input;
-    input.criteria = [this] { return criteria_; };
+    input.number = number;
+    input.from = from;
+    input.to = to;
+    input.criteria = criteria_;
     input.prompts = &prompts_;
-    auto spec = std::stoi(number) > 9 ? salesreports::stockBalanceReportWindowSpec(input)
-                                      : salesreports::salesReportWindowSpec(input);
-    spec.request = {number, from, to};
+    PreviewWindowSpec spec = ReportWindowFor(salesreports::SalesReportCatalogue(), input);
     if (!control)
         control = std::make_unique<RecordingPreview>();
     tg_ = control.get();

@@ -68,10 +68,10 @@ TEST_F(SalesReportsTest, MovementIndexCellsStayInsideTheirColumnsOnThePage)
     purchase(21, code, description, "ΣΧΟΛΙΚΑ ΕΙΔΗ ΓΡΑΦΕΙΟΥ", "2026-12-01", 1234567, 1, 1, 3);
     purchase(22, "C3", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", "2026-12-05", 7, 6, 10, 6);
     salesreports::SalesReportInput input;
-    input.criteria = [this] { return criteria_; };
+    input.number = "10";
+    input.criteria = criteria_;
     input.prompts = &prompts_;
-    PreviewWindowSpec spec = salesreports::stockBalanceReportWindowSpec(input);
-    spec.request.number = "10";
+    PreviewWindowSpec spec = ReportWindowFor(salesreports::SalesReportCatalogue(), input);
     ReportPreviewWindow w(std::move(spec), nullptr, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
     ASSERT_NE(preview, nullptr);
@@ -173,7 +173,7 @@ TEST_F(SalesReportsTest, UnmovedItemsNeedOneCategoryAndSkipRecentDeliveries)
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(tg_->PageHeaderText(), c.header);
         // the moved end date is the report's own
-        EXPECT_EQ(DateTo, QDate(2026, 12, 3));
+        EXPECT_EQ(dynamic_cast<ReportPreviewWindow&>(*window_).spec().request.to, QDate(2026, 12, 3));
     }
 }
 
