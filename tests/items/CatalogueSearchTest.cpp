@@ -17,9 +17,11 @@ protected:
     {
         ItemsTest::SetUp();
         Transaction tx(db());
+        // Written directly: the purchase never makes identical catalogue rows, rows without a
+        // stock row or supplier, and a catalogue this size would take it too long.
         int aa = 1000;
         auto item = [&](const std::string& code, const std::string& barcode, const std::string& description,
-                        int supplier, bool stock = true, const char* date = "1800-01-01 00:00:00") {
+                        int64_t supplier, bool stock = true, const char* date = "1800-01-01 00:00:00") {
             db().execute("INSERT INTO Eidos (AA, Kvdikos, barcode, Perigrafh, Perigrafh_teyxoys, Hmeromhnia_Deltioy,"
                          " aa_promhueyth, einaiDiagrameno, EinaiTyposOrZentara) VALUES (?, ?, ?, ?, '', ?, ?, 0, 0)",
                          {++aa, code, barcode, description, std::string(date), supplier});
@@ -30,26 +32,27 @@ protected:
         // Codes of every length with shared prefixes, so the right-aligned order differs from
         // the plain one.
         for (int i = 0; i < 60; ++i) {
-            item("E" + std::to_string(i), "520" + std::to_string(1000 + i), "ΕΙΔΟΣ " + std::to_string(i), 1 + i % 2);
+            item("E" + std::to_string(i), "520" + std::to_string(1000 + i), "ΕΙΔΟΣ " + std::to_string(i),
+                 i % 2 ? beta_ : alpha_);
             item("E00" + std::to_string(i), "", "είδος β " + std::to_string(i), 1);
         }
-        item("ΚΑΦΕΣ1", "111", "Καφές ελληνικός", 1);
-        item("καφες2", "112", "ΚΑΦΈΣ ΦΊΛΤΡΟΥ", 2);
-        item("ΚΑΦΈΣ3", "113", "καφεσ", 1);
-        item("A%1", "9%9", "ΜΕ ΤΟΙΣ ΕΚΑΤΟ", 1);
-        item("A_1", "9_9", "ΜΕ ΚΑΤΩ ΠΑΥΛΑ", 1);
-        item("AB1", "9AB", "ΑΒ", 2);
-        item("520X", "E5", "κωδικός σαν barcode", 1);
+        item("ΚΑΦΕΣ1", "111", "Καφές ελληνικός", alpha_);
+        item("καφες2", "112", "ΚΑΦΈΣ ΦΊΛΤΡΟΥ", beta_);
+        item("ΚΑΦΈΣ3", "113", "καφεσ", alpha_);
+        item("A%1", "9%9", "ΜΕ ΤΟΙΣ ΕΚΑΤΟ", alpha_);
+        item("A_1", "9_9", "ΜΕ ΚΑΤΩ ΠΑΥΛΑ", alpha_);
+        item("AB1", "9AB", "ΑΒ", beta_);
+        item("520X", "E5", "κωδικός σαν barcode", alpha_);
         // Identical rows (shown once) and rows that differ only by supplier (both shown).
         for (int i = 0; i < 4; ++i)
-            item("DUP", "7", "ΙΔΙΟ", 1);
-        item("DUP", "7", "ΙΔΙΟ", 2);
+            item("DUP", "7", "ΙΔΙΟ", alpha_);
+        item("DUP", "7", "ΙΔΙΟ", beta_);
         // Not listed: no stock row, a purchase row, a deleted row, a press item, no supplier.
-        item("NOSTOCK", "", "ΧΩΡΙΣ ΑΠΟΘΕΜΑ", 1, false);
-        item("E1", "", "ΑΓΟΡΑ", 1, true, "2026-12-13 00:00:00");
-        item("DEL1", "", "ΔΙΑΓΡΑΜΜΕΝΟ", 1);
+        item("NOSTOCK", "", "ΧΩΡΙΣ ΑΠΟΘΕΜΑ", alpha_, false);
+        item("E1", "", "ΑΓΟΡΑ", alpha_, true, "2026-12-13 00:00:00");
+        item("DEL1", "", "ΔΙΑΓΡΑΜΜΕΝΟ", alpha_);
         db().execute("UPDATE Eidos SET einaiDiagrameno = 3 WHERE Kvdikos = 'DEL1'");
-        item("PRESS1", "", "ΕΦΗΜΕΡΙΔΑ", 1);
+        item("PRESS1", "", "ΕΦΗΜΕΡΙΔΑ", alpha_);
         db().execute("UPDATE Eidos SET EinaiTyposOrZentara = -1 WHERE Kvdikos = 'PRESS1'");
         item("NOSUP", "", "ΧΩΡΙΣ ΠΡΟΜΗΘΕΥΤΗ", 77);
         tx.commit();
@@ -160,8 +163,8 @@ TEST_F(CatalogueSearch, RepeatsShowOnceAndOtherSuppliersStay)
 {
     const auto list = items::SearchCatalogue(db(), "DUP", "");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].supplier, 1);
-    EXPECT_EQ(list[1].supplier, 2);
+    EXPECT_EQ(list[0].supplier, alpha_);
+    EXPECT_EQ(list[1].supplier, beta_);
 }
 
 TEST_F(CatalogueSearch, EverySearchReadsAnIndexNotTheTable)
@@ -172,8 +175,8 @@ TEST_F(CatalogueSearch, EverySearchReadsAnIndexNotTheTable)
         for (int i = 0; i < 1200; ++i) {
             const std::string code = "W" + std::to_string(100000 + i);
             db().execute("INSERT INTO Eidos (AA, Kvdikos, barcode, Perigrafh, Hmeromhnia_Deltioy, aa_promhueyth)"
-                         " VALUES (?, ?, ?, 'ΠΟΛΛΑ', '1800-01-01 00:00:00', 1)",
-                         {5000 + i, code, "88" + std::to_string(i)});
+                         " VALUES (?, ?, ?, 'ΠΟΛΛΑ', '1800-01-01 00:00:00', ?)",
+                         {5000 + i, code, "88" + std::to_string(i), alpha_});
             db().execute("INSERT INTO Posothta_eidvn (AA, Kvdikos_eidoys) VALUES (?, ?)", {5000 + i, code});
         }
         tx.commit();

@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "platform/Recordset.h"
+#include "tests/support/StoreBuilder.h"
 
 #include <QDateTime>
 
@@ -18,10 +19,12 @@ void ItemsTest::SetUp()
     openStore(stamp_, false);
     SetMinuteClock([now] { return now; });
     EventsLive = true;
-    db_->execute("INSERT INTO Promhueytes (AA, epvnymia, AFM) VALUES (1, 'ΑΛΦΑ', '1'), (2, 'ΒΗΤΑ', '2')");
-    db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
-    db_->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text,"
-                 " tmhma_mhxanhs) VALUES (1, '1', 'ΓΕΝΙΚΟ', 3, '18', 1), (2, '2', 'ΤΡΟΦΙΜΑ', 6, '4,5', 2)");
+    StoreBuilder shop(*db_);
+    alpha_ = shop.supplier("ΑΛΦΑ", "1");
+    beta_ = shop.supplier("ΒΗΤΑ", "2");
+    shop.category("ΧΑΡΤΙΚΑ");
+    shop.department(1, "ΓΕΝΙΚΟ", 3);
+    shop.department(2, "ΤΡΟΦΙΜΑ", 6);
 }
 
 void ItemsTest::TearDown()
@@ -56,7 +59,7 @@ std::string ItemsTest::dump()
     return out.str();
 }
 
-items::PurchaseForm ItemsTest::validEntry()
+items::PurchaseForm ItemsTest::validEntry() const
 {
     items::PurchaseForm f;
     f.box[items::box::Code] = "A100";
@@ -76,7 +79,7 @@ items::PurchaseForm ItemsTest::validEntry()
     f.vatLabel = "1,8";
     f.vatPosition = 3;
     f.department = 1;
-    f.supplier = 1;
+    f.supplier = alpha_;
     f.supplierName = "ΑΛΦΑ";
     f.category = "ΧΑΡΤΙΚΑ";
     f.watchMinimum = true;

@@ -25,11 +25,12 @@ protected:
     // the store was left exactly as it was.
     std::string dump();
 
-    // A complete, valid entry of a new item "A100" on document 12 of supplier 1, 13/12/2026:
+    // A complete, valid entry of a new item "A100" on document 12 of supplier ΑΛΦΑ, 13/12/2026:
     // 5 pieces at 2 a piece, line value 10, VAT 18 %.
-    static items::PurchaseForm validEntry();
+    items::PurchaseForm validEntry() const;
 
     int32_t stamp_ = 0;
+    int64_t alpha_ = 0, beta_ = 0; // the two suppliers
 };
 
 } // namespace kiostra::test

@@ -30,7 +30,8 @@ protected:
     std::map<std::string, Value> stock() { return row("SELECT * FROM Posothta_eidvn WHERE Kvdikos_eidoys = 'A100'"); }
     std::map<std::string, Value> totals(const char* date = "2026-12-13 00:00:00")
     {
-        return row("SELECT * FROM Ajies_timologioy WHERE Hmeromhnia = ? AND Ariumos = 12 AND Prohmueyths = 1", {date});
+        return row("SELECT * FROM Ajies_timologioy WHERE Hmeromhnia = ? AND Ariumos = 12 AND Prohmueyths = ?",
+                   {date, alpha_});
     }
 
     items::PriceWork work_;
@@ -62,7 +63,7 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
         EXPECT_FALSE(r["EinaiTyposOrZentara"].toBool());
         EXPECT_DOUBLE_EQ(r["Yposynolo"].toDouble(), 10);
         EXPECT_DOUBLE_EQ(r["Ajia_ana_temaxio"].toDouble(), 1.69); // 2 / 1,18
-        EXPECT_EQ(r["aa_promhueyth"].toInt(), 1);
+        EXPECT_EQ(r["aa_promhueyth"].toInt64(), alpha_);
         EXPECT_DOUBLE_EQ(r["AjiaFPA"].toDouble(), 1.8);
         EXPECT_DOUBLE_EQ(r["Ajia_deltioy"].toDouble(), 2);
         EXPECT_DOUBLE_EQ(r["AjiaEkptvshs"].toDouble(), 0);

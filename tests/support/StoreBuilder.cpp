@@ -50,7 +50,21 @@ std::string CellNumber(double value)
     return regional::format(value, "##0.00");
 }
 
-StoreBuilder::StoreBuilder(Database& db) : db_(db) {}
+StoreBuilder::StoreBuilder(Database& db) : db_(db), synchronous_(db.scalar("PRAGMA synchronous")->toInt64())
+{
+    // A throw-away store: its steps need not wait for the disk, which would make every fixture
+    // that builds through the writers slower than one that inserts its rows in one go.
+    db_.execute("PRAGMA synchronous=OFF");
+}
+
+StoreBuilder::~StoreBuilder()
+{
+    try {
+        db_.execute("PRAGMA synchronous=" + std::to_string(synchronous_));
+    } catch (const std::exception&) {
+        // The store is thrown away anyway.
+    }
+}
 
 void StoreBuilder::refused(const std::string& what) const
 {
@@ -222,17 +236,18 @@ int64_t StoreBuilder::publisher(const std::string& name)
 }
 
 void StoreBuilder::publication(const std::string& code, const std::string& title, double price,
-                               const std::string& barcode, double commission)
+                               const std::string& barcode, double commission, std::optional<int64_t> watchedMinimum,
+                               const std::string& networkBarcode)
 {
     press::PublicationBoxes b;
     b.code = code;
     b.title = title;
     b.price = CellNumber(price);
-    b.minimum = "0";
+    b.minimum = std::to_string(watchedMinimum.value_or(0));
     b.commission = CellNumber(commission);
     b.barcode = barcode;
-    b.networkBarcode = "N" + code;
-    b.watchMinimum = false;
+    b.networkBarcode = networkBarcode.empty() ? "N" + code : networkBarcode;
+    b.watchMinimum = watchedMinimum.has_value();
     if (press::InsertPublication(db_, b, messages_) != Outcome::Done)
         refused("publication " + title);
 }

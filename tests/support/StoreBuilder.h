@@ -90,8 +90,12 @@ struct PressReturn {
 
 class StoreBuilder {
 public:
-    // `db` is the store the shared state points at (CurrentStoreCode, CurrentMinuteStamp set).
+    // `db` is the store the shared state points at (CurrentStoreCode, CurrentMinuteStamp set);
+    // it outlives the builder, which gives the connection back its disk waits when it goes.
     explicit StoreBuilder(Database& db);
+    ~StoreBuilder();
+    StoreBuilder(const StoreBuilder&) = delete;
+    StoreBuilder& operator=(const StoreBuilder&) = delete;
 
     int64_t documentType(const std::string& description, const std::string& series, DocumentKind kind);
     int64_t customer(const std::string& name, const std::string& taxNumber = "");
@@ -110,10 +114,12 @@ public:
     // The same on a till of its own.
     int64_t sell(const Sale& sale);
 
-    // Press: a publisher (its AA), a publication of the publications list.
+    // Press: a publisher (its AA), a publication of the publications list (its minimum watched
+    // when one is given; the network barcode "N" and the code unless one is given).
     int64_t publisher(const std::string& name);
     void publication(const std::string& code, const std::string& title, double price, const std::string& barcode,
-                     double commission = 10);
+                     double commission = 10, std::optional<int64_t> watchedMinimum = std::nullopt,
+                     const std::string& networkBarcode = "");
     // The store settings the receipt reads: the register department of press items.
     void pressDepartment(int department);
     // A delivery note found or stored by its header, and its lines as the receipt window adds
@@ -137,6 +143,7 @@ private:
     [[noreturn]] void refused(const std::string& what) const;
 
     Database& db_;
+    int64_t synchronous_;
     ScriptedMessages messages_;
 };
 
