@@ -7,6 +7,7 @@
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/StoreBuilder.h"
 #include "platform/Settings.h"
 #include "tests/support/TempInstall.h"
 
@@ -34,14 +35,18 @@ protected:
         CurrentStoreCode = 1;
         CurrentMinuteStamp = ComputeMinuteStamp(kNow);
         db_ = Database::open(install_->programDir() / "0001.mdb");
-        db_->execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΑΡΓΟΣ'), (2, '2', 'ΕΥΡΩΠΗ')");
+        StoreBuilder shop(*db_);
+        argos_ = shop.publisher("ΑΡΓΟΣ");
+        europe_ = shop.publisher("ΕΥΡΩΠΗ");
+        shop.publication("1234", "ΚΑΘΗΜΕΡΙΝΗ", 1.5, "520123456", 12.5, 3, "N1234");
+        shop.publication("0815", "ΒΗΜΑ", 2.2, "   ", 10, std::nullopt, "N0815");
+        // Listed before the entry asked for a network barcode: it has none.
         db_->execute("INSERT INTO Entypa (AA, PerigrafhEidoys, KvdikosSthnArgos, timh, Na_exei_elaxisth_posothta,"
                      " Elaxisth_posothta, promhueia, barcode, BarcodeSthnArgos) VALUES"
-                     " (1, 'ΚΑΘΗΜΕΡΙΝΗ', '1234', 1.5, -1, 3, 12.5, '520123456', 'N1234'),"
-                     " (2, 'ΒΗΜΑ', '0815', 2.2, 0, 0, 10, '   ', 'N0815'),"
                      " (3, 'ΤΑ ΝΕΑ', 'ΤΑ12', 1.2, 0, 0, 10, '52077', NULL)");
-        db_->execute("UPDATE aa_auto SET Ekdotes = 2, entypa = 3, eidos = 100, posothta_eidvn = 50,"
-                     " Eidh_parastatikoy = 200, Parastatiko_paralabhs = 10, AA_sbhmeno = 56");
+        // The counters of a store that has received and returned press for a while.
+        db_->execute("UPDATE aa_auto SET entypa = 3, eidos = 100, posothta_eidvn = 50, Eidh_parastatikoy = 200,"
+                     " Parastatiko_paralabhs = 10, AA_sbhmeno = 56");
         settings::save("Zentara", "Stoixeia", "kathgoria", "7");
     }
     void TearDown() override
@@ -62,6 +67,7 @@ protected:
 
     std::unique_ptr<TempInstall> install_;
     std::unique_ptr<Database> db_;
+    int64_t argos_ = 0, europe_ = 0; // the two publishers
     ScriptedMessages messages_;
 };
 

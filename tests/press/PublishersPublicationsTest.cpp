@@ -68,22 +68,23 @@ TEST_F(PublishersTest, InsertDrawsTheCounterAndRefusesDuplicates)
 TEST_F(PublishersTest, DeleteOnlyForThePrivilegedAndOnlyWhenNoNoteNamesIt)
 {
     MaySeeHiddenKeys = false;
-    EXPECT_EQ(DeletePublisher(db(), 2, messages_), Outcome::Refused);
-    EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = 2"), 0);
+    EXPECT_EQ(DeletePublisher(db(), europe_, messages_), Outcome::Refused);
+    EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = ?", {europe_}), 0);
 
     MaySeeHiddenKeys = true;
-    // A deleted return note still names publisher 1.
+    // A deleted return note still names ΑΡΓΟΣ.
     db().execute("INSERT INTO Parastatiko_paralabhs (AA, einaiDiagrameno, aa_ekdoth, eidos_parastatikoy)"
-                 " VALUES (1, 5, 1, 1)");
-    EXPECT_EQ(DeletePublisher(db(), 1, messages_), Outcome::Refused);
+                 " VALUES (1, 5, ?, 1)",
+                 {argos_});
+    EXPECT_EQ(DeletePublisher(db(), argos_, messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, " Ο εκδότης χρησιμοποιείτε και δεν μπορεί να διαγραφεί");
 
     messages_.answers = {MsgResult::Ok};
-    EXPECT_EQ(DeletePublisher(db(), 2, messages_), Outcome::Done);
+    EXPECT_EQ(DeletePublisher(db(), europe_, messages_), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή του Εκδότη;");
-    EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = 2"), 57);
-    EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = 2").toText(), "57");
-    EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = 2").toText(), "57");
+    EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = ?", {europe_}), 57);
+    EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
+    EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
     // The description is free again at once.
     EXPECT_EQ(InsertPublisher(db(), "ΕΥΡΩΠΗ", messages_), Outcome::Done);
 }
