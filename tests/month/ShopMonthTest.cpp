@@ -125,6 +125,8 @@ struct LedgerLine {
     std::string code;
     int64_t quantity;
     Cents total;
+    // The line's net value and VAT in thousandths of a euro, as the sales grid keeps them.
+    int64_t netMills = 0, vatMills = 0;
 };
 
 struct LedgerDocument {
@@ -331,6 +333,30 @@ protected:
         }
     }
 
+    // A line's net value and VAT in thousandths, by the sales grid's rule: the net price of a
+    // piece is its price over 1 + VAT to three places; without a discount the line takes that
+    // net and its VAT once per piece, with one the VAT is taken on the line's net after the
+    // discount; each step rounds to three places, halves to the even digit. A typed-over total
+    // changes neither (the grid's rule for typing over a line's total), so they are taken at
+    // the price before it.
+    std::pair<int64_t, int64_t> lineNetAndVat(const std::string& code, int64_t quantity, double discountPercent) const
+    {
+        auto halfEven = [](int64_t numerator, int64_t denominator) {
+            int64_t q = numerator / denominator;
+            const int64_t r = numerator % denominator;
+            if (2 * r > denominator || (2 * r == denominator && q % 2 != 0))
+                ++q;
+            return q;
+        };
+        const Cents price = price_.at(code);
+        const int64_t rate = articles_.at(code).press ? 0 : 18;
+        const int64_t piece = halfEven(price * 1000, 100 + rate);
+        if (discountPercent == 0)
+            return {piece * quantity, halfEven(piece * rate, 100) * quantity};
+        const int64_t net = halfEven(piece * quantity * int64_t(100 - discountPercent), 100);
+        return {net, halfEven(net * rate, 100)};
+    }
+
     // Issues a document on till `till` and books it in the ledger.
     int64_t issue(int till, Kind kind, const QDate& day, const std::string& user, int payment,
                   const std::vector<SaleLine>& lines, int64_t replaces = 0)
@@ -355,11 +381,12 @@ protected:
         for (const SaleLine& l : lines) {
             Cents total = price_.at(l.code) * l.quantity;
             total -= std::llround(double(total) * l.discountPercent / 100.0);
+            const auto [net, vat] = lineNetAndVat(l.code, l.quantity, l.discountPercent);
             if (l.editedTotal) {
                 total = cents(*l.editedTotal);
                 price_[l.code] = total / l.quantity; // the catalogue takes the price of one piece
             }
-            d.lines.push_back({l.code, l.quantity, total});
+            d.lines.push_back({l.code, l.quantity, total, net, vat});
             if (l.editedTotal)
                 edited_.insert(l.code);
             stock_[l.code] += kind == CustomerReturnKind ? l.quantity : -l.quantity;
@@ -963,18 +990,20 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
             return out;
         };
     };
-    auto pressBalances = [&, this](const Period&) {
-        std::vector<std::string> out;
-        for (const auto& [code, a] : articles_)
-            if (a.press && stock_[code] > 0)
-                out.push_back(pressTitle + "//" + a.code + "|" + a.description + "|" + a.issueCode + "|" + a.issueText +
-                              "|" + std::to_string(stock_[code]));
-        if (out.empty())
-            out.push_back(pressTitle + "//Δεν  υπάρχουν υπόλοιπα περιοδικών ή τύπου ");
-        else
-            for (std::string& line : valueLines(pressTitle, 0))
-                out.push_back(line);
-        return out;
+    auto pressBalances = [&, this](const std::set<std::string>& chosen) {
+        return [&, this, chosen](const Period&) {
+            std::vector<std::string> out;
+            for (const auto& [code, a] : articles_)
+                if (a.press && stock_[code] > 0 && (chosen.empty() || chosen.count(a.code)))
+                    out.push_back(pressTitle + "//" + a.code + "|" + a.description + "|" + a.issueCode + "|" +
+                                  a.issueText + "|" + std::to_string(stock_[code]));
+            if (out.empty())
+                out.push_back(pressTitle + "//Δεν  υπάρχουν υπόλοιπα περιοδικών ή τύπου ");
+            else
+                for (std::string& line : valueLines(pressTitle, 0))
+                    out.push_back(line);
+            return out;
+        };
     };
     auto balanceLevel = [goodsTitle, pressTitle](std::string& t) {
         if (t == goodsTitle || t == pressTitle)
@@ -1209,7 +1238,8 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
         {"sales 7, categories in total", Sales, "7", categoryTotals, categoryLevel},
         {"stock 1, goods balances", Stock, "1", goodsBalances({}), balanceLevel, {}, goodsOnly},
         {"stock 1, chosen goods", Stock, "1", goodsBalances({"A1", "B2"}), balanceLevel, {}, twoGoods},
-        {"stock 1, press balances", Stock, "1", pressBalances, balanceLevel},
+        {"stock 1, press balances", Stock, "1", pressBalances({}), balanceLevel},
+        {"stock 1, chosen issues", Stock, "1", pressBalances(twoIssueCodes), balanceLevel, {}, twoIssues},
         {"stock 8, issues received and returned", Stock, "8", noteHistory({}), historyLevel},
         {"stock 8, chosen issues", Stock, "8", noteHistory(twoIssueCodes), historyLevel, {}, twoIssues},
         {"stock 13, suppliers of each item", Stock, "13", itemSuppliers, supplierLevel, {}, goodsOnly},
@@ -1235,6 +1265,322 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(shown, expected);
         }
+
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("seconds", regional::roundedText(seconds, 2));
+    EXPECT_LT(seconds, 30.0);
+}
+
+// A document's net values and VAT per rate in thousandths: press at 0 %, other goods at 18 %.
+struct NetAndVat {
+    int64_t net0 = 0, net18 = 0, vat18 = 0;
+};
+NetAndVat netAndVat(const LedgerDocument& d, const std::map<std::string, Article>& articles)
+{
+    NetAndVat out;
+    for (const LedgerLine& l : d.lines) {
+        (articles.at(l.code).press ? out.net0 : out.net18) += l.netMills;
+        out.vat18 += l.vatMills;
+    }
+    return out;
+}
+
+// Thousandths to the cent, halves away from zero.
+Cents centsOfMills(int64_t mills)
+{
+    return (mills + (mills >= 0 ? 5 : -5)) / 10;
+}
+
+// The rows one side has and the other lacks, one to a line, so that a changed figure shows as
+// the two rows it differs in.
+std::string rowDifference(std::vector<std::string> shown, std::vector<std::string> expected)
+{
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> extra, missing;
+    std::set_difference(shown.begin(), shown.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), shown.begin(), shown.end(), std::back_inserter(missing));
+    std::string out;
+    for (const std::string& r : extra)
+        out += "  shown, not in the ledger: " + r + "\n";
+    for (const std::string& r : missing)
+        out += "  in the ledger, not shown: " + r + "\n";
+    return out;
+}
+
+const char* const kTypeNames[3] = {"ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ", "ΕΠΙΣΤΡΟΦΗ ΠΡΟΜΗΘΕΥΤΗ"};
+
+TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
+{
+    const auto started = std::chrono::steady_clock::now();
+    trade(20260201);
+    ASSERT_FALSE(edited_.empty());
+
+    // The month, a week with a typed-over total and a changed document, a day with a return to
+    // the supplier and the day of the customer return and the stock rebuild.
+    const std::vector<Period> periods = {kMonth,
+                                         {QDate(2026, 2, 9), QDate(2026, 2, 15)},
+                                         {QDate(2026, 2, 21), QDate(2026, 2, 21)},
+                                         {QDate(2026, 2, 25), QDate(2026, 2, 25)}};
+
+    // Sales lines (sales reports 4, 6 and 8): per kind of document the pieces and value of each
+    // item at each unit price, by day where the report goes by day and by category where it goes
+    // by category, then the report's subtotals and totals in order. Within one description the
+    // rows come in the database's order (the reports' rule), so one item at one price may stand
+    // on several rows: rows are added up per key before they are compared.
+    struct LineReport {
+        const char* number;
+        std::array<const char*, 3> titles;
+        int category, date, code, description; // the cells of a body row; -1: not shown
+    };
+    const LineReport lineReports[] = {
+        {"4",
+         {"Πωλήσεις περιόδου αναλυτικά ανα ημέρα από ", "Επιστροφές αναλυτικά ανα ημέρα από ",
+          "Επιστροφές προς προμηθευτές αναλυτικά ανα ημέρα από "},
+         -1,
+         1,
+         2,
+         3},
+        {"6",
+         {"Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από ", "Επιστροφές πελατών ανά κατηγορία με είδη",
+          "Επιστροφές σε προμηθευτές ανά κατηγορία με  είδη"},
+         1,
+         -1,
+         3,
+         2},
+        {"8",
+         {"Πωλήσεις ανά κατηγορία με ανάλυση ειδών  με ημερομηνία", "Επιστροφές ανά κατηγορία με ανάλυση ειδών ανα",
+          "Επιστροφές σε προμηθευτές ανά κατηγορία με ανάλυση ειδών  με"},
+         1,
+         2,
+         4,
+         3},
+    };
+    auto cents = [](const std::string& text) { return std::llround(regional::parseNumber(text).value_or(-1e9) * 100); };
+    for (const LineReport& report : lineReports)
+        for (const Period& p : periods) {
+            SCOPED_TRACE("sales " + std::string(report.number) + " " + day(p.from) + "-" + day(p.to));
+            const auto shownSections =
+                sections(salesReport(report.number, p), {report.titles[0], report.titles[1], report.titles[2]});
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE(report.titles[k]);
+                const bool byCategory = report.category >= 0, byDay = report.date >= 0;
+                const size_t quantityCell =
+                    size_t(std::max({report.category, report.date, report.code, report.description})) + 1;
+                std::map<std::string, std::pair<int64_t, Cents>> shown;
+                std::vector<std::string> shownTotals;
+                std::string category, date;
+                if (shownSections.count(report.titles[k]))
+                    for (const std::string& row : shownSections.at(report.titles[k])) {
+                        const auto c = cells(row);
+                        if (std::all_of(c.begin(), c.end(), [](const std::string& x) { return x.empty(); }))
+                            continue; // a day's closing empty row
+                        ASSERT_EQ(c.size(), quantityCell + 3) << row;
+                        if (c[0].empty()) {
+                            std::string totals;
+                            for (size_t n = 1; n < c.size(); ++n)
+                                totals += (n > 1 ? "|" : "") + c[n];
+                            shownTotals.push_back(totals);
+                            continue;
+                        }
+                        if (byCategory && !c[size_t(report.category)].empty())
+                            category = c[size_t(report.category)];
+                        if (byDay && !c[size_t(report.date)].empty())
+                            date = c[size_t(report.date)];
+                        auto& sum = shown[category + "|" + date + "|" + c[size_t(report.code)] + "|" +
+                                          c[size_t(report.description)] + "|" + c[quantityCell + 1]];
+                        sum.first += int64_t(cents(c[quantityCell]) / 100);
+                        sum.second += cents(c[quantityCell + 2]);
+                    }
+
+                // The ledger's lines of the kind, each at its total over its pieces.
+                std::map<std::string, std::pair<int64_t, Cents>> expected;
+                std::map<std::string, std::pair<int64_t, Cents>> byGroup; // per day or category
+                int64_t pieces = 0;
+                Cents value = 0;
+                for (const auto& [aa, d] : documents_)
+                    if (d.kind == Kind(k) && p.holds(d.date))
+                        for (const LedgerLine& l : d.lines) {
+                            const Article& a = articles_.at(l.code);
+                            const std::string group = byDay && !byCategory ? day(d.date) : a.category;
+                            auto& sum =
+                                expected[(byCategory ? a.category : "") + "|" + (byDay ? day(d.date) : "") + "|" +
+                                         l.code + "|" + a.description + "|" + moneyShort(l.total / l.quantity)];
+                            sum.first += l.quantity;
+                            sum.second += l.total;
+                            byGroup[group].first += l.quantity;
+                            byGroup[group].second += l.total;
+                            pieces += l.quantity;
+                            value += l.total;
+                        }
+                std::vector<std::string> expectedTotals;
+                if (!expected.empty()) {
+                    if (std::string(report.number) == "4") {
+                        // A subtotal per day, then the section's.
+                        for (const auto& [d, sum] : byGroup)
+                            expectedTotals.push_back("||Σύνολο|" + this->pieces(sum.first) + "||" + money(sum.second));
+                        expectedTotals.push_back("|Συνολικά||" + this->pieces(pieces) + "||" + money(value));
+                    } else if (std::string(report.number) == "6") {
+                        // A subtotal per category, the last one unlabelled, then the grand total
+                        // with its pieces ungrouped (the report's rule).
+                        size_t n = 0;
+                        for (const auto& [c, sum] : byGroup)
+                            expectedTotals.push_back((++n < byGroup.size() ? "Μερικό σύνολο" : "") +
+                                                     std::string("|||") + this->pieces(sum.first) + "||" +
+                                                     money(sum.second));
+                        expectedTotals.push_back(" Γενικό σύνολο|||" + std::to_string(pieces) + "||" + money(value));
+                    } else {
+                        // One total of the values, without pieces (the report's rule).
+                        expectedTotals.push_back("||||||" + money(value));
+                    }
+                }
+                auto text = [](const std::map<std::string, std::pair<int64_t, Cents>>& m) {
+                    std::vector<std::string> out;
+                    for (const auto& [key, sum] : m)
+                        out.push_back(key + " = " + std::to_string(sum.first) + "|" + money(sum.second));
+                    return out;
+                };
+                EXPECT_EQ(rowDifference(text(shown), text(expected)), "");
+                EXPECT_EQ(shownTotals, expectedTotals);
+            }
+        }
+
+    // Sales documents (stock report 4): every live document of the period with its type, date,
+    // lines, net value, VAT and total. A typed-over total leaves the line's net value and VAT at
+    // the price before it (the sales grid's own rule for typing over a line total), so such a
+    // document's net and VAT do not add up to its total.
+    for (const Period& p : periods) {
+        SCOPED_TRACE("stock 4 " + day(p.from) + "-" + day(p.to));
+        std::vector<std::string> shown, expected;
+        std::string type, heading, lines;
+        std::vector<std::string> lineTexts;
+        for (const RecordedCall& c : stockReport("4", p)) {
+            if (c.member == "WriteText" && c.args[0].find(" με σειρά ") != std::string::npos) {
+                const size_t at = c.args[0].find(" της ");
+                heading = type + "|" + c.args[0].substr(at + std::string(" της ").size(), 10);
+                lineTexts.clear();
+            } else if (c.member == "WriteText" && c.args[0].rfind("Αξία πρό ΦΠΑ=", 0) == 0) {
+                heading += "|" + c.args[0];
+            } else if (c.member == "WriteText" && c.args[0].rfind("Αξία ΦΠΑ συνολικά= ", 0) == 0) {
+                heading += "|" + c.args[0];
+            } else if (c.member == "WriteText" && c.args[0].rfind("Σύνολο = ", 0) == 0) {
+                std::sort(lineTexts.begin(), lineTexts.end());
+                std::string all;
+                for (const std::string& l : lineTexts)
+                    all += "|" + l;
+                shown.push_back(heading + "|" + c.args[0] + all);
+            } else if (c.member == "WriteText") {
+                type = c.args[0];
+            } else if (c.member == "AddTable") {
+                const auto cell = cells(c.args[2]);
+                ASSERT_EQ(cell.size(), 5u) << c.args[2];
+                lineTexts.push_back(cell[1] + " x " + cell[2]);
+            }
+        }
+        for (const auto& [aa, d] : documents_) {
+            if (!p.holds(d.date))
+                continue;
+            const NetAndVat v = netAndVat(d, articles_);
+            std::vector<std::string> texts;
+            for (const LedgerLine& l : d.lines)
+                texts.push_back(articles_.at(l.code).description + " x " + money(l.quantity * 100));
+            std::sort(texts.begin(), texts.end());
+            std::string all;
+            for (const std::string& l : texts)
+                all += "|" + l;
+            expected.push_back(std::string(kTypeNames[d.kind]) + "|" + day(d.date) +
+                               "|Αξία πρό ΦΠΑ=" + money(centsOfMills(v.net0 + v.net18)) + "|Αξία ΦΠΑ συνολικά= " +
+                               money(centsOfMills(v.vat18)) + "|Σύνολο = " + money(d.total()) + "\r" + all);
+        }
+        EXPECT_EQ(rowDifference(shown, expected), "");
+    }
+
+    // VAT of the documents (stock report 5): per document type the net value and VAT of each
+    // rate over the period, each a sum of the documents', then the totals row.
+    for (const Period& p : periods) {
+        SCOPED_TRACE("stock 5 " + day(p.from) + "-" + day(p.to));
+        std::map<std::string, std::array<int64_t, 10>> perType; // thousandths
+        for (const auto& [aa, d] : documents_)
+            if (p.holds(d.date)) {
+                const NetAndVat v = netAndVat(d, articles_);
+                auto& row = perType[kTypeNames[d.kind]];
+                row[0] += v.net0;
+                row[6] += v.net18;
+                row[7] += v.vat18;
+            }
+        std::vector<std::string> expected;
+        std::array<Cents, 10> totals{};
+        for (const auto& [type, row] : perType) {
+            std::string text = type;
+            for (size_t n = 0; n < row.size(); ++n) {
+                text += "|" + money(centsOfMills(row[n]));
+                totals[n] += centsOfMills(row[n]);
+            }
+            expected.push_back(text);
+        }
+        if (!perType.empty()) {
+            std::string text;
+            for (Cents t : totals)
+                text += "|" + money(t);
+            expected.push_back(text);
+        }
+        std::vector<std::string> shown;
+        for (const RecordedCall& c : stockReport("5", p))
+            if (c.member == "AddTable") {
+                const auto cell = cells(c.args[2]);
+                std::string text = cell[1];
+                for (size_t n = 2; n < cell.size(); ++n)
+                    text += "|" + cell[n];
+                shown.push_back(text);
+            }
+        EXPECT_EQ(rowDifference(shown, expected), "");
+    }
+
+    // Stock at the end of a day (sales report 15): every item of other goods bought up to the
+    // day, its purchases (a stock rebuild's purchase correction among them) less what sales and
+    // returns to the supplier took out, plus what customers brought back (a decided mend: the
+    // report's own rule leaves customer returns out, so its stock would drift from the stock
+    // kept), at its cost without VAT, with the value per VAT rate of each category.
+    for (const Period& p : periods) {
+        const QDate at = p.to;
+        SCOPED_TRACE("sales 15 at " + day(at));
+        salesreports::SalesCriteria criteria;
+        criteria.fromBox = day(at);
+        criteria.toBox = day(at);
+        std::vector<std::string> expected;
+        std::map<std::string, Cents> at18;
+        for (const Item& i : kItems) {
+            int64_t bought = 0, out = 0;
+            bool listed = false;
+            for (const PurchaseRow& r : purchases_)
+                if (r.code == i.code && r.date <= at) {
+                    bought += r.pieces;
+                    listed = true;
+                }
+            for (const auto& [aa, d] : documents_)
+                if (d.date <= at)
+                    for (const LedgerLine& l : d.lines)
+                        if (l.code == i.code)
+                            out += d.kind == CustomerReturnKind ? -l.quantity : l.quantity;
+            if (!listed)
+                continue;
+            const Cents unit = i.cost * 100 / 118;
+            expected.push_back(std::string(i.category) + "//" + i.code + "|" + i.description + "|" +
+                               std::to_string(bought - out) + "|" + money(unit) + "|" + money(unit * (bought - out)) +
+                               "|18");
+            at18[i.category] += unit * (bought - out);
+        }
+        for (const auto& [category, sum] : at18)
+            for (const char* rate : {"  0%", "  4%", "  8%", " 18%", " 36%", "4,5%", "  9%", " 19%"})
+                expected.push_back(category + "//Αξια σε ΦΠΑ " + rate + "    = " +
+                                   money(std::string(rate) == " 18%" ? sum : 0));
+        std::vector<std::string> shown = tableRows(salesReport("15", p, criteria), [](std::string& t) {
+            if (t == "ΧΑΡΤΙΚΑ" || t == "ΠΑΙΧΝΙΔΙΑ")
+                return 1;
+            return t.rfind("Αξια σε ΦΠΑ", 0) == 0 ? 3 : 0;
+        });
+        EXPECT_EQ(rowDifference(shown, expected), "");
+    }
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", regional::roundedText(seconds, 2));
