@@ -313,5 +313,39 @@ TEST(StoreGenerator, SameSeedSameRowsOtherSeedOtherRows)
     EXPECT_NE(a, c);
 }
 
+// Reports of documents read a head's net value and VAT per rate, not its lines: a generated
+// head carries its lines' sums at each rate it has a place for.
+TEST(StoreGenerator, DocumentHeadsCarryTheirLinesNetAndVatPerRate)
+{
+    test::TempInstall install;
+    test::StoreSizes sizes;
+    sizes.items = 80;
+    sizes.documents = 60;
+    sizes.lines = 240;
+    sizes.purchases = 10;
+    auto db = Database::open(install.programDir() / "a.mdb", Database::OpenMode::Create);
+    CreateStoreSchema(*db);
+    test::GenerateStore(*db, sizes, 3);
+    const struct {
+        const char *net, *vat;
+        int rate;
+    } pairs[] = {{"Fpa0_olikh_ajia", "Fpa0_fpa", 0},
+                 {"Fpa4_olikh_ajia", "FPa4_Fpa", 4},
+                 {"Fpa8_Olikh_ajia", "Fpa8_Fpa", 8},
+                 {"Fpa16_Olikh_ajia", "Fpa16_Fpa", 18},
+                 {"FPa36_Olikh_ajia", "Fpa36_Fpa", 36}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.net);
+        const std::string lines =
+            " FROM Eidh_timologioy l WHERE l.AA_timologioy = t.AA AND l.fpa = " + std::to_string(p.rate) + ")";
+        EXPECT_EQ(db->scalar(std::string("SELECT count(*) FROM Timologio t WHERE abs(t.") + p.net +
+                             " - (SELECT total(l.Ajia_meta_thn_ekptvsh)" + lines + ") > 0.01 OR abs(t." + p.vat +
+                             " - (SELECT total(l.AjiaFPA)" + lines + ") > 0.01")
+                      ->toInt(),
+                  0);
+        EXPECT_GT(db->scalar(std::string("SELECT count(*) FROM Timologio WHERE ") + p.net + " > 0")->toInt(), 0);
+    }
+}
+
 } // namespace
 } // namespace kiostra

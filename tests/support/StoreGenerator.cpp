@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <random>
@@ -258,8 +259,31 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
 
     // Documents and their lines, spread evenly, in date order.
     Inserter headers(db, "Timologio",
-                     {"AA", "AA_katasthmatos", "AA_eisoys_parastatikoy", "Shra", "Ariumos", "Hmeromhnia", "Vra",
-                      "AA_pelath", "Synolikh_ajia", "Eisagei_sthn_apouhkh", "Xhrhsths", "Ejoflhsh"});
+                     {"AA",
+                      "AA_katasthmatos",
+                      "AA_eisoys_parastatikoy",
+                      "Shra",
+                      "Ariumos",
+                      "Hmeromhnia",
+                      "Vra",
+                      "AA_pelath",
+                      "Synolikh_ajia",
+                      "Eisagei_sthn_apouhkh",
+                      "Xhrhsths",
+                      "Ejoflhsh",
+                      "Fpa0_olikh_ajia",
+                      "Fpa0_fpa",
+                      "Fpa4_olikh_ajia",
+                      "FPa4_Fpa",
+                      "Fpa8_Olikh_ajia",
+                      "Fpa8_Fpa",
+                      "Fpa16_Olikh_ajia",
+                      "Fpa16_Fpa",
+                      "FPa36_Olikh_ajia",
+                      "Fpa36_Fpa"});
+    // A head keeps the net value and VAT of its lines at 0, 4, 8, 18 and 36 %, as a till stores
+    // them (VAT codes 5, 1, 2, 3, 4); the other rates have no place in it.
+    constexpr int kHeadPair[9] = {-1, 1, 2, 3, 4, 0, -1, -1, -1};
     Inserter lines(db, "Eidh_timologioy",
                    {"AA", "AA_katasthmatos", "AA_timologioy", "AA_eidoys", "Kvdjios", "Perigrafh", "MonadaMetrhshs",
                     "Posothta", "fpa", "timh_xvris_fpa", "AjiaProThsEkptvshs", "PosostoEkptvshs", "AjiaEkptvshs",
@@ -270,6 +294,7 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
         const int type = rng.chance(95) ? 1 : (rng.chance(60) ? 2 : 3);
         const int64_t lastLine = int64_t(d) * sizes.lines / sizes.documents;
         double total = 0;
+        std::array<double, 10> pairs{}; // net and VAT of each stored rate
         for (; line < lastLine; ++line) {
             const int itemIndex = rng.between(0, int(items.size()) - 1);
             const Item& it = items[size_t(itemIndex)];
@@ -279,12 +304,27 @@ GeneratedStore GenerateStore(Database& db, const StoreSizes& sizes, uint32_t see
             const double value = net * qty;
             const double lineVat = value * rate / 100.0;
             total += value + lineVat;
+            if (const int pair = kHeadPair[it.vat]; pair >= 0) {
+                pairs[size_t(2 * pair)] += value;
+                pairs[size_t(2 * pair + 1)] += lineVat;
+            }
             lines.row({line + 1, 0, d, itemIndex + 1, it.code, it.name, "Τεμ.", qty, rate, net, value, 0.0, 0.0, value,
                        lineVat, it.dept, value + lineVat});
         }
-        headers.row({d, 0, type, type == 1 ? "Α" : (type == 2 ? "Β" : "Γ"), d % 32765 + 1,
-                     dayText(sizes.startYear, day), pad("", 8 + d % 12, 2) + ":" + pad("", d % 60, 2), 1, total,
-                     type == 2, "ΤΑΜΙΑΣ", rng.chance(20) ? 2 : 0});
+        Params head{d,
+                    0,
+                    type,
+                    type == 1 ? "Α" : (type == 2 ? "Β" : "Γ"),
+                    d % 32765 + 1,
+                    dayText(sizes.startYear, day),
+                    pad("", 8 + d % 12, 2) + ":" + pad("", d % 60, 2),
+                    1,
+                    total,
+                    type == 2,
+                    "ΤΑΜΙΑΣ",
+                    rng.chance(20) ? 2 : 0};
+        head.insert(head.end(), pairs.begin(), pairs.end());
+        headers.row(head);
         ++out.documents;
     }
     out.lines = line;
