@@ -487,6 +487,7 @@ protected:
         input.from = p.from;
         input.to = p.to;
         input.criteria = criteria;
+        input.prompts = &prompts_;
         return record(ReportWindowFor(salesreports::SalesReportCatalogue(), input));
     }
 
@@ -594,7 +595,18 @@ protected:
         }
     }
 
+    // The answers to the questions reports 3, 9 and 12 ask before they print.
+    struct Prompts : salesreports::SalesReportPrompts {
+        int content = 2;
+        std::pair<int, int> range{0, 9999};
+        int days = 0;
+        int contentChoice() override { return content; }
+        std::pair<int, int> quantityRange() override { return range; }
+        int daysBack() override { return days; }
+    };
+
     const Period kMonth{QDate(2026, 2, 1), QDate(2026, 2, 28)};
+    Prompts prompts_;
     std::unique_ptr<StoreBuilder> build_;
     int64_t types_[3] = {};
     int64_t supplier_ = 0;
@@ -1323,9 +1335,10 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                                          {QDate(2026, 2, 21), QDate(2026, 2, 21)},
                                          {QDate(2026, 2, 25), QDate(2026, 2, 25)}};
 
-    // Sales lines (sales reports 4, 6 and 8): per kind of document the pieces and value of each
-    // item at each unit price, by day where the report goes by day and by category where it goes
-    // by category, then the report's subtotals and totals in order. Within one description the
+    // Sales lines (sales reports 3, 4, 6 and 8): per kind of document the pieces and value of
+    // each item at each unit price, by day where the report goes by day and by category where it
+    // goes by category, then the report's subtotals and totals in order; report 3 asked for other
+    // goods and press alike. Within one description the
     // rows come in the database's order (the reports' rule), so one item at one price may stand
     // on several rows: rows are added up per key before they are compared.
     struct LineReport {
@@ -1334,6 +1347,7 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
         int category, date, code, description; // the cells of a body row; -1: not shown
     };
     const LineReport lineReports[] = {
+        {"3", {"Πωλήσεις από ", "Επιστροφές από ", "Επιστροφές προς προμηθευτές από "}, -1, -1, 1, 2},
         {"4",
          {"Πωλήσεις περιόδου αναλυτικά ανα ημέρα από ", "Επιστροφές αναλυτικά ανα ημέρα από ",
           "Επιστροφές προς προμηθευτές αναλυτικά ανα ημέρα από "},
@@ -1415,7 +1429,9 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                         }
                 std::vector<std::string> expectedTotals;
                 if (!expected.empty()) {
-                    if (std::string(report.number) == "4") {
+                    if (std::string(report.number) == "3") {
+                        expectedTotals.push_back("|Σύνολο|" + this->pieces(pieces) + "||" + money(value));
+                    } else if (std::string(report.number) == "4") {
                         // A subtotal per day, then the section's.
                         for (const auto& [d, sum] : byGroup)
                             expectedTotals.push_back("||Σύνολο|" + this->pieces(sum.first) + "||" + money(sum.second));
@@ -1444,6 +1460,37 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                 EXPECT_EQ(shownTotals, expectedTotals);
             }
         }
+
+    // Quantities for ordering (sales report 9), whatever the period: the items of other goods
+    // whose stock lies in the asked range, by category, with their stock and a retail price. The
+    // report's rule takes the price of the item row the stock row points to, the item's first
+    // purchase, so a price typed over at the till since does not show.
+    for (const std::pair<int, int>& range : {std::pair<int, int>{0, 9999}, {0, 20}, {21, 9999}}) {
+        SCOPED_TRACE("sales 9 from " + std::to_string(range.first) + " to " + std::to_string(range.second));
+        prompts_.range = range;
+        std::vector<std::string> shown, expected;
+        std::string category;
+        for (const RecordedCall& c : salesReport("9", kMonth)) {
+            if (c.member != "AddTable" || c.args[5] != "true")
+                continue;
+            const auto cell = cells(c.args[2]);
+            if (cell[0].empty()) {
+                category = cell[1];
+                continue;
+            }
+            ASSERT_EQ(cell.size(), 5u) << c.args[2];
+            shown.push_back(category + "|" + cell[1] + "|" + cell[2] + "|" + cell[3] + "|" + cell[4]);
+        }
+        for (const Item& i : kItems) {
+            const auto first = std::find_if(purchases_.begin(), purchases_.end(),
+                                            [&](const PurchaseRow& r) { return r.code == i.code; });
+            if (stock_[i.code] >= range.first && stock_[i.code] <= range.second)
+                expected.push_back(std::string(i.category) + "|" + i.code + "|" + i.description + "|" +
+                                   std::to_string(stock_[i.code]) + "|" + moneyShort(first->retail));
+        }
+        EXPECT_EQ(rowDifference(shown, expected), "");
+    }
+    prompts_ = {};
 
     // Sales documents (stock report 4): every live document of the period with its type, date,
     // lines, net value, VAT and total. A typed-over total leaves the line's net value and VAT at
