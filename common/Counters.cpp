@@ -230,9 +230,9 @@ bool StampIsOnDay(int32_t stamp, const QDate& day)
     return decoded && decoded->date == day;
 }
 
-bool SameDayRuleAllows(int32_t stamp)
+bool SameDayRuleAllows(int32_t stamp, const UserRights& rights)
 {
-    return MaySeeHiddenKeys || StampIsOnDay(stamp, MinuteClockNow().date());
+    return rights.maySeeHiddenKeys || StampIsOnDay(stamp, MinuteClockNow().date());
 }
 
 SoftDeleteResult SoftDeleteRow(Database& db, std::string_view table, int64_t aa,

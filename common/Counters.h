@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/WindowContext.h"
 #include "platform/Value.h"
 
 namespace kiostra {
@@ -68,9 +69,9 @@ int32_t RenewMinuteStamp(Database& db);
 std::string StampToText(int32_t stamp);
 // Whether the stamp falls on `day` (the date part of StampToText); false for an undecodable stamp.
 bool StampIsOnDay(int32_t stamp, const QDate& day);
-// The same-day rule: the privileged user may change any row, anybody else only rows stamped
-// today.
-bool SameDayRuleAllows(int32_t stamp);
+// The same-day rule: the privileged user (maySeeHiddenKeys) may change any row, anybody else
+// only rows stamped today.
+bool SameDayRuleAllows(int32_t stamp, const UserRights& rights);
 
 // What a soft delete writes into a text field besides the deletion mark.
 struct DeleteOverwrite {

@@ -21,8 +21,6 @@ void resetSharedState()
     CurrentStoreCode = 0;
     StoreDatabaseFile.clear();
     StoreFileList.clear();
-    CurrentUserName.clear();
-    MayChangeStoreDetails = MaySeeAllReports = MaySeeHiddenKeys = false;
     CurrentMinuteStamp = 0;
     CounterTable.reset();
     CounterDatabase.reset();

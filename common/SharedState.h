@@ -17,10 +17,6 @@ namespace kiostra {
 inline int32_t CurrentStoreCode = 0;  // 0 = no store set
 inline std::string StoreDatabaseFile; // "\NNNN.mdb" relative to the program folder, "" = none
 inline std::vector<std::string> StoreFileList;
-inline std::string CurrentUserName;
-inline bool MayChangeStoreDetails = false;
-inline bool MaySeeAllReports = false;
-inline bool MaySeeHiddenKeys = false;
 inline int32_t CurrentMinuteStamp = 0;
 inline std::unique_ptr<Database> CounterDatabase;
 inline std::unique_ptr<Recordset> CounterTable;

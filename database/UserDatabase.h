@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/WindowContext.h"
 #include "database/PasswordHash.h"
 
 namespace kiostra {
@@ -17,13 +18,6 @@ namespace kiostra {
 class Database;
 
 inline constexpr const char* kUserDatabaseFile = "qorvex.mdb";
-
-struct UserRights {
-    bool mayChangeStoreDetails = false; // field 6 DikaivmaStoixeivn
-    bool maySeeAllReports = false;      // field 7 DikaivmaEktypvsevn
-    bool maySeeHiddenKeys = false;      // field 8 DikaivmaKryfvn
-    bool operator==(const UserRights&) const = default;
-};
 
 struct UserRow {
     int64_t aa = 0;

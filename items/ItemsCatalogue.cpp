@@ -314,7 +314,8 @@ bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& f
     return found;
 }
 
-std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, PurchaseForm& f, bool& mayChange)
+std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, const UserRights& rights, int64_t aa, PurchaseForm& f,
+                                                  bool& mayChange)
 {
     Statement& st = db.cached(std::string("SELECT ") + kRowColumns + ", einaiDiagrameno" +
                               " FROM Eidos WHERE AA = ? ORDER BY rowid LIMIT 1");
@@ -338,7 +339,7 @@ std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, Purc
     const auto date = regional::fromDbText(row("Hmeromhnia_Deltioy").toText());
     f.box[box::DocumentDate] = date ? regional::formatDate(date->date()) : std::string();
     loaded.stamp = int32_t(row("AA_katasthmatos").toInt64());
-    mayChange = SameDayRuleAllows(loaded.stamp);
+    mayChange = SameDayRuleAllows(loaded.stamp, rights);
     if (!row("Kathgoria_tameiakhs").isNull())
         f.department = int(row("Kathgoria_tameiakhs").toInt64());
     if (!row("aa_promhueyth").isNull())

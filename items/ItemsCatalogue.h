@@ -70,6 +70,7 @@ bool FillFromCatalogueRow(Database& db, const std::string& code, PurchaseForm& f
 
 // Fills the entry from the purchase row `aa` and returns what was loaded; `mayChange` tells
 // whether the same-day rule lets the change, deletion and totals buttons act on it.
-std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, int64_t aa, PurchaseForm& form, bool& mayChange);
+std::optional<LoadedPurchase> FillFromPurchaseRow(Database& db, const UserRights& rights, int64_t aa,
+                                                  PurchaseForm& form, bool& mayChange);
 
 } // namespace kiostra::items

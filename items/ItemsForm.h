@@ -1,6 +1,7 @@
 #pragma once
 // What the items window's entry holds, as plain values: the logic of the window works on this
 // and the window only copies its controls in and out.
+#include "common/WindowContext.h"
 #include "database/StoreSchema.h" // kCatalogueDate
 
 #include <QDate>

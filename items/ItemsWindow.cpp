@@ -64,7 +64,8 @@ void pump()
 
 } // namespace
 
-ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
+ItemsWindow::ItemsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent), messages_(messages), context_(context)
 {
     setObjectName("Eidh");
     // A minimise box, no maximise box.
@@ -79,7 +80,7 @@ ItemsWindow::ItemsWindow(Messages& messages, QWidget* parent) : QDialog(parent),
     PrepareItemsConnection(*db_);
     command_[cmd::Change]->setVisible(true);
     command_[cmd::Delete]->setVisible(true);
-    command_[cmd::ChangeCodes]->setVisible(MaySeeHiddenKeys);
+    command_[cmd::ChangeCodes]->setVisible(context_.rights.maySeeHiddenKeys);
     command_[cmd::OverwriteTotals]->setEnabled(false);
     command_[cmd::OverwriteTotals]->setVisible(true);
     catalogueModel_->clear();
@@ -544,7 +545,7 @@ void ItemsWindow::insertPurchase()
 {
     runAction([this](Messages& m) {
         PurchaseForm f = form();
-        const Outcome o = InsertPurchase(*db_, f, work_, m);
+        const Outcome o = InsertPurchase(*db_, context_.rights, f, work_, m);
         showForm(f);
         if (o == Outcome::Done) {
             resetAfterSave();
@@ -560,7 +561,7 @@ void ItemsWindow::changePurchase()
         if (!loaded_)
             return;
         PurchaseForm f = form();
-        const Outcome o = ChangePurchase(*db_, f, work_, *loaded_, m);
+        const Outcome o = ChangePurchase(*db_, context_.rights, f, work_, *loaded_, m);
         showForm(f);
         if (o == Outcome::Done) {
             loaded_.reset();
@@ -576,7 +577,7 @@ void ItemsWindow::deletePurchase()
     runAction([this](Messages& m) {
         if (!loaded_)
             return;
-        if (DeletePurchase(*db_, *loaded_, m) == Outcome::Done) {
+        if (DeletePurchase(*db_, context_.rights, *loaded_, m) == Outcome::Done) {
             loaded_.reset();
             for (int i = box::Code; i <= box::IssueDescription; ++i)
                 if (i != box::DocumentNumber && i != box::DocumentDate)
@@ -622,7 +623,7 @@ void ItemsWindow::newEntry()
 void ItemsWindow::overwriteTotals()
 {
     runAction([this](Messages& m) {
-        if (OverwriteDocumentTotals(*db_, form(), m))
+        if (OverwriteDocumentTotals(*db_, context_.rights, form(), m))
             refreshDocumentEntries();
     });
 }
@@ -639,8 +640,8 @@ void ItemsWindow::profitFromRetailPrice()
 void ItemsWindow::changeCodes()
 {
     runAction([this](Messages&) {
-        if (MaySeeHiddenKeys) {
-            std::unique_ptr<QDialog> change = CreateCodeChangeWindow(messages_, this);
+        if (context_.rights.maySeeHiddenKeys) {
+            std::unique_ptr<QDialog> change = CreateCodeChangeWindow(context_, messages_, this);
             if (change)
                 change->exec();
         }
@@ -674,7 +675,7 @@ void ItemsWindow::clearItemsForm()
     text1_[box::DocumentNumber]->setEnabled(true);
     text1_[box::DocumentDate]->setEnabled(true);
     const QString date = text1_[box::DocumentDate]->text(), number = text1_[box::DocumentNumber]->text();
-    text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+    text1_[box::DocumentDate]->setEnabled(context_.rights.maySeeHiddenKeys);
     text1_[box::Code]->setEnabled(true);
     for (int i : {box::Barcode, box::NetworkBarcode}) {
         text1_[size_t(i)]->clear();
@@ -717,7 +718,7 @@ void ItemsWindow::resetAfterSave()
     text1_[box::DocumentNumber]->setEnabled(true);
     text1_[box::DocumentDate]->setEnabled(true);
     const QString date = text1_[box::DocumentDate]->text(), number = text1_[box::DocumentNumber]->text();
-    text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+    text1_[box::DocumentDate]->setEnabled(context_.rights.maySeeHiddenKeys);
     text1_[box::Code]->setEnabled(true);
     for (int i : {box::Barcode, box::NetworkBarcode}) {
         text1_[size_t(i)]->clear();
@@ -753,7 +754,7 @@ void ItemsWindow::refreshDocumentEntries()
     if (!key)
         return;
     try {
-        const DocumentView view = RefreshDocumentEntries(*db_, *key);
+        const DocumentView view = RefreshDocumentEntries(*db_, context_.rights, *key);
         list_[dblist::DocumentEntries]->clear();
         for (const auto& e : view.entries) {
             auto* item = new QListWidgetItem(qs(e.text), list_[dblist::DocumentEntries]);
@@ -798,7 +799,7 @@ void ItemsWindow::fillFromPurchase(int64_t aa)
 {
     PurchaseForm f = form();
     bool mayChange = false;
-    loaded_ = FillFromPurchaseRow(*db_, aa, f, mayChange);
+    loaded_ = FillFromPurchaseRow(*db_, context_.rights, aa, f, mayChange);
     showForm(f);
     for (int i : {cmd::Change, cmd::Delete, cmd::OverwriteTotals})
         command_[size_t(i)]->setEnabled(loaded_ && mayChange);
@@ -823,7 +824,7 @@ void ItemsWindow::pickInto(int index, int row)
         for (int i : {box::DiscountValue, box::RetailPrice, box::Pieces})
             text1_[size_t(i)]->setText("0");
         text1_[box::DocumentNumber]->setEnabled(true);
-        text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+        text1_[box::DocumentDate]->setEnabled(context_.rights.maySeeHiddenKeys);
         text1_[box::DocumentNumber]->setText(number);
         text1_[box::DocumentDate]->setText(date);
         pump();
@@ -860,7 +861,7 @@ void ItemsWindow::pickInto(int index, int row)
         combo1_[combo::Supplier]->setEnabled(false);
         text1_[box::Code]->setEnabled(false);
         text1_[box::DocumentNumber]->setEnabled(false);
-        text1_[box::DocumentDate]->setEnabled(MaySeeHiddenKeys);
+        text1_[box::DocumentDate]->setEnabled(context_.rights.maySeeHiddenKeys);
         showStock(str(text1_[box::Code]->text()), false);
         refreshDocumentEntries();
     } else if (index == dblist::DocumentEntries && row >= 0 && row < list_[dblist::DocumentEntries]->count()) {
@@ -1008,11 +1009,11 @@ void ItemsWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::unique_ptr<ItemsWindow> CreateItemsWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<ItemsWindow> CreateItemsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     std::unique_ptr<ItemsWindow> window;
     try {
-        window = std::make_unique<ItemsWindow>(messages, parent);
+        window = std::make_unique<ItemsWindow>(context, messages, parent);
     } catch (const DbError& e) {
         // Without a readable store the window cannot work; the program goes on.
         messages.show("Λάθος " + std::to_string(e.number()) + "\r" + e.what(), "Προσοχή", MsgIcon::Critical);

@@ -64,7 +64,7 @@ inline constexpr const char* kActionFailed = "Η ενέργεια δεν ολο�
 class ItemsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ItemsWindow(Messages& messages, QWidget* parent = nullptr);
+    ItemsWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~ItemsWindow() override;
 
     bool isBusy() const { return busy_.busy(); }
@@ -122,6 +122,7 @@ private:
     void selectData(QComboBox* combo, qint64 value);
 
     Messages& messages_;
+    const WindowContext& context_;
     std::unique_ptr<Database> db_;
     std::array<QLineEdit*, box::Count> text1_{};
     std::array<QLineEdit*, total::Count> text2_{};
@@ -149,6 +150,7 @@ private:
 
 // The items window of the main menu's "Κατάλογος ειδών", modeless; nothing (after the message)
 // when the store cannot be read.
-std::unique_ptr<ItemsWindow> CreateItemsWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<ItemsWindow> CreateItemsWindow(const WindowContext& context, Messages& messages,
+                                               QWidget* parent = nullptr);
 
 } // namespace kiostra::items

@@ -1,6 +1,5 @@
 #include "items/MaintenanceWindows.h"
 
-#include "common/SharedState.h"
 #include "items/CodeChangeWindow.h"
 #include "items/MinimumQuantitiesWindow.h"
 #include "items/StockCorrectionWindow.h"
@@ -11,52 +10,55 @@ namespace kiostra::items {
 
 // The menu hides these entries from users without the right; the right is checked again here
 // so that no other way in opens them.
-std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(const WindowContext&, Messages& messages, QWidget* parent)
 {
     return std::make_unique<MinimumQuantitiesWindow>(messages, parent);
 }
 
-std::unique_ptr<QDialog> CreateCodeChangeWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     // The main menu asks for the store-details right, the items window for the privileged user.
-    if (!MayChangeStoreDetails && !MaySeeHiddenKeys)
+    if (!context.rights.mayChangeStoreDetails && !context.rights.maySeeHiddenKeys)
         return nullptr;
     return std::make_unique<CodeChangeWindow>(messages, parent);
 }
 
-std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
+                                                            QWidget* parent)
 {
-    if (!MayChangeStoreDetails)
+    if (!context.rights.mayChangeStoreDetails)
         return nullptr;
     return std::make_unique<SupplierDocumentChangeWindow>(messages, parent);
 }
 
-std::unique_ptr<QDialog> CreateStockCorrectionWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> CreateStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    if (!MayChangeStoreDetails)
+    if (!context.rights.mayChangeStoreDetails)
         return nullptr;
     return std::make_unique<StockCorrectionWindow>(messages, parent);
 }
 
-void RunStockRebuild(Messages& messages, QWidget* parent)
+void RunStockRebuild(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    if (MayChangeStoreDetails)
+    if (context.rights.mayChangeStoreDetails)
         RebuildStock(parent, messages);
 }
 
 std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactories()
 {
-    auto window = [](std::unique_ptr<QDialog> (*create)(Messages&, QWidget*)) -> MaintenanceFactory {
-        return [create](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-            return create(messages, parent);
+    auto window =
+        [](std::unique_ptr<QDialog> (*create)(const WindowContext&, Messages&, QWidget*)) -> MaintenanceFactory {
+        return [create](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            return create(context, messages, parent);
         };
     };
     return {{"Posothta_main", window(CreateMinimumQuantitiesWindow)},
             {"MetabolhKvdikvn", window(CreateCodeChangeWindow)},
             {"MetabolhStoixeivnParastatikoyPromhueyth", window(CreateSupplierDocumentChangeWindow)},
             {"DioruoshDiplotypoy", window(CreateStockCorrectionWindow)},
-            {"StockRebuild", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-                 RunStockRebuild(messages, parent);
+            {"StockRebuild",
+             [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+                 RunStockRebuild(context, messages, parent);
                  return nullptr;
              }}};
 }

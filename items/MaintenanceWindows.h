@@ -21,19 +21,23 @@ class QWidget;
 
 namespace kiostra {
 class Messages;
-}
+struct WindowContext;
+} // namespace kiostra
 
 namespace kiostra::items {
 
-std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(Messages& messages, QWidget* parent);
-std::unique_ptr<QDialog> CreateCodeChangeWindow(Messages& messages, QWidget* parent);
-std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(Messages& messages, QWidget* parent);
-std::unique_ptr<QDialog> CreateStockCorrectionWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(const WindowContext& context, Messages& messages,
+                                                       QWidget* parent);
+std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
+                                                            QWidget* parent);
+std::unique_ptr<QDialog> CreateStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 // The date prompt and the rebuild; no window stays.
-void RunStockRebuild(Messages& messages, QWidget* parent);
+void RunStockRebuild(const WindowContext& context, Messages& messages, QWidget* parent);
 
 // The names above with their factories, for the main window's window registry.
-using MaintenanceFactory = std::function<std::unique_ptr<QWidget>(Messages& messages, QWidget* parent)>;
+using MaintenanceFactory =
+    std::function<std::unique_ptr<QWidget>(const WindowContext& context, Messages& messages, QWidget* parent)>;
 std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactories();
 
 } // namespace kiostra::items

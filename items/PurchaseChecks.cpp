@@ -18,7 +18,7 @@ bool refuse(Messages& m, const char* text, const char* title, MsgIcon icon)
 
 } // namespace
 
-bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
+bool CheckPurchaseEntry(Database& db, const UserRights& rights, PurchaseForm& f, Messages& m)
 {
     if (CurrentStoreCode == 0)
         return refuse(m, "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical);
@@ -28,7 +28,7 @@ bool CheckPurchaseEntry(Database& db, PurchaseForm& f, Messages& m)
         return refuse(m, "Δεν έχετε ορίσει ποσότητα στο είδος", "Προσοχή", MsgIcon::Critical);
     if (trimmed(f.box[box::Code]).empty())
         return refuse(m, "Δεν έχετε ορίσει το κωδικό του προϊόντος", "Προσοχή", MsgIcon::Information);
-    if (f.box[box::Code].find('%') != std::string::npos && !MaySeeHiddenKeys)
+    if (f.box[box::Code].find('%') != std::string::npos && !rights.maySeeHiddenKeys)
         return refuse(m, "Δεν έχετε δικαίωμα να ορίσετε αυτό το κωδικό", "Προσοχή", MsgIcon::Critical);
     if (trimmed(f.box[box::Description]).empty())
         return refuse(m, "Δεν έχετε ορίσει την περιγραφή", "Προσοχή", MsgIcon::Information);

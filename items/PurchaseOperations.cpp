@@ -258,10 +258,10 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
     return out;
 }
 
-Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages& m)
+Outcome InsertPurchase(Database& db, const UserRights& rights, PurchaseForm& f, PriceWork& work, Messages& m)
 {
     return guarded(m, kInsertError, [&]() -> Outcome {
-        if (!CheckPurchaseEntry(db, f, m))
+        if (!CheckPurchaseEntry(db, rights, f, m))
             return Outcome::Refused;
         UnitCostWithoutVat(f, work);
         const std::string code = trimmed(f.box[box::Code]);
@@ -340,10 +340,11 @@ Outcome InsertPurchase(Database& db, PurchaseForm& f, PriceWork& work, Messages&
     });
 }
 
-Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const LoadedPurchase& loaded, Messages& m)
+Outcome ChangePurchase(Database& db, const UserRights& rights, PurchaseForm& f, PriceWork& work,
+                       const LoadedPurchase& loaded, Messages& m)
 {
     return guarded(m, kChangeError, [&]() -> Outcome {
-        if (!CheckPurchaseEntry(db, f, m))
+        if (!CheckPurchaseEntry(db, rights, f, m))
             return Outcome::Refused;
         UnitCostWithoutVat(f, work);
         const std::string code = trimmed(f.box[box::Code]);
@@ -373,7 +374,7 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
             if (!purchase)
                 throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
             // The button was enabled by the rule at the pick; the row written decides.
-            if (!SameDayRuleAllows(purchase->stamp))
+            if (!SameDayRuleAllows(purchase->stamp, rights))
                 return false;
             updateRow(db, "Eidos", purchase->rowid, row);
 
@@ -414,7 +415,7 @@ Outcome ChangePurchase(Database& db, PurchaseForm& f, PriceWork& work, const Loa
     });
 }
 
-Outcome DeletePurchase(Database& db, const LoadedPurchase& loaded, Messages& m)
+Outcome DeletePurchase(Database& db, const UserRights& rights, const LoadedPurchase& loaded, Messages& m)
 {
     if (m.show("Να γίνει η διαγραφή των στοιχείων;", "Μεταβολή ", MsgIcon::Question, MsgButtons::OkCancel, 1) !=
         MsgResult::Ok)
@@ -428,7 +429,7 @@ Outcome DeletePurchase(Database& db, const LoadedPurchase& loaded, Messages& m)
                 const auto purchase = findPurchase(db, loaded.aa);
                 if (!purchase || purchase->deleted != 0)
                     throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
-                allowed = SameDayRuleAllows(purchase->stamp);
+                allowed = SameDayRuleAllows(purchase->stamp, rights);
                 if (allowed) {
                     deleteRow(db, *purchase, loaded);
                     tx.commit();

@@ -23,13 +23,13 @@ std::vector<std::pair<const char*, Value>> PurchaseRowFromForm(PurchaseForm& for
 double StoredLineValue(const PurchaseForm& form);
 
 // The new line of the entry. Done: the caller resets the entry and lists the document.
-Outcome InsertPurchase(Database& db, PurchaseForm& form, PriceWork& work, Messages& messages);
+Outcome InsertPurchase(Database& db, const UserRights& rights, PurchaseForm& form, PriceWork& work, Messages& messages);
 
 // Rewrites the loaded purchase row. Done: the caller resets and clears the entry.
-Outcome ChangePurchase(Database& db, PurchaseForm& form, PriceWork& work, const LoadedPurchase& loaded,
-                       Messages& messages);
+Outcome ChangePurchase(Database& db, const UserRights& rights, PurchaseForm& form, PriceWork& work,
+                       const LoadedPurchase& loaded, Messages& messages);
 
 // Marks the loaded purchase row deleted after the user's OK.
-Outcome DeletePurchase(Database& db, const LoadedPurchase& loaded, Messages& messages);
+Outcome DeletePurchase(Database& db, const UserRights& rights, const LoadedPurchase& loaded, Messages& messages);
 
 } // namespace kiostra::items

@@ -54,7 +54,7 @@ std::vector<DocumentEntry> DocumentEntries(Database& db, const DocumentKey& key)
     return out;
 }
 
-DocumentView RefreshDocumentEntries(Database& db, const DocumentKey& key)
+DocumentView RefreshDocumentEntries(Database& db, const UserRights& rights, const DocumentKey& key)
 {
     DocumentView view;
     view.entries = DocumentEntries(db, key);
@@ -78,16 +78,16 @@ DocumentView RefreshDocumentEntries(Database& db, const DocumentKey& key)
         view.value = regional::format(value, kMoney);
         view.vat = regional::format(vat, kMoney);
     }
-    if (MaySeeHiddenKeys)
+    if (rights.maySeeHiddenKeys)
         view.overwriteEnabled = true;
     else if (totals)
-        view.overwriteEnabled = SameDayRuleAllows(totals->stamp);
+        view.overwriteEnabled = SameDayRuleAllows(totals->stamp, rights);
     const double sum = regional::parseNumber(view.value).value_or(0) + regional::parseNumber(view.vat).value_or(0);
     view.withVat = regional::format(sum, kMoney);
     return view;
 }
 
-bool OverwriteDocumentTotals(Database& db, const PurchaseForm& form, Messages& m)
+bool OverwriteDocumentTotals(Database& db, const UserRights& rights, const PurchaseForm& form, Messages& m)
 {
     if (m.show("Να γίνει η αλλαγή των αξιών του τιμολογίου;", "Αλλαγή τιμών", MsgIcon::Question, MsgButtons::YesNo,
                1) != MsgResult::Yes)
@@ -110,7 +110,7 @@ bool OverwriteDocumentTotals(Database& db, const PurchaseForm& form, Messages& m
     try {
         Transaction tx(db);
         if (const auto row = FindTotalsRow(db, *key)) {
-            if (!SameDayRuleAllows(row->stamp)) {
+            if (!SameDayRuleAllows(row->stamp, rights)) {
                 tx.commit();
                 m.show(kSameDayRefused, "Προσοχή", MsgIcon::Critical);
                 return false;

@@ -34,10 +34,10 @@ struct DocumentView {
 
 // What the document frame shows: the stored totals, or totals computed from the entries when
 // the document has no totals row (nothing is stored then).
-DocumentView RefreshDocumentEntries(Database& db, const DocumentKey& key);
+DocumentView RefreshDocumentEntries(Database& db, const UserRights& rights, const DocumentKey& key);
 
 // Stores the typed value and VAT as the document's totals after the user's Yes. The same-day
 // rule is checked on the totals row that would be overwritten. true when stored.
-bool OverwriteDocumentTotals(Database& db, const PurchaseForm& form, Messages& messages);
+bool OverwriteDocumentTotals(Database& db, const UserRights& rights, const PurchaseForm& form, Messages& messages);
 
 } // namespace kiostra::items

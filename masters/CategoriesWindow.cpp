@@ -19,8 +19,8 @@ inline constexpr int Count = 2;
 
 class CategoriesWindow : public MasterFileWindow {
 public:
-    explicit CategoriesWindow(Messages& messages, QWidget* parent)
-            : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
+    CategoriesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Κατηγορίες");
         setListEntryLength(kCategoryEntryLength);
@@ -38,7 +38,7 @@ public:
 private:
     void PrepareCategoryForm()
     {
-        if (MaySeeHiddenKeys)
+        if (context().rights.maySeeHiddenKeys)
             command(masterCmd::Delete)->show();
         text(box::Code)->clear();
         text(box::Description)->clear();
@@ -86,14 +86,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(const WindowContext& context, Messages& messages,
+                                                              QWidget* parent)
 {
-    return std::make_unique<CategoriesWindow>(messages, parent);
+    return std::make_unique<CategoriesWindow>(context, messages, parent);
 }
 
-void showProductCategories(Messages& messages, QWidget* parent)
+void showProductCategories(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeProductCategoriesWindow(messages, parent)->exec();
+    makeProductCategoriesWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

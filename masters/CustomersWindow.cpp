@@ -16,8 +16,8 @@ namespace {
 
 class CustomersWindow : public MasterFileWindow {
 public:
-    explicit CustomersWindow(Messages& messages, QWidget* parent)
-            : MasterFileWindow(messages, parent, CopyPermit::Never)
+    CustomersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::Never)
     {
         setListCaption("&1. Πελατολόγιο");
         setListEntryLength(kCustomerEntryLength);
@@ -44,7 +44,7 @@ public:
 private:
     void PrepareCustomerForm()
     {
-        if (MaySeeHiddenKeys)
+        if (context().rights.maySeeHiddenKeys)
             command(masterCmd::Delete)->show();
         for (int i = 0; i < customerBox::Count; ++i) {
             text(i)->clear();
@@ -97,14 +97,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeCustomersWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeCustomersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    return std::make_unique<CustomersWindow>(messages, parent);
+    return std::make_unique<CustomersWindow>(context, messages, parent);
 }
 
-void showCustomers(Messages& messages, QWidget* parent)
+void showCustomers(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeCustomersWindow(messages, parent)->exec();
+    makeCustomersWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

@@ -27,8 +27,8 @@ inline constexpr int Count = 3;
 
 class DepartmentsWindow : public MasterFileWindow {
 public:
-    explicit DepartmentsWindow(Messages& messages, QWidget* parent)
-            : MasterFileWindow(messages, parent, CopyPermit::OneAfter)
+    DepartmentsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::OneAfter)
     {
         setListCaption("&1.Τμήματα της ταμειακής μηχανής");
         setListEntryLength(kDepartmentEntryLength);
@@ -64,7 +64,7 @@ public:
 private:
     void PrepareDepartmentForm()
     {
-        if (MaySeeHiddenKeys) {
+        if (context().rights.maySeeHiddenKeys) {
             command(masterCmd::Delete)->show();
             command(masterCmd::Modify)->show();
         }
@@ -125,14 +125,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(const WindowContext& context, Messages& messages,
+                                                        QWidget* parent)
 {
-    return std::make_unique<DepartmentsWindow>(messages, parent);
+    return std::make_unique<DepartmentsWindow>(context, messages, parent);
 }
 
-void showDepartments(Messages& messages, QWidget* parent)
+void showDepartments(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeDepartmentsWindow(messages, parent)->exec();
+    makeDepartmentsWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

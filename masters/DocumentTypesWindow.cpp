@@ -21,8 +21,8 @@ inline constexpr int Count = 4;
 
 class DocumentTypesWindow : public MasterFileWindow {
 public:
-    explicit DocumentTypesWindow(Messages& messages, QWidget* parent)
-            : MasterFileWindow(messages, parent, CopyPermit::Never)
+    DocumentTypesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::Never)
     {
         setListCaption("&1.Παραστατικά");
         setListEntryLength(kDocumentTypeEntryLength);
@@ -47,7 +47,7 @@ public:
 private:
     void PrepareDocumentTypeForm()
     {
-        if (MaySeeHiddenKeys)
+        if (context().rights.maySeeHiddenKeys)
             command(masterCmd::Delete)->show();
         for (int i = 0; i < box::Count; ++i) {
             text(i)->clear();
@@ -115,14 +115,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(const WindowContext& context, Messages& messages,
+                                                          QWidget* parent)
 {
-    return std::make_unique<DocumentTypesWindow>(messages, parent);
+    return std::make_unique<DocumentTypesWindow>(context, messages, parent);
 }
 
-void showDocumentTypes(Messages& messages, QWidget* parent)
+void showDocumentTypes(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeDocumentTypesWindow(messages, parent)->exec();
+    makeDocumentTypesWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

@@ -32,10 +32,10 @@ void writeFileCopyPermit(bool permit)
     storesettings::writeFileCopyPermit(permit);
 }
 
-MasterFileWindow::MasterFileWindow(Messages& messages, QWidget* parent, CopyPermit permit)
+MasterFileWindow::MasterFileWindow(const WindowContext& context, Messages& messages, QWidget* parent, CopyPermit permit)
         : QDialog(parent,
                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-          messages_(messages), permit_(permit)
+          messages_(messages), context_(context), permit_(permit)
 {
     setModal(true);
     auto* outer = new QHBoxLayout(this);

@@ -4,6 +4,7 @@
 // (chosen for modify/delete), the busy guard, F10/F12/Enter, the copy permit flag.
 // The windows only say how their rows map to boxes; the work is done by the functions of
 // their logic files.
+#include "common/WindowContext.h"
 #include "masters/MasterLogic.h"
 
 #include "widgets/BusyGuard.h"
@@ -49,7 +50,7 @@ public:
     int64_t loadedId() const { return loadedId_; }
 
 protected:
-    MasterFileWindow(Messages& messages, QWidget* parent, CopyPermit permit);
+    MasterFileWindow(const WindowContext& context, Messages& messages, QWidget* parent, CopyPermit permit);
 
     // Building the window (called by the constructors of the windows).
     void setListCaption(const QString& caption);
@@ -83,6 +84,7 @@ protected:
     void setChosen(bool chosen);    // modify and delete enabled or not
     int64_t currentEntryId() const; // the list's current entry, 0 when the list is empty
     Messages& messages() const { return messages_; }
+    const WindowContext& context() const { return context_; }
     void focusBox(int index);
     void afterSuccess(Outcome outcome); // Done: the window's clear
 
@@ -97,6 +99,7 @@ private:
     void onListEvent(QListWidgetItem* item, bool chosen);
 
     Messages& messages_;
+    const WindowContext& context_;
     CopyPermit permit_;
     Hourglass hourglass_;
     int64_t loadedId_ = 0;

@@ -15,16 +15,21 @@ class QWidget;
 
 namespace kiostra::masters {
 
-std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(Messages& messages, QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(Messages& messages, QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(Messages& messages, QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeSuppliersWindow(Messages& messages, QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeCustomersWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(const WindowContext& context, Messages& messages,
+                                                          QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(const WindowContext& context, Messages& messages,
+                                                              QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(const WindowContext& context, Messages& messages,
+                                                        QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeSuppliersWindow(const WindowContext& context, Messages& messages,
+                                                      QWidget* parent = nullptr);
+std::unique_ptr<MasterFileWindow> makeCustomersWindow(const WindowContext& context, Messages& messages,
+                                                      QWidget* parent = nullptr);
 
-void showDocumentTypes(Messages& messages, QWidget* parent);
-void showProductCategories(Messages& messages, QWidget* parent);
-void showDepartments(Messages& messages, QWidget* parent);
-void showSuppliers(Messages& messages, QWidget* parent);
-void showCustomers(Messages& messages, QWidget* parent);
+void showDocumentTypes(const WindowContext& context, Messages& messages, QWidget* parent);
+void showProductCategories(const WindowContext& context, Messages& messages, QWidget* parent);
+void showDepartments(const WindowContext& context, Messages& messages, QWidget* parent);
+void showSuppliers(const WindowContext& context, Messages& messages, QWidget* parent);
+void showCustomers(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::masters

@@ -162,7 +162,7 @@ void WriteStoreSettings(StoreDetailsState& s)
 
 void LoadStoreDetails(StoreDetailsState& s)
 {
-    s.identityEnabled = MayChangeStoreDetails;
+    s.identityEnabled = s.rights.mayChangeStoreDetails;
     for (int i = 0; i <= 11; ++i)
         s.text[size_t(i)].clear();
     if (StoreDatabaseFile.empty())
@@ -292,7 +292,7 @@ void CloseStoreDetails(StoreDetailsState& s)
     setMenuGroupEnabled(MenuGroup::Kinh, true);
     setMenuGroupEnabled(MenuGroup::Pela, true);
     setMenuGroupEnabled(MenuGroup::Ektypo, true);
-    if (MayChangeStoreDetails)
+    if (s.rights.mayChangeStoreDetails)
         setMenuGroupEnabled(MenuGroup::Para, true);
 }
 

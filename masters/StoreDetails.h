@@ -3,6 +3,7 @@
 // load from the store's `taytothta` row and the registry, the registry save, the close that
 // writes the row back (or deletes every setting without a store), leaving the code box, the
 // number boxes, and the creation of a new store from the template.
+#include "common/WindowContext.h"
 #include "masters/MasterLogic.h"
 
 #include <array>
@@ -41,6 +42,7 @@ struct StoreDetailsState {
     bool autoPick = false;          // Check2(0)
     bool createEnabled = false;     // Command1(3)
     bool identityEnabled = true;    // Frame1(1) .. Frame1(4)
+    UserRights rights;              // the user's, from the window's context
 };
 
 // The three lists of a store database, in their query order.

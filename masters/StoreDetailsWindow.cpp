@@ -32,7 +32,7 @@ namespace kiostra::masters {
 
 namespace ss = storesettings;
 
-StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
+StoreDetailsWindow::StoreDetailsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
         : QDialog(parent,
                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
           messages_(messages)
@@ -58,6 +58,7 @@ StoreDetailsWindow::StoreDetailsWindow(Messages& messages, QWidget* parent)
         SetDigitsOnly(text_[i]);
     for (int i = 0; i < storeBox::Count; ++i)
         SetUpperCase(text_[i]);
+    state_.rights = context.rights;
     LoadStoreDetails(state_);
     push();
 }
@@ -374,9 +375,9 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void showStoreDetails(Messages& messages, QWidget* parent)
+void showStoreDetails(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    StoreDetailsWindow w(messages, parent);
+    StoreDetailsWindow w(context, messages, parent);
     w.exec();
     w.queryUnload();
 }

@@ -17,8 +17,8 @@ namespace {
 
 class SuppliersWindow : public MasterFileWindow {
 public:
-    explicit SuppliersWindow(Messages& messages, QWidget* parent)
-            : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
+    SuppliersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::ZeroThenOne)
     {
         setListCaption("&1. Προμηθευτές");
         setListEntryLength(kSupplierEntryLength);
@@ -80,8 +80,8 @@ public:
 private:
     void PrepareSupplierForm()
     {
-        command(masterCmd::Delete)->setVisible(MaySeeHiddenKeys);
-        command(masterCmd::Extra)->setEnabled(MaySeeHiddenKeys);
+        command(masterCmd::Delete)->setVisible(context().rights.maySeeHiddenKeys);
+        command(masterCmd::Extra)->setEnabled(context().rights.maySeeHiddenKeys);
         for (int i = supplierBox::Name; i <= supplierBox::Balance; ++i) {
             text(i)->clear();
             SetUpperCase(text(i));
@@ -144,14 +144,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeSuppliersWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> makeSuppliersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    return std::make_unique<SuppliersWindow>(messages, parent);
+    return std::make_unique<SuppliersWindow>(context, messages, parent);
 }
 
-void showSuppliers(Messages& messages, QWidget* parent)
+void showSuppliers(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeSuppliersWindow(messages, parent)->exec();
+    makeSuppliersWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

@@ -48,7 +48,8 @@ inline constexpr int Code = 0, Description = 1;
 
 class PublicationsWindow : public masters::MasterFileWindow {
 public:
-    PublicationsWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::Never)
+    PublicationsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::Never)
     {
         setObjectName("Entypo");
         setListCaption("&1. Εντυπα ");
@@ -258,7 +259,8 @@ private:
 
 class PublishersWindow : public masters::MasterFileWindow {
 public:
-    PublishersWindow(Messages& messages, QWidget* parent) : MasterFileWindow(messages, parent, CopyPermit::ZeroThenOne)
+    PublishersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+            : MasterFileWindow(context, messages, parent, CopyPermit::ZeroThenOne)
     {
         setObjectName("Ekdotes");
         setListCaption("&1. Εκδότες ");
@@ -274,7 +276,7 @@ public:
         addButton(masterCmd::Delete, "Διαγραφή   ", false);
         addButton(masterCmd::Exit, "F12 Εξοδος  ");
         loadWindow("ArxeioEkdotes", "Αρχείο εκδότες", false);
-        if (MaySeeHiddenKeys)
+        if (context.rights.maySeeHiddenKeys)
             command(masterCmd::Delete)->show();
         text(publisherBox::Code)->clear();
         text(publisherBox::Description)->clear();
@@ -319,30 +321,35 @@ private:
     {
         afterSuccess(ModifyPublisher(*database(), loadedId(), s(text(publisherBox::Description)), messages()));
     }
-    void deleteAction() override { afterSuccess(DeletePublisher(*database(), loadedId(), messages())); }
+    void deleteAction() override
+    {
+        afterSuccess(DeletePublisher(*database(), context().rights, loadedId(), messages()));
+    }
 
     bool centred_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<masters::MasterFileWindow> MakePublicationsWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<masters::MasterFileWindow> MakePublicationsWindow(const WindowContext& context, Messages& messages,
+                                                                  QWidget* parent)
 {
-    return std::make_unique<PublicationsWindow>(messages, parent);
+    return std::make_unique<PublicationsWindow>(context, messages, parent);
 }
 
-std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(const WindowContext& context, Messages& messages,
+                                                                QWidget* parent)
 {
-    return std::make_unique<PublishersWindow>(messages, parent);
+    return std::make_unique<PublishersWindow>(context, messages, parent);
 }
 
-void ShowPublications(Messages& messages, QWidget* parent)
+void ShowPublications(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    MakePublicationsWindow(messages, parent)->exec();
+    MakePublicationsWindow(context, messages, parent)->exec();
 }
-void ShowPublishers(Messages& messages, QWidget* parent)
+void ShowPublishers(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    MakePublishersWindow(messages, parent)->exec();
+    MakePublishersWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::press

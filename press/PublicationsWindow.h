@@ -9,10 +9,12 @@ class QLabel;
 
 namespace kiostra::press {
 
-std::unique_ptr<masters::MasterFileWindow> MakePublicationsWindow(Messages& messages, QWidget* parent = nullptr);
-std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(Messages& messages, QWidget* parent = nullptr);
+std::unique_ptr<masters::MasterFileWindow> MakePublicationsWindow(const WindowContext& context, Messages& messages,
+                                                                  QWidget* parent = nullptr);
+std::unique_ptr<masters::MasterFileWindow> MakePublishersWindow(const WindowContext& context, Messages& messages,
+                                                                QWidget* parent = nullptr);
 
-void ShowPublications(Messages& messages, QWidget* parent);
-void ShowPublishers(Messages& messages, QWidget* parent);
+void ShowPublications(const WindowContext& context, Messages& messages, QWidget* parent);
+void ShowPublishers(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

@@ -71,9 +71,9 @@ Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description
                                [&] { PressStore(db).renamePublisher(aa, trim(description), CurrentMinuteStamp); });
 }
 
-Outcome DeletePublisher(Database& db, int64_t aa, Messages& m)
+Outcome DeletePublisher(Database& db, const UserRights& rights, int64_t aa, Messages& m)
 {
-    if (!MaySeeHiddenKeys)
+    if (!rights.maySeeHiddenKeys)
         return Outcome::Refused; // the button is not even shown to such a user
     masters::ActionErrors errors;
     errors.other = [](int n) {

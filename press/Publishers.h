@@ -1,6 +1,7 @@
 #pragma once
 // The publishers window below the screen: insert, rename and (privileged user only) soft
 // delete of a publisher no note names.
+#include "common/WindowContext.h"
 #include "masters/MasterLogic.h"
 #include "press/PressStore.h"
 
@@ -13,6 +14,6 @@ Outcome InsertPublisher(Database& db, const std::string& description, Messages& 
 // After its question.
 Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description, Messages& messages);
 // The right, the usage check, the question, then the delete (usage checked again inside it).
-Outcome DeletePublisher(Database& db, int64_t aa, Messages& messages);
+Outcome DeletePublisher(Database& db, const UserRights& rights, int64_t aa, Messages& messages);
 
 } // namespace kiostra::press

@@ -214,14 +214,14 @@ void OfferListPriceUpdate(Database& db, const std::string& issueCode, const std:
     }
 }
 
-bool MayFullyChange(const LineRows& rows, int64_t df)
+bool MayFullyChange(const UserRights& rights, const LineRows& rows, int64_t df)
 {
-    if (MaySeeHiddenKeys)
+    if (rights.maySeeHiddenKeys)
         return true;
     return rows.stock && *rows.stock == rows.itemQuantity + df && stampedToday(rows.itemStamp);
 }
 
-ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messages& m)
+ChosenLine ChooseReceiptLine(Database& db, const UserRights& rights, int64_t lineAa, int64_t gridDf, Messages& m)
 {
     ChosenLine chosen;
     std::optional<LineRows> rows;
@@ -238,7 +238,7 @@ ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messa
         return chosen;
     }
     chosen.rows = *rows;
-    if (MaySeeHiddenKeys) {
+    if (rights.maySeeHiddenKeys) {
         chosen.mode = ChangeMode::Full;
         return chosen;
     }
@@ -260,8 +260,8 @@ ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messa
     return chosen;
 }
 
-LineWrite ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const LineBefore& before, const LineBoxes& b,
-                            Messages& m)
+LineWrite ModifyReceiptLine(Database& db, const UserRights& rights, int64_t lineAa, ChangeMode mode,
+                            const LineBefore& before, const LineBoxes& b, Messages& m)
 {
     if (mode == ChangeMode::None)
         return {};
@@ -294,7 +294,7 @@ LineWrite ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const
     std::optional<PressStore::ChangeOutcome> outcome;
     guardedWrite(m, [&] {
         // The right over a full change is checked again on the rows as they stand.
-        auto allowed = [&](const LineRows& rows) { return MayFullyChange(rows, before.df); };
+        auto allowed = [&](const LineRows& rows) { return MayFullyChange(rights, rows, before.df); };
         outcome = PressStore(db).changeLine(c, c.increaseOnly ? std::function<bool(const LineRows&)>() : allowed);
     });
     if (!outcome)
@@ -309,7 +309,8 @@ LineWrite ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const
     return {};
 }
 
-LineWrite DeleteReceiptLine(Database& db, int64_t lineAa, const LineBefore& shown, Messages& m)
+LineWrite DeleteReceiptLine(Database& db, const UserRights& rights, int64_t lineAa, const LineBefore& shown,
+                            Messages& m)
 {
     if (m.show("Να γίνει η διαγραφή του είδους;", "Διαγραφή είδους", MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
@@ -317,8 +318,9 @@ LineWrite DeleteReceiptLine(Database& db, int64_t lineAa, const LineBefore& show
     using O = PressStore::DeleteOutcome;
     O outcome = O::Missing;
     const bool written = guardedWrite(m, [&] {
-        outcome = PressStore(db).deleteLine(lineAa, shown.quantity, shown.df,
-                                            [](const LineRows& rows) { return MayFullyChange(rows, rows.lineDf); });
+        outcome = PressStore(db).deleteLine(lineAa, shown.quantity, shown.df, [&rights](const LineRows& rows) {
+            return MayFullyChange(rights, rows, rows.lineDf);
+        });
     });
     if (!written)
         return {};

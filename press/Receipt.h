@@ -4,6 +4,7 @@
 // the change, the deletion and the stock-row repair. Each takes the texts of the window's
 // boxes, parses and checks every number before the first write, and writes in one
 // transaction.
+#include "common/WindowContext.h"
 #include "platform/Messages.h"
 #include "press/IssueCode.h"
 #include "press/PressStore.h"
@@ -68,9 +69,10 @@ struct ChosenLine {
 // Full for the privileged user; for anybody else full only when the stock has not moved since
 // the receipt (stock = item quantity + ΔΦ) and the item was stamped today, otherwise, after a
 // Yes, increase-only. `gridDf` is the ΔΦ the grid shows for the line.
-ChosenLine ChooseReceiptLine(Database& db, int64_t lineAa, int64_t gridDf, Messages& messages);
+ChosenLine ChooseReceiptLine(Database& db, const UserRights& rights, int64_t lineAa, int64_t gridDf,
+                             Messages& messages);
 // Whether the user may fully change or delete the line as its rows stand now.
-bool MayFullyChange(const LineRows& rows, int64_t df);
+bool MayFullyChange(const UserRights& rights, const LineRows& rows, int64_t df);
 
 // The quantity and ΔΦ of a chosen line as the grid showed them.
 struct LineBefore {
@@ -87,12 +89,13 @@ struct LineWrite {
 
 // The change of a chosen line (after its question). The stock moves by the difference from
 // `before`, the grid's quantity and ΔΦ when the line was chosen.
-LineWrite ModifyReceiptLine(Database& db, int64_t lineAa, ChangeMode mode, const LineBefore& before,
-                            const LineBoxes& boxes, Messages& messages);
+LineWrite ModifyReceiptLine(Database& db, const UserRights& rights, int64_t lineAa, ChangeMode mode,
+                            const LineBefore& before, const LineBoxes& boxes, Messages& messages);
 
 // The deletion of a chosen line (after its question), refused when the line no longer holds
 // `shown`.
-LineWrite DeleteReceiptLine(Database& db, int64_t lineAa, const LineBefore& shown, Messages& messages);
+LineWrite DeleteReceiptLine(Database& db, const UserRights& rights, int64_t lineAa, const LineBefore& shown,
+                            Messages& messages);
 
 // The stock-row repair of the lines shown; shows nothing.
 int RepairStockRows(Database& db, const std::vector<RepairLine>& lines);

@@ -64,11 +64,11 @@ void ReceiptWindow::setNotesReport(NotesReport report)
     notesReport() = std::move(report);
 }
 
-ReceiptWindow::ReceiptWindow(Messages& messages, QWidget* parent)
+ReceiptWindow::ReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent)
         : QDialog(parent,
                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                       Qt::WindowCloseButtonHint),
-          messages_(messages)
+          messages_(messages), context_(context)
 {
     setObjectName("Paralabh");
     setModal(false);
@@ -529,7 +529,7 @@ void ReceiptWindow::chooseRow(int row)
         if (!cell(col::Number).isEmpty()) {
             const int64_t lineAa = cell(col::LineAa).toLongLong();
             const int64_t gridDf = wholeInCell(row, col::Df);
-            const ChosenLine chosen = ChooseReceiptLine(*db_, lineAa, gridDf, messages_);
+            const ChosenLine chosen = ChooseReceiptLine(*db_, context_.rights, lineAa, gridDf, messages_);
             if (chosen.mode != ChangeMode::None) {
                 chosenLineId_ = lineAa;
                 mode_ = chosen.mode;
@@ -567,7 +567,8 @@ void ReceiptWindow::modifyLine()
 {
     if (!chosenLineId_)
         return;
-    const LineWrite change = ModifyReceiptLine(*db_, chosenLineId_, mode_, before_, lineBoxes(), messages_);
+    const LineWrite change =
+        ModifyReceiptLine(*db_, context_.rights, chosenLineId_, mode_, before_, lineBoxes(), messages_);
     if (change.changedMeanwhile) {
         showNoteAgain();
         return;
@@ -595,7 +596,7 @@ void ReceiptWindow::deleteLine()
 {
     if (!chosenLineId_)
         return;
-    const LineWrite deletion = DeleteReceiptLine(*db_, chosenLineId_, before_, messages_);
+    const LineWrite deletion = DeleteReceiptLine(*db_, context_.rights, chosenLineId_, before_, messages_);
     if (deletion.written || deletion.changedMeanwhile)
         showNoteAgain();
 }
@@ -640,7 +641,7 @@ void ReceiptWindow::clearEntry()
 void ReceiptWindow::showPublications(HourglassScope& busy)
 {
     busy.end(); // the pointer is normal again over the window it opens
-    auto w = MakePublicationsWindow(messages_, this);
+    auto w = MakePublicationsWindow(context_, messages_, this);
     w->exec();
 }
 
@@ -854,9 +855,9 @@ void ReceiptWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-std::unique_ptr<ReceiptWindow> OpenReceiptWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<ReceiptWindow> OpenReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    auto w = std::make_unique<ReceiptWindow>(messages, parent);
+    auto w = std::make_unique<ReceiptWindow>(context, messages, parent);
     if (!w->canShow())
         return nullptr;
     return w;

@@ -3,6 +3,7 @@
 // line-entry boxes, and the buttons that insert, change and delete lines, repair stock rows,
 // open the publications list and print the day's delivery notes. Modeless; F12 only hides it.
 #include "press/Receipt.h"
+#include "common/WindowContext.h"
 #include "widgets/BusyGuard.h"
 
 #include <QDialog>
@@ -47,7 +48,7 @@ inline constexpr int Insert = 0, Modify = 1, Delete = 2, Exit = 3, Start = 4, Re
 class ReceiptWindow : public QDialog {
     Q_OBJECT
 public:
-    ReceiptWindow(Messages& messages, QWidget* parent = nullptr);
+    ReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~ReceiptWindow() override;
 
     // False when the press department setting is empty: the window is then not to be shown.
@@ -114,6 +115,7 @@ private:
     void setText(int index, const std::string& value);
 
     Messages& messages_;
+    const WindowContext& context_;
     std::unique_ptr<Database> db_;
     bool canShow_ = true;
     Hourglass busy_;
@@ -134,6 +136,6 @@ private:
 
 // The window for the main window's menu (modeless: the close button unloads it, F12 only hides
 // it); nullptr when it may not be shown.
-std::unique_ptr<ReceiptWindow> OpenReceiptWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<ReceiptWindow> OpenReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

@@ -90,11 +90,11 @@ std::string errorText(const std::exception& e)
 
 } // namespace
 
-ReturnsWindow::ReturnsWindow(Messages& messages, QWidget* parent)
+ReturnsWindow::ReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
         : QDialog(parent,
                   Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                       Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-          messages_(messages)
+          messages_(messages), context_(context)
 {
     setObjectName("Apostolh");
     runModal = [](QDialog& d) { d.exec(); };
@@ -596,7 +596,7 @@ void ReturnsWindow::pickRow(int row)
             messages_.show("Η γραμμή δεν υπάρχει πια στο δελτίο.", "Προσοχή", MsgIcon::Information);
             return;
         }
-        if (!SameDayRuleAllows(picked->itemStamp.value_or(0))) {
+        if (!SameDayRuleAllows(picked->itemStamp.value_or(0), context_.rights)) {
             messages_.show("Το δελτίο έχει καταχωρηθεί σε διαφορετική ημερομηνία ", "Προσοχή", MsgIcon::Information);
             return;
         }
@@ -998,10 +998,10 @@ void ReturnsWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-std::unique_ptr<ReturnsWindow> OpenReturnsWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<ReturnsWindow> OpenReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     try {
-        return std::make_unique<ReturnsWindow>(messages, parent);
+        return std::make_unique<ReturnsWindow>(context, messages, parent);
     } catch (const std::exception& e) {
         messages.show(std::string("Η βάση δεδομένων του καταστήματος δεν άνοιξε.\r") + e.what(), "Προσοχή",
                       MsgIcon::Critical);

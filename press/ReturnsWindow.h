@@ -3,6 +3,7 @@
 // lines with two totals, the entry of one returned issue, the change and deletion of a line,
 // the print of the note and the finders. The statements are ReturnsStore's.
 #include "press/ReturnFinderWindows.h"
+#include "common/WindowContext.h"
 #include "widgets/BusyGuard.h"
 #include "press/ReturnsStore.h"
 
@@ -45,7 +46,7 @@ class ReturnsWindow : public QDialog {
     Q_OBJECT
 public:
     // Opens the current store; throws DbError when it cannot.
-    explicit ReturnsWindow(Messages& messages, QWidget* parent = nullptr);
+    ReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~ReturnsWindow() override;
 
     QLineEdit* text1(int index) const { return text1_[size_t(index)]; }
@@ -117,6 +118,7 @@ private:
     void ensureRows(int rows);
 
     Messages& messages_;
+    const WindowContext& context_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<ReturnsStore> store_;
     QComboBox* combo_ = nullptr;
@@ -140,6 +142,6 @@ private:
 
 // Opens the returns window modeless (as the main menu's hidden entry would); nullptr with a
 // message when the store cannot be opened.
-std::unique_ptr<ReturnsWindow> OpenReturnsWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<ReturnsWindow> OpenReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

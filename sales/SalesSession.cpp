@@ -45,11 +45,13 @@ std::string todayText()
 
 } // namespace
 
-SalesSession::SalesSession(Database& db, Messages& messages) : db_(db), messages_(messages) {}
+SalesSession::SalesSession(Database& db, const WindowContext& context, Messages& messages)
+        : db_(db), context_(context), messages_(messages)
+{}
 
 bool SalesSession::privileged() const
 {
-    return MaySeeHiddenKeys;
+    return context_.rights.maySeeHiddenKeys;
 }
 
 // ---- Lists and head ---------------------------------------------------------------------
@@ -556,7 +558,7 @@ void SalesSession::store()
     head.purpose = leftChars(boxes[box::Purpose], 15);
     head.drachma = cellNumber(boxes[box::Drachma]);
     head.rate = cellNumber(euroRateLabel);
-    head.user = leftChars(CurrentUserName, 25);
+    head.user = leftChars(context_.userName, 25);
     head.payment = int(PaymentMode);
     InsertDocumentHead(db_, head);
 

@@ -3,6 +3,7 @@
 // the stock count, the editing rules of each column, validation and the issue of a document
 // in one transaction. The window shows this state and forwards the cashier's edits here.
 #include "common/ListEntry.h"
+#include "common/WindowContext.h"
 #include "common/Outcome.h"
 #include "fiscal/ReceiptHandOver.h"
 #include "sales/LineMath.h"
@@ -42,7 +43,8 @@ enum class FinderKind { ByCode, ByDescription };
 
 class SalesSession {
 public:
-    SalesSession(Database& db, Messages& messages);
+    // The context gives the user stored with each document and the rights.
+    SalesSession(Database& db, const WindowContext& context, Messages& messages);
 
     // ---- Lists and the head -------------------------------------------------------------
     void loadLists(); // document types and customers, at load only
@@ -128,6 +130,7 @@ private:
     bool privileged() const;
 
     Database& db_;
+    const WindowContext& context_;
     Messages& messages_;
     std::vector<ListEntry> types_, customers_;
     std::optional<size_t> typeIndex_, customerIndex_;

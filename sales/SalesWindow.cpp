@@ -158,7 +158,8 @@ void SalesGridWidget::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- Window ------------------------------------------------------------------------------
 
-SalesWindow::SalesWindow(Messages& messages, QWidget* parent) : QWidget(parent, Qt::Window), messages_(messages)
+SalesWindow::SalesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QWidget(parent, Qt::Window), messages_(messages), context_(context)
 {
     setObjectName("Timologhsh");
     paymentPrompt = [this](const std::string& total) { return RunPaymentPrompt(total, messages_, this); };
@@ -460,7 +461,7 @@ bool SalesWindow::load()
     filling_ = false;
     try {
         db_ = openCurrentStore();
-        session_ = std::make_unique<SalesSession>(*db_, messages_);
+        session_ = std::make_unique<SalesSession>(*db_, context_, messages_);
         session_->loadLists();
     } catch (const std::exception& e) {
         messages_.show(workErrorText(e, currentStorePath()), "Προσοχή", MsgIcon::Critical);
@@ -853,7 +854,7 @@ void SalesWindow::issueAction()
 void SalesWindow::dateLeft()
 {
     QLineEdit* d = box(box::Date);
-    if (!MaySeeHiddenKeys) {
+    if (!context_.rights.maySeeHiddenKeys) {
         messages_.show(text::NoDateRight, "Προσοχή", MsgIcon::Information);
         d->setText(qs(dateTag_));
     }
@@ -936,9 +937,9 @@ void SalesWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::unique_ptr<SalesWindow> OpenSalesWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<SalesWindow> OpenSalesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    auto w = std::make_unique<SalesWindow>(messages, parent);
+    auto w = std::make_unique<SalesWindow>(context, messages, parent);
     if (!w->load())
         return nullptr;
     w->show();

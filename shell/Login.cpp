@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "database/PasswordHash.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -110,10 +109,7 @@ LoginResult LoginSession::attempt(Messages& messages, std::string_view nameText,
     if (user) {
         if (!record.empty())
             settings::remove(kInstallationApp, kLoginFailuresSection, tag);
-        CurrentUserName = user->name;
-        MayChangeStoreDetails = user->rights.mayChangeStoreDetails;
-        MaySeeAllReports = user->rights.maySeeAllReports;
-        MaySeeHiddenKeys = user->rights.maySeeHiddenKeys;
+        loggedIn_ = WindowContext{user->name, user->rights};
         return LoginResult::LoggedIn;
     }
     ++failures_;

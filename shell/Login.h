@@ -1,5 +1,6 @@
 #pragma once
 // The login check and the user maintenance behind the login window.
+#include "common/WindowContext.h"
 #include "database/UserDatabase.h"
 
 #include <cstdint>
@@ -41,9 +42,11 @@ int64_t loginDelaySeconds(int failures); // 0 below four failures; 30 s, 60 s, .
 class LoginSession {
 public:
     explicit LoginSession(Database& users) : users_(users) {}
-    // On LoggedIn the current user and the three rights are set in the shared state.
+    // On LoggedIn the user's name and three rights are kept in loggedIn().
     LoginResult attempt(Messages& messages, std::string_view nameText, std::string_view passwordText);
     int failures() const { return failures_; }
+    // The user of the last successful attempt; empty before one.
+    const WindowContext& loggedIn() const { return loggedIn_; }
     // Seconds since the epoch; tests set their own clock.
     std::function<int64_t()> clock;
 
@@ -51,6 +54,7 @@ private:
     int64_t now() const;
     Database& users_;
     int failures_ = 0;
+    WindowContext loggedIn_;
 };
 
 // Maintenance; each shows its own messages and returns whether the table changed.

@@ -52,6 +52,8 @@ public:
     bool expanded() const;
     bool endProgram() const { return endProgram_; }
     int64_t chosenUser() const { return chosenUser_; }
+    // Once accepted: the user who logged in, with the rights.
+    WindowContext loggedIn() const { return session_ ? session_->loggedIn() : WindowContext{}; }
 
     // The buttons' handlers.
     void checkLogin();

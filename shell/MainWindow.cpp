@@ -104,7 +104,8 @@ void VbTimer::apply()
 
 // ---- MainWindow --------------------------------------------------------------------------
 
-MainWindow::MainWindow(Messages& messages, QWidget* parent) : QMainWindow(parent), messages_(messages)
+MainWindow::MainWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QMainWindow(parent), messages_(messages), context_(context)
 {
     g_mainWindow = this;
     setObjectName("kentrikh");
@@ -213,8 +214,7 @@ bool MainWindow::itemAvailable(const MenuItemDef& def) const
 bool MainWindow::menuGroupEnabled(std::string_view g) const
 {
     auto it = groupEnabled_.find(g);
-    return it != groupEnabled_.end() && it->second &&
-        rightsEnableGroup(g, CurrentUserName, {MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys});
+    return it != groupEnabled_.end() && it->second && rightsEnableGroup(g, context_.userName, context_.rights);
 }
 
 void MainWindow::setMenuGroupEnabled(std::string_view g, bool on)
@@ -228,14 +228,14 @@ void MainWindow::setMenuGroupEnabled(std::string_view g, bool on)
 
 void MainWindow::refreshMenuStates()
 {
-    const UserRights rights{MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys};
+    const UserRights& rights = context_.rights;
     for (auto& [id, menu] : groups_) {
-        menu->menuAction()->setVisible(rightsShowGroup(id, CurrentUserName, rights));
+        menu->menuAction()->setVisible(rightsShowGroup(id, context_.userName, rights));
         menu->menuAction()->setEnabled(menuGroupEnabled(id));
     }
     for (const MenuItemDef& d : menuItems()) {
         QAction* a = items_.at(d.id);
-        const bool visible = !d.deliveredHidden && rightsShowItem(d.id, CurrentUserName, rights);
+        const bool visible = !d.deliveredHidden && rightsShowItem(d.id, context_.userName, rights);
         a->setVisible(visible);
         // A hidden entry is disabled too, so its shortcut does nothing.
         a->setEnabled(visible && itemAvailable(d) && menuGroupEnabled(d.group));
@@ -257,8 +257,8 @@ void MainWindow::dispatch(std::string_view id)
     if (!def)
         return;
     // The handler asks again what the menu state already says.
-    const UserRights rights{MayChangeStoreDetails, MaySeeAllReports, MaySeeHiddenKeys};
-    if (def->deliveredHidden || !rightsShowItem(def->id, CurrentUserName, rights) || !menuGroupEnabled(def->group) ||
+    const UserRights& rights = context_.rights;
+    if (def->deliveredHidden || !rightsShowItem(def->id, context_.userName, rights) || !menuGroupEnabled(def->group) ||
         !itemAvailable(*def))
         return;
 
@@ -292,7 +292,7 @@ void MainWindow::openWindow(const MenuItemDef& def)
         if (def.action == MenuAction::Criteria)
             endNow(existing); // a criteria window always starts fresh
         if (!existing) {
-            if (std::unique_ptr<QWidget> fresh = createWindow(name, messages_, this)) {
+            if (std::unique_ptr<QWidget> fresh = createWindow(name, context_, messages_, this)) {
                 fresh->setAttribute(Qt::WA_DeleteOnClose);
                 existing = fresh.release(); // from now on Qt's: its parent or its own close
             }
@@ -307,7 +307,7 @@ void MainWindow::openWindow(const MenuItemDef& def)
         return;
     }
     // Modal: shown, then deleted as soon as it closes.
-    const std::unique_ptr<QWidget> w = createWindow(name, messages_, this);
+    const std::unique_ptr<QWidget> w = createWindow(name, context_, messages_, this);
     if (!w)
         return;
     w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -336,7 +336,7 @@ void MainWindow::runCommand(const MenuItemDef& def)
     else if (t == "Exit")
         exitProgram();
     else
-        createWindow(t, messages_, this); // a registered action (the stock rebuild)
+        createWindow(t, context_, messages_, this); // a registered action (the stock rebuild)
 }
 
 void MainWindow::toggleShortageTicker()
@@ -360,7 +360,7 @@ void MainWindow::selectStore()
     });
     connect(&window, &StoreSelectionWindow::storesScanned, this, [this](int count) {
         storeFileCount_ = count;
-        groupEnabled_["kat"] = storeMenuEnabled(count, MaySeeHiddenKeys);
+        groupEnabled_["kat"] = storeMenuEnabled(count, context_.rights.maySeeHiddenKeys);
         refreshMenuStates();
     });
     window.exec();
@@ -403,7 +403,7 @@ bool MainWindow::load()
             ended_ = true;
             return false;
         }
-        if (MayChangeStoreDetails) {
+        if (context_.rights.mayChangeStoreDetails) {
             if (isWindowRegistered("StoixeiaKatasthmatos")) {
                 openWindow(*findMenuItem("stoix(10)"));
                 bool again = false;
@@ -436,7 +436,7 @@ bool MainWindow::openStore(bool& mustEnd)
     // Menus: the store groups follow the store code, kat the scan, then the rights.
     groupEnabled_["kinh"] = groupEnabled_["pela"] = groupEnabled_["ektypo"] = r.storeSet;
     groupEnabled_["para"] = r.storeSet;
-    groupEnabled_["kat"] = storeMenuEnabled(r.storeFileCount, MaySeeHiddenKeys);
+    groupEnabled_["kat"] = storeMenuEnabled(r.storeFileCount, context_.rights.maySeeHiddenKeys);
     applyRights();
 
     if (r.outcome == StoreOpenOutcome::Ended) {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: logo, the whole menu tree with the user's rights, the two timers, the
 // store selection, the About window and the exit.
+#include "common/WindowContext.h"
 #include "shell/MainMenu.h"
 #include "widgets/BusyGuard.h"
 
@@ -47,7 +48,9 @@ private:
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(Messages& messages, QWidget* parent = nullptr);
+    // The context is the user's, from the login; the windows opened from the menus get it. It
+    // outlives the window.
+    MainWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The one main window of the process, or nullptr.
@@ -58,6 +61,7 @@ public:
     // must end (missing store file, failed upgrade, no right to repair).
     bool load();
     bool ended() const { return ended_; }
+    const WindowContext& context() const { return context_; }
 
     // Menu entries and groups by their ids ("kin(20)", "kinh").
     QAction* item(std::string_view id) const;
@@ -112,6 +116,7 @@ private:
     std::map<std::string, QAction*, std::less<>> items_;
     std::map<std::string, bool, std::less<>> groupEnabled_;
     Messages& messages_;
+    const WindowContext& context_;
     // Modeless, sales and criteria windows: Qt owns them (they go when they close, or with
     // this window); the main window only finds the open copy again.
     std::map<std::string, QPointer<QWidget>, std::less<>> openWindows_;

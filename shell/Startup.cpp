@@ -113,7 +113,9 @@ int runKiostra(Messages& messages)
 
     EnsureDisplayMode(1024, 768, 16);
 
-    MainWindow window(messages);
+    // Kept for the whole run: the main window and every window it opens refer to it.
+    const WindowContext context = login->loggedIn();
+    MainWindow window(context, messages);
     if (!window.load())
         return 0;
     window.show();

@@ -32,12 +32,13 @@ bool isWindowRegistered(std::string_view name)
     return it != registry().end() && it->second;
 }
 
-std::unique_ptr<QWidget> createWindow(std::string_view name, Messages& messages, QWidget* parent)
+std::unique_ptr<QWidget> createWindow(std::string_view name, const WindowContext& context, Messages& messages,
+                                      QWidget* parent)
 {
     auto it = registry().find(name);
     if (it == registry().end() || !it->second)
         return nullptr;
-    return it->second(messages, parent);
+    return it->second(context, messages, parent);
 }
 
 } // namespace kiostra::shell

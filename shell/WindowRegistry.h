@@ -11,18 +11,21 @@ class QWidget;
 
 namespace kiostra {
 class Messages;
-}
+struct WindowContext;
+} // namespace kiostra
 
 namespace kiostra::shell {
 
-// Creates the window (a QDialog for the modal ones) with the given parent and the message
-// service it reports through; or, for an action such as the stock rebuild, performs it and
+// Creates the window (a QDialog for the modal ones) with the given parent, the main window's
+// context (the user and the rights) and the message service it reports through; or, for an action such as the stock rebuild, performs it and
 // returns nothing. Who owns the window once created is said in docs/ARCHITECTURE.md.
-using WindowFactory = std::function<std::unique_ptr<QWidget>(Messages& messages, QWidget* parent)>;
+using WindowFactory =
+    std::function<std::unique_ptr<QWidget>(const WindowContext& context, Messages& messages, QWidget* parent)>;
 
 void registerWindow(std::string name, WindowFactory factory);
 void unregisterWindow(std::string_view name);
 bool isWindowRegistered(std::string_view name);
-std::unique_ptr<QWidget> createWindow(std::string_view name, Messages& messages, QWidget* parent);
+std::unique_ptr<QWidget> createWindow(std::string_view name, const WindowContext& context, Messages& messages,
+                                      QWidget* parent);
 
 } // namespace kiostra::shell

@@ -7,6 +7,7 @@
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
+#include "common/WindowContext.h"
 #include "platform/Messages.h"
 #include "press/PublicationsWindow.h"
 #include "press/ReceiptWindow.h"
@@ -29,12 +30,13 @@ namespace {
 using namespace kiostra;
 
 // A modal window of another subsystem: shown and unloaded by its own function.
-void registerModal(const char* name, void (*show)(Messages&, QWidget*))
+void registerModal(const char* name, void (*show)(const WindowContext&, Messages&, QWidget*))
 {
-    shell::registerWindow(name, [show](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-        show(messages, parent);
-        return nullptr;
-    });
+    shell::registerWindow(
+        name, [show](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            show(context, messages, parent);
+            return nullptr;
+        });
 }
 
 const char* groupName(masters::MenuGroup g)
@@ -64,9 +66,10 @@ void registerWindows()
 
     // Receipt of press: the menu entries stay hidden and disabled in this configuration, but
     // they would open these windows.
-    shell::registerWindow("Paralabh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-        return press::OpenReceiptWindow(messages, parent);
-    });
+    shell::registerWindow(
+        "Paralabh", [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            return press::OpenReceiptWindow(context, messages, parent);
+        });
     // The receipt window prints its delivery notes of the day through report "3".
     press::ReceiptWindow::setNotesReport([](Messages& messages, QWidget* parent, const QDate& day) {
         ShowPressReceiptNotesReport(day, messages, parent);
@@ -74,9 +77,10 @@ void registerWindows()
     registerModal("Entypo", press::ShowPublications);
     registerModal("Ekdotes", press::ShowPublishers);
 
-    shell::registerWindow("Eidh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-        return items::CreateItemsWindow(messages, parent);
-    });
+    shell::registerWindow(
+        "Eidh", [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            return items::CreateItemsWindow(context, messages, parent);
+        });
     for (auto& [name, factory] : items::MaintenanceWindowFactories())
         shell::registerWindow(name, factory);
     // Closing the minimum-quantities window refreshes the shortage ticker soon after.
@@ -86,13 +90,18 @@ void registerWindows()
     });
 
     // Behind the hidden "Επιστροφή εντύπων" entry, which stays hidden and disabled.
-    shell::registerWindow("Apostolh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-        return press::OpenReturnsWindow(messages, parent);
-    });
+    shell::registerWindow(
+        "Apostolh", [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            return press::OpenReturnsWindow(context, messages, parent);
+        });
 
     // The report criteria windows; the minimum-quantities window prints report 6.
-    shell::registerWindow("FEktypvseis", CreateStockCriteriaWindow);
-    shell::registerWindow("PEktypvseis", CreateSupplierCriteriaWindow);
+    shell::registerWindow("FEktypvseis", [](const WindowContext&, Messages& messages, QWidget* parent) {
+        return CreateStockCriteriaWindow(messages, parent);
+    });
+    shell::registerWindow("PEktypvseis", [](const WindowContext&, Messages& messages, QWidget* parent) {
+        return CreateSupplierCriteriaWindow(messages, parent);
+    });
     items::SetShortageReportOpener([](const std::string& number, Messages& messages, QWidget* parent) {
         ShowStockReportFor(number, messages, parent);
     });
@@ -101,27 +110,30 @@ void registerWindows()
         if (auto* main = shell::MainWindow::instance())
             main->setTimersEnabled(enabled);
     });
-    shell::registerWindow("Timologhsh", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-        std::unique_ptr<sales::SalesWindow> w = sales::OpenSalesWindow(messages, parent);
-        auto* main = shell::MainWindow::instance();
-        if (!w || !main)
+    shell::registerWindow(
+        "Timologhsh",
+        [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            std::unique_ptr<sales::SalesWindow> w = sales::OpenSalesWindow(context, messages, parent);
+            auto* main = shell::MainWindow::instance();
+            if (!w || !main)
+                return w;
+            QPointer<sales::SalesWindow> guard(w.get());
+            main->setShortagePanel([guard](const std::string& text) {
+                if (guard)
+                    guard->setShortageText(text);
+            });
+            w->showShortages = [guard, c = &context, m = &messages] {
+                if (std::unique_ptr<QDialog> d = items::CreateMinimumQuantitiesWindow(*c, *m, guard))
+                    d->exec();
+            };
             return w;
-        QPointer<sales::SalesWindow> guard(w.get());
-        main->setShortagePanel([guard](const std::string& text) {
-            if (guard)
-                guard->setShortageText(text);
         });
-        w->showShortages = [guard, m = &messages] {
-            if (std::unique_ptr<QDialog> d = items::CreateMinimumQuantitiesWindow(*m, guard))
-                d->exec();
-        };
-        return w;
-    });
 
     // A fresh criteria window each time; the main window deletes the earlier copy.
-    shell::registerWindow("FEktypvseis2", [](Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-        return std::make_unique<salesreports::SalesReportCriteriaWindow>(messages, parent);
-    });
+    shell::registerWindow("FEktypvseis2",
+                          [](const WindowContext&, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+                              return std::make_unique<salesreports::SalesReportCriteriaWindow>(messages, parent);
+                          });
 }
 
 } // namespace

@@ -165,12 +165,13 @@ int main(int argc, char** argv)
     CurrentMinuteStamp = 13654321;
     EventsLive = true;
     ScriptedMessages messages;
+    const WindowContext context{};
 
     // Keyed line by line in the window.
     std::vector<double> ours;
     int64_t note = 0;
     {
-        press::ReturnsWindow w(messages);
+        press::ReturnsWindow w(context, messages);
         w.show();
         w.publisher()->setCurrentIndex(w.publisher()->findText(QString::fromUtf8("ΑΡΓΟΣ")));
         w.text1(press::box::Number)->setText("57");

@@ -193,11 +193,12 @@ int main(int argc, char** argv)
     CurrentStoreCode = 1234;
     EuroRate = 340.75;
     CurrentMinuteStamp = 13654321;
-    CurrentUserName = "ΤΑΜΙΑΣ";
+    WindowContext context;
+    context.userName = "ΤΑΜΙΑΣ";
 
     auto db = Database::open(file);
     ScriptedMessages messages;
-    sales::SalesSession s(*db, messages);
+    sales::SalesSession s(*db, context, messages);
     s.loadLists();
     std::mt19937 rng(7);
     auto pick = [&] { return 1 + int(rng() % uint32_t(sizes.items)); };

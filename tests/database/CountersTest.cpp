@@ -356,8 +356,9 @@ TEST_F(StoreWithCounters, SameDayRuleLetsOnlyTodaysRowsChangeUnlessPrivileged)
     };
     for (const auto& c : cases) {
         now = c.today;
-        MaySeeHiddenKeys = c.privileged;
-        EXPECT_EQ(SameDayRuleAllows(ComputeMinuteStamp(c.stamped)), c.allowed)
+        UserRights rights;
+        rights.maySeeHiddenKeys = c.privileged;
+        EXPECT_EQ(SameDayRuleAllows(ComputeMinuteStamp(c.stamped), rights), c.allowed)
             << c.today.toString().toStdString() << " / " << c.stamped.toString().toStdString();
     }
 }

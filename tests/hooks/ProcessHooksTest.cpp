@@ -220,15 +220,17 @@ TEST(ProcessHooks, SharedStateResetNamesEveryVariable)
     body << source.rdbuf();
     const std::string reset = body.str().substr(body.str().find("void resetSharedState()"));
     static const std::regex variable(R"(^inline\s+[\w:<>, ]+?\s+(\w+)\s*(?:=|;|\{))");
-    int count = 0;
+    std::set<std::string> seen;
     for (std::string line; std::getline(header, line);) {
         std::smatch m;
         if (!std::regex_search(line, m, variable))
             continue;
-        ++count;
+        seen.insert(m[1].str());
         EXPECT_TRUE(std::regex_search(reset, std::regex("\\b" + m[1].str() + "\\b"))) << m[1].str();
     }
-    EXPECT_GE(count, 20);
+    // The scan still sees the variables of every kind of declaration the header has.
+    for (const char* name : {"CurrentStoreCode", "StoreFileList", "CounterTable", "EventsLive", "DateFrom"})
+        EXPECT_TRUE(seen.count(name)) << name;
 }
 
 } // namespace

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ItemsTest::SetUp();
-        window_ = std::make_unique<items::ItemsWindow>(messages_);
+        window_ = std::make_unique<items::ItemsWindow>(context_, messages_);
         window_->show();
     }
     void TearDown() override
@@ -310,7 +310,7 @@ TEST_F(ItemsWindowTest, FailingReadsAreReportedAndTheWindowGoesOn)
 TEST_F(ItemsWindowTest, OpeningWithoutStoreReportsInsteadOfFailing)
 {
     StoreDatabaseFile = "\\0009.mdb";
-    EXPECT_EQ(items::CreateItemsWindow(messages_), nullptr);
+    EXPECT_EQ(items::CreateItemsWindow(context_, messages_), nullptr);
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
 }
 

@@ -12,14 +12,14 @@ namespace box = items::box;
 
 class Purchases : public ItemsTest {
 protected:
-    Outcome insert(PurchaseForm f) { return items::InsertPurchase(db(), f, work_, messages_); }
+    Outcome insert(PurchaseForm f) { return items::InsertPurchase(db(), context_.rights, f, work_, messages_); }
 
     // The entry as the window shows it after picking purchase row `aa` from the entries list.
     PurchaseForm load(int64_t aa, items::LoadedPurchase& loaded)
     {
         PurchaseForm f = validEntry();
         bool mayChange = false;
-        auto l = items::FillFromPurchaseRow(db(), aa, f, mayChange);
+        auto l = items::FillFromPurchaseRow(db(), context_.rights, aa, f, mayChange);
         EXPECT_TRUE(l.has_value());
         if (l)
             loaded = *l;
@@ -94,7 +94,7 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
     EXPECT_EQ(f.box[box::RetailPrice], "3,00");
     f.box[box::Pieces] = "8";
     f.box[box::LineValue] = "16";
-    ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
     EXPECT_TRUE(messages_.shown.empty());
     auto p = eidos(2);
     EXPECT_EQ(p["posothta"].toInt(), 8);
@@ -111,7 +111,7 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
 
     // Delete: the row is marked with the next serial; stock and totals go back to zero.
     f = load(2, loaded);
-    ASSERT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή των στοιχείων;");
     EXPECT_EQ(messages_.last().title, "Μεταβολή ");
     p = eidos(2);
@@ -131,12 +131,12 @@ TEST_F(Purchases, FailureBetweenWritesLeavesStoreAsItWas)
     const std::string before = dump();
     db().execute("CREATE TRIGGER injected BEFORE INSERT ON Posothta_eidvn BEGIN SELECT RAISE(ABORT, 'disk'); END");
     PurchaseForm f = validEntry();
-    EXPECT_EQ(items::InsertPurchase(db(), f, work_, messages_), Outcome::Failed);
+    EXPECT_EQ(items::InsertPurchase(db(), context_.rights, f, work_, messages_), Outcome::Failed);
     EXPECT_EQ(messages_.last().text.rfind("Λάθος κατα την καταχώρηση του είδους με αριθμό ", 0), 0u);
     EXPECT_EQ(dump(), before);
     // The entry is kept; the second F10 stores the line once.
     db().execute("DROP TRIGGER injected");
-    EXPECT_EQ(items::InsertPurchase(db(), f, work_, messages_), Outcome::Done);
+    EXPECT_EQ(items::InsertPurchase(db(), context_.rights, f, work_, messages_), Outcome::Done);
     EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos WHERE Hmeromhnia_Deltioy > '1800-01-01 00:00:00'").toInt(), 1);
     EXPECT_EQ(counter("eidos"), 2);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 5);
@@ -257,14 +257,14 @@ TEST_F(Purchases, ChangeAndDeleteCheckSameDayRuleOnStoredRow)
     db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 2", {stamp_ - 1440});
     const std::string before = dump();
     f.box[box::Pieces] = "9";
-    EXPECT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Refused);
+    EXPECT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
-    EXPECT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Refused);
+    EXPECT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
     EXPECT_EQ(dump(), before);
     // The privileged user may.
-    MaySeeHiddenKeys = true;
-    EXPECT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
+    context_.rights.maySeeHiddenKeys = true;
+    EXPECT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 9);
 }
 
@@ -276,11 +276,11 @@ TEST_F(Purchases, ChangeStopsStockAtZeroAndDeleteDoesNot)
     PurchaseForm f = load(2, loaded);
     f.box[box::Pieces] = "1";
     f.box[box::LineValue] = "2";
-    ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0); // 1 - 5 + 1, not below 0
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0");
     f = load(2, loaded);
-    ASSERT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), -1);
 }
 
@@ -291,18 +291,18 @@ TEST_F(Purchases, CancelledDeleteChangesNothing)
     load(2, loaded);
     const std::string before = dump();
     messages_.answers = {MsgResult::Cancel};
-    EXPECT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Refused);
+    EXPECT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Refused);
     EXPECT_EQ(dump(), before);
 }
 
 TEST_F(Purchases, ChangeToAnotherDateMovesTotalsBetweenDocuments)
 {
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     ASSERT_EQ(insert(validEntry()), Outcome::Done);
     items::LoadedPurchase loaded;
     PurchaseForm f = load(2, loaded);
     f.box[box::DocumentDate] = "14/12/2026";
-    ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
     auto oldTotals = totals();
     EXPECT_DOUBLE_EQ(oldTotals["Synolo"].toDouble(), 0);
     EXPECT_DOUBLE_EQ(oldTotals["FPA"].toDouble(), 0);
@@ -325,7 +325,7 @@ TEST_F(Purchases, TotalsTakeBackTheVatTheInsertAdded)
     EXPECT_DOUBLE_EQ(totals()["FPA"].toDouble(), 0.17);
     items::LoadedPurchase loaded;
     load(2, loaded);
-    ASSERT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done);
     EXPECT_NEAR(totals()["FPA"].toDouble(), 0, 1e-9);
     EXPECT_NEAR(totals()["Synolo"].toDouble(), 0, 1e-9);
 }
@@ -334,7 +334,7 @@ TEST_F(Purchases, TotalsTakeBackTheVatTheInsertAdded)
 // every line is gone the document's totals are exactly zero, whatever was typed.
 TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
 {
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     const std::vector<std::string> typed = {"10,555", "0,005", "3,3333", "0,125", "99999,995", "0,1", "0,2", "7,7777"};
     for (const bool four : {false, true}) {
         SCOPED_TRACE(four ? "four decimals" : "two decimals");
@@ -359,13 +359,13 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
             items::LoadedPurchase loaded;
             PurchaseForm f = load(rows[i], loaded);
             f.box[box::LineValue] = typed[(i + 1) % typed.size()];
-            ASSERT_EQ(items::ChangePurchase(db(), f, work_, loaded, messages_), Outcome::Done) << i;
+            ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done) << i;
         }
         for (int64_t aa : live()) {
             items::LoadedPurchase loaded;
             load(aa, loaded);
             messages_.answers = {MsgResult::Ok};
-            ASSERT_EQ(items::DeletePurchase(db(), loaded, messages_), Outcome::Done) << aa;
+            ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done) << aa;
         }
         auto t = totals();
         EXPECT_EQ(t["Synolo"].toDouble(), 0.0);
@@ -389,7 +389,7 @@ TEST_F(Purchases, LineContributionCutsVat)
 
 TEST_F(Purchases, CatalogueSearchMatchesTypedTextLiterally)
 {
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     struct Item {
         const char* code;
         const char* barcode;
@@ -454,13 +454,13 @@ TEST_F(Purchases, PicksShowPurchasesNewestFirstAndFillEntry)
 
     bool mayChange = false;
     db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 2", {stamp_ - 1440});
-    ASSERT_TRUE(items::FillFromPurchaseRow(db(), 2, f, mayChange));
+    ASSERT_TRUE(items::FillFromPurchaseRow(db(), context_.rights, 2, f, mayChange));
     EXPECT_FALSE(mayChange);
     EXPECT_EQ(f.box[box::Pieces], "5");
     EXPECT_EQ(f.box[box::LineValue], "10,000");
     EXPECT_EQ(f.box[box::DocumentDate], "13/12/2026");
-    MaySeeHiddenKeys = true;
-    ASSERT_TRUE(items::FillFromPurchaseRow(db(), 2, f, mayChange));
+    context_.rights.maySeeHiddenKeys = true;
+    ASSERT_TRUE(items::FillFromPurchaseRow(db(), context_.rights, 2, f, mayChange));
     EXPECT_TRUE(mayChange);
 }
 

@@ -30,7 +30,7 @@ TEST_F(Documents, WithoutTotalsRowLineVatsAreRoundedBeforeSumming)
         addEntry(aa, "ΕΙΔΟΣ", 1, 0.10, 3);
     addEntry(4, "ΑΛΛΟ", 2, 100, 6);
     addEntry(5, "ΑΛΛΟ ΤΙΜΟΛΟΓΙΟ", 9, 9, 3, "012"); // "012" is another document for the entries
-    auto view = items::RefreshDocumentEntries(db(), key);
+    auto view = items::RefreshDocumentEntries(db(), context_.rights, key);
     ASSERT_EQ(view.entries.size(), 4u);
     EXPECT_EQ(view.entries[0].text,
               "ΕΙΔΟΣ" + std::string(20, ' ') + std::string(8, ' ') + std::string(8, ' ') + "1 " + std::string(10, ' ') +
@@ -46,7 +46,7 @@ TEST_F(Documents, WithoutTotalsRowLineVatsAreRoundedBeforeSumming)
 
 TEST_F(Documents, EmptyDocumentShowsZeros)
 {
-    auto view = items::RefreshDocumentEntries(db(), key);
+    auto view = items::RefreshDocumentEntries(db(), context_.rights, key);
     EXPECT_EQ(view.pieces, "0");
     EXPECT_EQ(view.value, "0,00");
     EXPECT_EQ(view.vat, "0,00");
@@ -64,8 +64,8 @@ TEST_F(Documents, StoredTotalsAndOverwriteButtonBySameDayRule)
          {Case{stamp_, false, true}, Case{stamp_ - 1440, false, false}, Case{stamp_ - 1440, true, true}}) {
         db().execute("DELETE FROM Ajies_timologioy");
         addTotals(1234.5, 2, 0, c.stamp);
-        MaySeeHiddenKeys = c.privileged;
-        auto view = items::RefreshDocumentEntries(db(), key);
+        context_.rights.maySeeHiddenKeys = c.privileged;
+        auto view = items::RefreshDocumentEntries(db(), context_.rights, key);
         EXPECT_TRUE(view.hasTotalsRow);
         EXPECT_EQ(view.value, "1.234,50");
         EXPECT_EQ(view.pieces, ""); // "###,###" shows nothing for 0
@@ -73,7 +73,7 @@ TEST_F(Documents, StoredTotalsAndOverwriteButtonBySameDayRule)
         EXPECT_EQ(view.overwriteEnabled, std::optional<bool>(c.enabled));
     }
     db().execute("UPDATE Ajies_timologioy SET Synolo = NULL, Posothta = 7");
-    auto view = items::RefreshDocumentEntries(db(), key);
+    auto view = items::RefreshDocumentEntries(db(), context_.rights, key);
     EXPECT_EQ(view.value, "0");
     EXPECT_EQ(view.pieces, "7");
 }
@@ -85,25 +85,25 @@ TEST_F(Documents, OverwriteMakesOrUpdatesTheTotalsRow)
     f.totalValue = "1.000,00";
     f.totalVat = "240";
     messages_.answers = {MsgResult::No};
-    EXPECT_FALSE(items::OverwriteDocumentTotals(db(), f, messages_));
+    EXPECT_FALSE(items::OverwriteDocumentTotals(db(), context_.rights, f, messages_));
     EXPECT_EQ(value("SELECT COUNT(*) FROM Ajies_timologioy").toInt(), 0);
     EXPECT_EQ(messages_.last().text, "Να γίνει η αλλαγή των αξιών του τιμολογίου;");
 
-    EXPECT_TRUE(items::OverwriteDocumentTotals(db(), f, messages_));
+    EXPECT_TRUE(items::OverwriteDocumentTotals(db(), context_.rights, f, messages_));
     auto r = row("SELECT * FROM Ajies_timologioy");
     EXPECT_EQ(r["AA"].toInt(), 1);
     EXPECT_DOUBLE_EQ(r["Synolo"].toDouble(), 1000);
     EXPECT_DOUBLE_EQ(r["FPA"].toDouble(), 240);
     EXPECT_DOUBLE_EQ(r["Posothta"].toDouble(), 0);
-    EXPECT_EQ(items::RefreshDocumentEntries(db(), key).pieces, "");
+    EXPECT_EQ(items::RefreshDocumentEntries(db(), context_.rights, key).pieces, "");
 
     // A row written on another day is not overwritten by a user without the right.
     db().execute("UPDATE Ajies_timologioy SET AA_katasthmatos = ?, Posothta = 4", {stamp_ - 1440});
     f.totalValue = "5";
-    EXPECT_FALSE(items::OverwriteDocumentTotals(db(), f, messages_));
+    EXPECT_FALSE(items::OverwriteDocumentTotals(db(), context_.rights, f, messages_));
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
-    MaySeeHiddenKeys = true;
-    EXPECT_TRUE(items::OverwriteDocumentTotals(db(), f, messages_));
+    context_.rights.maySeeHiddenKeys = true;
+    EXPECT_TRUE(items::OverwriteDocumentTotals(db(), context_.rights, f, messages_));
     r = row("SELECT * FROM Ajies_timologioy");
     EXPECT_DOUBLE_EQ(r["Synolo"].toDouble(), 5);
     EXPECT_DOUBLE_EQ(r["Posothta"].toDouble(), 4);

@@ -273,12 +273,12 @@ TEST_F(MaintenanceWindowsTest, MenuWindowsOpenOnlyWithTheirRight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MayChangeStoreDetails = c.storeDetails;
-        MaySeeHiddenKeys = c.hiddenKeys;
-        std::unique_ptr<QDialog> code = items::CreateCodeChangeWindow(messages_, nullptr);
-        std::unique_ptr<QDialog> document = items::CreateSupplierDocumentChangeWindow(messages_, nullptr);
-        std::unique_ptr<QDialog> correction = items::CreateStockCorrectionWindow(messages_, nullptr);
-        std::unique_ptr<QDialog> minimum = items::CreateMinimumQuantitiesWindow(messages_, nullptr);
+        context_.rights.mayChangeStoreDetails = c.storeDetails;
+        context_.rights.maySeeHiddenKeys = c.hiddenKeys;
+        std::unique_ptr<QDialog> code = items::CreateCodeChangeWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> document = items::CreateSupplierDocumentChangeWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> correction = items::CreateStockCorrectionWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> minimum = items::CreateMinimumQuantitiesWindow(context_, messages_, nullptr);
         EXPECT_EQ(code != nullptr, c.codeChange);
         EXPECT_EQ(document != nullptr, c.others);
         EXPECT_EQ(correction != nullptr, c.others);

@@ -31,7 +31,7 @@ enum class Overwrite { Serial, SemicolonSerial, SecondSerial, Unchanged };
 
 struct WindowCase {
     const char* name;
-    std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+    std::function<std::unique_ptr<MasterFileWindow>(const WindowContext&, Messages&)> make;
     Boxes valid; // a complete entry
     const char* table;
     const char* mark; // the deletion mark's field
@@ -45,7 +45,7 @@ std::vector<WindowCase> windowCases()
 {
     return {
         {"DocumentTypes",
-         [](Messages& m) { return masters::makeDocumentTypesWindow(m); },
+         [](const WindowContext& c, Messages& m) { return masters::makeDocumentTypesWindow(c, m); },
          {{0, "1"}, {1, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ"}, {2, "Α"}, {3, "10"}},
          "Parastatika",
          "einaiDiagrameno",
@@ -54,7 +54,7 @@ std::vector<WindowCase> windowCases()
          "parastatika",
          true},
         {"Categories",
-         [](Messages& m) { return masters::makeProductCategoriesWindow(m); },
+         [](const WindowContext& c, Messages& m) { return masters::makeProductCategoriesWindow(c, m); },
          {{0, "12"}, {1, "ΒΙΒΛΙΑ"}},
          "Kathgories_proiontvn",
          "einaiDiagrameno",
@@ -63,7 +63,7 @@ std::vector<WindowCase> windowCases()
          "Ekdotes",
          false},
         {"Departments",
-         [](Messages& m) { return masters::makeDepartmentsWindow(m); },
+         [](const WindowContext& c, Messages& m) { return masters::makeDepartmentsWindow(c, m); },
          {{1, "ΠΕΡΙΟΔΙΚΑ"}, {2, "5"}},
          "kathgories_eidvn",
          "einaiDiagrameno",
@@ -72,7 +72,7 @@ std::vector<WindowCase> windowCases()
          "kathgories_eidvn",
          true},
         {"Suppliers",
-         [](Messages& m) { return masters::makeSuppliersWindow(m); },
+         [](const WindowContext& c, Messages& m) { return masters::makeSuppliersWindow(c, m); },
          {{1, "ΑΡΓΟΣ ΑΕ"}, {3, "ΛΕΩΦ. ΚΗΦΙΣΟΥ 1"}, {8, "094000000"}},
          "Promhueytes",
          "einaiSbhmeno",
@@ -83,7 +83,7 @@ std::vector<WindowCase> windowCases()
          "Promhueytes",
          true},
         {"Customers",
-         [](Messages& m) { return masters::makeCustomersWindow(m); },
+         [](const WindowContext& c, Messages& m) { return masters::makeCustomersWindow(c, m); },
          {{1, "ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {3, "ΕΡΜΟΥ 5"}, {6, "012345678"}},
          "Pelatologio",
          "einaiDiagrameno",
@@ -103,7 +103,7 @@ class MasterWindowsTest : public MastersTest, public ::testing::WithParamInterfa
 protected:
     std::unique_ptr<MasterFileWindow> open()
     {
-        auto w = GetParam().make(messages_);
+        auto w = GetParam().make(context_, messages_);
         w->show();
         return w;
     }
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, MasterWindowsTest, ::testing::ValuesIn(windowC
 
 struct CheckCase {
     const char* name;
-    std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+    std::function<std::unique_ptr<MasterFileWindow>(const WindowContext&, Messages&)> make;
     Boxes boxes;
     const char* text;
     const char* title;
@@ -354,7 +354,7 @@ class MasterChecksTest : public MastersTest, public ::testing::WithParamInterfac
 TEST_P(MasterChecksTest, FirstFailingCheckShowsItsMessageAndNothingIsWritten)
 {
     const CheckCase& c = GetParam();
-    auto w = c.make(messages_);
+    auto w = c.make(context_, messages_);
     for (const auto& [i, t] : c.boxes)
         type(*w, i, t);
     button(*w, 0)->click();
@@ -367,11 +367,11 @@ TEST_P(MasterChecksTest, FirstFailingCheckShowsItsMessageAndNothingIsWritten)
         EXPECT_EQ(box(*w, i)->text(), t);
 }
 
-const auto docs = [](Messages& m) { return masters::makeDocumentTypesWindow(m); };
-const auto cats = [](Messages& m) { return masters::makeProductCategoriesWindow(m); };
-const auto deps = [](Messages& m) { return masters::makeDepartmentsWindow(m); };
-const auto sups = [](Messages& m) { return masters::makeSuppliersWindow(m); };
-const auto custs = [](Messages& m) { return masters::makeCustomersWindow(m); };
+const auto docs = [](const WindowContext& c, Messages& m) { return masters::makeDocumentTypesWindow(c, m); };
+const auto cats = [](const WindowContext& c, Messages& m) { return masters::makeProductCategoriesWindow(c, m); };
+const auto deps = [](const WindowContext& c, Messages& m) { return masters::makeDepartmentsWindow(c, m); };
+const auto sups = [](const WindowContext& c, Messages& m) { return masters::makeSuppliersWindow(c, m); };
+const auto custs = [](const WindowContext& c, Messages& m) { return masters::makeCustomersWindow(c, m); };
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, MasterChecksTest,
@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MastersTest, DepartmentNumbersOneAndThirtyAreAcceptedAndListedByNumber)
 {
-    auto w = masters::makeDepartmentsWindow(messages_);
+    auto w = masters::makeDepartmentsWindow(context_, messages_);
     const std::pair<QString, QString> rowsToAdd[] = {{"ΖΩΑ", "30"}, {"ΑΛΦΑ", "10"}, {"ΜΕΣΟ", "2"}, {"ΠΡΩΤΟ", "1"}};
     for (const auto& [d, n] : rowsToAdd) {
         type(*w, 1, d);
@@ -496,7 +496,7 @@ TEST_F(MastersTest, DepartmentNumbersOneAndThirtyAreAcceptedAndListedByNumber)
 
 TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
 {
-    auto w = masters::makeDepartmentsWindow(messages_);
+    auto w = masters::makeDepartmentsWindow(context_, messages_);
     for (const auto& [d, n] : {std::pair{"ΤΥΠΟΣ", "4"}, std::pair{"ΒΙΒΛΙΑ", "7"}, std::pair{"ΔΩΡΑ", "9"}}) {
         type(*w, 1, d);
         type(*w, 2, n);
@@ -536,22 +536,22 @@ TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
 
 TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
 {
-    MaySeeHiddenKeys = false;
+    context_.rights.maySeeHiddenKeys = false;
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+        std::function<std::unique_ptr<MasterFileWindow>(const WindowContext&, Messages&)> make;
         bool modifyVisible;
     };
     for (const Case& c :
          {Case{"departments", deps, false}, Case{"documents", docs, true}, Case{"customers", custs, true},
           Case{"suppliers", sups, true}, Case{"categories", cats, true}}) {
-        auto w = c.make(messages_);
+        auto w = c.make(context_, messages_);
         w->show();
         EXPECT_FALSE(button(*w, 2)->isVisible()) << c.name;
         EXPECT_EQ(button(*w, 1)->isVisible(), c.modifyVisible) << c.name;
     }
-    MaySeeHiddenKeys = true;
-    auto w = masters::makeDepartmentsWindow(messages_);
+    context_.rights.maySeeHiddenKeys = true;
+    auto w = masters::makeDepartmentsWindow(context_, messages_);
     w->show();
     EXPECT_TRUE(button(*w, 1)->isVisible());
     EXPECT_TRUE(button(*w, 2)->isVisible());
@@ -562,7 +562,7 @@ TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
 
 TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSetAtInsertOnly)
 {
-    auto w = masters::makeDocumentTypesWindow(messages_);
+    auto w = masters::makeDocumentTypesWindow(context_, messages_);
     type(*w, 0, "7");
     type(*w, 1, "ΤΙΜΟΛΟΓΙΟ");
     type(*w, 2, "Β");
@@ -592,7 +592,7 @@ TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSet
 
 TEST_F(MastersTest, NextCodeButtonProposesZeroOnAnEmptyTableAndTheFollowingCodeAfter)
 {
-    auto w = masters::makeDocumentTypesWindow(messages_);
+    auto w = masters::makeDocumentTypesWindow(context_, messages_);
     button(*w, 4)->click();
     EXPECT_EQ(box(*w, 0)->text(), "0");
     for (const auto& [code, d] : {std::pair{"1", "Α"}, std::pair{"2", "Β"}}) {
@@ -611,7 +611,7 @@ TEST_F(MastersTest, NextCodeButtonProposesZeroOnAnEmptyTableAndTheFollowingCodeA
 
 TEST_F(MastersTest, CustomerCodeIsItsIdAndACustomerInUseIsNotDeleted)
 {
-    auto w = masters::makeCustomersWindow(messages_);
+    auto w = masters::makeCustomersWindow(context_, messages_);
     db().execute("UPDATE aa_auto SET pelatologio = 56");
     for (const auto& [n, afm] : {std::pair{"ΑΛΦΑ", "1"}, std::pair{"ΒΗΤΑ", "2"}, std::pair{"ΓΑΜΜΑ", "3"}}) {
         type(*w, 1, n);
@@ -642,7 +642,7 @@ TEST_F(MastersTest, CustomerDeleteWorksWhateverTheRetailCustomerSettingHolds)
         settings::deleteApplication("Zentara");
         if (setting)
             settings::save("Zentara", "Stoixeia", "PelathsLianikhs", setting);
-        auto w = masters::makeCustomersWindow(messages_);
+        auto w = masters::makeCustomersWindow(context_, messages_);
         type(*w, 1, "ΔΕΛΤΑ");
         type(*w, 6, "9");
         button(*w, 0)->click();
@@ -669,7 +669,7 @@ void keyIn(QWidget* w, const QString& text)
 
 TEST_F(MastersTest, CustomerTaxNumberAndPostcodeTakeDigitsOnly)
 {
-    auto w = masters::makeCustomersWindow(messages_);
+    auto w = masters::makeCustomersWindow(context_, messages_);
     w->show();
     keyIn(box(*w, 6), "12Α3");
     keyIn(box(*w, 5), "1234567");
@@ -683,7 +683,7 @@ TEST_F(MastersTest, CustomerTaxNumberAndPostcodeTakeDigitsOnly)
 
 TEST_F(MastersTest, SupplierWithLedgerOrItemRowsIsNotDeleted)
 {
-    auto w = masters::makeSuppliersWindow(messages_);
+    auto w = masters::makeSuppliersWindow(context_, messages_);
     for (const auto& [n, afm] : {std::pair{"Α", "1"}, std::pair{"Β", "2"}, std::pair{"Γ", "3"}}) {
         type(*w, 1, n);
         type(*w, 8, afm);
@@ -708,7 +708,7 @@ TEST_F(MastersTest, SupplierClearEmptiesTheHiddenCodeSoANewSupplierDoesNotInheri
 {
     db().execute(
         "INSERT INTO Promhueytes (einaiSbhmeno, AA, kvdikos, epvnymia, AFM) VALUES (0, 1, 'ΚΩΔ1', 'ΠΑΛΙΟΣ', '1')");
-    auto w = masters::makeSuppliersWindow(messages_);
+    auto w = masters::makeSuppliersWindow(context_, messages_);
     doubleClickEntry(*w, 0);
     EXPECT_EQ(box(*w, 0)->text(), "ΚΩΔ1");
     button(*w, 4)->click();
@@ -731,7 +731,7 @@ TEST_F(MastersTest, CopyPermitFlagIsZeroDuringTheActionAndOneAfterWhereTheWindow
     };
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+        std::function<std::unique_ptr<MasterFileWindow>(const WindowContext&, Messages&)> make;
         const char* during;
         const char* after;
     };
@@ -740,7 +740,7 @@ TEST_F(MastersTest, CopyPermitFlagIsZeroDuringTheActionAndOneAfterWhereTheWindow
                           Case{"customers", custs, "absent", "absent"}}) {
         settings::deleteApplication("Zentara");
         Spy spy;
-        auto w = c.make(spy);
+        auto w = c.make(context_, spy);
         button(*w, 0)->click(); // refused by a check: a box in the middle of the action
         ASSERT_EQ(spy.seen.size(), 1u) << c.name;
         EXPECT_EQ(spy.seen[0], c.during) << c.name;
@@ -748,7 +748,7 @@ TEST_F(MastersTest, CopyPermitFlagIsZeroDuringTheActionAndOneAfterWhereTheWindow
     }
     // F12 hides without the flag; the exit button writes it.
     settings::deleteApplication("Zentara");
-    auto w = masters::makeSuppliersWindow(messages_);
+    auto w = masters::makeSuppliersWindow(context_, messages_);
     w->show();
     QTest::keyClick(box(*w, 1), Qt::Key_F12);
     EXPECT_EQ(settings::get("Zentara", "Stoixeia", "FileCopyPermit", "absent"), "absent");
@@ -773,7 +773,7 @@ TEST_F(MastersTest, ClicksWhileAnActionRunsAreIgnored)
             return ScriptedMessages::show(r);
         }
     } intruder;
-    auto w = masters::makeCustomersWindow(intruder);
+    auto w = masters::makeCustomersWindow(context_, intruder);
     for (const auto& [n, afm] : {std::pair{"ΑΛΦΑ", "1"}, std::pair{"ΒΗΤΑ", "2"}}) {
         type(*w, 1, n);
         type(*w, 6, afm);
@@ -807,12 +807,12 @@ TEST_F(MastersTest, CaptionsComeFromZentaraIniOrTheBuiltInText)
     ini << "[Pelatologio]\r\nCaption=  Customers of the shop  \r\n[TmhmataTameiakhsMhxanhs]\r\nCaption=Departments\r\n";
     ini.close();
     struct Case {
-        std::function<std::unique_ptr<MasterFileWindow>(Messages&)> make;
+        std::function<std::unique_ptr<MasterFileWindow>(const WindowContext&, Messages&)> make;
         const char* caption;
     };
     for (const Case& c : {Case{custs, "Customers of the shop"}, Case{deps, "Departments"}, Case{docs, "Παραστατικά"},
                           Case{cats, "Κατηγορίες προϊόντων"}, Case{sups, "Προμηθευτές"}})
-        EXPECT_EQ(c.make(messages_)->windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(c.make(context_, messages_)->windowTitle().toStdString(), c.caption);
 }
 
 } // namespace

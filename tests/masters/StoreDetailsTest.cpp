@@ -56,6 +56,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
 {
     settings::save("Zentara", "Stoixeia", "SP300_Delay", "25");
     StoreDetailsState s;
+    s.rights = context_.rights;
     LoadStoreDetails(s);
     EXPECT_EQ(s.text[0], "0001");
     EXPECT_EQ(s.text[1], "ΠΡΑΚΤΟΡΕΙΟ");
@@ -92,7 +93,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
 TEST_F(StoreDetailsTest, WindowFitsTheLowestScreenTheProgramRunsOn)
 {
     // Start-up switches a lower screen to 1024 x 768; the exit button must stay reachable.
-    StoreDetailsWindow w(messages_);
+    StoreDetailsWindow w(context_, messages_);
     const QSize size = w.sizeHint();
     EXPECT_LE(size.height(), 738) << size.width() << "x" << size.height();
     EXPECT_LE(size.width(), 1024) << size.width() << "x" << size.height();
@@ -101,6 +102,7 @@ TEST_F(StoreDetailsTest, WindowFitsTheLowestScreenTheProgramRunsOn)
 TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
 {
     StoreDetailsState s;
+    s.rights = context_.rights;
     LoadStoreDetails(s);
     struct Case {
         const char* typed;
@@ -142,7 +144,7 @@ TEST_F(StoreDetailsTest, ClosingWithoutAStoreDeletesEverySettingAndDisablesTheMe
 {
     settings::save("Zentara", "Stoixeia", "SP300_Delay", "30");
     settings::save("Zentara", "Stoixeia", "EinaiToKentriko", "True");
-    StoreDetailsWindow w(messages_);
+    StoreDetailsWindow w(context_, messages_);
     box(w, 0)->setText("7");
     w.leaveBox(0);
     EXPECT_TRUE(button(w, 3)->isEnabled());
@@ -158,7 +160,7 @@ TEST_F(StoreDetailsTest, ClosingWithoutAStoreDeletesEverySettingAndDisablesTheMe
 
 TEST_F(StoreDetailsTest, ClosingWithAStoreWritesTheRowAndTheRegistry)
 {
-    StoreDetailsWindow w(messages_);
+    StoreDetailsWindow w(context_, messages_);
     box(w, 1)->setText("ΝΕΟ ΟΝΟΜΑ");
     box(w, 12)->setText("");
     box(w, 8)->setText("");
@@ -189,6 +191,7 @@ TEST_F(StoreDetailsTest, ClosingWithAStoreWritesTheRowAndTheRegistry)
 TEST_F(StoreDetailsTest, NumberBoxesTakeTheirValuesWhenLeft)
 {
     StoreDetailsState s;
+    s.rights = context_.rights;
     struct Case {
         int box;
         const char* typed;
@@ -205,6 +208,7 @@ TEST_F(StoreDetailsTest, NumberBoxesTakeTheirValuesWhenLeft)
 TEST_F(StoreDetailsTest, ANodeBeyondAByteKeepsTheFieldButReachesTheRegistry)
 {
     StoreDetailsState s;
+    s.rights = context_.rights;
     LoadStoreDetails(s);
     s.text[12] = "300";
     CloseStoreDetails(s);
@@ -214,7 +218,7 @@ TEST_F(StoreDetailsTest, ANodeBeyondAByteKeepsTheFieldButReachesTheRegistry)
 
 TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAndName)
 {
-    StoreDetailsWindow w(messages_);
+    StoreDetailsWindow w(context_, messages_);
     box(w, 0)->setText("2");
     w.leaveBox(0);
     EXPECT_EQ(box(w, 0)->text(), "0002");
@@ -251,7 +255,7 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
 
 TEST_F(StoreDetailsTest, LeavingTheCodeBoxForTheCreateButtonRunsBeforeTheClick)
 {
-    StoreDetailsWindow w(messages_);
+    StoreDetailsWindow w(context_, messages_);
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -294,6 +298,7 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
             std::filesystem::remove(install_->programDir() / "vastora.mdb");
         StoreDatabaseFile.clear();
         StoreDetailsState s;
+        s.rights = context_.rights;
         s.text[0] = c.code;
         s.text[1] = "ΟΝΟΜΑ";
         messages_.shown.clear();
@@ -313,8 +318,8 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
 
 TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)
 {
-    MayChangeStoreDetails = false;
-    StoreDetailsWindow w(messages_);
+    context_.rights.mayChangeStoreDetails = false;
+    StoreDetailsWindow w(context_, messages_);
     w.show();
     for (int f = 1; f <= 4; ++f)
         EXPECT_FALSE(w.findChild<QWidget*>(QString("Frame1_%1").arg(f))->isEnabled()) << f;
@@ -365,7 +370,7 @@ TEST_F(StoreDetailsTest, PrinterListIsChosenFromWithTheNormalPointer)
 {
     // The button's action holds the hourglass; the list it opens is for choosing.
     setPrinterSource([] { return std::vector<std::string>{"HP", "Epson LQ"}; });
-    StoreDetailsWindow w(messages_);
+    StoreDetailsWindow w(context_, messages_);
     w.show();
     bool hourglassOverList = true;
     bool listOpened = false;

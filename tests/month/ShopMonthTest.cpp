@@ -401,7 +401,8 @@ protected:
     {
         for (int t = 0; t < 2; ++t) {
             tillDbs_.push_back(Database::open(install_->programDir() / "0001.mdb"));
-            tills_.push_back(std::make_unique<sales::SalesSession>(*tillDbs_.back(), build_->messages()));
+            tills_.push_back(
+                std::make_unique<sales::SalesSession>(*tillDbs_.back(), build_->context(), build_->messages()));
             tills_.back()->loadLists();
         }
         const char* users[2] = {"ΜΑΡΙΑ", "ΓΙΑΝΝΗΣ"};

@@ -4,6 +4,7 @@
 // current, the press department and commission settings, scripted message boxes.
 #include "common/Counters.h"
 #include "common/SharedState.h"
+#include "common/WindowContext.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -69,6 +70,7 @@ protected:
     std::unique_ptr<Database> db_;
     int64_t argos_ = 0, europe_ = 0; // the two publishers
     ScriptedMessages messages_;
+    WindowContext context_; // no rights until a test gives them
 };
 
 } // namespace kiostra::test

@@ -67,20 +67,20 @@ TEST_F(PublishersTest, InsertDrawsTheCounterAndRefusesDuplicates)
 
 TEST_F(PublishersTest, DeleteOnlyForThePrivilegedAndOnlyWhenNoNoteNamesIt)
 {
-    MaySeeHiddenKeys = false;
-    EXPECT_EQ(DeletePublisher(db(), europe_, messages_), Outcome::Refused);
+    context_.rights.maySeeHiddenKeys = false;
+    EXPECT_EQ(DeletePublisher(db(), context_.rights, europe_, messages_), Outcome::Refused);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = ?", {europe_}), 0);
 
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     // A deleted return note still names ΑΡΓΟΣ.
     db().execute("INSERT INTO Parastatiko_paralabhs (AA, einaiDiagrameno, aa_ekdoth, eidos_parastatikoy)"
                  " VALUES (1, 5, ?, 1)",
                  {argos_});
-    EXPECT_EQ(DeletePublisher(db(), argos_, messages_), Outcome::Refused);
+    EXPECT_EQ(DeletePublisher(db(), context_.rights, argos_, messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, " Ο εκδότης χρησιμοποιείτε και δεν μπορεί να διαγραφεί");
 
     messages_.answers = {MsgResult::Ok};
-    EXPECT_EQ(DeletePublisher(db(), europe_, messages_), Outcome::Done);
+    EXPECT_EQ(DeletePublisher(db(), context_.rights, europe_, messages_), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή του Εκδότη;");
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = ?", {europe_}), 57);
     EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
@@ -92,8 +92,8 @@ TEST_F(PublishersTest, DeleteOnlyForThePrivilegedAndOnlyWhenNoNoteNamesIt)
 TEST_F(PublishersTest, WindowShowsDeleteOnlyToThePrivilegedUser)
 {
     for (bool privileged : {false, true}) {
-        MaySeeHiddenKeys = privileged;
-        auto w = MakePublishersWindow(messages_);
+        context_.rights.maySeeHiddenKeys = privileged;
+        auto w = MakePublishersWindow(context_, messages_);
         EXPECT_EQ(w->command(masters::masterCmd::Delete)->isVisibleTo(w.get()), privileged);
         ASSERT_EQ(w->list()->count(), 2);
         EXPECT_EQ(w->list()->item(0)->text(), "ΑΡΓΟΣ");
@@ -105,7 +105,7 @@ TEST_F(PublishersTest, WindowShowsDeleteOnlyToThePrivilegedUser)
         emit w->list()->itemDoubleClicked(item);
         EXPECT_TRUE(w->command(masters::masterCmd::Modify)->isEnabled());
     }
-    auto w = MakePublishersWindow(messages_);
+    auto w = MakePublishersWindow(context_, messages_);
     w->text(1)->setText("ΝΕΟΣ");
     w->command(masters::masterCmd::Insert)->click();
     EXPECT_EQ(w->list()->count(), 3);
@@ -182,7 +182,7 @@ TEST_F(PublicationsTest, ListSearchAndCodeMask)
 
 TEST_F(PublicationsTest, ListCarriesItsColumnHeadingAboveIt)
 {
-    auto w = MakePublicationsWindow(messages_);
+    auto w = MakePublicationsWindow(context_, messages_);
     w->show();
     auto* heading = w->findChild<QLabel*>("Label1_1");
     ASSERT_NE(heading, nullptr);
@@ -197,7 +197,7 @@ TEST_F(PublicationsTest, ListCarriesItsColumnHeadingAboveIt)
 
 TEST_F(PublicationsTest, WindowFillsBarcodesAndEmptiesItsEntryAfterAnInsert)
 {
-    auto w = MakePublicationsWindow(messages_);
+    auto w = MakePublicationsWindow(context_, messages_);
     w->show();
     QApplication::setActiveWindow(w.get());
     EXPECT_EQ(w->list()->count(), 3);

@@ -211,10 +211,10 @@ TEST_F(ReceiptLineTest, FailedInsertLeavesNoOrphanItem)
 
 TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
 {
-    MaySeeHiddenKeys = false;
+    context_.rights.maySeeHiddenKeys = false;
     const AddedLine a = add("1234-05032005-1", "10", "0");
     const std::string code = a.itemCode;
-    ChosenLine chosen = ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_);
+    ChosenLine chosen = ChooseReceiptLine(db(), context_.rights, a.stored.lineAa, 0, messages_);
     EXPECT_EQ(chosen.mode, ChangeMode::Full); // stamped today, stock unmoved
     EXPECT_TRUE(messages_.shown.empty());
 
@@ -222,7 +222,7 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     b.commission = "";
     b.price = "1,80";
     messages_.answers = {MsgResult::Yes};
-    auto df = ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::Full, {10, 0}, b, messages_);
+    auto df = ModifyReceiptLine(db(), context_.rights, a.stored.lineAa, ChangeMode::Full, {10, 0}, b, messages_);
     ASSERT_TRUE(df.written);
     EXPECT_EQ(df.df, -1);
     EXPECT_EQ(count("SELECT posothta FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 12);
@@ -235,16 +235,16 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
     // A sale of one copy moves the stock: only copies may be added now, after a Yes.
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = synolo_posothtas - 1");
     messages_.answers = {MsgResult::No};
-    EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, -1, messages_).mode, ChangeMode::None);
+    EXPECT_EQ(ChooseReceiptLine(db(), context_.rights, a.stored.lineAa, -1, messages_).mode, ChangeMode::None);
     EXPECT_EQ(messages_.last().text,
               "Το είδος έχει κινηθεί και δεν μπορεί να γίνει η μεταβολή\rΘέλετε να γίνει αύξηση τις ποσότητας;");
     EXPECT_EQ(messages_.last().defaultButton, 2);
     messages_.answers = {MsgResult::Yes};
-    EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, -1, messages_).mode, ChangeMode::IncreaseOnly);
+    EXPECT_EQ(ChooseReceiptLine(db(), context_.rights, a.stored.lineAa, -1, messages_).mode, ChangeMode::IncreaseOnly);
 
     LineBoxes more = line("1234-05032005-1", "5", "7");
     messages_.answers = {MsgResult::Yes};
-    df = ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::IncreaseOnly, {12, -1}, more, messages_);
+    df = ModifyReceiptLine(db(), context_.rights, a.stored.lineAa, ChangeMode::IncreaseOnly, {12, -1}, more, messages_);
     ASSERT_TRUE(df.written);
     EXPECT_EQ(df.df, -1); // ΔΦ stays
     EXPECT_EQ(count("SELECT posothta FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 17);
@@ -253,18 +253,19 @@ TEST_F(ReceiptLineTest, FullChangeAndIncreaseOnly)
 
     // A full change is refused inside the operation once the stock has moved.
     messages_.answers = {MsgResult::Yes};
-    EXPECT_FALSE(ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::Full, {17, -1}, b, messages_).written);
+    EXPECT_FALSE(
+        ModifyReceiptLine(db(), context_.rights, a.stored.lineAa, ChangeMode::Full, {17, -1}, b, messages_).written);
     EXPECT_EQ(stock(code), 15);
 }
 
 TEST_F(ReceiptLineTest, SameDayRuleForAUserWithoutTheHiddenKeysRight)
 {
-    MaySeeHiddenKeys = false;
+    context_.rights.maySeeHiddenKeys = false;
     const AddedLine a = add("1234-05032005-1", "10", "0");
     // Stamped yesterday, stock unmoved: the information question, Yes by default.
     db().execute("UPDATE Eidos SET AA_katasthmatos = ?", {ComputeMinuteStamp(kNow.addDays(-1))});
     messages_.answers = {MsgResult::Yes};
-    EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_).mode, ChangeMode::IncreaseOnly);
+    EXPECT_EQ(ChooseReceiptLine(db(), context_.rights, a.stored.lineAa, 0, messages_).mode, ChangeMode::IncreaseOnly);
     EXPECT_EQ(messages_.last().text,
               "Δεν έχετε το δικαίωμα μεταβολής στοιχείων.\rΤο δελτίο έχει καταχωρηθεί με "
               "διαφορετική ημερομηνία\rΘέλετε να αυξήσετε τη ποσότητα;");
@@ -272,32 +273,32 @@ TEST_F(ReceiptLineTest, SameDayRuleForAUserWithoutTheHiddenKeysRight)
     EXPECT_EQ(messages_.last().defaultButton, 1);
     // Deletion is refused inside the operation as well.
     messages_.answers = {MsgResult::Yes};
-    EXPECT_FALSE(DeleteReceiptLine(db(), a.stored.lineAa, {10, 0}, messages_).written);
+    EXPECT_FALSE(DeleteReceiptLine(db(), context_.rights, a.stored.lineAa, {10, 0}, messages_).written);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 0);
 
     // An increase of 0 today stamps the item again: the full change is back.
     messages_.answers = {MsgResult::Yes};
-    ASSERT_TRUE(ModifyReceiptLine(db(), a.stored.lineAa, ChangeMode::IncreaseOnly, {10, 0},
+    ASSERT_TRUE(ModifyReceiptLine(db(), context_.rights, a.stored.lineAa, ChangeMode::IncreaseOnly, {10, 0},
                                   line("1234-05032005-1", "0", "0"), messages_)
                     .written);
-    EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_).mode, ChangeMode::Full);
+    EXPECT_EQ(ChooseReceiptLine(db(), context_.rights, a.stored.lineAa, 0, messages_).mode, ChangeMode::Full);
 
     // The privileged user changes anything.
     db().execute("UPDATE Eidos SET AA_katasthmatos = ?", {ComputeMinuteStamp(kNow.addDays(-5))});
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 1");
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     messages_.shown.clear();
-    EXPECT_EQ(ChooseReceiptLine(db(), a.stored.lineAa, 0, messages_).mode, ChangeMode::Full);
+    EXPECT_EQ(ChooseReceiptLine(db(), context_.rights, a.stored.lineAa, 0, messages_).mode, ChangeMode::Full);
     EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ReceiptLineTest, DeletionSoftDeletesAndGivesTheStockBack)
 {
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     const AddedLine a = add("1234-05032005-1", "10", "2");
     const std::string code = a.itemCode;
     messages_.answers = {MsgResult::Yes};
-    ASSERT_TRUE(DeleteReceiptLine(db(), a.stored.lineAa, {10, 2}, messages_).written);
+    ASSERT_TRUE(DeleteReceiptLine(db(), context_.rights, a.stored.lineAa, {10, 2}, messages_).written);
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidos WHERE AA = ?", {a.stored.itemAa}), 57);
     EXPECT_EQ(value("SELECT Kvdikos FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toText(), ";57");
     EXPECT_EQ(value("SELECT Kvdikos_ekdoshs FROM Eidos WHERE AA = ?", {a.stored.itemAa}).toText(), ";57");
@@ -314,7 +315,7 @@ TEST_F(ReceiptLineTest, DeletionSoftDeletesAndGivesTheStockBack)
 
 TEST_F(ReceiptLineTest, DeletionRefusals)
 {
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     const AddedLine returned = add("1234-05032005-1", "10", "0");
     const AddedLine sold = add("1234-06032005-1", "10", "0");
     db().execute("UPDATE Eidos SET Exei_epistraffei = -1 WHERE AA = ?", {returned.stored.itemAa});
@@ -327,7 +328,7 @@ TEST_F(ReceiptLineTest, DeletionRefusals)
     };
     for (const auto& [lineAa, text] : cases) {
         messages_.answers = {MsgResult::Yes};
-        EXPECT_FALSE(DeleteReceiptLine(db(), lineAa, {10, 0}, messages_).written);
+        EXPECT_FALSE(DeleteReceiptLine(db(), context_.rights, lineAa, {10, 0}, messages_).written);
         EXPECT_EQ(messages_.last().text, text);
         EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     }

@@ -26,7 +26,7 @@ class ReceiptWindowTest : public PressTest {
 protected:
     std::unique_ptr<ReceiptWindow> open()
     {
-        auto w = std::make_unique<ReceiptWindow>(messages_);
+        auto w = std::make_unique<ReceiptWindow>(context_, messages_);
         w->show();
         QApplication::setActiveWindow(w.get());
         return w;
@@ -77,14 +77,14 @@ TEST_F(ReceiptWindowTest, RefusesToShowWithoutPressDepartmentAndStartsNothingWit
 {
     settings::save("Zentara", "Stoixeia", "kathgoria", "");
     {
-        ReceiptWindow w(messages_);
+        ReceiptWindow w(context_, messages_);
         EXPECT_FALSE(w.canShow());
         EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει σε πίο τμήμα της ταμειακής μηχανής ανηκούν τα περιοδικά");
         EXPECT_EQ(messages_.last().title, "Σοβαρή παράληψη");
     }
     settings::save("Zentara", "Stoixeia", "kathgoria", "7");
     db().execute("UPDATE Ekdotes SET einaiDiagrameno = 3");
-    ReceiptWindow w(messages_);
+    ReceiptWindow w(context_, messages_);
     EXPECT_TRUE(w.canShow());
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει εκδότες");
     EXPECT_FALSE(w.command(cmd::Start)->isEnabled());
@@ -215,7 +215,7 @@ TEST_F(ReceiptWindowTest, ReceiptItemFinderWritesTheItemCode)
 
 TEST_F(ReceiptWindowTest, DoubleClickChangeAndDeleteThroughTheWindow)
 {
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     auto w = open();
     start(*w);
     typeAndLeave(*w, box::IssueCode, "1234-05032005-1", box::IssueDescription);
@@ -279,7 +279,7 @@ TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
         ASSERT_EQ(stock(c.issueCode), 1200);
         switch (c.then) {
         case Then::Change:
-            MaySeeHiddenKeys = true;
+            context_.rights.maySeeHiddenKeys = true;
             w->chooseRow(row);
             ASSERT_EQ(w->changeMode(), ChangeMode::Full);
             EXPECT_EQ(w->text(box::Quantity)->text(), "1.200");
@@ -289,7 +289,7 @@ TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
             break;
         case Then::Increase:
             // Received on another day: a user without the right may only add copies.
-            MaySeeHiddenKeys = false;
+            context_.rights.maySeeHiddenKeys = false;
             db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE Kvdikos_ekdoshs = ?",
                          {ComputeMinuteStamp(kNow.addDays(-1)), c.issueCode});
             messages_.answers = {MsgResult::Yes};
@@ -319,7 +319,7 @@ TEST_F(ReceiptWindowTest, ChangeOrDeletionFromAnOutOfDateScreenIsRefusedAndTheNo
 {
     // Two windows on the one store file, each on its own connection, show the same line. The
     // first acts on it while the second still shows it as it was when chosen there.
-    MaySeeHiddenKeys = true;
+    context_.rights.maySeeHiddenKeys = true;
     auto first = open();
     start(*first);
     typeAndLeave(*first, box::IssueCode, "1234-05032005-1", box::IssueDescription);

@@ -141,7 +141,7 @@ TEST_F(ReturnNotePrintTest, WindowSitsTopLeftWithItsOwnMenus)
 
 TEST_F(ReturnNotePrintTest, PrintButtonAsksAndShowsTheNoteOfTheWindow)
 {
-    press::ReturnsWindow window(messages);
+    press::ReturnsWindow window(context, messages);
     std::vector<std::string> rows;
     window.previewFactory = [] { return std::make_unique<RecordingPreview>(); };
     window.runModal = [&](QDialog& d) {

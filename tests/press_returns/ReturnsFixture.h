@@ -4,6 +4,7 @@
 // stock rows), the clock fixed on 2/5/2024.
 #include "common/Counters.h"
 #include "common/SharedState.h"
+#include "common/WindowContext.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -96,6 +97,7 @@ protected:
 
     TempInstall install;
     ScriptedMessages messages;
+    WindowContext context; // no rights until a test gives them
     std::unique_ptr<Database> db;
 };
 

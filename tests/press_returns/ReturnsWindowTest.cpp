@@ -27,7 +27,7 @@ class ReturnsWindowTest : public ReturnsTest {
 protected:
     void open()
     {
-        window = std::make_unique<ReturnsWindow>(messages);
+        window = std::make_unique<ReturnsWindow>(context, messages);
         window->show();
         window->activateWindow();
         (void)QTest::qWaitForWindowActive(window.get(), 500);
@@ -344,7 +344,7 @@ TEST_F(ReturnsWindowTest, ChangeOrDeletionFromAnOutOfDateScreenIsRefusedAndTheNo
     open();
     startNote57();
     returnCopies("0123-05032005-1", "5");
-    ReturnsWindow second(messages);
+    ReturnsWindow second(context, messages);
     second.publisher()->setCurrentIndex(second.publisher()->findText("ΑΡΓΟΣ"));
     second.text1(box::Number)->setText("57");
     second.text1(box::Date)->setText("03/05/2024");
@@ -411,7 +411,7 @@ TEST_F(ReturnsWindowTest, PickFollowsTheSameDayRule)
         bool picked;
     };
     for (const Case c : {Case{false, false}, Case{true, true}}) {
-        MaySeeHiddenKeys = c.privileged;
+        context.rights.maySeeHiddenKeys = c.privileged;
         messages.shown.clear();
         window->chooseRow(1);
         window->pickRow(1);

@@ -44,7 +44,7 @@ protected:
 
         Outcome out;
         {
-            sales::SalesWindow w(messages);
+            sales::SalesWindow w(context, messages);
             w.registerTiming.sp300LinePauseMs = 5;
             w.paymentPrompt = [](const std::string&) {
                 PaymentMode = 0;

@@ -27,9 +27,10 @@ int main(int argc, char** argv)
     CurrentStoreCode = 1234;
     EuroRate = 340.75;
     CurrentMinuteStamp = 13654321;
-    CurrentUserName = "ΠΑΙΔΙ";
+    WindowContext context;
+    context.userName = "ΠΑΙΔΙ";
     ScriptedMessages messages;
-    sales::SalesSession s(*db, messages);
+    sales::SalesSession s(*db, context, messages);
     s.loadLists();
     std::printf("ready\n");
     std::fflush(stdout);

@@ -29,7 +29,7 @@ TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
     set("TyPosTameiakhsMhxanhs", "1");
     set("UyraTameiakhs", "1");
 
-    sales::SalesWindow w(messages);
+    sales::SalesWindow w(context, messages);
     w.registerTiming.sp300LinePauseMs = 5;
     w.paymentPrompt = [](const std::string&) {
         PaymentMode = 2;
@@ -73,7 +73,7 @@ TEST_F(SalesTest, RegisterFailureKeepsTheStoredDocument)
     set("YparxeiTameiakh", "0");
     set("TyPosTameiakhsMhxanhs", "1");
     set("UyraTameiakhs", "1");
-    sales::SalesWindow w(messages);
+    sales::SalesWindow w(context, messages);
     w.registerTiming.sp300LinePauseMs = 5;
     w.registerTiming.sp300StatusMs = w.registerTiming.sp300OpenMs = w.registerTiming.sp300SellMs = 150;
     w.registerTiming.sp300CloseMs = w.registerTiming.sp300PrinterStatusMs = 150;

@@ -2,6 +2,7 @@
 // A small store for the point of sale: three document types, a retail customer, a handful of
 // items with their stock, and the settings of a till without a register.
 #include "common/SharedState.h"
+#include "common/WindowContext.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -58,7 +59,7 @@ protected:
         EuroRate = 340.75;
         EuroMode = 2;
         CurrentMinuteStamp = 13654321;
-        CurrentUserName = "ΤΑΜΙΑΣ";
+        context.userName = "ΤΑΜΙΑΣ";
         set("ParastatikoTameiakhs", "1");
         set("PelathsLianikhs", "1");
         set("YparxeiTameiakh", "-1");
@@ -75,6 +76,7 @@ protected:
 
     TempInstall install;
     ScriptedMessages messages;
+    WindowContext context; // the cashier, without rights until a test gives them
     std::unique_ptr<Database> db;
 };
 

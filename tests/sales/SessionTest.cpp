@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         SalesTest::SetUp();
-        s = std::make_unique<sales::SalesSession>(*db, messages);
+        s = std::make_unique<sales::SalesSession>(*db, context, messages);
         s->loadLists();
         s->reset();
     }
@@ -192,7 +192,7 @@ TEST_F(Session, StockReadoutCountsTheLinesOfTheCode)
 
 TEST_F(Session, EditedLineTotalBecomesThePriceOfOnePiece)
 {
-    MaySeeHiddenKeys = true;
+    context.rights.maySeeHiddenKeys = true;
     sell("A1", "2");
     s->cellEdited(1, Total, "30");
     EXPECT_DOUBLE_EQ(db->scalar("SELECT timh_pvlhshs FROM Eidos WHERE AA = 11")->toDouble(), 15.0);
@@ -223,7 +223,7 @@ TEST_F(Session, EditRightsOfTheColumns)
         EXPECT_FALSE(s->editAllowed(1, c)) << c;
     EXPECT_FALSE(s->editAllowed(1, Total));
     EXPECT_TRUE(s->editAllowed(2, Total)); // open-price line
-    MaySeeHiddenKeys = true;
+    context.rights.maySeeHiddenKeys = true;
     EXPECT_TRUE(s->editAllowed(1, Total));
     EXPECT_EQ(s->allowedRow(2, 4), 2); // not below an empty line
     EXPECT_EQ(s->allowedRow(1, 2), 2);
@@ -303,7 +303,7 @@ TEST_F(Session, ValidationShowsTheFirstFailingCheck)
         EXPECT_EQ(messages.last().title, c.title) << c.what;
     }
     // The privileged user may date a document otherwise.
-    MaySeeHiddenKeys = true;
+    context.rights.maySeeHiddenKeys = true;
     s->reset();
     sell("A1");
     s->boxes[2] = "01/01/2020";
@@ -455,7 +455,7 @@ TEST_F(Session, FailedStoreKeepsNothingAndTheLines)
 TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
 {
     auto other = Database::open(install.programDir() / "1234.mdb");
-    sales::SalesSession second(*other, messages);
+    sales::SalesSession second(*other, context, messages);
     second.loadLists();
     second.reset();
     sell("A1");
@@ -473,7 +473,7 @@ TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
 TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
 {
     auto other = Database::open(install.programDir() / "1234.mdb");
-    sales::SalesSession second(*other, messages);
+    sales::SalesSession second(*other, context, messages);
     second.loadLists();
     second.reset();
     second.cellEdited(1, Code, "A1");
@@ -558,7 +558,7 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
 // document or one dated another day never moves it back.
 TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
 {
-    MaySeeHiddenKeys = true; // may date a new document
+    context.rights.maySeeHiddenKeys = true; // may date a new document
     const QDate today = QDate::currentDate();
     struct Case {
         bool change;

@@ -28,7 +28,7 @@ protected:
     {
         SalesTest::SetUp();
         sales::setMainTimerPause([this](bool on) { pauses.push_back(on); });
-        w = std::make_unique<sales::SalesWindow>(messages);
+        w = std::make_unique<sales::SalesWindow>(context, messages);
         w->paymentPrompt = [this](const std::string& total) {
             prompted.push_back(total);
             return answer;
@@ -391,7 +391,7 @@ TEST_F(SalesTest, RegisterSettingsDecideStoringWithoutPrinting)
         set("EinaiToKentriko", c.central);
         set("TyPosTameiakhsMhxanhs", c.model);
         messages.shown.clear();
-        sales::SalesWindow w(messages);
+        sales::SalesWindow w(context, messages);
         ASSERT_TRUE(w.load());
         auto* box = w.findChild<QCheckBox*>("SSCheck1_0");
         EXPECT_TRUE(box->isChecked()) << c.model;

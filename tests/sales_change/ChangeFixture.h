@@ -2,6 +2,7 @@
 // A small store for the drawer, the finders and the change of documents: the three kinds of
 // document type, two customers, goods, press items and their stock.
 #include "common/SharedState.h"
+#include "common/WindowContext.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -62,7 +63,7 @@ protected:
         EuroRate = 340.75;
         EuroMode = 2;
         CurrentMinuteStamp = 13654321;
-        CurrentUserName = "ΤΑΜΙΑΣ";
+        context.userName = "ΤΑΜΙΑΣ";
         for (const auto& [k, v] : {std::pair{"ParastatikoTameiakhs", "1"},
                                    {"PelathsLianikhs", "1"},
                                    {"YparxeiTameiakh", "-1"},
@@ -102,6 +103,7 @@ protected:
 
     TempInstall install;
     ScriptedMessages messages;
+    WindowContext context; // the cashier, without rights
     std::unique_ptr<Database> db;
 };
 

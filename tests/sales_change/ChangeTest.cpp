@@ -30,7 +30,7 @@ protected:
         addLine(202, 50, 12, "B2", "ΣΤΥΛΟ", 7, 24, 1.613, 14.00, 1); // replaced earlier: not copied
         db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
         db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 4 WHERE Kvdikos_eidoys = 'B2'");
-        session = std::make_unique<SalesSession>(*db, messages);
+        session = std::make_unique<SalesSession>(*db, context, messages);
         session->loadLists();
         session->reset();
         session->print = [this](const IssuedDocument&) { ++printed; };

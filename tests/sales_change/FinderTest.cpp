@@ -522,7 +522,7 @@ TEST_F(FinderWindowTest, DescriptionFinderTypesCapitalsAndSearchesAfterTheDelay)
 
 TEST_F(FinderWindowTest, SessionFinderHookLandsTheChoiceInTheSalesGrid)
 {
-    SalesSession session(*db, messages);
+    SalesSession session(*db, context, messages);
     session.loadLists();
     session.reset();
     ItemFinders finders(*db, messages);

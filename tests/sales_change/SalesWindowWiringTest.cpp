@@ -32,7 +32,7 @@ protected:
     {
         ChangeStoreTest::SetUp();
         setMainTimerPause([this](bool on) { pauses.push_back(on); });
-        w = std::make_unique<SalesWindow>(messages);
+        w = std::make_unique<SalesWindow>(context, messages);
         w->paymentPrompt = [this](const std::string&) {
             ++prompted;
             return int16_t(-1);

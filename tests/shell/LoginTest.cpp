@@ -80,10 +80,10 @@ TEST_F(LoginTest, SuccessfulLoginSetsTheUserAndRights)
     addTestUser(*users, "ABC", "PASS1", {true, false, true});
     shell::LoginSession session(*users);
     EXPECT_EQ(session.attempt(messages, "abc", "pass1"), LoginResult::LoggedIn);
-    EXPECT_EQ(CurrentUserName, "ABC");
-    EXPECT_TRUE(MayChangeStoreDetails);
-    EXPECT_FALSE(MaySeeAllReports);
-    EXPECT_TRUE(MaySeeHiddenKeys);
+    EXPECT_EQ(session.loggedIn().userName, "ABC");
+    EXPECT_TRUE(session.loggedIn().rights.mayChangeStoreDetails);
+    EXPECT_FALSE(session.loggedIn().rights.maySeeAllReports);
+    EXPECT_TRUE(session.loggedIn().rights.maySeeHiddenKeys);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(LoginTest, MissingCredentialKeyIsReportedAndNotCounted)
     EXPECT_EQ(session.failures(), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text, MissingCredentialKey().what());
-    EXPECT_TRUE(CurrentUserName.empty());
+    EXPECT_TRUE(session.loggedIn().userName.empty());
 }
 
 TEST_F(LoginTest, NoAdministratorSettingsOpenNothing)
@@ -166,7 +166,7 @@ TEST_F(LoginTest, FourWrongLoginsEndTheProgram)
         EXPECT_EQ(name->text(), "ABC"); // the boxes keep their text
     }
     EXPECT_EQ(window.result(), QDialog::Rejected);
-    EXPECT_TRUE(CurrentUserName.empty());
+    EXPECT_TRUE(window.loggedIn().userName.empty());
 }
 
 // A cashier with no mouse: name, Enter, password, Enter (onto the check button), Enter.
@@ -191,7 +191,7 @@ TEST_F(LoginTest, LogsInWithTheKeyboardAndEnterOnly)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(CurrentUserName, "ABC");
+    EXPECT_EQ(window.loggedIn().userName, "ABC");
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -210,7 +210,7 @@ TEST_F(LoginTest, FailuresOutliveTheProgramAndMakeTheNameWait)
     messages.shown.clear();
     shell::LoginSession next(*users); // the next start
     EXPECT_EQ(next.attempt(messages, "ABC", "PASS1"), LoginResult::Failed);
-    EXPECT_TRUE(CurrentUserName.empty());
+    EXPECT_TRUE(next.loggedIn().userName.empty());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text.rfind("Εχουν γίνει πολλές λάθος προσπάθειες με αυτό το όνομα.", 0), 0u)
         << messages.last().text;
@@ -350,7 +350,7 @@ TEST_F(LoginTest, ThirdFailureThenRightPasswordLogsIn)
     window.checkLogin();
     EXPECT_FALSE(window.endProgram());
     EXPECT_EQ(window.result(), QDialog::Accepted);
-    EXPECT_EQ(CurrentUserName, "ABC");
+    EXPECT_EQ(window.loggedIn().userName, "ABC");
 }
 
 class MaintenanceTest : public LoginTest {

@@ -49,7 +49,7 @@ protected:
     MainWindow& load(const std::string& user, const UserRights& rights, bool expectLoaded = true)
     {
         logIn(user, rights);
-        window = std::make_unique<MainWindow>(messages);
+        window = std::make_unique<MainWindow>(context, messages);
         window->setEndProgram([this] { ++ends; });
         EXPECT_EQ(window->load(), expectLoaded);
         return *window;
@@ -58,10 +58,11 @@ protected:
     void registerCounter(const std::string& name)
     {
         registered.push_back(name);
-        shell::registerWindow(name, [this, name](Messages&, QWidget*) -> std::unique_ptr<QWidget> {
-            ++opened[name];
-            return nullptr;
-        });
+        shell::registerWindow(name,
+                              [this, name](const WindowContext&, Messages&, QWidget*) -> std::unique_ptr<QWidget> {
+                                  ++opened[name];
+                                  return nullptr;
+                              });
     }
     bool visible(const char* id) { return window->item(id)->isVisible(); }
     bool enabled(const char* id) { return window->item(id)->isEnabled(); }
@@ -137,16 +138,17 @@ TEST_F(MainWindowTest, FirstStartLeadsTheRightfulUserToTheStoreDetails)
     settings::deleteApplication("Zentara");
     registered.push_back("StoixeiaKatasthmatos");
     int shown = 0;
-    shell::registerWindow("StoixeiaKatasthmatos", [&](Messages&, QWidget* parent) -> std::unique_ptr<QWidget> {
-        ++shown;
-        auto details = std::make_unique<QDialog>(parent);
-        // The details window is where the first store gets its code.
-        QTimer::singleShot(0, details.get(), [d = details.get()] {
-            settings::save("Zentara", "Stoixeia", "Kvdikos", "0001");
-            d->accept();
-        });
-        return details;
-    });
+    shell::registerWindow("StoixeiaKatasthmatos",
+                          [&](const WindowContext&, Messages&, QWidget* parent) -> std::unique_ptr<QWidget> {
+                              ++shown;
+                              auto details = std::make_unique<QDialog>(parent);
+                              // The details window is where the first store gets its code.
+                              QTimer::singleShot(0, details.get(), [d = details.get()] {
+                                  settings::save("Zentara", "Stoixeia", "Kvdikos", "0001");
+                                  d->accept();
+                              });
+                              return details;
+                          });
     load("ANNA", {true, false, true});
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(messages.shown.empty());
@@ -237,7 +239,7 @@ TEST_F(MainWindowTest, BusyStoreCanBeTriedAgain)
     release.holder = &holder;
     release.answers = {MsgResult::Retry};
     logIn("ANNA", {true, true, true});
-    window = std::make_unique<MainWindow>(release);
+    window = std::make_unique<MainWindow>(context, release);
     EXPECT_TRUE(window->load());
     EXPECT_EQ(release.shown.size(), 1u);
     EXPECT_EQ(window->windowTitle().toStdString(), kStoreCaption);
@@ -307,7 +309,8 @@ TEST_F(MainWindowTest, EntriesWithoutTheirWindowAreDisabled)
     EXPECT_EQ(window->item("kin(50)")->shortcut(), QKeySequence("Ctrl+U"));
 }
 
-// A window the menu opens gets the main window's message service and lives as long as its
+// A window the menu opens gets the main window's message service and context (the one the
+// login made, not a copy, so that it sees the values of the moment) and lives as long as its
 // kind says: a modal one until it closes; a modeless one until it closes or the main window
 // goes, one copy at a time; a criteria window (which unloads itself from its exit button)
 // until it closes, the main window goes, or a fresh copy replaces it - the earlier copy going
@@ -316,18 +319,21 @@ TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
 {
     std::map<std::string, std::vector<QPointer<QDialog>>> made;
     std::vector<Messages*> given;
+    std::vector<const WindowContext*> contexts;
     for (const char* name : {"Posothta_main", "Eidh", "FEktypvseis"}) {
         registered.push_back(name);
-        shell::registerWindow(name, [&, name](Messages& m, QWidget* parent) -> std::unique_ptr<QWidget> {
-            given.push_back(&m);
-            for (const QPointer<QDialog>& earlier : made[name])
-                EXPECT_TRUE(earlier.isNull()) << name << ": a fresh copy made while an earlier one lives";
-            auto w = std::make_unique<QDialog>(parent);
-            if (std::string_view(name) == "Posothta_main")
-                QTimer::singleShot(0, w.get(), &QDialog::accept);
-            made[name].push_back(w.get());
-            return w;
-        });
+        shell::registerWindow(
+            name, [&, name](const WindowContext& c, Messages& m, QWidget* parent) -> std::unique_ptr<QWidget> {
+                given.push_back(&m);
+                contexts.push_back(&c);
+                for (const QPointer<QDialog>& earlier : made[name])
+                    EXPECT_TRUE(earlier.isNull()) << name << ": a fresh copy made while an earlier one lives";
+                auto w = std::make_unique<QDialog>(parent);
+                if (std::string_view(name) == "Posothta_main")
+                    QTimer::singleShot(0, w.get(), &QDialog::accept);
+                made[name].push_back(w.get());
+                return w;
+            });
     }
     load("BOSS", {true, true, true});
     auto alive = [&](const char* name, size_t i) { return !made[name].at(i).isNull(); };
@@ -371,6 +377,7 @@ TEST_F(MainWindowTest, MenuWindowsLiveAsLongAsTheirKindSays)
     EXPECT_FALSE(alive("Eidh", 1)) << "an open modeless window outlived the main window";
     EXPECT_FALSE(alive("FEktypvseis", 4)) << "a criteria window outlived the main window";
     EXPECT_EQ(given, std::vector<Messages*>(8, &messages));
+    EXPECT_EQ(contexts, std::vector<const WindowContext*>(8, &context));
 }
 
 TEST_F(MainWindowTest, AHiddenEntryRefusesEvenWhenTriggered)

@@ -105,10 +105,7 @@ std::string ShellTest::bytesOf(const std::filesystem::path& path)
 
 void ShellTest::logIn(const std::string& name, const UserRights& rights)
 {
-    CurrentUserName = name;
-    MayChangeStoreDetails = rights.mayChangeStoreDetails;
-    MaySeeAllReports = rights.maySeeAllReports;
-    MaySeeHiddenKeys = rights.maySeeHiddenKeys;
+    context = WindowContext{name, rights};
 }
 
 std::string ShellTest::setting(const std::string& name)

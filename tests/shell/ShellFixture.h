@@ -36,13 +36,15 @@ protected:
     static void spoil(const std::filesystem::path& path, BadFile kind);
     static std::string bytesOf(const std::filesystem::path& path);
 
-    // The logged-in user and rights as the login leaves them.
+    // The logged-in user and rights as the login leaves them, in the context the main window
+    // is made with.
     void logIn(const std::string& name, const UserRights& rights);
 
     std::string setting(const std::string& name);
 
     TempInstall install;
     ScriptedMessages messages;
+    WindowContext context;
 };
 
 } // namespace kiostra::test

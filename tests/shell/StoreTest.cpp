@@ -240,7 +240,7 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
 TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
 {
     logIn("BOSS", {true, true, true});
-    shell::MainWindow main(messages);
+    shell::MainWindow main(context, messages);
     main.setEndProgram([] {});
     ASSERT_TRUE(main.load());
     EXPECT_TRUE(main.item("katasthma(10)")->isEnabled()); // two stores, privileged user

@@ -166,7 +166,7 @@ void StoreBuilder::purchase(const PurchaseLine& line)
     const bool live = EventsLive;
     EventsLive = true; // as after the entry's boxes were left
     items::PriceWork work;
-    const Outcome done = items::InsertPurchase(db_, f, work, messages_);
+    const Outcome done = items::InsertPurchase(db_, context_.rights, f, work, messages_);
     EventsLive = live;
     if (done != Outcome::Done)
         refused("purchase of " + line.code);
@@ -175,13 +175,13 @@ void StoreBuilder::purchase(const PurchaseLine& line)
 int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
 {
     namespace col = sales::col;
-    const bool privileged = MaySeeHiddenKeys;
-    MaySeeHiddenKeys = true; // dates another day and types totals over
+    const bool privileged = context_.rights.maySeeHiddenKeys;
+    context_.rights.maySeeHiddenKeys = true; // dates another day and types totals over
     s.reset();
     if (sale.replaces != 0) {
         // As the document search hands it over: the old head and lines, then the lines typed anew.
         if (!sales::LoadDocumentForChange(db_, s, messages_, sale.replaces)) {
-            MaySeeHiddenKeys = privileged;
+            context_.rights.maySeeHiddenKeys = privileged;
             refused("change of document " + std::to_string(sale.replaces));
         }
         while (!s.grid.lineRows().empty())
@@ -196,7 +196,7 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
         const int row = s.firstEmptyRow();
         s.cellEdited(row, col::Code, l.code);
         if (s.grid.cell(row, col::Code).empty()) {
-            MaySeeHiddenKeys = privileged;
+            context_.rights.maySeeHiddenKeys = privileged;
             refused("line of " + l.code);
         }
         if (l.quantity != 1)
@@ -206,7 +206,7 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
         if (l.editedTotal)
             s.cellEdited(row, col::Total, CellNumber(*l.editedTotal));
     }
-    CurrentUserName = sale.user;
+    context_.userName = sale.user;
     PaymentMode = uint8_t(sale.payment);
     if (sale.replaces != 0) {
         // What choosing the document in the search hands the till; the change is confirmed.
@@ -215,7 +215,7 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
         messages_.answers.push_back(MsgResult::Yes);
     }
     const Outcome done = s.issue();
-    MaySeeHiddenKeys = privileged;
+    context_.rights.maySeeHiddenKeys = privileged;
     if (done != Outcome::Done)
         refused("document of " + dateText(sale.date));
     return s.lastStoredId();
@@ -223,7 +223,7 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
 
 int64_t StoreBuilder::sell(const Sale& sale)
 {
-    sales::SalesSession s(db_, messages_);
+    sales::SalesSession s(db_, context_, messages_);
     s.loadLists();
     return sell(s, sale);
 }

@@ -7,6 +7,7 @@
 // for the stock correction and the stock rebuild. A fixture says what
 // the shop did; how it is stored stays the product's business, so a change to that touches
 // no fixture. Each step throws with the product's message when the product refuses it.
+#include "common/WindowContext.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
 
@@ -138,6 +139,9 @@ public:
     // The message service of every step, and of the tills a fixture makes for sell(): what the
     // product said, and the answers it is given.
     ScriptedMessages& messages() { return messages_; }
+    // The user of the tills a fixture makes for sell(): sell() names the sale's user in it and
+    // gives it the right to date another day and type totals over for the sale's time.
+    WindowContext& context() { return context_; }
 
 private:
     [[noreturn]] void refused(const std::string& what) const;
@@ -145,6 +149,7 @@ private:
     Database& db_;
     int64_t synchronous_;
     ScriptedMessages messages_;
+    WindowContext context_;
 };
 
 // Sale line values typed as the till's cells show them ("12,50").

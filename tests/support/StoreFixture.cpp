@@ -14,8 +14,9 @@ void StoreTest::openStore(int32_t minuteStamp, bool privileged)
     StoreDatabaseFile = "\\0001.mdb";
     CurrentStoreCode = 1;
     CurrentMinuteStamp = minuteStamp;
-    MaySeeHiddenKeys = privileged;
-    MayChangeStoreDetails = privileged;
+    context_ = WindowContext{};
+    context_.rights.maySeeHiddenKeys = privileged;
+    context_.rights.mayChangeStoreDetails = privileged;
     db_ = Database::open(install_->programDir() / "0001.mdb");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Store 0001 of a throw-away installation, made from the empty template and opened as the
 // program opens it, with the shared state pointing at it and the message boxes scripted.
+#include "common/WindowContext.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempInstall.h"
@@ -15,8 +16,9 @@ namespace kiostra::test {
 
 class StoreTest : public ::testing::Test {
 protected:
-    // Makes and opens the store; the shared state gets store 0001, the minute stamp and the two
-    // rights given; the scripted messages become the message service.
+    // Makes and opens the store; the shared state gets store 0001 and the minute stamp, the
+    // context the store-details and hidden-keys rights given; the scripted messages become the
+    // message service.
     void openStore(int32_t minuteStamp, bool privileged);
     // Undoes all of it (the database closed before the folder goes).
     void closeStore();
@@ -29,6 +31,7 @@ protected:
     std::unique_ptr<TempInstall> install_;
     std::unique_ptr<Database> db_;
     ScriptedMessages messages_;
+    WindowContext context_; // what the main window would hand the windows
 };
 
 } // namespace kiostra::test

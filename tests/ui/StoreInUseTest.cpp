@@ -25,23 +25,39 @@ TEST_F(StoreInUse, EveryWindowNamesTheFileInGreek)
     const auto held = Database::openExclusive(file); // another program, e.g. a copy being made
     struct Case {
         const char* window;
-        std::function<std::unique_ptr<QWidget>(Messages&)> open;
+        std::function<std::unique_ptr<QWidget>(const WindowContext&, Messages&)> open;
     };
     const Case cases[] = {
-        {"sales", [](Messages& m) -> std::unique_ptr<QWidget> { return sales::OpenSalesWindow(m, nullptr); }},
-        {"items", [](Messages& m) -> std::unique_ptr<QWidget> { return items::CreateItemsWindow(m, nullptr); }},
-        {"stock correction", [](Messages& m) { return std::make_unique<items::StockCorrectionWindow>(m); }},
-        {"press receipt", [](Messages& m) -> std::unique_ptr<QWidget> { return press::OpenReceiptWindow(m, nullptr); }},
-        {"press returns", [](Messages& m) -> std::unique_ptr<QWidget> { return press::OpenReturnsWindow(m, nullptr); }},
-        {"stock reports", [](Messages& m) { return CreateStockCriteriaWindow(m, nullptr); }},
-        {"supplier reports", [](Messages& m) { return CreateSupplierCriteriaWindow(m, nullptr); }},
+        {"sales",
+         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+             return sales::OpenSalesWindow(x, m, nullptr);
+         }},
+        {"items",
+         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+             return items::CreateItemsWindow(x, m, nullptr);
+         }},
+        {"stock correction",
+         [](const WindowContext&, Messages& m) { return std::make_unique<items::StockCorrectionWindow>(m); }},
+        {"press receipt",
+         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+             return press::OpenReceiptWindow(x, m, nullptr);
+         }},
+        {"press returns",
+         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+             return press::OpenReturnsWindow(x, m, nullptr);
+         }},
+        {"stock reports", [](const WindowContext&, Messages& m) { return CreateStockCriteriaWindow(m, nullptr); }},
+        {"supplier reports",
+         [](const WindowContext&, Messages& m) { return CreateSupplierCriteriaWindow(m, nullptr); }},
         {"report window",
-         [](Messages& m) { return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, m); }},
+         [](const WindowContext&, Messages& m) {
+             return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, m);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         messages.shown.clear();
-        const std::unique_ptr<QWidget> w = c.open(messages);
+        const std::unique_ptr<QWidget> w = c.open(context, messages);
         bool named = false;
         for (const auto& shown : messages.shown) {
             EXPECT_EQ(shown.text.find("locked"), std::string::npos) << shown.text;

@@ -100,6 +100,12 @@ template <typename W> Factory reporting()
     return [](WindowShop& s) -> std::unique_ptr<QWidget> { return std::make_unique<W>(s.messages); };
 }
 
+// A window that also takes the shop's context (the cashier with every right).
+template <typename W> Factory withContext()
+{
+    return [](WindowShop& s) -> std::unique_ptr<QWidget> { return std::make_unique<W>(s.context, s.messages); };
+}
+
 // The visible rows of a table below its header.
 int visibleRows(QTableView& t)
 {
@@ -242,25 +248,25 @@ std::vector<WindowCase> windowCases()
         {"Main", [](WindowShop& s) { return s.mainWindow(); }, fillsTheWorkArea()},
         {"StoreSelection", reporting<shell::StoreSelectionWindow>()},
         {"About", plain<shell::AboutWindow>()},
-        {"StoreDetails", reporting<masters::StoreDetailsWindow>()},
+        {"StoreDetails", withContext<masters::StoreDetailsWindow>()},
         {"PrinterList", [](WindowShop& s) { return std::make_unique<masters::PrinterList>(&s.printerBox); }},
-        {"DocumentTypes", [](WindowShop& s) { return masters::makeDocumentTypesWindow(s.messages); },
+        {"DocumentTypes", [](WindowShop& s) { return masters::makeDocumentTypesWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"Categories", [](WindowShop& s) { return masters::makeProductCategoriesWindow(s.messages); },
+        {"Categories", [](WindowShop& s) { return masters::makeProductCategoriesWindow(s.context, s.messages); },
          wholeLines("DBList1")},
-        {"Departments", [](WindowShop& s) { return masters::makeDepartmentsWindow(s.messages); },
+        {"Departments", [](WindowShop& s) { return masters::makeDepartmentsWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.messages); },
+        {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); },
+        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"CustomersAfterInserts", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); },
+        {"CustomersAfterInserts", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); },
          wholeLines("DBList1"), insertsLongEntries({1, 2, 3, 4, 5, 6, 7})},
-        {"SuppliersAfterInserts", [](WindowShop& s) { return masters::makeSuppliersWindow(s.messages); },
+        {"SuppliersAfterInserts", [](WindowShop& s) { return masters::makeSuppliersWindow(s.context, s.messages); },
          wholeLines("DBList1"), insertsLongEntries({1, 2, 3, 4, 5, 6, 7, 8, 9})},
-        {"Items", reporting<items::ItemsWindow>()},
+        {"Items", withContext<items::ItemsWindow>()},
         {"ItemsWithSearch", [](WindowShop& s) { return s.itemsWindow("Τ"); }, wholeLines("DBList1_0")},
-        {"ItemsAfterSearch", reporting<items::ItemsWindow>(), wholeLines("DBList1_0"),
+        {"ItemsAfterSearch", withContext<items::ItemsWindow>(), wholeLines("DBList1_0"),
          [](WindowShop&, QWidget& w) {
              auto& items = static_cast<items::ItemsWindow&>(w);
              items.text1(1)->setText(QString::fromUtf8("Τ"));
@@ -313,11 +319,11 @@ std::vector<WindowCase> windowCases()
         {"Receipt",
          [](WindowShop& s) {
              settings::save("Zentara", "Stoixeia", "kathgoria", "7"); // the receipt shows only with it
-             return std::make_unique<press::ReceiptWindow>(s.messages);
+             return std::make_unique<press::ReceiptWindow>(s.context, s.messages);
          },
          atLeastRows("Grid1", 6)},
-        {"Publications", [](WindowShop& s) { return press::MakePublicationsWindow(s.messages); }},
-        {"Publishers", [](WindowShop& s) { return press::MakePublishersWindow(s.messages); }},
+        {"Publications", [](WindowShop& s) { return press::MakePublicationsWindow(s.context, s.messages); }},
+        {"Publishers", [](WindowShop& s) { return press::MakePublishersWindow(s.context, s.messages); }},
         {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }},
         {"ReceiptItemFinder",
          [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }},
@@ -333,7 +339,7 @@ std::vector<WindowCase> windowCases()
          [](WindowShop& s) {
              s.db().execute(
                  "INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΠΡΑΚΤΟΡΕΙΟ ΔΙΑΝΟΜΗΣ ΤΥΠΟΥ ΑΕ')");
-             return std::make_unique<press::ReturnsWindow>(s.messages);
+             return std::make_unique<press::ReturnsWindow>(s.context, s.messages);
          }},
         {"IssueCodeBuilder",
          [](WindowShop& s) { return std::make_unique<press::IssueCodeBuilder>(s.db(), s.messages); }},

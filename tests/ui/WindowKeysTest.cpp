@@ -62,6 +62,10 @@ template <typename W> std::unique_ptr<QWidget> reporting(WindowShop& s)
 {
     return std::make_unique<W>(s.messages);
 }
+template <typename W> std::unique_ptr<QWidget> withContext(WindowShop& s)
+{
+    return std::make_unique<W>(s.context, s.messages);
+}
 
 std::vector<KeyCase> keyCases()
 {
@@ -69,10 +73,10 @@ std::vector<KeyCase> keyCases()
     return {
         {"Login", reporting<shell::LoginWindow>, "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
         {"StoreSelection", reporting<shell::StoreSelectionWindow>, nullptr, OnEnter::Stays, Closes, StaysOpen},
-        {"StoreDetails", reporting<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
-        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.messages); }, "Text1_1",
+        {"StoreDetails", withContext<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
+        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); }, "Text1_1",
          OnEnter::MovesOn, Closes, Closes},
-        {"Items", reporting<items::ItemsWindow>, "Text1_4", OnEnter::MovesOn, Closes, StaysOpen},
+        {"Items", withContext<items::ItemsWindow>, "Text1_4", OnEnter::MovesOn, Closes, StaysOpen},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); },
          "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
         {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); }, "Text1_0",
@@ -99,11 +103,11 @@ std::vector<KeyCase> keyCases()
         {"Receipt",
          [](WindowShop& s) {
              settings::save("Zentara", "Stoixeia", "kathgoria", "7");
-             return std::make_unique<press::ReceiptWindow>(s.messages);
+             return std::make_unique<press::ReceiptWindow>(s.context, s.messages);
          },
          "Text1_1", OnEnter::MovesOn, Closes, Closes},
-        {"Returns", [](WindowShop& s) { return std::make_unique<press::ReturnsWindow>(s.messages); }, "Text1_1",
-         OnEnter::MovesOn, Closes, Closes},
+        {"Returns", [](WindowShop& s) { return std::make_unique<press::ReturnsWindow>(s.context, s.messages); },
+         "Text1_1", OnEnter::MovesOn, Closes, Closes},
         {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); },
          nullptr, OnEnter::Stays, Closes, Closes},
         {"ReceiptItemFinder",

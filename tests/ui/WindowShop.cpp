@@ -39,8 +39,7 @@ void WindowShop::SetUp()
     EuroRate = 340.75;
     EuroMode = 2;
     CurrentMinuteStamp = 13654321;
-    CurrentUserName = "ΤΑΜΙΑΣ";
-    MayChangeStoreDetails = MaySeeAllReports = MaySeeHiddenKeys = true;
+    context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}};
     EventsLive = true;
     for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"},
                               {"PelathsLianikhs", "1"},
@@ -64,13 +63,13 @@ void WindowShop::TearDown()
 sales::SalesSession& WindowShop::session()
 {
     if (!session_)
-        session_ = std::make_unique<sales::SalesSession>(*db_, messages);
+        session_ = std::make_unique<sales::SalesSession>(*db_, context, messages);
     return *session_;
 }
 
 std::unique_ptr<QWidget> WindowShop::mainWindow()
 {
-    auto w = std::make_unique<shell::MainWindow>(messages);
+    auto w = std::make_unique<shell::MainWindow>(context, messages);
     w->setEndProgram([] {});
     EXPECT_TRUE(w->load());
     return w;
@@ -78,7 +77,7 @@ std::unique_ptr<QWidget> WindowShop::mainWindow()
 
 std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
 {
-    auto w = std::make_unique<sales::SalesWindow>(messages);
+    auto w = std::make_unique<sales::SalesWindow>(context, messages);
     EXPECT_TRUE(w->load());
     auto* grid = w->findChild<QTableWidget*>("Grid1_0");
     // Items with stock enough for 28 lines between them.
@@ -94,7 +93,7 @@ std::unique_ptr<QWidget> WindowShop::salesWindow(int lines)
 
 std::unique_ptr<QWidget> WindowShop::itemsWindow(const char* search)
 {
-    auto w = std::make_unique<items::ItemsWindow>(messages);
+    auto w = std::make_unique<items::ItemsWindow>(context, messages);
     w->text1(1)->setText(QString::fromUtf8(search));
     w->searchCatalogue(1);
     return w;

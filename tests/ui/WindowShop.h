@@ -2,6 +2,7 @@
 // A small shop for opening any window: the point-of-sale store (document types, a retail
 // customer, items with stock), a supplier, a product category and two register departments,
 // the settings of a till without a register, scripted message boxes.
+#include "common/WindowContext.h"
 #include "items/ItemsForm.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -40,7 +41,8 @@ public:
     std::unique_ptr<Database> db_;
     std::unique_ptr<sales::SalesSession> session_;
     ScriptedMessages messages;
-    QLineEdit printerBox; // the store-details box the printer list writes into
+    WindowContext context; // the cashier with every right
+    QLineEdit printerBox;  // the store-details box the printer list writes into
 };
 
 } // namespace kiostra::test
