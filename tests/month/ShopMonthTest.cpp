@@ -62,7 +62,10 @@ const Item kItems[] = {
     {"A1", "ΜΟΛΥΒΙ", "ΧΑΡΤΙΚΑ", 59, 118},      {"A2", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", 118, 236},
     {"A3", "ΦΑΚΕΛΟΣ", "ΧΑΡΤΙΚΑ", 236, 354},    {"B1", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", 590, 1180},
     {"B2", "ΚΟΥΚΛΑ", "ΠΑΙΧΝΙΔΙΑ", 1180, 2360}, {"B3", "ΠΑΖΛ", "ΠΑΙΧΝΙΔΙΑ", 354, 590},
+    {"A4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", 59, 118},
 };
+// The tills sell the first six; the last, delivered in the second week, stays on the shelf.
+constexpr uint32_t kSold = 6;
 
 // Newspapers and a periodical of two publishers: 0 % VAT, register department 2.
 struct Paper {
@@ -308,6 +311,7 @@ protected:
                 d.user = "Απογραφή";
                 d.correction = true;
                 d.lines.push_back({i.code, n, 0});
+                everSold_.insert(i.code);
                 d.aa = -(++sales); // not a till's document: keyed apart
                 documents_[d.aa] = d;
             } else {
@@ -387,6 +391,7 @@ protected:
                 price_[l.code] = total / l.quantity; // the catalogue takes the price of one piece
             }
             d.lines.push_back({l.code, l.quantity, total, net, vat});
+            everSold_.insert(l.code);
             if (l.editedTotal)
                 edited_.insert(l.code);
             stock_[l.code] += kind == CustomerReturnKind ? l.quantity : -l.quantity;
@@ -409,10 +414,12 @@ protected:
         std::mt19937 rng(seed);
         auto pick = [&rng](uint32_t n) { return uint32_t(rng() % n); };
 
-        for (const Item& i : kItems)
-            buy(kMonth.from, i.code, 40, "100");
+        for (uint32_t n = 0; n < kSold; ++n)
+            buy(kMonth.from, kItems[n].code, 40, "100");
         for (int day = 1; day <= 28; ++day) {
             const QDate d(2026, 2, day);
+            if (day == 12)
+                buy(d, "A4", 10, "300");
             if (day == 15)
                 for (const char* code : {"A1", "A2", "B1", "B3"})
                     buy(d, code, 25, "200");
@@ -438,7 +445,7 @@ protected:
                 std::set<std::string> used;
                 const int count = 1 + int(pick(3));
                 for (int k = 0; k < count; ++k) {
-                    const Item& i = kItems[pick(std::size(kItems))];
+                    const Item& i = kItems[pick(kSold)];
                     const int64_t qty = 1 + pick(3);
                     if (used.count(i.code) || stock_[i.code] < qty)
                         continue;
@@ -460,11 +467,11 @@ protected:
                     changed_ = aa;
             }
             if (day % 5 == 0) {
-                const Item& i = kItems[pick(std::size(kItems))];
+                const Item& i = kItems[pick(kSold)];
                 issue(int(pick(2)), CustomerReturnKind, d, users[pick(2)], 0, {{i.code, 1, 0, std::nullopt}});
             }
             if (day == 7 || day == 21) {
-                const Item& i = kItems[pick(std::size(kItems))];
+                const Item& i = kItems[pick(kSold)];
                 if (stock_[i.code] >= 2)
                     issue(0, SupplierReturnKind, d, users[0], 0, {{i.code, 2, 0, std::nullopt}});
             }
@@ -618,6 +625,7 @@ protected:
     int64_t changed_ = 0;
     std::map<std::string, Article> articles_; // by the code an item was first stored under
     std::set<std::string> edited_;            // items whose price a typed-over total changed
+    std::set<std::string> everSold_;          // codes on any document line, replaced ones too
     int64_t publishers_[2] = {};
     std::vector<std::string> unreturned_; // press items received and not returned yet
     std::set<std::string> returned_;
@@ -1490,6 +1498,49 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                                    std::to_string(stock_[i.code]) + "|" + moneyShort(first->retail));
         }
         EXPECT_EQ(rowDifference(shown, expected), "");
+    }
+    prompts_ = {};
+
+    // Items that did not move (sales report 12) in one category: those delivered in the period
+    // that no document line ever carried, without a delivery since the period's end less the
+    // days asked for; the page header names the moved end.
+    struct Unmoved {
+        Period period;
+        int daysBack;
+        size_t listed; // the shelf item, or nothing when its delivery counts as recent
+    };
+    for (const Unmoved& u : {Unmoved{kMonth, 0, 1}, Unmoved{{QDate(2026, 2, 9), QDate(2026, 2, 15)}, 2, 1},
+                             Unmoved{{QDate(2026, 2, 9), QDate(2026, 2, 15)}, 3, 0}}) {
+        const QDate movedTo = u.period.to.addDays(-u.daysBack);
+        SCOPED_TRACE("sales 12 " + day(u.period.from) + "-" + day(u.period.to) + " back " + std::to_string(u.daysBack));
+        prompts_.days = u.daysBack;
+        salesreports::SalesCriteria stationery;
+        stationery.categories = {"ΧΑΡΤΙΚΑ"};
+        std::vector<std::string> shown, expected, headers;
+        for (const RecordedCall& c : salesReport("12", u.period, stationery)) {
+            if (c.member == "PageHeaderText")
+                headers.push_back(c.args[0]);
+            if (c.member == "AddTable" && c.args[5] == "true") {
+                const auto cell = cells(c.args[2]);
+                ASSERT_EQ(cell.size(), 4u) << c.args[2];
+                shown.push_back(cell[1] + "|" + cell[2] + "|" + cell[3]);
+            }
+        }
+        for (const Item& i : kItems) {
+            bool delivered = false, recent = false;
+            for (const PurchaseRow& r : purchases_)
+                if (r.code == i.code) {
+                    delivered = delivered || u.period.holds(r.date);
+                    recent = recent || r.date >= movedTo;
+                }
+            if (std::string(i.category) == "ΧΑΡΤΙΚΑ" && delivered && !recent && !everSold_.count(i.code))
+                expected.push_back(std::string(i.code) + "|" + i.description + "|" + std::to_string(stock_[i.code]));
+        }
+        EXPECT_EQ(rowDifference(shown, expected), "");
+        EXPECT_EQ(shown.size(), u.listed);
+        EXPECT_EQ(
+            headers,
+            std::vector<std::string>{"|Είδη που δεν έχουν κινηθεί από " + day(u.period.from) + " έως " + day(movedTo)});
     }
     prompts_ = {};
 
