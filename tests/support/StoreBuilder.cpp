@@ -85,22 +85,24 @@ int64_t StoreBuilder::documentType(const std::string& description, const std::st
     return lastId(db_, "Parastatika", "perigrafh", description);
 }
 
-int64_t StoreBuilder::customer(const std::string& name, const std::string& taxNumber)
+int64_t StoreBuilder::customer(const std::string& name, const std::string& taxNumber, const std::string& address)
 {
     masters::CustomerEntry e;
     e.text[masters::customerBox::Name] = name;
     e.text[masters::customerBox::TaxNumber] = taxNumber;
+    e.text[masters::customerBox::Address] = address;
     if (masters::InsertCustomer(db_, e, messages_) != Outcome::Done)
         refused("customer " + name);
     return lastId(db_, "Pelatologio", "Epvnymia", name);
 }
 
-int64_t StoreBuilder::supplier(const std::string& name, const std::string& taxNumber)
+int64_t StoreBuilder::supplier(const std::string& name, const std::string& taxNumber, const std::string& address)
 {
     masters::SupplierEntry e;
     masters::clearSupplierEntry(e, QDate(2000, 1, 1)); // as the window's new entry starts
     e.text[masters::supplierBox::Name] = name;
     e.text[masters::supplierBox::TaxNumber] = taxNumber;
+    e.text[masters::supplierBox::Address] = address;
     if (masters::InsertSupplier(db_, e, messages_) != Outcome::Done)
         refused("supplier " + name);
     return lastId(db_, "Promhueytes", "epvnymia", name);
@@ -191,6 +193,16 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
             if (s.types()[i].id == sale.type)
                 s.selectType(i);
         s.boxes[sales::box::Date] = dateText(sale.date);
+    }
+    if (sale.customer != 0) {
+        size_t i = 0;
+        while (i < s.customers().size() && s.customers()[i].id != sale.customer)
+            ++i;
+        if (i == s.customers().size()) {
+            context_.rights.maySeeHiddenKeys = privileged;
+            refused("customer " + std::to_string(sale.customer));
+        }
+        s.selectCustomer(i);
     }
     for (const SaleLine& l : sale.lines) {
         const int row = s.firstEmptyRow();

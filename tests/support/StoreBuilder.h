@@ -58,6 +58,7 @@ struct Sale {
     int payment = 0; // 0 cash, 2 card
     std::string user = "ΤΑΜΙΑΣ";
     int64_t replaces = 0; // an issued document this one changes (its type and date are kept)
+    int64_t customer = 0; // Pelatologio AA; 0: the till's retail customer
 };
 
 // One line of a publisher's delivery note as typed into the receipt window.
@@ -99,8 +100,8 @@ public:
     StoreBuilder& operator=(const StoreBuilder&) = delete;
 
     int64_t documentType(const std::string& description, const std::string& series, DocumentKind kind);
-    int64_t customer(const std::string& name, const std::string& taxNumber = "");
-    int64_t supplier(const std::string& name, const std::string& taxNumber = "");
+    int64_t customer(const std::string& name, const std::string& taxNumber = "", const std::string& address = "");
+    int64_t supplier(const std::string& name, const std::string& taxNumber = "", const std::string& address = "");
     void category(const std::string& description);
     void department(int number, const std::string& description, int vatCode);
     // The store settings a till reads: its document type and retail customer, no register,

@@ -40,6 +40,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/StoreSelectionWindow.h"
+#include "tests/support/StoreBuilder.h"
 #include "tests/ui/WindowShop.h"
 
 #include "common/Procs.h"
@@ -134,16 +135,12 @@ ExtraCheck roomForRows(const char* table, int rows)
 // its date and chosen, puts the window in change mode.
 void entersChangeMode(WindowShop& s, QWidget& w)
 {
-    s.db().execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia,"
-                   " Vra, AA_pelath, Synolikh_ajia, Epvnymia, SynolikhAjiaSeDrx, Isothmia, Ejoflhsh, ToposApostolhs,"
-                   " ToposProorismoy, SkoposDiakhnhshs) VALUES (0, 50, 1, 'Α', 12, ?, '10:15', 7, 25.6,"
-                   " 'ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ', 7680, 300, 0, 'ΑΘΗΝΑ', 'ΠΕΙΡΑΙΑΣ', 'ΠΩΛΗΣΗ')",
-                   {regional::toDbText(QDate(2026, 2, 3))});
-    s.db().execute("INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
-                   " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
-                   " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
-                   " VALUES (0, 200, 50, 19, '123456789012345', 'ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ', ' ', 'Τεμ.', 2, 24,"
-                   " 10.32, 20.64, 0, 0, 20.64, 4.96, 1, 25.6)");
+    Sale sale;
+    sale.type = 1;
+    sale.date = QDate(2026, 2, 3);
+    sale.lines.push_back({"123456789012345", 2, 0, std::nullopt});
+    sale.customer = s.longNamedCustomer;
+    StoreBuilder(s.db()).sell(sale);
     bool chosen = false;
     QTimer poll;
     poll.setInterval(20);

@@ -7,6 +7,7 @@
 #include "sales/SalesWindow.h"
 #include "shell/MainWindow.h"
 #include "tests/sales/SalesFixture.h"
+#include "tests/support/StoreBuilder.h"
 
 #include <QTableWidget>
 
@@ -17,23 +18,9 @@ void WindowShop::SetUp()
     install_ = std::make_unique<TempInstall>();
     resetSharedState();
     db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
-    // An item with the longest code, barcode and description.
-    db_->execute(
-        "INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
-        " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, barcode) VALUES (19, '123456789012345',"
-        " 'ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ', 3, 4.5, '1800-01-01 00:00:00', 1, '0', 0, 0, '5201234567890')");
-    db_->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas)"
-                 " VALUES (8, 19, '123456789012345', 1250)");
-    db_->execute("UPDATE Eidos SET aa_promhueyth = 1"); // the catalogue lists items of a supplier
     db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
-    db_->execute("INSERT INTO Promhueytes (AA, kvdikos, epvnymia, dieyuhnsh, AFM) VALUES (1, '1', 'ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ',"
-                 " 'ΛΕΩΦΟΡΟΣ ΑΛΕΞΑΝΔΡΑΣ 112', '1')");
-    // A customer whose name and address fill the 20 characters the list shows of each.
-    db_->execute("INSERT INTO Pelatologio (AA, Epvnymia, dieyuhnsh, AFM) VALUES (7, 'ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ',"
-                 " 'ΛΕΩΦΟΡΟΣ ΚΗΦΙΣΙΑΣ 124', '7')");
-    db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ')");
-    db_->execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias, fpa_kathgorias_text,"
-                 " tmhma_mhxanhs) VALUES (1, '1', 'ΓΕΝΙΚΟ', 3, '18', 1), (2, '2', 'ΤΡΟΦΙΜΑ', 6, '4,5', 2)");
+    // The counters where the point-of-sale store's own rows leave them.
+    db_->execute("UPDATE aa_auto SET eidos = 18, posothta_eidvn = 7, pelatologio = 1, parastatika = 3");
     CurrentStoreCode = 1234;
     StoreDatabaseFile = "\\1234.mdb";
     EuroRate = 340.75;
@@ -49,6 +36,27 @@ void WindowShop::SetUp()
                               {"Kvdikos", "1234"},
                               {"Epvnymia", "ΚΙΟΣΚΙ"}})
         settings::save("Zentara", "Stoixeia", key, value);
+    StoreBuilder shop(*db_);
+    const int64_t supplier = shop.supplier("ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ", "1", "ΛΕΩΦΟΡΟΣ ΑΛΕΞΑΝΔΡΑΣ 112");
+    // A customer whose name and address fill the 20 characters the list shows of each.
+    longNamedCustomer = shop.customer("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ", "7", "ΛΕΩΦΟΡΟΣ ΚΗΦΙΣΙΑΣ 124");
+    shop.category("ΧΑΡΤΙΚΑ");
+    shop.department(1, "ΓΕΝΙΚΟ", 3);
+    shop.department(2, "ΤΡΟΦΙΜΑ", 6);
+    // An item with the longest code, barcode and description.
+    PurchaseLine item;
+    item.code = "123456789012345";
+    item.description = "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ";
+    item.category = "ΧΑΡΤΙΚΑ";
+    item.retailPrice = 4.5;
+    item.unitValue = 3;
+    item.pieces = 1250;
+    item.supplier = supplier;
+    item.date = QDate(2026, 1, 15);
+    item.barcode = "5201234567890";
+    shop.purchase(item);
+    // The catalogue lists items of a supplier.
+    db_->execute("UPDATE Eidos SET aa_promhueyth = ? WHERE aa_promhueyth IS NULL OR aa_promhueyth = 0", {supplier});
     settings::save("Kiostra", "Installation", "CredentialKey", "12345");
 }
 

@@ -43,6 +43,7 @@ public:
     ScriptedMessages messages;
     WindowContext context; // the cashier with every right
     QLineEdit printerBox;  // the store-details box the printer list writes into
+    int64_t longNamedCustomer = 0;
 };
 
 } // namespace kiostra::test
