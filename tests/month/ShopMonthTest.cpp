@@ -1354,8 +1354,11 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
         const char* number;
         std::array<const char*, 3> titles;
         int category, date, code, description; // the cells of a body row; -1: not shown
+        bool readsCategories = false;          // narrowed by the categories ticked
+        int content = 2;                       // report 3's question: other goods, press or both
+        std::vector<std::string> ticked = {};  // categories ticked in the criteria window
     };
-    const LineReport lineReports[] = {
+    std::vector<LineReport> lineReports = {
         {"3", {"Πωλήσεις από ", "Επιστροφές από ", "Επιστροφές προς προμηθευτές από "}, -1, -1, 1, 2},
         {"4",
          {"Πωλήσεις περιόδου αναλυτικά ανα ημέρα από ", "Επιστροφές αναλυτικά ανα ημέρα από ",
@@ -1379,12 +1382,29 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
          4,
          3},
     };
+    lineReports[2].readsCategories = lineReports[3].readsCategories = true;
+    // Report 3 asked for other goods only and for press only; reports 6 and 8 narrowed to a
+    // ticked category, report 4 deaf to it.
+    for (const int content : {0, 1}) {
+        LineReport asked = lineReports[0];
+        asked.content = content;
+        lineReports.push_back(asked);
+    }
+    for (const auto& [n, category] : {std::pair<size_t, const char*>{1, "ΤΥΠΟΣ"}, {2, "ΤΥΠΟΣ"}, {3, "ΠΑΙΧΝΙΔΙΑ"}}) {
+        LineReport narrowed = lineReports[n];
+        narrowed.ticked = {category};
+        lineReports.push_back(narrowed);
+    }
     auto cents = [](const std::string& text) { return std::llround(regional::parseNumber(text).value_or(-1e9) * 100); };
     for (const LineReport& report : lineReports)
         for (const Period& p : periods) {
-            SCOPED_TRACE("sales " + std::string(report.number) + " " + day(p.from) + "-" + day(p.to));
-            const auto shownSections =
-                sections(salesReport(report.number, p), {report.titles[0], report.titles[1], report.titles[2]});
+            SCOPED_TRACE("sales " + std::string(report.number) + " " + day(p.from) + "-" + day(p.to) + " asked " +
+                         std::to_string(report.content) + (report.ticked.empty() ? "" : " ticked " + report.ticked[0]));
+            prompts_.content = report.content;
+            salesreports::SalesCriteria criteria;
+            criteria.categories = report.ticked;
+            const auto shownSections = sections(salesReport(report.number, p, criteria),
+                                                {report.titles[0], report.titles[1], report.titles[2]});
             for (int k = 0; k < 3; ++k) {
                 SCOPED_TRACE(report.titles[k]);
                 const bool byCategory = report.category >= 0, byDay = report.date >= 0;
@@ -1425,6 +1445,9 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                     if (d.kind == Kind(k) && p.holds(d.date))
                         for (const LedgerLine& l : d.lines) {
                             const Article& a = articles_.at(l.code);
+                            if ((report.content == 0 && a.press) || (report.content == 1 && !a.press) ||
+                                (report.readsCategories && !report.ticked.empty() && a.category != report.ticked[0]))
+                                continue;
                             const std::string group = byDay && !byCategory ? day(d.date) : a.category;
                             auto& sum =
                                 expected[(byCategory ? a.category : "") + "|" + (byDay ? day(d.date) : "") + "|" +
@@ -1469,6 +1492,8 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                 EXPECT_EQ(shownTotals, expectedTotals);
             }
         }
+
+    prompts_ = {};
 
     // Quantities for ordering (sales report 9), whatever the period: the items of other goods
     // whose stock lies in the asked range, by category, with their stock and a retail price. The
