@@ -7,7 +7,6 @@
 #include "widgets/WindowHelpers.h"
 
 #include <QComboBox>
-#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,12 +31,7 @@ public:
     {
         setListCaption("&1.Τμήματα της ταμειακής μηχανής");
         setListEntryLength(kDepartmentEntryLength);
-        auto* heading = new QLabel("Τμήμα ΦΠΑ. Περιγραφή", list()->parentWidget());
-        heading->setObjectName("Label1_1");
-        QFont courier("Courier New");
-        courier.setStyleHint(QFont::TypeWriter);
-        heading->setFont(courier);
-        list()->parentWidget()->layout()->addWidget(heading);
+        setListHeading("Τμήμα ΦΠΑ. Περιγραφή");
         setBoxFrameCaption("Στοιχεία τμήματος");
         QLineEdit* code = addBox(box::Code, " Κωδικός", 5, false);
         code->setVisible(false);

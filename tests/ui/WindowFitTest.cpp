@@ -209,6 +209,30 @@ ExtraCheck showPictures(std::vector<const char*> buttons, ExtraCheck more = {})
     };
 }
 
+// Both checks.
+ExtraCheck both(ExtraCheck first, ExtraCheck second)
+{
+    return [=](QWidget& w) {
+        first(w);
+        second(w);
+    };
+}
+
+// A master-file list's column heading stands right above the list, as wide as its entries.
+ExtraCheck headingAboveList()
+{
+    return [](QWidget& w) {
+        auto* heading = w.findChild<QLabel*>("Label1_1");
+        auto* list = w.findChild<QListWidget*>("DBList1");
+        ASSERT_TRUE(heading && list);
+        ASSERT_TRUE(heading->isVisible());
+        const QRect h(heading->mapTo(&w, QPoint(0, 0)), heading->size());
+        const QRect l(list->mapTo(&w, QPoint(0, 0)), list->size());
+        EXPECT_LE(h.bottom(), l.top()) << "heading " << h.top() << ".." << h.bottom() << ", list from " << l.top();
+        EXPECT_EQ(heading->font().family(), list->font().family());
+    };
+}
+
 // The frame, title bar and border included, covers the work area.
 ExtraCheck fillsTheWorkArea()
 {
@@ -252,7 +276,7 @@ std::vector<WindowCase> windowCases()
         {"Categories", [](WindowShop& s) { return masters::makeProductCategoriesWindow(s.context, s.messages); },
          wholeLines("DBList1")},
         {"Departments", [](WindowShop& s) { return masters::makeDepartmentsWindow(s.context, s.messages); },
-         showPictures({"Command1_4"}, wholeLines("DBList1"))},
+         showPictures({"Command1_4"}, both(wholeLines("DBList1"), headingAboveList()))},
         {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
         {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); },
@@ -319,7 +343,8 @@ std::vector<WindowCase> windowCases()
              return std::make_unique<press::ReceiptWindow>(s.context, s.messages);
          },
          atLeastRows("Grid1", 6)},
-        {"Publications", [](WindowShop& s) { return press::MakePublicationsWindow(s.context, s.messages); }},
+        {"Publications", [](WindowShop& s) { return press::MakePublicationsWindow(s.context, s.messages); },
+         headingAboveList()},
         {"Publishers", [](WindowShop& s) { return press::MakePublishersWindow(s.context, s.messages); }},
         {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); }},
         {"ReceiptItemFinder",
