@@ -181,8 +181,10 @@ void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCap
     if (!StoreDatabaseFile.empty()) {
         try {
             db_ = openCurrentStore();
-        } catch (const std::exception&) {
-            db_.reset(); // the list stays empty and the actions do nothing
+        } catch (const std::exception& e) {
+            // A window that can neither list nor write says why and does not open.
+            storeUnopened_ = true;
+            messages_.show(workErrorText(e, currentStorePath()), "Προσοχή", MsgIcon::Critical);
         }
     }
     for (auto* f : {frame0_, frame1_})
@@ -190,6 +192,13 @@ void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCap
     if (centre)
         CentreFormWhenShown(this);
     SetUpControls(this);
+}
+
+int MasterFileWindow::exec()
+{
+    if (storeUnopened_)
+        return QDialog::Rejected;
+    return QDialog::exec();
 }
 
 void MasterFileWindow::refillList()

@@ -49,6 +49,9 @@ public:
     // The row the boxes were last loaded from (modify and delete act on it), 0 when none.
     int64_t loadedId() const { return loadedId_; }
 
+    // Shows the window modally; a window whose store could not be opened returns at once.
+    int exec() override;
+
 protected:
     MasterFileWindow(const WindowContext& context, Messages& messages, QWidget* parent, CopyPermit permit);
 
@@ -105,6 +108,7 @@ private:
     int64_t loadedId_ = 0;
     int nextRow_ = 0;
     bool sizeFixed_ = false;
+    bool storeUnopened_ = false; // the load failed to open the store and told the user
     std::unique_ptr<Database> db_;
     QListWidget* list_ = nullptr;
     QLabel* listCaption_ = nullptr;

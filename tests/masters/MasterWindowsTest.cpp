@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -328,6 +329,39 @@ TEST_P(MasterWindowsTest, KeepsItsSizeAndPlaceAsLongEntriesAreAdded)
     for (int i = 0; i < 3; ++i)
         EXPECT_LE(fm.horizontalAdvance(dbList(*w)->item(i)->text()), dbList(*w)->viewport()->width())
             << dbList(*w)->item(i)->text().toStdString();
+}
+
+// A store file that cannot be opened: opening the window from its menu tells why, naming the
+// file, and no empty window opens whose buttons would do nothing.
+TEST_P(MasterWindowsTest, AStoreThatCannotBeOpenedIsReportedAndTheWindowStaysShut)
+{
+    const auto program = install_->programDir();
+    std::filesystem::create_directory(program / "0003.mdb");
+    std::ofstream(program / "0004.mdb") << "not a database, and more than a header's worth of text in it at that";
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    const Case cases[] = {{"0002.mdb", "missing"}, {"0003.mdb", "a folder"}, {"0004.mdb", "damaged"}};
+    for (const Case& c : cases) {
+        messages_.shown.clear();
+        StoreDatabaseFile = std::string("\\") + c.file;
+        auto w = GetParam().make(context_, messages_);
+        bool opened = false;
+        QTimer::singleShot(500, w.get(), [&] {
+            opened = w->isVisible();
+            w->reject();
+        });
+        EXPECT_EQ(w->exec(), QDialog::Rejected) << c.why;
+        EXPECT_FALSE(opened) << c.why;
+        ASSERT_EQ(messages_.shown.size(), 1u) << c.why;
+        EXPECT_NE(messages_.last().text.find("Το αρχείο της βάσης εργασίας"), std::string::npos)
+            << c.why << ": " << messages_.last().text;
+        EXPECT_NE(messages_.last().text.find((program / c.file).string()), std::string::npos)
+            << c.why << ": " << messages_.last().text;
+        EXPECT_EQ(messages_.last().title, "Προσοχή") << c.why;
+        EXPECT_EQ(messages_.last().icon, MsgIcon::Critical) << c.why;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MasterWindowsTest, ::testing::ValuesIn(windowCases()),
