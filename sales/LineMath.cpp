@@ -137,6 +137,28 @@ void RecalcLineForDiscount(SalesGrid& g, int row)
     g.set(row, col::Total, plainText(TruncateAmount(regional::rounded(double(sum), 6))));
 }
 
+void RecalcLineForTotal(SalesGrid& g, int row)
+{
+    const double vat = cellNumber(g.cell(row, col::Vat));
+    const double net = round3(NetFromGross(cellNumber(g.cell(row, col::Total)), vat));
+    g.set(row, col::Net, round3Text(net));
+    g.set(row, col::VatValue, round3Text(VatOfAmount(net, vat)));
+    // The value before discount is what the discount percent leaves at that net; a discount of
+    // 100 % or more leaves nothing to carry the typed total, which then replaces it.
+    double p = cellNumber(g.cell(row, col::DiscountPct));
+    if (p >= 100) {
+        p = 0;
+        g.set(row, col::DiscountPct, "0");
+    }
+    const double gross = round3(net / (1 - p / 100.0));
+    g.set(row, col::Gross, round3Text(gross));
+    g.set(row, col::Discount, round3Text(gross - net));
+    long q = long(regional::cLng(cellNumber(g.cell(row, col::Quantity))));
+    if (q == 0)
+        q = 1;
+    g.set(row, col::NetPrice, round3Text(gross / double(q)));
+}
+
 VatTotals RecalcTotals(SalesGrid& g, double euroRate)
 {
     VatTotals t;

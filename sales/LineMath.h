@@ -37,6 +37,9 @@ void FillInitialLineValues(SalesGrid& grid, int row, double price);
 void RescaleLineForQuantity(SalesGrid& grid, int row, long oldQuantity);
 // After the discount percent changed.
 void RecalcLineForDiscount(SalesGrid& grid, int row);
+// After the line total was typed over: the net and VAT follow the new total (as a filled line's
+// follow its price), the quantity and discount percent stay, the total stays as typed.
+void RecalcLineForTotal(SalesGrid& grid, int row);
 
 struct VatTotals {
     std::array<double, 8> net{}, vat{}, total{};

@@ -392,6 +392,9 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
         }
         if (*v == 0)
             grid.set(row, col::Total, "0,01");
+        // The stored net and VAT must be those of the price charged.
+        if (!grid.cell(row, col::Number).empty())
+            RecalcLineForTotal(grid, row);
         if (!grid.cell(row, col::Code).empty())
             changeItemPrice(grid.cell(row, col::Code), row);
         break;

@@ -341,9 +341,9 @@ protected:
     // piece is its price over 1 + VAT to three places; without a discount the line takes that
     // net and its VAT once per piece, with one the VAT is taken on the line's net after the
     // discount; each step rounds to three places, halves to the even digit. A typed-over total
-    // changes neither (the grid's rule for typing over a line's total), so they are taken at
-    // the price before it.
-    std::pair<int64_t, int64_t> lineNetAndVat(const std::string& code, int64_t quantity, double discountPercent) const
+    // gives the line the net of that total and the VAT of that net, whatever its quantity.
+    std::pair<int64_t, int64_t> lineNetAndVat(const std::string& code, int64_t quantity, double discountPercent,
+                                              std::optional<Cents> typedTotal = std::nullopt) const
     {
         auto halfEven = [](int64_t numerator, int64_t denominator) {
             int64_t q = numerator / denominator;
@@ -352,8 +352,12 @@ protected:
                 ++q;
             return q;
         };
-        const Cents price = price_.at(code);
         const int64_t rate = articles_.at(code).press ? 0 : 18;
+        if (typedTotal) {
+            const int64_t net = halfEven(*typedTotal * 1000, 100 + rate);
+            return {net, halfEven(net * rate, 100)};
+        }
+        const Cents price = price_.at(code);
         const int64_t piece = halfEven(price * 1000, 100 + rate);
         if (discountPercent == 0)
             return {piece * quantity, halfEven(piece * rate, 100) * quantity};
@@ -385,11 +389,12 @@ protected:
         for (const SaleLine& l : lines) {
             Cents total = price_.at(l.code) * l.quantity;
             total -= std::llround(double(total) * l.discountPercent / 100.0);
-            const auto [net, vat] = lineNetAndVat(l.code, l.quantity, l.discountPercent);
-            if (l.editedTotal) {
+            if (l.editedTotal)
                 total = cents(*l.editedTotal);
+            const auto [net, vat] = lineNetAndVat(l.code, l.quantity, l.discountPercent,
+                                                  l.editedTotal ? std::optional<Cents>(total) : std::nullopt);
+            if (l.editedTotal)
                 price_[l.code] = total / l.quantity; // the catalogue takes the price of one piece
-            }
             d.lines.push_back({l.code, l.quantity, total, net, vat});
             everSold_.insert(l.code);
             if (l.editedTotal)
@@ -1570,9 +1575,8 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
     prompts_ = {};
 
     // Sales documents (stock report 4): every live document of the period with its type, date,
-    // lines, net value, VAT and total. A typed-over total leaves the line's net value and VAT at
-    // the price before it (the sales grid's own rule for typing over a line total), so such a
-    // document's net and VAT do not add up to its total.
+    // lines, net value, VAT and total. A typed-over total brings the line's net value and VAT
+    // along, so such a document's net and VAT add up to its total but for the rounding of each.
     for (const Period& p : periods) {
         SCOPED_TRACE("stock 4 " + day(p.from) + "-" + day(p.to));
         std::vector<std::string> shown, expected;

@@ -63,6 +63,39 @@ TEST(LineMath, DiscountThenQuantityScaleTheLine)
     EXPECT_EQ(cells(g, 1, {8, 11, 17}), (std::vector<std::string>{"20,000", "18,000", "21,24"}));
 }
 
+// A typed total: net and VAT follow it, the quantity and discount stay; a discount that
+// leaves no price cannot carry a total and gives way; a later quantity change scales it all.
+TEST(LineMath, TypedTotalCarriesTheLinesNetAndVat)
+{
+    struct Case {
+        const char* quantity;
+        const char* discount;
+        const char* total;
+        std::vector<std::string> expected; // columns 7, 8, 9, 10, 11, 12, 17
+    };
+    const Case cases[] = {
+        {"1", "0", "15", {"12,712", "12,712", "0", "0", "12,712", "2,288", "15"}},
+        {"3", "10", "30", {"9,416", "28,249", "10", "2,825", "25,424", "4,576", "30"}},
+        {"2", "100", "5", {"2,118", "4,237", "0", "0", "4,237", "0,763", "5"}},
+        {"1", "0", "0,01", {"0,008", "0,008", "0", "0", "0,008", "0,001", "0,01"}},
+    };
+    for (const auto& c : cases) {
+        SalesGrid g = lineOf("18", 11.80);
+        g.set(1, col::Quantity, c.quantity);
+        g.set(1, col::DiscountPct, c.discount);
+        g.set(1, col::Total, c.total);
+        RecalcLineForTotal(g, 1);
+        EXPECT_EQ(cells(g, 1, {7, 8, 9, 10, 11, 12, 17}), c.expected) << c.total;
+    }
+
+    SalesGrid g = lineOf("18", 11.80);
+    g.set(1, col::Total, "15");
+    RecalcLineForTotal(g, 1);
+    g.set(1, col::Quantity, "2");
+    RescaleLineForQuantity(g, 1, 1);
+    EXPECT_EQ(cells(g, 1, {11, 12, 17}), (std::vector<std::string>{"25,424", "4,576", "30,00"}));
+}
+
 TEST(LineMath, ZeroOldQuantityCountsAsOne)
 {
     SalesGrid g = lineOf("18", 11.80);

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <array>
 #include <fstream>
 #include <stdexcept>
 
@@ -111,6 +112,66 @@ TEST_F(Window, LineArithmeticThroughTheGrid)
     auto* summary = w->findChild<QTableWidget*>("Grid1_1");
     EXPECT_EQ(summary->item(4, 0)->text(), "18%");
     EXPECT_EQ(summary->item(4, 3)->text(), "31,86");
+}
+
+// A line total typed over: the line's net and VAT follow the price charged, on the screen and
+// in the stored document, whatever the line's quantity, discount or rate.
+TEST_F(Window, ATypedLineTotalCarriesItsNetAndVatIntoTheStoredDocument)
+{
+    context.rights.maySeeHiddenKeys = true; // may type over the total of any line
+    // The code of a line, then what is typed: its quantity and discount (nullptr: none), its total.
+    struct Typed {
+        const char *code, *quantity, *discount, *total;
+    };
+    struct Case {
+        Typed typed;
+        std::array<double, 4> stored;               // the line's unit net price, net, VAT and total
+        std::vector<std::pair<int, QString>> cells; // afterwards
+    };
+    const Case cases[] = {
+        {{"A1", nullptr, nullptr, "15"},
+         {12.712, 12.712, 2.288, 15},
+         {{7, "12,712"}, {8, "12,712"}, {10, "0"}, {11, "12,712"}, {12, "2,288"}, {17, "15"}}},
+        {{"A1", "3", "10", "30"},
+         {9.416, 25.424, 4.576, 30},
+         {{5, "3"}, {7, "9,416"}, {8, "28,249"}, {9, "10"}, {10, "2,825"}, {11, "25,424"}, {12, "4,576"}, {17, "30"}}},
+        {{"E5", nullptr, nullptr, "12,5"},
+         {11.962, 11.962, 0.538, 12.5},
+         {{6, "4,5"}, {7, "11,962"}, {11, "11,962"}, {12, "0,538"}, {17, "12,5"}}},
+    };
+    for (const Case& c : cases) {
+        const Typed& t = c.typed;
+        const int row = w->session().firstEmptyRow();
+        typeLine(t.code);
+        if (t.quantity)
+            type(row, 5, t.quantity);
+        if (t.discount)
+            type(row, 9, t.discount);
+        type(row, 17, t.total);
+        for (const auto& [column, text] : c.cells)
+            EXPECT_EQ(cell(row, column), text) << t.code << " " << t.total << " column " << column;
+    }
+    // The 18 % row sums the new net and VAT, which add up to the totals charged.
+    auto* summary = w->findChild<QTableWidget*>("Grid1_1");
+    EXPECT_EQ(summary->item(4, 1)->text(), "38,136");
+    EXPECT_EQ(summary->item(4, 2)->text(), "6,864");
+    EXPECT_EQ(summary->item(4, 3)->text(), "45");
+    EXPECT_EQ(text("Text1_14"), "57,50");
+
+    w->issueAction();
+    ASSERT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    auto lines = db->prepare("SELECT timh_xvris_fpa, Ajia_meta_thn_ekptvsh, AjiaFPA, ajiaSeEyro FROM Eidh_timologioy"
+                             " WHERE AA_timologioy = 101 ORDER BY AA");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(lines.step()) << c.typed.total;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(lines.column(i).toDouble(), c.stored[size_t(i)], 1e-9) << c.typed.total << " field " << i;
+    }
+    auto head = db->prepare("SELECT Fpa16_Olikh_ajia, Fpa16_Fpa, Synolikh_ajia FROM Timologio WHERE AA = 101");
+    ASSERT_TRUE(head.step());
+    EXPECT_NEAR(head.column(0).toDouble(), 38.136, 1e-9);
+    EXPECT_NEAR(head.column(1).toDouble(), 6.864, 1e-9);
+    EXPECT_NEAR(head.column(2).toDouble(), 57.5, 1e-9);
 }
 
 TEST_F(Window, ReceiptCapAtTwoHundredFiftyEuro)
