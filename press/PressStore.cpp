@@ -301,6 +301,7 @@ StoredLine PressStore::addLine(const NewReceiptLine& l)
     }
 
     out.lineAa = NextCounterValue(db_, "Eidh_parastatikoy");
+    out.quantity = l.quantity;
     out.df = l.df;
     db_.execute("INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys,"
                 " Pososthta_parastatikoy, HmeromhniaEpistrofhs, DF) VALUES (?, ?, ?, ?, ?, ?, ?)",

@@ -87,7 +87,7 @@ struct NewReceiptLine {
 
 struct StoredLine {
     int64_t itemAa = 0, lineAa = 0;
-    int64_t df = 0;
+    int64_t quantity = 0, df = 0;
 };
 
 // A press item with the same code that is still live.

@@ -449,7 +449,7 @@ std::string ReceiptWindow::sumGrid()
     return regional::format(double(pieces), "###,###,##0");
 }
 
-// The quantity and ΔΦ cells show what the boxes held, thousands points included ("1.200").
+// The quantity and ΔΦ cells hold whole numbers written plainly ("1200", "-1").
 int64_t ReceiptWindow::wholeInCell(int row, int column) const
 {
     return regional::cLng(CellNumber(grid_, row, column).value_or(0));
@@ -467,10 +467,11 @@ void ReceiptWindow::addLine()
     const int r = nextFreeRow_ - 1;
     if (r >= grid_->rowCount())
         grid_->setRowCount(r + 1);
+    // The quantity as stored, written as a loaded or changed line shows it.
     putLine(r,
-            {std::to_string(nextFreeRow_), b.itemCode, b.title, b.issueCode, b.issueDescription, b.price, b.quantity,
-             b.issueNumber, std::to_string(added->stored.itemAa), std::to_string(note_->aa),
-             std::to_string(added->stored.lineAa), std::to_string(added->stored.df)});
+            {std::to_string(nextFreeRow_), b.itemCode, b.title, b.issueCode, b.issueDescription, b.price,
+             std::to_string(added->stored.quantity), b.issueNumber, std::to_string(added->stored.itemAa),
+             std::to_string(note_->aa), std::to_string(added->stored.lineAa), std::to_string(added->stored.df)});
     ++nextFreeRow_;
     // An empty row always follows the last line.
     if (nextFreeRow_ - 1 >= grid_->rowCount())

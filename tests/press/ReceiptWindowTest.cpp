@@ -246,7 +246,8 @@ TEST_F(ReceiptWindowTest, DoubleClickChangeAndDeleteThroughTheWindow)
 
 TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
 {
-    // The quantity box shows 1200 as "1.200" once left, and the new grid line shows it so.
+    // The quantity box shows 1200 as "1.200" once left; the grid shows a line's quantity as
+    // stored, "1200", whether the line is new, changed or loaded again.
     enum class Then { Change, Increase, Repair };
     struct Case {
         Then then;
@@ -257,7 +258,7 @@ TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
     const Case cases[] = {
         {Then::Change, "1234-05032005-1", 1300, "1300"}, // 1200 - 1200 (before) + 1300
         {Then::Increase, "1234-06032005-1", 1205, "1205"},
-        {Then::Repair, "1234-07032005-1", 1200, "1.200"}, // the stock row made again from the line
+        {Then::Repair, "1234-07032005-1", 1200, "1200"}, // the stock row made again from the line
     };
     auto w = open();
     start(*w);
@@ -275,14 +276,14 @@ TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
     };
     for (int row = 0; row < 3; ++row) {
         const Case& c = cases[row];
-        ASSERT_EQ(cell(*w, row, col::Quantity), "1.200");
+        ASSERT_EQ(cell(*w, row, col::Quantity), "1200");
         ASSERT_EQ(stock(c.issueCode), 1200);
         switch (c.then) {
         case Then::Change:
             context_.rights.maySeeHiddenKeys = true;
             w->chooseRow(row);
             ASSERT_EQ(w->changeMode(), ChangeMode::Full);
-            EXPECT_EQ(w->text(box::Quantity)->text(), "1.200");
+            EXPECT_EQ(w->text(box::Quantity)->text(), "1200"); // the line's cell, as a loaded line gives it
             w->text(box::Quantity)->setText("1300");
             messages_.answers = {MsgResult::Yes};
             w->runButton(cmd::Modify);
@@ -312,6 +313,14 @@ TEST_F(ReceiptWindowTest, LinesOfThousandsOfCopiesAreReadAsTheGridShowsThem)
     EXPECT_EQ(count("SELECT Pososthta_parastatikoy FROM Eidh_parastatikoy l JOIN Eidos e ON e.AA = l.AA_eidoys"
                     " WHERE e.Kvdikos_ekdoshs = '1234-06032005-1'"),
               1205);
+    EXPECT_EQ(w->text(box::Pieces)->text(), "3.705");
+    // The note started again shows each line as the work left it.
+    QStringList shown;
+    for (int row = 0; row < 3; ++row)
+        shown << cell(*w, row, col::Quantity);
+    w->runButton(cmd::Start);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(cell(*w, row, col::Quantity), shown[row]) << row;
     EXPECT_EQ(w->text(box::Pieces)->text(), "3.705");
 }
 
