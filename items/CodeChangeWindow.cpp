@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -225,6 +226,15 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
 }
 
 CodeChangeWindow::~CodeChangeWindow() = default;
+
+void CodeChangeWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A fixed dialog: laid out at its first show it keeps that size, and a window manager then
+    // offers no maximise.
+    if (minimumSize() != maximumSize())
+        setFixedSize(size());
+}
 
 void CodeChangeWindow::searchBoxChanged(int index)
 {

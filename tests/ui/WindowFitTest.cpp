@@ -602,12 +602,14 @@ QString allowedActions(const QWidget& w)
 // The windows that keep their size: under a window manager they have no maximise box either.
 TEST_P(WindowFit, FixedSizeWindowsAreNotMaximisedByTheWindowManager)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xprop").isEmpty())
-        GTEST_SKIP() << "needs a real X server and xprop";
-    static const std::set<std::string> fixed = {"Main", "Customers", "CustomersAfterInserts"};
+    static const std::set<std::string> fixed = {
+        "Main", "Customers", "CustomersAfterInserts", "CodeChange", "CodeChangeWithLongNames", "CodeChangeAfterSearch",
+    };
     if (!fixed.count(GetParam().name))
         GTEST_SKIP() << "its size is its own";
     ASSERT_EQ(window->minimumSize(), window->maximumSize());
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "the window manager's answer needs a real X server and xprop";
     // The window manager answers a size hint when it gets to it: wait for the answer, bounded.
     QString actions;
     const bool answered = QTest::qWaitFor(
