@@ -177,6 +177,84 @@ TEST_F(CriteriaWindowTest, EachReportOpensInItsWindowWithTheBoxesPeriod)
     }
 }
 
+// The list is the catalogue, row for row, and each entry printed reaches its report window and
+// the builder of its report: what that report alone writes or says, and only reports 3, 9 and
+// 12 ask their question first.
+TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndPrintsItsReportInItsWindow)
+{
+    struct Case {
+        int number;
+        const char* window;
+        const char* mark; // a text of this report only: its title, page header or message
+        bool asks;
+    };
+    const Case cases[] = {
+        {1, "Ektypvsh2", "Προβολή ταμείου από ", false},
+        {2, "Ektypvsh2", "Πωλήσεις ανά κατηγορία  συνοπτικά  από ", false},
+        {3, "Ektypvsh2", "Πωλήσεις από ", true},
+        {4, "Ektypvsh2", "Πωλήσεις περιόδου αναλυτικά ανα ημέρα από ", false},
+        {5, "Ektypvsh2", "|Αγορές ανα κατηγορία από ", false},
+        {6, "Ektypvsh2", "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  συνοπτικά  από ", false},
+        {7, "Ektypvsh2", "Πωλήσεις ανά κατηγορία ειδών  συνοπτικά  από ", false},
+        {8, "Ektypvsh2", "Πωλήσεις ανά κατηγορία με ανάλυση ειδών  με ημερομηνία  από ", false},
+        {9, "Ektypvsh2", "Είδη στην αποθήκη με ποσότητα από  0 έως 1", true},
+        {10, "Ektypvsh3", "Δείκτης κίνησης ειδών ανά κατηγορία", false},
+        {11, "Ektypvsh3", "Εκτύπωση ειδών που περιέχονται στη κατηγορία", false},
+        {12, "Ektypvsh3", "|Είδη που δεν έχουν κινηθεί από ", true},
+        {13, "Ektypvsh3", "|Είδη με αρνητικές ποσότητες", false},
+        {14, "Ektypvsh3", "Υπόλοιπα ειδών αποθήκης\r", false},
+        {15, "Ektypvsh3", "Υπόλοιπα ειδών αποθήκης 01/12/2026\r", false},
+    };
+    // Bought in the period and never sold: report 12 has an item to list.
+    catalogueItem(5, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", 3, 0.5, 0.2, 6);
+    purchase(21, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", "2026-12-01", 6, 0.2, 0.5, 3);
+    const QDate drawerDay(2026, 11, 30);
+    DateFrom = drawerDay;
+    auto w = open();
+    w->Text1(2)->setText("01/12/2026");
+    w->Text1(3)->setText("03/12/2026");
+    // One category, as report 12 wants.
+    const QList<QListWidgetItem*> chosen = w->List1(1)->findItems(QString::fromUtf8("ΧΑΡΤΙΚΑ"), Qt::MatchExactly);
+    ASSERT_EQ(chosen.size(), 1);
+    chosen[0]->setCheckState(Qt::Checked);
+    std::string said; // what the shown report wrote, read while its window is up
+    w->showReport = [&](ReportPreviewWindow& report) {
+        shownReport_ = report.objectName().toStdString();
+        request_ = report.spec().request;
+        said = tg_->PageHeaderText();
+        for (const std::string& text : texts())
+            said += "\n" + text;
+    };
+
+    const auto catalogue = salesreports::SalesReportCatalogue();
+    QListWidget* reports = w->List1(0);
+    ASSERT_EQ(reports->count(), int(catalogue.size()));
+    ASSERT_EQ(std::size(cases), catalogue.size());
+    for (int i = 0; i < reports->count(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(reports->item(i)->text().toStdString(), catalogue[size_t(i)].title);
+        EXPECT_EQ(reports->item(i)->data(Qt::UserRole).toInt(), c.number);
+        EXPECT_EQ(catalogue[size_t(i)].number, c.number);
+        shownReport_.clear();
+        said.clear();
+        messages_.shown.clear();
+        prompts_.asked = 0;
+        reports->setCurrentRow(i);
+        w->PrintClicked();
+        for (const auto& m : messages_.shown)
+            said += "\n" + m.text;
+        EXPECT_EQ(shownReport_, c.window);
+        EXPECT_EQ(request_.number, std::to_string(c.number));
+        EXPECT_EQ(request_.from, QDate(2026, 12, 1));
+        EXPECT_EQ(request_.to, QDate(2026, 12, 3));
+        EXPECT_NE(said.find(c.mark), std::string::npos) << said;
+        EXPECT_EQ(prompts_.asked > 0, c.asks);
+    }
+    // No report hands a day over: the drawer's day is as the sales window left it.
+    EXPECT_EQ(DateFrom, drawerDay);
+}
+
 TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)
 {
     // A day of 300 different lines: the daily detail runs to several pages.
