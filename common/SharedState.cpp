@@ -28,7 +28,7 @@ void resetSharedState()
     EuroRate = 0.0;
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
-    DateFrom = DateTo = QDate();
+    DateFrom = QDate();
     PaymentMode = 0;
     ConfirmAnswer = 0;
     DocumentToChange = 0;

@@ -189,7 +189,6 @@ void SupplierDocumentChangeWindow::chooseSupplier(int row)
         return;
     }
     DateFrom = *from;
-    DateTo = *to;
     if (suppliers_.empty() || row < 0 || row >= int(suppliers_.size()) || !db_)
         return;
     supplier_ = suppliers_[size_t(row)].aa;
