@@ -3,6 +3,7 @@
 #include "ChangeFixture.h"
 
 #include "sales/DrawerWindow.h"
+#include "tests/support/StoreBuilder.h"
 
 #include <QLabel>
 
@@ -14,18 +15,39 @@ using sales::DrawerAmountText;
 
 class DrawerTest : public ChangeStoreTest {
 protected:
+    void SetUp() override
+    {
+        ChangeStoreTest::SetUp();
+        shop = std::make_unique<StoreBuilder>(*db);
+    }
+    void TearDown() override { shop.reset(); }
+
+    // A document of one line whose total is typed over; returns its AA.
+    int64_t issue(int64_t type, const QDate& date, double total, int payment = 0, int64_t replaces = 0)
+    {
+        Sale sale;
+        sale.type = type;
+        sale.date = date;
+        sale.lines.push_back({"A1", 1, 0, total});
+        sale.payment = payment;
+        sale.replaces = replaces;
+        return shop->sell(sale);
+    }
+
     const QDate day{2026, 3, 10};
+    std::unique_ptr<StoreBuilder> shop;
 };
 
 TEST_F(DrawerTest, TillOfADayCountsOnlyLiveSalesLessCustomerReturns)
 {
-    addDocument(1, 1, day, 100.50);            // cash sale
-    addDocument(2, 1, day, 20.00, 0, 2);       // card sale counts like cash
-    addDocument(3, 2, day, 20.00);             // customer return
-    addDocument(4, 3, day, 50.00);             // supplier return: not in the till
-    addDocument(5, 1, day, 999.00, 31);        // retired by a change
-    addDocument(6, 1, day.addDays(-1), 70.00); // the day before
-    addDocument(7, 1, day.addDays(1), 15.00);  // the day after
+    const int64_t changed = issue(1, day, 999.00);
+    issue(1, day, 100.50, 0, changed); // cash sale; the 999,00 it changed is retired
+    issue(1, day, 20.00, 2);           // card sale counts like cash
+    issue(2, day, 20.00);              // customer return
+    issue(3, day, 50.00);              // supplier return: not in the till
+    issue(1, day.addDays(-1), 70.00);  // the day before
+    issue(1, day.addDays(1), 15.00);   // the day after
+    ASSERT_EQ(value("SELECT count(*) FROM Timologio WHERE AA = ? AND einaiDiagrameno <> 0", {changed}), 1);
     const auto till = ComputeDrawerTill(*db, day);
     EXPECT_DOUBLE_EQ(till.sales, 120.50);
     EXPECT_DOUBLE_EQ(till.returns, 20.00);
@@ -44,6 +66,7 @@ TEST_F(DrawerTest, AmountTexts)
         {{{1, 1234567.891}}, "1.234.567,89 EURO"},
         {{{3, 80.0}}, "0,00 EURO"},
     };
+    // Totals stored as they are, three decimals too, which no till stores.
     int64_t aa = 100;
     for (const auto& c : cases) {
         db->execute("DELETE FROM Timologio");
@@ -55,8 +78,8 @@ TEST_F(DrawerTest, AmountTexts)
 
 TEST_F(DrawerTest, DocumentOfADeletedTypeStillCounts)
 {
+    issue(1, day, 12.00);
     db->execute("UPDATE Parastatika SET einaiDiagrameno = 40 WHERE AA = 1");
-    addDocument(1, 1, day, 12.00);
     EXPECT_EQ(DrawerAmountText(ComputeDrawerTill(*db, day).till()), "12,00 EURO");
 }
 
@@ -69,8 +92,8 @@ TEST_F(DrawerTest, DayOfTheWindowIsTheDateBoxOrToday)
 
 TEST_F(DrawerTest, WindowShowsTheTillOfDateFrom)
 {
-    addDocument(1, 1, day, 100.50);
-    addDocument(2, 2, day, 0.50);
+    issue(1, day, 100.50);
+    issue(2, day, 0.50);
     DateFrom = day;
     sales::DrawerWindow window(messages);
     EXPECT_TRUE(window.load());
