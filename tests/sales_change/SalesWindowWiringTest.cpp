@@ -6,6 +6,7 @@
 #include "sales/DrawerWindow.h"
 #include "sales/ItemFinderWindows.h"
 #include "sales/SalesWindow.h"
+#include "tests/support/StoreBuilder.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace kiostra::test {
 namespace {
@@ -129,9 +131,17 @@ TEST_F(SalesWindowWiring, DrawerButtonShowsTheTillOfTheDateBox)
 {
     // Today: a sale of 20,50 and a customer return of 5,00; yesterday's sale does not count.
     const QDate today = QDate::currentDate();
-    addDocument(60, 1, today, 20.5);
-    addDocument(61, 2, today, 5.0);
-    addDocument(62, 1, today.addDays(-1), 99.0);
+    {
+        StoreBuilder shop(*db);
+        for (const auto& [type, date, total] :
+             {std::tuple{1, today, 20.5}, std::tuple{2, today, 5.0}, std::tuple{1, today.addDays(-1), 99.0}}) {
+            Sale sale;
+            sale.type = type;
+            sale.date = date;
+            sale.lines.push_back({"B2", 1, 0, total});
+            shop.sell(sale);
+        }
+    }
     ASSERT_TRUE(button(0)->isEnabled());
     std::string shown;
     whenShown<DrawerWindow>([&](DrawerWindow& d) {
