@@ -38,7 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Rows, stamped kOldStamp; each returns the row's AA.
+    // Rows written directly, stamped kOldStamp, as an older session or damage left them (deleted
+    // and duplicate rows, stock that disagrees with the documents): the states the maintenance
+    // exists to put right, which the writers never leave. Each returns the row's AA.
     int64_t addItem(const ItemSpec& spec);
     int64_t addStock(const std::string& code, int64_t quantity, int64_t itemAa = 0, bool watched = false,
                      int64_t minimum = 0);
