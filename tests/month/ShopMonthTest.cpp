@@ -1577,92 +1577,103 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
     // Sales documents (stock report 4): every live document of the period with its type, date,
     // lines, net value, VAT and total. A typed-over total brings the line's net value and VAT
     // along, so such a document's net and VAT add up to its total but for the rounding of each.
-    for (const Period& p : periods) {
-        SCOPED_TRACE("stock 4 " + day(p.from) + "-" + day(p.to));
-        std::vector<std::string> shown, expected;
-        std::string type, heading, lines;
-        std::vector<std::string> lineTexts;
-        for (const RecordedCall& c : stockReport("4", p)) {
-            if (c.member == "WriteText" && c.args[0].find(" με σειρά ") != std::string::npos) {
-                const size_t at = c.args[0].find(" της ");
-                heading = type + "|" + c.args[0].substr(at + std::string(" της ").size(), 10);
-                lineTexts.clear();
-            } else if (c.member == "WriteText" && c.args[0].rfind("Αξία πρό ΦΠΑ=", 0) == 0) {
-                heading += "|" + c.args[0];
-            } else if (c.member == "WriteText" && c.args[0].rfind("Αξία ΦΠΑ συνολικά= ", 0) == 0) {
-                heading += "|" + c.args[0];
-            } else if (c.member == "WriteText" && c.args[0].rfind("Σύνολο = ", 0) == 0) {
-                std::sort(lineTexts.begin(), lineTexts.end());
-                std::string all;
-                for (const std::string& l : lineTexts)
-                    all += "|" + l;
-                shown.push_back(heading + "|" + c.args[0] + all);
-            } else if (c.member == "WriteText") {
-                type = c.args[0];
-            } else if (c.member == "AddTable") {
-                const auto cell = cells(c.args[2]);
-                ASSERT_EQ(cell.size(), 5u) << c.args[2];
-                lineTexts.push_back(cell[1] + " x " + cell[2]);
+    // All types, then the two kinds of return ticked.
+    StockCriteria returnTypes;
+    returnTypes.documentTypes = {types_[CustomerReturnKind], types_[SupplierReturnKind]};
+    auto ticked = [this](const StockCriteria& c, Kind kind) {
+        return c.documentTypes.empty() ||
+            std::find(c.documentTypes.begin(), c.documentTypes.end(), types_[kind]) != c.documentTypes.end();
+    };
+    for (const StockCriteria& criteria : {StockCriteria{}, returnTypes})
+        for (const Period& p : periods) {
+            SCOPED_TRACE("stock 4 " + day(p.from) + "-" + day(p.to) + " types " +
+                         std::to_string(criteria.documentTypes.size()));
+            std::vector<std::string> shown, expected;
+            std::string type, heading, lines;
+            std::vector<std::string> lineTexts;
+            for (const RecordedCall& c : stockReport("4", p, criteria)) {
+                if (c.member == "WriteText" && c.args[0].find(" με σειρά ") != std::string::npos) {
+                    const size_t at = c.args[0].find(" της ");
+                    heading = type + "|" + c.args[0].substr(at + std::string(" της ").size(), 10);
+                    lineTexts.clear();
+                } else if (c.member == "WriteText" && c.args[0].rfind("Αξία πρό ΦΠΑ=", 0) == 0) {
+                    heading += "|" + c.args[0];
+                } else if (c.member == "WriteText" && c.args[0].rfind("Αξία ΦΠΑ συνολικά= ", 0) == 0) {
+                    heading += "|" + c.args[0];
+                } else if (c.member == "WriteText" && c.args[0].rfind("Σύνολο = ", 0) == 0) {
+                    std::sort(lineTexts.begin(), lineTexts.end());
+                    std::string all;
+                    for (const std::string& l : lineTexts)
+                        all += "|" + l;
+                    shown.push_back(heading + "|" + c.args[0] + all);
+                } else if (c.member == "WriteText") {
+                    type = c.args[0];
+                } else if (c.member == "AddTable") {
+                    const auto cell = cells(c.args[2]);
+                    ASSERT_EQ(cell.size(), 5u) << c.args[2];
+                    lineTexts.push_back(cell[1] + " x " + cell[2]);
+                }
             }
+            for (const auto& [aa, d] : documents_) {
+                if (!p.holds(d.date) || !ticked(criteria, d.kind))
+                    continue;
+                const NetAndVat v = netAndVat(d, articles_);
+                std::vector<std::string> texts;
+                for (const LedgerLine& l : d.lines)
+                    texts.push_back(articles_.at(l.code).description + " x " + money(l.quantity * 100));
+                std::sort(texts.begin(), texts.end());
+                std::string all;
+                for (const std::string& l : texts)
+                    all += "|" + l;
+                expected.push_back(std::string(kTypeNames[d.kind]) + "|" + day(d.date) +
+                                   "|Αξία πρό ΦΠΑ=" + money(centsOfMills(v.net0 + v.net18)) + "|Αξία ΦΠΑ συνολικά= " +
+                                   money(centsOfMills(v.vat18)) + "|Σύνολο = " + money(d.total()) + "\r" + all);
+            }
+            EXPECT_EQ(rowDifference(shown, expected), "");
         }
-        for (const auto& [aa, d] : documents_) {
-            if (!p.holds(d.date))
-                continue;
-            const NetAndVat v = netAndVat(d, articles_);
-            std::vector<std::string> texts;
-            for (const LedgerLine& l : d.lines)
-                texts.push_back(articles_.at(l.code).description + " x " + money(l.quantity * 100));
-            std::sort(texts.begin(), texts.end());
-            std::string all;
-            for (const std::string& l : texts)
-                all += "|" + l;
-            expected.push_back(std::string(kTypeNames[d.kind]) + "|" + day(d.date) +
-                               "|Αξία πρό ΦΠΑ=" + money(centsOfMills(v.net0 + v.net18)) + "|Αξία ΦΠΑ συνολικά= " +
-                               money(centsOfMills(v.vat18)) + "|Σύνολο = " + money(d.total()) + "\r" + all);
-        }
-        EXPECT_EQ(rowDifference(shown, expected), "");
-    }
 
     // VAT of the documents (stock report 5): per document type the net value and VAT of each
     // rate over the period, each a sum of the documents', then the totals row.
-    for (const Period& p : periods) {
-        SCOPED_TRACE("stock 5 " + day(p.from) + "-" + day(p.to));
-        std::map<std::string, std::array<int64_t, 10>> perType; // thousandths
-        for (const auto& [aa, d] : documents_)
-            if (p.holds(d.date)) {
-                const NetAndVat v = netAndVat(d, articles_);
-                auto& row = perType[kTypeNames[d.kind]];
-                row[0] += v.net0;
-                row[6] += v.net18;
-                row[7] += v.vat18;
+    for (const StockCriteria& criteria : {StockCriteria{}, returnTypes})
+        for (const Period& p : periods) {
+            SCOPED_TRACE("stock 5 " + day(p.from) + "-" + day(p.to) + " types " +
+                         std::to_string(criteria.documentTypes.size()));
+            std::map<std::string, std::array<int64_t, 10>> perType; // thousandths
+            for (const auto& [aa, d] : documents_)
+                if (p.holds(d.date) && ticked(criteria, d.kind)) {
+                    const NetAndVat v = netAndVat(d, articles_);
+                    auto& row = perType[kTypeNames[d.kind]];
+                    row[0] += v.net0;
+                    row[6] += v.net18;
+                    row[7] += v.vat18;
+                }
+            std::vector<std::string> expected;
+            std::array<Cents, 10> totals{};
+            for (const auto& [type, row] : perType) {
+                std::string text = type;
+                for (size_t n = 0; n < row.size(); ++n) {
+                    text += "|" + money(centsOfMills(row[n]));
+                    totals[n] += centsOfMills(row[n]);
+                }
+                expected.push_back(text);
             }
-        std::vector<std::string> expected;
-        std::array<Cents, 10> totals{};
-        for (const auto& [type, row] : perType) {
-            std::string text = type;
-            for (size_t n = 0; n < row.size(); ++n) {
-                text += "|" + money(centsOfMills(row[n]));
-                totals[n] += centsOfMills(row[n]);
+            if (!perType.empty()) {
+                std::string text;
+                for (Cents t : totals)
+                    text += "|" + money(t);
+                expected.push_back(text);
             }
-            expected.push_back(text);
+            std::vector<std::string> shown;
+            for (const RecordedCall& c : stockReport("5", p, criteria))
+                if (c.member == "AddTable") {
+                    const auto cell = cells(c.args[2]);
+                    std::string text = cell[1];
+                    for (size_t n = 2; n < cell.size(); ++n)
+                        text += "|" + cell[n];
+                    shown.push_back(text);
+                }
+            EXPECT_EQ(rowDifference(shown, expected), "");
         }
-        if (!perType.empty()) {
-            std::string text;
-            for (Cents t : totals)
-                text += "|" + money(t);
-            expected.push_back(text);
-        }
-        std::vector<std::string> shown;
-        for (const RecordedCall& c : stockReport("5", p))
-            if (c.member == "AddTable") {
-                const auto cell = cells(c.args[2]);
-                std::string text = cell[1];
-                for (size_t n = 2; n < cell.size(); ++n)
-                    text += "|" + cell[n];
-                shown.push_back(text);
-            }
-        EXPECT_EQ(rowDifference(shown, expected), "");
-    }
 
     // Stock at the end of a day (sales report 15): every item of other goods bought up to the
     // day, its purchases (a stock rebuild's purchase correction among them) less what sales and
