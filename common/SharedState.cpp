@@ -24,8 +24,6 @@ void resetSharedState()
     CurrentMinuteStamp = 0;
     CounterTable.reset();
     CounterDatabase.reset();
-    EuroMode = 0;
-    EuroRate = 0.0;
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
     DateFrom = QDate();

@@ -21,9 +21,7 @@ inline int32_t CurrentMinuteStamp = 0;
 inline std::unique_ptr<Database> CounterDatabase;
 inline std::unique_ptr<Recordset> CounterTable;
 
-// Money and euro.
-inline int16_t EuroMode = 0;  // 2 = euro, 0 = drachma
-inline double EuroRate = 0.0; // drachmas per euro
+// Money.
 inline bool FourDecimalPrices = false;
 
 // Windows and their hand-overs.

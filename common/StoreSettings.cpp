@@ -232,10 +232,10 @@ std::string readDefaultDispatchPlace()
 
 // ---- Writers ----------------------------------------------------------------------------
 
-void writeEuroModeAtStart()
+void writeEuroModeAtStart(WindowContext& context)
 {
     put(reg::LeitoyrgiaSeEuro, euroText(true));
-    EuroMode = 2;
+    context.euroMode = 2;
 }
 
 void writeRegisterPort(bool com1)
@@ -404,14 +404,14 @@ StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListI
     return out;
 }
 
-StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists)
+StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists, WindowContext& context)
 {
     StoreSelectionCopy copy = storeRowToRegistry(row, lists);
     for (const auto& w : copy.writes)
         put(w.name, w.value);
     if (copy.storeCode)
         CurrentStoreCode = *copy.storeCode;
-    EuroMode = copy.euroMode;
+    context.euroMode = copy.euroMode;
     if (copy.storeDatabaseFile)
         StoreDatabaseFile = *copy.storeDatabaseFile;
     return copy;
@@ -480,14 +480,14 @@ StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_v
     return out;
 }
 
-StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form)
+StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form, WindowContext& context)
 {
     StoreDetailsSave save = storeSettingsWrites(form, readDefaultDispatchPlace());
     for (const auto& w : save.writes)
         put(w.name, w.value);
     if (save.storeCode)
         CurrentStoreCode = *save.storeCode;
-    EuroMode = 2;
+    context.euroMode = 2;
     FourDecimalPrices = save.fourDecimals;
     return save;
 }

@@ -3,6 +3,7 @@
 // with that reader's own default, the text forms each writer produces, the copy of a store's
 // `taytothta` row into the registry (store selection), the registry writes of the store-details
 // window, and the window captions of zentara.ini.
+#include "common/WindowContext.h"
 #include "platform/Value.h"
 
 #include <QDate>
@@ -161,7 +162,7 @@ std::string readDefaultDispatchPlace();       // Kiostra\Installation\DefaultDis
 
 // ---- Writers of single values ------------------------------------------------------------
 
-void writeEuroModeAtStart();                       // LeitoyrgiaSeEuro "2" and EuroMode = 2
+void writeEuroModeAtStart(WindowContext& context); // LeitoyrgiaSeEuro "2" and the context's euroMode 2
 void writeRegisterPort(bool com1);                 // UyraTameiakhs "1"/"2"
 void writeRegisterModel(int model);                // TyPosTameiakhsMhxanhs "1".."3"; other values write nothing
 void writeCentralStore(bool central);              // EinaiToKentriko "True"/"False"
@@ -225,13 +226,13 @@ using ListIds = std::function<std::vector<int64_t>(MirrorList)>;
 struct StoreSelectionCopy {
     std::vector<SettingWrite> writes;             // in the order they are made
     std::optional<int32_t> storeCode;             // CurrentStoreCode
-    int16_t euroMode = 0;                         // EuroMode
+    int16_t euroMode = 0;                         // the context's euroMode
     std::optional<std::string> storeDatabaseFile; // StoreDatabaseFile, "\NNNN.mdb"
 };
 StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListIds& lists);
 
-// Makes the writes and sets CurrentStoreCode, EuroMode and StoreDatabaseFile.
-StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists);
+// Makes the writes and sets CurrentStoreCode, StoreDatabaseFile and the context's euroMode.
+StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists, WindowContext& context);
 
 // What the store-details window shows, as its save reads it.
 struct StoreDetailsForm {
@@ -262,8 +263,8 @@ struct StoreDetailsSave {
 StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_view defaultDispatchPlace);
 
 // The save itself: the writes with the installation's DefaultDispatchPlace, then
-// CurrentStoreCode, EuroMode (2) and FourDecimalPrices.
-StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form);
+// CurrentStoreCode, FourDecimalPrices and the context's euroMode (2).
+StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form, WindowContext& context);
 
 // ---- Captions of zentara.ini -------------------------------------------------------------
 

@@ -1,9 +1,13 @@
 #pragma once
-// What a window opened from the main window works with: the user logged in and the rights the
-// login gave. The program's start makes it from the login and keeps it for the whole run; the
-// main window hands it to every window it opens. Windows keep a reference and read it at the
-// moment of use, so whoever makes a context keeps it alive longer than the windows it is
-// handed to. A window hands on to its logic what that needs, as parameters.
+// What a window opened from the main window works with: the user logged in with the rights the
+// login gave, and the current store's euro settings. The program's start makes it from the
+// login and keeps it for the whole run; the main window sets the euro settings as it opens or
+// changes the store and hands the context to every window it opens. Windows keep a reference
+// and read it at the moment of use (a store chosen meanwhile shows in an open window as it
+// did when these were shared variables), so whoever makes a context keeps it alive longer
+// than the windows it is handed to. A window hands on to its logic what that needs, as
+// parameters.
+#include <cstdint>
 #include <string>
 
 namespace kiostra {
@@ -18,6 +22,14 @@ struct UserRights {
 struct WindowContext {
     std::string userName; // as stored: capitals, trimmed; "1" is the sales-only user
     UserRights rights;
+    // 2 = the store works in euro, 0 = drachma (the register then gets prices as whole units).
+    // Set to 2 by the main window's load and the store-details save, from the store's row by
+    // a store selection.
+    int16_t euroMode = 0;
+    // Drachmas per euro, for the drachma equivalent of a sale's total: 340.75 when the store
+    // opens, the store's latest rate on a store selection, and the rate stored with an old
+    // document the sales window loads for a change (kept for the documents after it).
+    double euroRate = 0.0;
 };
 
 } // namespace kiostra

@@ -154,7 +154,7 @@ void WriteStoreSettings(StoreDetailsState& s)
     f.fourDecimals = s.fourDecimals;
     f.noRegister = s.noRegister;
     f.registerModel = s.model;
-    storesettings::StoreDetailsSave save = storesettings::WriteStoreSettings(f);
+    storesettings::StoreDetailsSave save = storesettings::WriteStoreSettings(f, *s.context);
     if (save.disableSalesMenu)
         setMenuGroupEnabled(MenuGroup::Kinh, false);
     s.text[storeBox::Sp300Delay] = save.sp300DelayBox;
@@ -162,7 +162,7 @@ void WriteStoreSettings(StoreDetailsState& s)
 
 void LoadStoreDetails(StoreDetailsState& s)
 {
-    s.identityEnabled = s.rights.mayChangeStoreDetails;
+    s.identityEnabled = s.context->rights.mayChangeStoreDetails;
     for (int i = 0; i <= 11; ++i)
         s.text[size_t(i)].clear();
     if (StoreDatabaseFile.empty())
@@ -292,7 +292,7 @@ void CloseStoreDetails(StoreDetailsState& s)
     setMenuGroupEnabled(MenuGroup::Kinh, true);
     setMenuGroupEnabled(MenuGroup::Pela, true);
     setMenuGroupEnabled(MenuGroup::Ektypo, true);
-    if (s.rights.mayChangeStoreDetails)
+    if (s.context->rights.mayChangeStoreDetails)
         setMenuGroupEnabled(MenuGroup::Para, true);
 }
 

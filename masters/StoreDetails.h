@@ -42,7 +42,8 @@ struct StoreDetailsState {
     bool autoPick = false;          // Check2(0)
     bool createEnabled = false;     // Command1(3)
     bool identityEnabled = true;    // Frame1(1) .. Frame1(4)
-    UserRights rights;              // the user's, from the window's context
+    // The window's context, never null: the user's rights, and the euro mode a save sets.
+    WindowContext* context = nullptr;
 };
 
 // The three lists of a store database, in their query order.

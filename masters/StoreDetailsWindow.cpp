@@ -32,7 +32,7 @@ namespace kiostra::masters {
 
 namespace ss = storesettings;
 
-StoreDetailsWindow::StoreDetailsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+StoreDetailsWindow::StoreDetailsWindow(WindowContext& context, Messages& messages, QWidget* parent)
         : QDialog(parent,
                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
           messages_(messages)
@@ -58,7 +58,7 @@ StoreDetailsWindow::StoreDetailsWindow(const WindowContext& context, Messages& m
         SetDigitsOnly(text_[i]);
     for (int i = 0; i < storeBox::Count; ++i)
         SetUpperCase(text_[i]);
-    state_.rights = context.rights;
+    state_.context = &context;
     LoadStoreDetails(state_);
     push();
 }
@@ -375,7 +375,7 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void showStoreDetails(const WindowContext& context, Messages& messages, QWidget* parent)
+void showStoreDetails(WindowContext& context, Messages& messages, QWidget* parent)
 {
     StoreDetailsWindow w(context, messages, parent);
     w.exec();

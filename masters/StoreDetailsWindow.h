@@ -43,7 +43,7 @@ inline constexpr int Count = 4;
 class StoreDetailsWindow : public QDialog {
     Q_OBJECT
 public:
-    StoreDetailsWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
+    StoreDetailsWindow(WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~StoreDetailsWindow() override;
 
     // The QueryUnload handler: runs once, by the close box or by the opener's unload.
@@ -85,6 +85,6 @@ private:
 };
 
 // Shows the window modally and unloads it when the modal display returns.
-void showStoreDetails(const WindowContext& context, Messages& messages, QWidget* parent);
+void showStoreDetails(WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::masters

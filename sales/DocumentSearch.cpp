@@ -47,7 +47,7 @@ void applyDocument(SalesSession& s, const LoadedDocument& d)
         }
     s.boxes[box::ReceiptName] = d.name;
     s.boxes[box::Drachma] = d.drachma;
-    EuroRate = d.rate;
+    s.setEuroRate(d.rate);
     s.euroRateLabel = regional::format(d.rate, "###,###,##0.00");
     s.boxes[box::Dispatch] = d.dispatch;
     s.boxes[box::Destination] = d.destination;
@@ -72,7 +72,7 @@ constexpr const char* kWrongDateOnSearch = "Λάθος στην ημερομην
 
 bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messages, int64_t aa)
 {
-    const double rateBefore = EuroRate;
+    const double rateBefore = session.euroRate();
     std::string failure;
     try {
         const LoadedDocument d = ReadLiveDocument(db, aa);
@@ -81,7 +81,7 @@ bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messag
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    EuroRate = rateBefore;
+    session.setEuroRate(rateBefore);
     try {
         session.reset();
     } catch (const std::exception&) {

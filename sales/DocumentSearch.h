@@ -41,9 +41,10 @@ inline constexpr int Count = 3;
 
 // Copies the live document `aa` into the session: type, series, number, date, time, customer,
 // receipt name, drachma equivalent, movement texts, its live lines into the grid, and its
-// euro rate into EuroRate. Everything is read first; any error (the document gone or retired,
-// a read failing) refuses the change: the session is cleared, DocumentToChange is 0, the
-// message is shown and the result is false. A partial copy never stays.
+// euro rate into the session's context. Everything is read first; any error (the document
+// gone or retired, a read failing) refuses the change: the session is cleared, the rate is
+// put back, DocumentToChange is 0, the message is shown and the result is false. A partial
+// copy never stays.
 bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messages, int64_t aa);
 
 inline constexpr const char* kLoadRefused =

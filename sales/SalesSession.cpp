@@ -45,7 +45,7 @@ std::string todayText()
 
 } // namespace
 
-SalesSession::SalesSession(Database& db, const WindowContext& context, Messages& messages)
+SalesSession::SalesSession(Database& db, WindowContext& context, Messages& messages)
         : db_(db), context_(context), messages_(messages)
 {}
 
@@ -191,7 +191,7 @@ int SalesSession::allowedRow(int oldRow, int newRow) const
 
 void SalesSession::recalcTotals()
 {
-    totals = RecalcTotals(grid, EuroRate);
+    totals = RecalcTotals(grid, context_.euroRate);
     boxes[box::GrandTotal] = totals.grandText;
     boxes[box::Drachma] = totals.drachmaText;
 }
@@ -498,7 +498,7 @@ Receipt SalesSession::receipt() const
                                      grid.cell(row, col::Total)});
     r.skipVatZeroLines = skipVatZeroLines;
     r.paymentMode = PaymentMode;
-    r.euroMode = EuroMode;
+    r.euroMode = context_.euroMode;
     return r;
 }
 

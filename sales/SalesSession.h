@@ -43,8 +43,9 @@ enum class FinderKind { ByCode, ByDescription };
 
 class SalesSession {
 public:
-    // The context gives the user stored with each document and the rights.
-    SalesSession(Database& db, const WindowContext& context, Messages& messages);
+    // The context gives the user stored with each document, the rights and the euro settings;
+    // loading an old document for a change sets its euro rate.
+    SalesSession(Database& db, WindowContext& context, Messages& messages);
 
     // ---- Lists and the head -------------------------------------------------------------
     void loadLists(); // document types and customers, at load only
@@ -62,6 +63,10 @@ public:
 
     std::array<std::string, box::Count> boxes;
     std::string euroRateLabel = "340,75";
+    // Drachmas per euro for the drachma equivalent of the total (the context's, shared with
+    // the windows after this one).
+    double euroRate() const { return context_.euroRate; }
+    void setEuroRate(double rate) { context_.euroRate = rate; }
     bool storeWithoutPrinting = false; // SSCheck1(0)
     bool storeWithoutPrintingLocked = false;
     bool skipVatZeroLines = false; // Check1(0)
@@ -130,7 +135,7 @@ private:
     bool privileged() const;
 
     Database& db_;
-    const WindowContext& context_;
+    WindowContext& context_;
     Messages& messages_;
     std::vector<ListEntry> types_, customers_;
     std::optional<size_t> typeIndex_, customerIndex_;

@@ -158,7 +158,7 @@ void SalesGridWidget::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- Window ------------------------------------------------------------------------------
 
-SalesWindow::SalesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+SalesWindow::SalesWindow(WindowContext& context, Messages& messages, QWidget* parent)
         : QWidget(parent, Qt::Window), messages_(messages), context_(context)
 {
     setObjectName("Timologhsh");
@@ -937,7 +937,7 @@ void SalesWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::unique_ptr<SalesWindow> OpenSalesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<SalesWindow> OpenSalesWindow(WindowContext& context, Messages& messages, QWidget* parent)
 {
     auto w = std::make_unique<SalesWindow>(context, messages, parent);
     if (!w->load())

@@ -63,7 +63,7 @@ protected:
 class SalesWindow : public QWidget {
     Q_OBJECT
 public:
-    SalesWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
+    SalesWindow(WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~SalesWindow() override;
 
     // The load: opens the current store, fills the lists, probes the register, clears.
@@ -134,7 +134,7 @@ private:
     std::unique_ptr<SalesSession> session_;
     std::unique_ptr<ItemFinders> finders_;
     Messages& messages_;
-    const WindowContext& context_;
+    WindowContext& context_;
     SerialPort port_;
     std::unique_ptr<RegisterLink> link_;
     std::ofstream itemsFile_;
@@ -162,7 +162,6 @@ private:
 
 // The loaded sales window, shown modeless (the main window's sales entry); nullptr when it
 // could not load.
-std::unique_ptr<SalesWindow> OpenSalesWindow(const WindowContext& context, Messages& messages,
-                                             QWidget* parent = nullptr);
+std::unique_ptr<SalesWindow> OpenSalesWindow(WindowContext& context, Messages& messages, QWidget* parent = nullptr);
 
 } // namespace kiostra::sales

@@ -104,7 +104,7 @@ void VbTimer::apply()
 
 // ---- MainWindow --------------------------------------------------------------------------
 
-MainWindow::MainWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+MainWindow::MainWindow(WindowContext& context, Messages& messages, QWidget* parent)
         : QMainWindow(parent), messages_(messages), context_(context)
 {
     g_mainWindow = this;
@@ -352,7 +352,7 @@ void MainWindow::toggleShortageTicker()
 
 void MainWindow::selectStore()
 {
-    StoreSelectionWindow window(messages_, this);
+    StoreSelectionWindow window(context_, messages_, this);
     connect(&window, &StoreSelectionWindow::storeChosen, this, [this] {
         setWindowTitle(qs(storeCaptionFromSettings()));
         // The ticker and the minute timer follow the chosen store.
@@ -395,7 +395,7 @@ bool MainWindow::load()
     FillWorkArea(this);
     placeLogo();
 
-    ss::writeEuroModeAtStart();
+    ss::writeEuroModeAtStart(context_);
 
     bool mustEnd = false;
     if (!openStore(mustEnd)) {
@@ -431,7 +431,7 @@ bool MainWindow::openStore(bool& mustEnd)
     panel.show();
     QCoreApplication::processEvents();
 
-    const StoreOpenResult r = OpenStoreDatabase(messages_);
+    const StoreOpenResult r = OpenStoreDatabase(context_, messages_);
     storeFileCount_ = r.storeFileCount;
     // Menus: the store groups follow the store code, kat the scan, then the rights.
     groupEnabled_["kinh"] = groupEnabled_["pela"] = groupEnabled_["ektypo"] = r.storeSet;

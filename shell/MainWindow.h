@@ -48,9 +48,9 @@ private:
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The context is the user's, from the login; the windows opened from the menus get it. It
-    // outlives the window.
-    MainWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
+    // The context is the user's, from the login; the window sets its euro settings with the
+    // store and hands it to the windows opened from the menus. It outlives the window.
+    MainWindow(WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The one main window of the process, or nullptr.
@@ -116,7 +116,7 @@ private:
     std::map<std::string, QAction*, std::less<>> items_;
     std::map<std::string, bool, std::less<>> groupEnabled_;
     Messages& messages_;
-    const WindowContext& context_;
+    WindowContext& context_;
     // Modeless, sales and criteria windows: Qt owns them (they go when they close, or with
     // this window); the main window only finds the open copy again.
     std::map<std::string, QPointer<QWidget>, std::less<>> openWindows_;

@@ -114,7 +114,7 @@ int runKiostra(Messages& messages)
     EnsureDisplayMode(1024, 768, 16);
 
     // Kept for the whole run: the main window and every window it opens refer to it.
-    const WindowContext context = login->loggedIn();
+    WindowContext context = login->loggedIn();
     MainWindow window(context, messages);
     if (!window.load())
         return 0;

@@ -98,7 +98,7 @@ bool openAndUpgrade(Messages& messages, bool& ended)
 
 } // namespace
 
-StoreOpenResult OpenStoreDatabase(Messages& messages)
+StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
 {
     StoreOpenResult result;
     const std::string code = ss::readStoreCode();
@@ -149,7 +149,7 @@ StoreOpenResult OpenStoreDatabase(Messages& messages)
 
     SalesWindowOpen = false;
     result.caption = storeCaptionFromSettings();
-    EuroRate = kStartEuroRate;
+    context.euroRate = kStartEuroRate;
     try {
         OpenCounters(true);
     } catch (const std::exception& e) {

@@ -8,7 +8,8 @@
 
 namespace kiostra {
 class Messages;
-}
+struct WindowContext;
+} // namespace kiostra
 
 namespace kiostra::shell {
 
@@ -43,7 +44,8 @@ std::string storeCaptionFromSettings();
 // kelvadi.exe otherwise.
 std::string chooseCompanion();
 
-// The procedure itself; the rights step is the window's (MainMenu.h).
-StoreOpenResult OpenStoreDatabase(Messages& messages);
+// The procedure itself; the rights step is the window's (MainMenu.h). An opened store sets the
+// context's euroRate to kStartEuroRate.
+StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages);
 
 } // namespace kiostra::shell

@@ -117,7 +117,7 @@ double latestEuroRate(Database& db)
     }
 }
 
-bool chooseStore(Messages& messages, const std::string& fileName)
+bool chooseStore(WindowContext& context, Messages& messages, const std::string& fileName)
 {
     if (!isStoreFileName(fileName) || fileName.find_first_of("/\\") != std::string::npos)
         return false;
@@ -153,11 +153,12 @@ bool chooseStore(Messages& messages, const std::string& fileName)
         messages.show(std::string(kStoreNotChosen) + currentStoreLabel(), kDefaultTitle, MsgIcon::Exclamation);
         return false;
     }
-    ss::copyStoreRowToRegistry(row, [&store](ss::MirrorList list) { return listIds(store, list); });
+    ss::copyStoreRowToRegistry(
+        row, [&store](ss::MirrorList list) { return listIds(store, list); }, context);
     // The file the user chose is the current store, whatever name its row would give.
     StoreDatabaseFile = "\\" + fileName;
 
-    EuroRate = latestEuroRate(store);
+    context.euroRate = latestEuroRate(store);
     db.reset();
     try {
         OpenCounters(true);

@@ -1,6 +1,7 @@
 #pragma once
 // Store selection: the list of the program folder's stores by name, and the choice that makes
 // one of them current.
+#include "common/WindowContext.h"
 #include "database/FileCheck.h"
 
 #include <string>
@@ -37,11 +38,11 @@ std::string currentStoreLabel();
 double latestEuroRate(Database& db);
 
 // Makes the chosen file the current store: its taytothta settings into the registry, the
-// schema upgrade, the euro rate, the counters. False (nothing applied) when the file cannot
-// be read as a store or its code is not four digits.
+// schema upgrade, the context's euro mode and rate, the counters. False (nothing applied) when
+// the file cannot be read as a store or its code is not four digits.
 // A store whose schema upgrade fails is not chosen either: the conversion message, then
 // kStoreNotChosen with the label of the store that stays current.
-bool chooseStore(Messages& messages, const std::string& fileName);
+bool chooseStore(WindowContext& context, Messages& messages, const std::string& fileName);
 
 inline constexpr const char* kStoreNotChosen =
     "Το κατάστημα δεν επιλέχθηκε γιατί η βάση του δεν μετατράπηκε. Παραμένει το κατάστημα ";

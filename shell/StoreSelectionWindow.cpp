@@ -21,8 +21,9 @@ namespace kiostra::shell {
 
 namespace ss = kiostra::storesettings;
 
-StoreSelectionWindow::StoreSelectionWindow(Messages& messages, QWidget* parent)
-        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
+StoreSelectionWindow::StoreSelectionWindow(WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(context),
+          messages_(messages)
 {
     setObjectName("EpiloghKatasthmatos");
     setWindowTitle(QString::fromStdString(ss::windowCaption(ss::StoreSelectionCaption)));
@@ -110,7 +111,7 @@ void StoreSelectionWindow::choose()
     const int index = item->data(Qt::UserRole).toInt();
     if (index < 0 || index >= int(stores_.size()))
         return;
-    if (!chooseStore(messages_, stores_[size_t(index)].fileName))
+    if (!chooseStore(context_, messages_, stores_[size_t(index)].fileName))
         return; // not readable as a store: nothing was applied, the window stays
     emit storeChosen();
     current_->setText(QString::fromStdString(currentStoreLabel()));

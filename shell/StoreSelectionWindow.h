@@ -16,7 +16,8 @@ namespace kiostra::shell {
 class StoreSelectionWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit StoreSelectionWindow(Messages& messages, QWidget* parent = nullptr);
+    // A choice sets the context's euro settings from the chosen store.
+    StoreSelectionWindow(WindowContext& context, Messages& messages, QWidget* parent = nullptr);
 
     void choose();
     void leave();
@@ -30,6 +31,7 @@ protected:
 
 private:
     void fill();
+    WindowContext& context_;
     Messages& messages_;
     std::vector<StoreEntry> stores_;
     QListWidget* list_ = nullptr;

@@ -32,7 +32,7 @@ bool isWindowRegistered(std::string_view name)
     return it != registry().end() && it->second;
 }
 
-std::unique_ptr<QWidget> createWindow(std::string_view name, const WindowContext& context, Messages& messages,
+std::unique_ptr<QWidget> createWindow(std::string_view name, WindowContext& context, Messages& messages,
                                       QWidget* parent)
 {
     auto it = registry().find(name);

@@ -52,7 +52,12 @@ const char* groupName(masters::MenuGroup g)
 
 void registerWindows()
 {
-    registerModal("StoixeiaKatasthmatos", masters::showStoreDetails);
+    // The store details set the context's euro mode on their save.
+    shell::registerWindow("StoixeiaKatasthmatos",
+                          [](WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+                              masters::showStoreDetails(context, messages, parent);
+                              return nullptr;
+                          });
     registerModal("Parastatika", masters::showDocumentTypes);
     registerModal("Kathgories_Proiontvn", masters::showProductCategories);
     registerModal("kathgories", masters::showDepartments);
@@ -110,24 +115,23 @@ void registerWindows()
         if (auto* main = shell::MainWindow::instance())
             main->setTimersEnabled(enabled);
     });
-    shell::registerWindow(
-        "Timologhsh",
-        [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-            std::unique_ptr<sales::SalesWindow> w = sales::OpenSalesWindow(context, messages, parent);
-            auto* main = shell::MainWindow::instance();
-            if (!w || !main)
-                return w;
-            QPointer<sales::SalesWindow> guard(w.get());
-            main->setShortagePanel([guard](const std::string& text) {
-                if (guard)
-                    guard->setShortageText(text);
-            });
-            w->showShortages = [guard, c = &context, m = &messages] {
-                if (std::unique_ptr<QDialog> d = items::CreateMinimumQuantitiesWindow(*c, *m, guard))
-                    d->exec();
-            };
-            return w;
-        });
+    shell::registerWindow("Timologhsh",
+                          [](WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+                              std::unique_ptr<sales::SalesWindow> w = sales::OpenSalesWindow(context, messages, parent);
+                              auto* main = shell::MainWindow::instance();
+                              if (!w || !main)
+                                  return w;
+                              QPointer<sales::SalesWindow> guard(w.get());
+                              main->setShortagePanel([guard](const std::string& text) {
+                                  if (guard)
+                                      guard->setShortageText(text);
+                              });
+                              w->showShortages = [guard, c = &context, m = &messages] {
+                                  if (std::unique_ptr<QDialog> d = items::CreateMinimumQuantitiesWindow(*c, *m, guard))
+                                      d->exec();
+                              };
+                              return w;
+                          });
 
     // A fresh criteria window each time; the main window deletes the earlier copy.
     shell::registerWindow("FEktypvseis2",

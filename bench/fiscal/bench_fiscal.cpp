@@ -68,7 +68,6 @@ int main(int argc, char** argv)
     setenv("KIOSTRA_PROGRAM_DIR", dir.c_str(), 1);
     settings::save("Zentara", "Stoixeia", "IDnodeNumber", "1");
     settings::save("Zentara", "Stoixeia", "SP300_Delay", "10");
-    EuroMode = 2;
 
     std::vector<Row> rows;
     {

@@ -191,10 +191,10 @@ int main(int argc, char** argv)
     settings::save("Zentara", "Stoixeia", "PelathsLianikhs", "1");
     settings::save("Zentara", "Stoixeia", "NaGinetePolhsh", "False");
     CurrentStoreCode = 1234;
-    EuroRate = 340.75;
     CurrentMinuteStamp = 13654321;
     WindowContext context;
     context.userName = "ΤΑΜΙΑΣ";
+    context.euroRate = 340.75;
 
     auto db = Database::open(file);
     ScriptedMessages messages;

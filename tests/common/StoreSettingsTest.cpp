@@ -128,7 +128,8 @@ TEST_F(StoreSettingsTest, ImmediateWritersUseTheirForms)
     writeNoRegister(false);
     writeAutoPickSingleItem(true);
     writeLastUseDate(QDate(2026, 3, 7));
-    writeEuroModeAtStart();
+    WindowContext context;
+    writeEuroModeAtStart(context);
     EXPECT_EQ(stoixeia(reg::UyraTameiakhs), "1");
     EXPECT_EQ(stoixeia(reg::TyPosTameiakhsMhxanhs), "3");
     EXPECT_EQ(stoixeia(reg::EinaiToKentriko), "True");
@@ -138,7 +139,7 @@ TEST_F(StoreSettingsTest, ImmediateWritersUseTheirForms)
     EXPECT_EQ(settings::get(reg::Kiostra, reg::AytomathEpiloghEidoys, reg::Epilogh_eidoys), "-1");
     EXPECT_EQ(stoixeia(reg::Hmeromhnia), "07/03/2026");
     EXPECT_EQ(stoixeia(reg::LeitoyrgiaSeEuro), "2");
-    EXPECT_EQ(EuroMode, 2);
+    EXPECT_EQ(context.euroMode, 2);
 
     deleteStoreSettings();
     EXPECT_EQ(readStoreCode(), "0000");
@@ -291,7 +292,9 @@ TEST_F(StoreSettingsTest, StoreSelectionAppliesRegistryAndSharedState)
     setStoixeia(reg::PelathsLianikhs, "99");
     auto row = sampleRow();
     row[28] = false;
-    copyStoreRowToRegistry(row, sampleLists);
+    WindowContext context;
+    context.euroMode = 2; // as the main window's load left it
+    copyStoreRowToRegistry(row, sampleLists, context);
     EXPECT_EQ(stoixeia(reg::Kvdikos), "0007");
     EXPECT_EQ(stoixeia(reg::kathgoria), "12");
     EXPECT_EQ(stoixeia(reg::PelathsLianikhs), "-1");
@@ -299,7 +302,7 @@ TEST_F(StoreSettingsTest, StoreSelectionAppliesRegistryAndSharedState)
     EXPECT_EQ(stoixeia(reg::TyPosTameiakhsMhxanhs), "3") << "the installation keeps its register";
     EXPECT_EQ(stoixeia(reg::SP300_Delay), "25");
     EXPECT_EQ(CurrentStoreCode, 7);
-    EXPECT_EQ(EuroMode, 0);
+    EXPECT_EQ(context.euroMode, 0);
     EXPECT_EQ(StoreDatabaseFile, "\\0007.mdb");
 }
 
@@ -444,12 +447,13 @@ TEST_F(StoreSettingsTest, SaveUsesTheInstallationDispatchPlaceAndSetsSharedState
     form.dispatchPlace = "";
     form.documentTypeId.reset();
     form.fourDecimals = false;
-    WriteStoreSettings(form);
+    WindowContext context;
+    WriteStoreSettings(form, context);
     EXPECT_EQ(stoixeia(reg::ToposApostolhs), "ΛΑΡΙΣΑ");
     EXPECT_EQ(stoixeia(reg::ToposProorismoy), "ΑΘΗΝΑ");
     EXPECT_EQ(stoixeia(reg::PelathsLianikhs), "55");
     EXPECT_EQ(CurrentStoreCode, 42);
-    EXPECT_EQ(EuroMode, 2);
+    EXPECT_EQ(context.euroMode, 2);
     EXPECT_FALSE(FourDecimalPrices);
 }
 

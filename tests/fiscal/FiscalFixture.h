@@ -51,11 +51,7 @@ inline ReceiptLine line(std::string description, std::string quantity, std::stri
 
 class FiscalTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetSharedState();
-        EuroMode = 2;
-    }
+    void SetUp() override { resetSharedState(); }
     void TearDown() override
     {
         unsetenv("KIOSTRA_COM1");

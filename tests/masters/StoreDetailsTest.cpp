@@ -56,7 +56,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
 {
     settings::save("Zentara", "Stoixeia", "SP300_Delay", "25");
     StoreDetailsState s;
-    s.rights = context_.rights;
+    s.context = &context_;
     LoadStoreDetails(s);
     EXPECT_EQ(s.text[0], "0001");
     EXPECT_EQ(s.text[1], "ΠΡΑΚΤΟΡΕΙΟ");
@@ -102,7 +102,7 @@ TEST_F(StoreDetailsTest, WindowFitsTheLowestScreenTheProgramRunsOn)
 TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
 {
     StoreDetailsState s;
-    s.rights = context_.rights;
+    s.context = &context_;
     LoadStoreDetails(s);
     struct Case {
         const char* typed;
@@ -191,7 +191,7 @@ TEST_F(StoreDetailsTest, ClosingWithAStoreWritesTheRowAndTheRegistry)
 TEST_F(StoreDetailsTest, NumberBoxesTakeTheirValuesWhenLeft)
 {
     StoreDetailsState s;
-    s.rights = context_.rights;
+    s.context = &context_;
     struct Case {
         int box;
         const char* typed;
@@ -208,7 +208,7 @@ TEST_F(StoreDetailsTest, NumberBoxesTakeTheirValuesWhenLeft)
 TEST_F(StoreDetailsTest, ANodeBeyondAByteKeepsTheFieldButReachesTheRegistry)
 {
     StoreDetailsState s;
-    s.rights = context_.rights;
+    s.context = &context_;
     LoadStoreDetails(s);
     s.text[12] = "300";
     CloseStoreDetails(s);
@@ -298,7 +298,7 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
             std::filesystem::remove(install_->programDir() / "vastora.mdb");
         StoreDatabaseFile.clear();
         StoreDetailsState s;
-        s.rights = context_.rights;
+        s.context = &context_;
         s.text[0] = c.code;
         s.text[1] = "ΟΝΟΜΑ";
         messages_.shown.clear();

@@ -101,7 +101,8 @@ TEST_F(NewCompanyTest, CreatesANewPeriodTableByTable)
 
         // The main program takes the new store.
         ScriptedMessages messages;
-        EXPECT_TRUE(shell::chooseStore(messages, "0007.mdb"));
+        WindowContext context;
+        EXPECT_TRUE(shell::chooseStore(context, messages, "0007.mdb"));
         EXPECT_TRUE(messages.shown.empty());
 
         fs::remove_all(folder());

@@ -25,10 +25,10 @@ int main(int argc, char** argv)
     auto db = Database::open(argv[1]);
     std::mt19937 rng(uint32_t(std::stoul(argv[2])));
     CurrentStoreCode = 1234;
-    EuroRate = 340.75;
     CurrentMinuteStamp = 13654321;
     WindowContext context;
     context.userName = "ΠΑΙΔΙ";
+    context.euroRate = 340.75;
     ScriptedMessages messages;
     sales::SalesSession s(*db, context, messages);
     s.loadLists();

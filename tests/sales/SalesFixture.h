@@ -56,8 +56,8 @@ protected:
         CreateSalesStore(install.programDir() / "1234.mdb");
         CurrentStoreCode = 1234;
         StoreDatabaseFile = "\\1234.mdb";
-        EuroRate = 340.75;
-        EuroMode = 2;
+        context.euroRate = 340.75;
+        context.euroMode = 2;
         CurrentMinuteStamp = 13654321;
         context.userName = "ΤΑΜΙΑΣ";
         set("ParastatikoTameiakhs", "1");

@@ -245,7 +245,7 @@ TEST_F(Window, APaymentPromptThatThrowsLeavesTheWindowUsable)
 
 TEST_F(Window, PaymentAmountIsTheEuroTotalWhateverTheRate)
 {
-    EuroRate = 0; // a store whose rate table is empty
+    context.euroRate = 0; // a store whose rate table is empty
     typeLine("A1");
     EXPECT_EQ(text("Text1_16"), "0");
     answer = 0;

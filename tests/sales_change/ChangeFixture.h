@@ -60,8 +60,8 @@ protected:
         }
         StoreDatabaseFile = "\\4321.mdb";
         CurrentStoreCode = 4321;
-        EuroRate = 340.75;
-        EuroMode = 2;
+        context.euroRate = 340.75;
+        context.euroMode = 2;
         CurrentMinuteStamp = 13654321;
         context.userName = "ΤΑΜΙΑΣ";
         for (const auto& [k, v] : {std::pair{"ParastatikoTameiakhs", "1"},

@@ -75,7 +75,7 @@ TEST_F(ChangeTest, LoadCopiesTheHeadLinesAndRate)
     EXPECT_EQ(b[box::ReceiptName], "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ");
     EXPECT_EQ(b[box::Dispatch], "ΑΘΗΝΑ");
     EXPECT_EQ(b[box::Purpose], "ΠΩΛΗΣΗ");
-    EXPECT_DOUBLE_EQ(EuroRate, 300.0);
+    EXPECT_DOUBLE_EQ(context.euroRate, 300.0);
     EXPECT_EQ(session->euroRateLabel, "300,00");
     ASSERT_TRUE(session->typeIndex());
     EXPECT_EQ(session->types()[*session->typeIndex()].id, 1);
@@ -128,7 +128,7 @@ TEST_F(ChangeTest, LoadErrorsRefuseTheChange)
         EXPECT_FALSE(ChangeMode);
         EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
         EXPECT_NE(session->boxes[box::Number], "12");
-        EXPECT_DOUBLE_EQ(EuroRate, 300.0); // the rate of the earlier load stays
+        EXPECT_DOUBLE_EQ(context.euroRate, 300.0); // the rate of the earlier load stays
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.last().text.rfind(kLoadRefused, 0), 0u);
     }

@@ -81,8 +81,8 @@ TEST_F(MainWindowTest, OpensTheCurrentStore)
     EXPECT_EQ(window->windowTitle().toStdString(), kStoreCaption);
     EXPECT_EQ(CurrentStoreCode, 1);
     EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
-    EXPECT_DOUBLE_EQ(EuroRate, 340.75);
-    EXPECT_EQ(EuroMode, 2);
+    EXPECT_DOUBLE_EQ(context.euroRate, 340.75);
+    EXPECT_EQ(context.euroMode, 2);
     EXPECT_EQ(setting("LeitoyrgiaSeEuro"), "2");
     EXPECT_NE(CounterDatabase, nullptr);
     EXPECT_EQ(setting("Kelvadi"), std::to_string(CurrentMinuteStamp));

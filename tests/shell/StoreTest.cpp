@@ -68,8 +68,8 @@ TEST_F(StoreSelectionTest, ListsStoresByTheirNames)
 
 TEST_F(StoreSelectionTest, ChoiceCopiesTheStoreSettings)
 {
-    EuroMode = 2;
-    ASSERT_TRUE(shell::chooseStore(messages, "0002.mdb"));
+    context.euroMode = 2;
+    ASSERT_TRUE(shell::chooseStore(context, messages, "0002.mdb"));
     EXPECT_TRUE(messages.shown.empty());
     const std::pair<const char*, const char*> expected[] = {
         {"Kvdikos", "0002"},        {"Epvnymia", "Δεύτερο"},        {"Promhueia", "10,0"},
@@ -82,8 +82,8 @@ TEST_F(StoreSelectionTest, ChoiceCopiesTheStoreSettings)
         EXPECT_EQ(setting(name), value) << name;
     EXPECT_EQ(CurrentStoreCode, 2);
     EXPECT_EQ(StoreDatabaseFile, "\\0002.mdb");
-    EXPECT_EQ(EuroMode, 0);
-    EXPECT_FLOAT_EQ(float(EuroRate), 340.75f); // the latest date's rate
+    EXPECT_EQ(context.euroMode, 0);
+    EXPECT_FLOAT_EQ(float(context.euroRate), 340.75f); // the latest date's rate
     ASSERT_NE(CounterDatabase, nullptr);
     EXPECT_EQ(CounterDatabase->path(), install.programDir() / "0002.mdb");
 }
@@ -107,9 +107,9 @@ TEST_F(StoreSelectionTest, EuroRateIsZeroWithoutRates)
         db->execute(c.sql);
         EXPECT_FLOAT_EQ(float(shell::latestEuroRate(*db)), float(c.expected));
     }
-    EuroRate = 1.0;
-    ASSERT_TRUE(shell::chooseStore(messages, "0002.mdb"));
-    EXPECT_DOUBLE_EQ(EuroRate, 0.0);
+    context.euroRate = 1.0;
+    ASSERT_TRUE(shell::chooseStore(context, messages, "0002.mdb"));
+    EXPECT_DOUBLE_EQ(context.euroRate, 0.0);
 }
 
 TEST_F(StoreSelectionTest, BlankNameAndPositionsPastTheListWrite)
@@ -117,7 +117,7 @@ TEST_F(StoreSelectionTest, BlankNameAndPositionsPastTheListWrite)
     openStore("0002")->execute("UPDATE taytothta SET Onomasia_katasthmatos = '   ', kathgoria = 3,"
                                " ParastatikoTameiakhs = -1, PelathsLianikhs = 0, Promhueia = 0,"
                                " UyraTameiakhs = 0, LeitoyrgiaSeEuro = -1");
-    ASSERT_TRUE(shell::chooseStore(messages, "0002.mdb"));
+    ASSERT_TRUE(shell::chooseStore(context, messages, "0002.mdb"));
     EXPECT_EQ(setting("Epvnymia"), "Αγνωστη");
     EXPECT_EQ(setting("kathgoria"), "-1");
     EXPECT_EQ(setting("ParastatikoTameiakhs"), "-1");
@@ -125,7 +125,7 @@ TEST_F(StoreSelectionTest, BlankNameAndPositionsPastTheListWrite)
     EXPECT_EQ(setting("Promhueia"), "0");
     EXPECT_EQ(setting("UyraTameiakhs"), "2");
     EXPECT_EQ(setting("LeitoyrgiaSeEuro"), "2");
-    EXPECT_EQ(EuroMode, 2);
+    EXPECT_EQ(context.euroMode, 2);
     EXPECT_EQ(shell::currentStoreLabel(), "0002 >>> ΑΓΝΩΣΤΗ");
 }
 
@@ -133,7 +133,7 @@ TEST_F(StoreSelectionTest, TheChosenFileBecomesCurrent)
 {
     // A store file whose row names another code: the file the user chose is opened.
     std::filesystem::copy_file(install.programDir() / "0002.mdb", install.programDir() / "0003.mdb");
-    ASSERT_TRUE(shell::chooseStore(messages, "0003.mdb"));
+    ASSERT_TRUE(shell::chooseStore(context, messages, "0003.mdb"));
     EXPECT_EQ(StoreDatabaseFile, "\\0003.mdb");
     EXPECT_EQ(CounterDatabase->path(), install.programDir() / "0003.mdb");
 }
@@ -174,7 +174,7 @@ TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
         EXPECT_TRUE(after[name] == bytes) << name << " changed";
 
     // The window lists them, and they cannot be chosen.
-    shell::StoreSelectionWindow window(messages);
+    shell::StoreSelectionWindow window(context, messages);
     window.show();
     auto* list = window.findChild<QListWidget*>("List1_0");
     ASSERT_EQ(list->count(), 5);
@@ -182,7 +182,7 @@ TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
     EXPECT_FALSE(list->item(2)->flags() & Qt::ItemIsSelectable);
 
     // Choosing such a file by name says which file and why, and applies nothing.
-    EXPECT_FALSE(shell::chooseStore(messages, "0005.mdb"));
+    EXPECT_FALSE(shell::chooseStore(context, messages, "0005.mdb"));
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_NE(messages.last().text.find("«" + (install.programDir() / "0005.mdb").string() + "»"), std::string::npos);
     EXPECT_EQ(setting("Kvdikos"), "0001");
@@ -195,7 +195,7 @@ TEST_F(StoreSelectionTest, UnreadableStoresApplyNothing)
     openStore("0002")->execute("UPDATE taytothta SET ariummos_katasthmatos = '2/..'");
     for (const char* file : {"junk.mdb", "0002.mdb", "missing.mdb", "../0001.mdb", "qorvex.mdb"}) {
         SCOPED_TRACE(file);
-        EXPECT_FALSE(shell::chooseStore(messages, file));
+        EXPECT_FALSE(shell::chooseStore(context, messages, file));
         EXPECT_EQ(setting("Kvdikos"), "0001");
         EXPECT_EQ(StoreDatabaseFile, "");
     }
@@ -204,7 +204,7 @@ TEST_F(StoreSelectionTest, UnreadableStoresApplyNothing)
 TEST_F(StoreSelectionTest, OldStoreIsUpgradedWhenChosen)
 {
     openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 8");
-    ASSERT_TRUE(shell::chooseStore(messages, "0002.mdb"));
+    ASSERT_TRUE(shell::chooseStore(context, messages, "0002.mdb"));
     EXPECT_EQ(openStore("0002")->scalar("SELECT EkdoshBashs FROM taytothta")->toInt(), 9);
 }
 
@@ -214,8 +214,8 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
 {
     openStore("0001")->execute("INSERT INTO IsothmiaEyro (einaiDiagrameno, AA, hmeromhnia, Isothmia) VALUES"
                                " (0, 1, '2001-06-01 00:00:00', 300)");
-    ASSERT_TRUE(shell::chooseStore(messages, "0001.mdb"));
-    const double rate = EuroRate;
+    ASSERT_TRUE(shell::chooseStore(context, messages, "0001.mdb"));
+    const double rate = context.euroRate;
     ASSERT_NE(CounterDatabase, nullptr);
     const std::filesystem::path counters = CounterDatabase->path();
     std::map<std::string, std::string> before;
@@ -224,12 +224,12 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
 
     openStore("0002")->execute("UPDATE taytothta SET EkdoshBashs = 42"); // a version no step knows
     messages.shown.clear();
-    EXPECT_FALSE(shell::chooseStore(messages, "0002.mdb"));
+    EXPECT_FALSE(shell::chooseStore(context, messages, "0002.mdb"));
     for (const auto& [name, value] : before)
         EXPECT_EQ(setting(name), value) << name;
     EXPECT_EQ(CurrentStoreCode, 1);
     EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
-    EXPECT_DOUBLE_EQ(EuroRate, rate);
+    EXPECT_DOUBLE_EQ(context.euroRate, rate);
     ASSERT_NE(CounterDatabase, nullptr);
     EXPECT_EQ(CounterDatabase->path(), counters);
     // The conversion message, then the window says which store stays current.
@@ -247,7 +247,7 @@ TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
 
     {
         // Nothing selected: F10 does nothing; F12 leaves without a change.
-        shell::StoreSelectionWindow window(messages, &main);
+        shell::StoreSelectionWindow window(context, messages, &main);
         window.show();
         auto* list = window.findChild<QListWidget*>("List1_0");
         ASSERT_EQ(list->count(), 2);
@@ -270,8 +270,12 @@ TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
         QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &f10);
     });
+    ASSERT_EQ(context.euroMode, 2); // the load works in euro
     main.dispatch("katasthma(10)");
     EXPECT_EQ(setting("Kvdikos"), "0002");
+    // The context the main window hands its windows now holds the chosen store's euro mode.
+    EXPECT_EQ(&main.context(), &context);
+    EXPECT_EQ(context.euroMode, 0);
     EXPECT_EQ(main.windowTitle().toStdString(), "Πρακτορείο τύπου και περιοδικών με κωδικό 0002 >>> ΔΕΎΤΕΡΟ");
     // The ticker and the minute timer now read the chosen store.
     EXPECT_EQ(main.dataSourcePath(), (install.programDir() / "0002.mdb").string());

@@ -25,25 +25,25 @@ TEST_F(StoreInUse, EveryWindowNamesTheFileInGreek)
     const auto held = Database::openExclusive(file); // another program, e.g. a copy being made
     struct Case {
         const char* window;
-        std::function<std::unique_ptr<QWidget>(const WindowContext&, Messages&)> open;
+        std::function<std::unique_ptr<QWidget>(WindowContext&, Messages&)> open;
     };
     const Case cases[] = {
         {"sales",
-         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+         [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
              return sales::OpenSalesWindow(x, m, nullptr);
          }},
         {"items",
-         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+         [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
              return items::CreateItemsWindow(x, m, nullptr);
          }},
         {"stock correction",
          [](const WindowContext&, Messages& m) { return std::make_unique<items::StockCorrectionWindow>(m); }},
         {"press receipt",
-         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+         [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
              return press::OpenReceiptWindow(x, m, nullptr);
          }},
         {"press returns",
-         [](const WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
+         [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
              return press::OpenReturnsWindow(x, m, nullptr);
          }},
         {"stock reports", [](const WindowContext&, Messages& m) { return CreateStockCriteriaWindow(m, nullptr); }},

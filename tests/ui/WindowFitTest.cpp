@@ -140,7 +140,9 @@ void entersChangeMode(WindowShop& s, QWidget& w)
     sale.date = QDate(2026, 2, 3);
     sale.lines.push_back({"123456789012345", 2, 0, std::nullopt});
     sale.customer = s.longNamedCustomer;
-    StoreBuilder(s.db()).sell(sale);
+    StoreBuilder shop(s.db());
+    shop.context() = s.context; // the shop's till: its euro rate and mode
+    shop.sell(sale);
     bool chosen = false;
     QTimer poll;
     poll.setInterval(20);
@@ -267,7 +269,7 @@ std::vector<WindowCase> windowCases()
     return {
         {"Login", reporting<shell::LoginWindow>()},
         {"Main", [](WindowShop& s) { return s.mainWindow(); }, fillsTheWorkArea()},
-        {"StoreSelection", reporting<shell::StoreSelectionWindow>()},
+        {"StoreSelection", withContext<shell::StoreSelectionWindow>()},
         {"About", plain<shell::AboutWindow>()},
         {"StoreDetails", withContext<masters::StoreDetailsWindow>()},
         {"PrinterList", [](WindowShop& s) { return std::make_unique<masters::PrinterList>(&s.printerBox); }},

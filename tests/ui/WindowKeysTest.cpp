@@ -72,7 +72,7 @@ std::vector<KeyCase> keyCases()
     using namespace kiostra;
     return {
         {"Login", reporting<shell::LoginWindow>, "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
-        {"StoreSelection", reporting<shell::StoreSelectionWindow>, nullptr, OnEnter::Stays, Closes, StaysOpen},
+        {"StoreSelection", withContext<shell::StoreSelectionWindow>, nullptr, OnEnter::Stays, Closes, StaysOpen},
         {"StoreDetails", withContext<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
         {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); }, "Text1_1",
          OnEnter::MovesOn, Closes, Closes},

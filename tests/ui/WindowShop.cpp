@@ -23,10 +23,8 @@ void WindowShop::SetUp()
     db_->execute("UPDATE aa_auto SET eidos = 18, posothta_eidvn = 7, pelatologio = 1, parastatika = 3");
     CurrentStoreCode = 1234;
     StoreDatabaseFile = "\\1234.mdb";
-    EuroRate = 340.75;
-    EuroMode = 2;
     CurrentMinuteStamp = 13654321;
-    context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}};
+    context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}, 2, 340.75};
     EventsLive = true;
     for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"},
                               {"PelathsLianikhs", "1"},
