@@ -203,12 +203,13 @@ TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
 TEST_F(ItemsWindowTest, BroadSearchShowsAPageAndReadsMoreAsTheListScrolls)
 {
     {
+        // Catalogue rows written directly: 700 purchases would take the test far longer.
         Transaction tx(db());
         for (int i = 0; i < 700; ++i) {
             const std::string code = "P" + std::to_string(1000 + i);
             db().execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, aa_promhueyth)"
-                         " VALUES (?, ?, 'ΠΡΟΪΟΝ', '1800-01-01 00:00:00', 1)",
-                         {5000 + i, code});
+                         " VALUES (?, ?, 'ΠΡΟΪΟΝ', '1800-01-01 00:00:00', ?)",
+                         {5000 + i, code, alpha_});
             db().execute("INSERT INTO Posothta_eidvn (AA, Kvdikos_eidoys) VALUES (?, ?)", {5000 + i, code});
         }
         tx.commit();

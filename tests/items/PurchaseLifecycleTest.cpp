@@ -230,6 +230,7 @@ TEST_F(Purchases, BlankBarcodeDoesNotCollideWithOtherItems)
 
 TEST_F(Purchases, CodeWithoutCatalogueRowWritesNothing)
 {
+    // A damaged store: a row of the code with no catalogue row, which no writer leaves.
     db().execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, EinaiTyposOrZentara)"
                  " VALUES (90, 'A100', 'ΤΕΤΡΑΔΙΟ', '2026-01-01 00:00:00', -1)");
     const std::string before = dump();
@@ -403,9 +404,10 @@ TEST_F(Purchases, CatalogueSearchMatchesTypedTextLiterally)
         f.box[box::Description] = i.description;
         ASSERT_EQ(insert(f), Outcome::Done) << i.code;
     }
-    // A catalogue row without a stock row is never listed.
+    // A catalogue row without a stock row (no writer leaves one) is never listed.
     db().execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, aa_promhueyth)"
-                 " VALUES (99, 'A_9', 'ΓΟΜΑ', '1800-01-01 00:00:00', 1)");
+                 " VALUES (99, 'A_9', 'ΓΟΜΑ', '1800-01-01 00:00:00', ?)",
+                 {alpha_});
     auto codes = [&](const char* code, const char* description) {
         std::vector<std::string> out;
         for (const auto& e : items::SearchCatalogue(db(), code, description))
