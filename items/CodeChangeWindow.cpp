@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -217,6 +216,7 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
     pendingBox_ = changeBox::CodeSearch;
     timer_.start(kFirstTickMs);
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->onF12 = [this] {
@@ -226,15 +226,6 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
 }
 
 CodeChangeWindow::~CodeChangeWindow() = default;
-
-void CodeChangeWindow::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // A fixed dialog: laid out at its first show it keeps that size, and a window manager then
-    // offers no maximise.
-    if (minimumSize() != maximumSize())
-        setFixedSize(size());
-}
 
 void CodeChangeWindow::searchBoxChanged(int index)
 {

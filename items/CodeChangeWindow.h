@@ -60,7 +60,6 @@ public:
 
 protected:
     void reject() override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     PickedItem picked() const;

@@ -37,6 +37,7 @@ QLineEdit* readOnlyBox(QWidget* parent, int i, QGridLayout* grid, const QString&
 void toolWindow(QDialog* d)
 {
     d->setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    KeepSizeWhenShown(d);
     QFont f("Arial");
     f.setPointSizeF(9.75);
     d->setFont(f);

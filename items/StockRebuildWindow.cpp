@@ -44,6 +44,7 @@ StockRebuildPrompt::StockRebuildPrompt(QWidget* parent) : QDialog(parent)
     });
     resize(388, 104); // 5820 x 1560 twips
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->ignoreEscape();

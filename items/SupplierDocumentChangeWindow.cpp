@@ -138,6 +138,7 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, Q
 
     ArxikesTimes();
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->onF12 = [this] {

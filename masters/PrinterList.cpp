@@ -56,6 +56,7 @@ PrinterList::PrinterList(QLineEdit* target, QWidget* parent)
     for (const std::string& name : installedPrinters())
         list_->addItem(QString::fromStdString(name));
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     keys->watch(list_);

@@ -41,6 +41,7 @@ StoreDetailsWindow::StoreDetailsWindow(WindowContext& context, Messages& message
     build();
     setWindowTitle(QString::fromStdString(ss::windowCaption(ss::StoreDetailsCaption)));
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     SetDigitsOnly(text_[storeBox::Code]);
     SetDigitsOnly(text_[storeBox::Node]);

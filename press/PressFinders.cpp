@@ -103,6 +103,7 @@ TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* 
     });
     search_->installEventFilter(this);
     list_->installEventFilter(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     keys->watch(search_);
@@ -224,6 +225,7 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
         const HourglassScope busy(busy_);
         fill(ReceiptItemQuery({}, {}, true));
     }
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     for (QWidget* w : std::initializer_list<QWidget*>{code_, description_, inStock_, list_})

@@ -193,6 +193,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     bottom->addWidget(buttons_[searchCmd::Leave]);
     layout->addLayout(bottom);
     resize(560, 460);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->onF10 = [this] { choose(); };

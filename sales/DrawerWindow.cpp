@@ -62,6 +62,7 @@ DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(frame);
     resize(420, 170);
+    KeepSizeWhenShown(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->enter = WindowKeys::Enter::PassedOn;
     keys->onF12 = [this] {

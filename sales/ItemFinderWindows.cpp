@@ -48,6 +48,7 @@ FinderWindowBase::FinderWindowBase(Database& db, Messages& messages, FinderKind 
         }
     });
     timer_->start();
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->onEscape = [this] { hide(); };

@@ -90,6 +90,7 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     top->addWidget(frame);
     top->addWidget(modes);
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     // OK names Enter in its caption: Enter on it confirms, elsewhere it moves on.

@@ -455,6 +455,7 @@ bool SalesWindow::load()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     filling_ = true;
     noVatZero_->setChecked(storesettings::readSkipZeroVatOnRegister());

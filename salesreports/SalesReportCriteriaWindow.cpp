@@ -197,6 +197,7 @@ void SalesReportCriteriaWindow::buildControls()
     // Escape would hide the window as a dialog's cancel, and the menu's next copy starts afresh.
     keys->ignoreEscape();
 
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     CentreFormWhenShown(this);
     // 13935 x 10305 twips; the layout decides within a 1024 x 738 screen.

@@ -40,6 +40,7 @@ AboutWindow::AboutWindow(QWidget* parent)
         o->installEventFilter(this);
     adjustSize();
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
 }
 

@@ -66,6 +66,7 @@ StoreSelectionWindow::StoreSelectionWindow(WindowContext& context, Messages& mes
 
     resize(420, 360);
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->enter = WindowKeys::Enter::PassedOn;

@@ -280,6 +280,27 @@ private:
     QLineEdit* box_;
 };
 
+// Fixes the window at its size on its first show, before the window system maps it, so the
+// window manager reads the fixed size with the window's first size hints.
+class KeepSizeOnShow : public QObject {
+public:
+    explicit KeepSizeOnShow(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show) {
+            if (window_->minimumSize() != window_->maximumSize())
+                window_->setFixedSize(window_->size());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 TypingFilter* typingFilter(QLineEdit* box)
 {
     auto* f = box->findChild<TypingFilter*>(QStringLiteral("kiostraTypingFilter"), Qt::FindDirectChildrenOnly);
@@ -317,6 +338,16 @@ void FillWorkArea(QWidget* window)
     // Fixed at that size: a window manager then allows it no maximise.
     if (wa.right > wa.left && wa.bottom > wa.top)
         window->setFixedSize(wa.right - wa.left - border.width(), wa.bottom - wa.top - border.height());
+}
+
+void KeepSizeWhenShown(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isVisible())
+        window->setFixedSize(window->size());
+    else
+        new KeepSizeOnShow(window);
 }
 
 void SetUpControls(QWidget* window)

@@ -24,6 +24,9 @@ void PlaceFormWhenShown(QWidget* window, int leftTwips, int topTwips);
 // The window's frame (title bar and border included) covers the work area; the window keeps
 // that size (a window manager then allows it no maximise).
 void FillWorkArea(QWidget* window);
+// The window keeps the size its layout gives it when it is first shown: a window with a fixed
+// border, which a window manager then offers neither resizing nor maximise.
+void KeepSizeWhenShown(QWidget* window);
 // What the controls of every window do, set up once per window (buttons added later are set up
 // when the window is shown):
 // - Enter on a focused push button presses it, as Space does. No button becomes a dialog's

@@ -605,7 +605,31 @@ QString allowedActions(const QWidget& w)
 TEST_P(WindowFit, FixedSizeWindowsAreNotMaximisedByTheWindowManager)
 {
     static const std::set<std::string> fixed = {
-        "Main", "Customers", "CustomersAfterInserts", "CodeChange", "CodeChangeWithLongNames", "CodeChangeAfterSearch",
+        "Main",
+        "Customers",
+        "CustomersAfterInserts",
+        "CodeChange",
+        "CodeChangeWithLongNames",
+        "CodeChangeAfterSearch",
+        "About",
+        "StoreSelection",
+        "StoreDetails",
+        "PrinterList",
+        "SupplierDocumentChange",
+        "StockRebuild",
+        "VatRemoval",
+        "LineValue",
+        "Sales",
+        "SalesWith15Lines",
+        "SalesInChangeMode",
+        "Payment",
+        "Drawer",
+        "DocumentSearch",
+        "CodeFinder",
+        "DescriptionFinder",
+        "TitleFinder",
+        "ReceiptItemFinder",
+        "SalesReportCriteria",
     };
     if (!fixed.count(GetParam().name))
         GTEST_SKIP() << "its size is its own";
