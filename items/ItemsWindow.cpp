@@ -75,6 +75,7 @@ ItemsWindow::ItemsWindow(const WindowContext& context, Messages& messages, QWidg
     setWindowTitle(qs(storesettings::windowCaption("KatalogosEidvn", "Caption", "Κατάλογος ειδών")));
     timer_->stop();
     CentreFormWhenShown(this);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     db_ = openCurrentStore();
     PrepareItemsConnection(*db_);

@@ -270,6 +270,7 @@ void ReceiptWindow::build()
     connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int) { endNoteWork(); });
     if (!notesReport())
         command(cmd::Print)->setEnabled(false);
+    KeepSizeWhenShown(this);
     SetUpControls(this);
     resize(1000, 640);
 }

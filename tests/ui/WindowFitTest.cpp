@@ -630,6 +630,10 @@ TEST_P(WindowFit, FixedSizeWindowsAreNotMaximisedByTheWindowManager)
         "TitleFinder",
         "ReceiptItemFinder",
         "SalesReportCriteria",
+        "Items",
+        "ItemsWithSearch",
+        "ItemsAfterSearch",
+        "Receipt",
     };
     if (!fixed.count(GetParam().name))
         GTEST_SKIP() << "its size is its own";
