@@ -18,7 +18,6 @@ std::string currentStorePath()
 
 void resetSharedState()
 {
-    CurrentStoreCode = 0;
     StoreDatabaseFile.clear();
     StoreFileList.clear();
     CurrentMinuteStamp = 0;

@@ -14,7 +14,6 @@
 namespace kiostra {
 
 // Store and user.
-inline int32_t CurrentStoreCode = 0;  // 0 = no store set
 inline std::string StoreDatabaseFile; // "\NNNN.mdb" relative to the program folder, "" = none
 inline std::vector<std::string> StoreFileList;
 inline int32_t CurrentMinuteStamp = 0;

@@ -410,7 +410,7 @@ StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const L
     for (const auto& w : copy.writes)
         put(w.name, w.value);
     if (copy.storeCode)
-        CurrentStoreCode = *copy.storeCode;
+        context.storeCode = *copy.storeCode;
     context.euroMode = copy.euroMode;
     if (copy.storeDatabaseFile)
         StoreDatabaseFile = *copy.storeDatabaseFile;
@@ -486,7 +486,7 @@ StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form, WindowContext&
     for (const auto& w : save.writes)
         put(w.name, w.value);
     if (save.storeCode)
-        CurrentStoreCode = *save.storeCode;
+        context.storeCode = *save.storeCode;
     context.euroMode = 2;
     FourDecimalPrices = save.fourDecimals;
     return save;

@@ -225,13 +225,13 @@ using ListIds = std::function<std::vector<int64_t>(MirrorList)>;
 // false. storeDatabaseFile is set only for a code of exactly four digits.
 struct StoreSelectionCopy {
     std::vector<SettingWrite> writes;             // in the order they are made
-    std::optional<int32_t> storeCode;             // CurrentStoreCode
+    std::optional<int32_t> storeCode;             // the context's storeCode
     int16_t euroMode = 0;                         // the context's euroMode
     std::optional<std::string> storeDatabaseFile; // StoreDatabaseFile, "\NNNN.mdb"
 };
 StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListIds& lists);
 
-// Makes the writes and sets CurrentStoreCode, StoreDatabaseFile and the context's euroMode.
+// Makes the writes and sets StoreDatabaseFile and the context's storeCode and euroMode.
 StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists, WindowContext& context);
 
 // What the store-details window shows, as its save reads it.
@@ -253,7 +253,7 @@ struct StoreDetailsForm {
 
 struct StoreDetailsSave {
     std::vector<SettingWrite> writes; // in the order they are made
-    std::optional<int32_t> storeCode; // CurrentStoreCode (0 for a blank code box)
+    std::optional<int32_t> storeCode; // the context's storeCode (0 for a blank code box)
     bool fourDecimals = false;        // FourDecimalPrices
     bool disableSalesMenu = false;    // a list without a choice disables the menu `kinh`
     std::string sp300DelayBox;        // the delay box after the save ("10" when blank)
@@ -263,7 +263,7 @@ struct StoreDetailsSave {
 StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_view defaultDispatchPlace);
 
 // The save itself: the writes with the installation's DefaultDispatchPlace, then
-// CurrentStoreCode, FourDecimalPrices and the context's euroMode (2).
+// FourDecimalPrices and the context's storeCode and euroMode (2).
 StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form, WindowContext& context);
 
 // ---- Captions of zentara.ini -------------------------------------------------------------

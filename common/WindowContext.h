@@ -1,8 +1,8 @@
 #pragma once
 // What a window opened from the main window works with: the user logged in with the rights the
-// login gave, and the current store's euro settings. The program's start makes it from the
-// login and keeps it for the whole run; the main window sets the euro settings as it opens or
-// changes the store and hands the context to every window it opens. Windows keep a reference
+// login gave, and the current store's code and euro settings. The program's start makes it
+// from the login and keeps it for the whole run; the main window sets the store's values as it
+// opens or changes the store and hands the context to every window it opens. Windows keep a reference
 // and read it at the moment of use (a store chosen meanwhile shows in an open window as it
 // did when these were shared variables), so whoever makes a context keeps it alive longer
 // than the windows it is handed to. A window hands on to its logic what that needs, as
@@ -22,6 +22,9 @@ struct UserRights {
 struct WindowContext {
     std::string userName; // as stored: capitals, trimmed; "1" is the sales-only user
     UserRights rights;
+    // The current store's code, 0 = no store set: from the registry when the store opens, from
+    // the chosen store's row on a store selection, from the code box on the store-details save.
+    int32_t storeCode = 0;
     // 2 = the store works in euro, 0 = drachma (the register then gets prices as whole units).
     // Set to 2 by the main window's load and the store-details save, from the store's row by
     // a store selection.

@@ -546,7 +546,7 @@ void ItemsWindow::insertPurchase()
 {
     runAction([this](Messages& m) {
         PurchaseForm f = form();
-        const Outcome o = InsertPurchase(*db_, context_.rights, f, work_, m);
+        const Outcome o = InsertPurchase(*db_, context_.storeCode, context_.rights, f, work_, m);
         showForm(f);
         if (o == Outcome::Done) {
             resetAfterSave();
@@ -562,7 +562,7 @@ void ItemsWindow::changePurchase()
         if (!loaded_)
             return;
         PurchaseForm f = form();
-        const Outcome o = ChangePurchase(*db_, context_.rights, f, work_, *loaded_, m);
+        const Outcome o = ChangePurchase(*db_, context_.storeCode, context_.rights, f, work_, *loaded_, m);
         showForm(f);
         if (o == Outcome::Done) {
             loaded_.reset();

@@ -18,9 +18,9 @@ bool refuse(Messages& m, const char* text, const char* title, MsgIcon icon)
 
 } // namespace
 
-bool CheckPurchaseEntry(Database& db, const UserRights& rights, PurchaseForm& f, Messages& m)
+bool CheckPurchaseEntry(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& f, Messages& m)
 {
-    if (CurrentStoreCode == 0)
+    if (storeCode == 0)
         return refuse(m, "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical);
     if (trimmed(f.box[box::NetworkBarcode]).empty())
         return refuse(m, "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ", "Προσοχή", MsgIcon::Information);

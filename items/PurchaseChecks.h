@@ -13,7 +13,9 @@ namespace kiostra::items {
 // The ordered checks; false after one message. Writes "0" into some empty boxes. Throws
 // regional::VbError 13 when the quantity is no number, ItemsFault when no VAT or department
 // is chosen or the department is not in the store (the caller reports it as an error).
-bool CheckPurchaseEntry(Database& db, const UserRights& rights, PurchaseForm& form, Messages& messages);
+// storeCode 0: no store set, refused first.
+bool CheckPurchaseEntry(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& form,
+                        Messages& messages);
 
 // Description must match exactly; a different VAT code or department asks (Yes goes on).
 bool CompareWithCatalogueRow(const CatalogueRow& row, const PurchaseForm& form, Messages& messages);

@@ -258,10 +258,11 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
     return out;
 }
 
-Outcome InsertPurchase(Database& db, const UserRights& rights, PurchaseForm& f, PriceWork& work, Messages& m)
+Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& f, PriceWork& work,
+                       Messages& m)
 {
     return guarded(m, kInsertError, [&]() -> Outcome {
-        if (!CheckPurchaseEntry(db, rights, f, m))
+        if (!CheckPurchaseEntry(db, storeCode, rights, f, m))
             return Outcome::Refused;
         UnitCostWithoutVat(f, work);
         const std::string code = trimmed(f.box[box::Code]);
@@ -340,11 +341,11 @@ Outcome InsertPurchase(Database& db, const UserRights& rights, PurchaseForm& f, 
     });
 }
 
-Outcome ChangePurchase(Database& db, const UserRights& rights, PurchaseForm& f, PriceWork& work,
+Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& f, PriceWork& work,
                        const LoadedPurchase& loaded, Messages& m)
 {
     return guarded(m, kChangeError, [&]() -> Outcome {
-        if (!CheckPurchaseEntry(db, rights, f, m))
+        if (!CheckPurchaseEntry(db, storeCode, rights, f, m))
             return Outcome::Refused;
         UnitCostWithoutVat(f, work);
         const std::string code = trimmed(f.box[box::Code]);

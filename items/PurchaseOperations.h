@@ -22,11 +22,12 @@ std::vector<std::pair<const char*, Value>> PurchaseRowFromForm(PurchaseForm& for
 // The line value Text1(15) as the purchase row stores it (two decimals).
 double StoredLineValue(const PurchaseForm& form);
 
-// The new line of the entry. Done: the caller resets the entry and lists the document.
-Outcome InsertPurchase(Database& db, const UserRights& rights, PurchaseForm& form, PriceWork& work, Messages& messages);
+// The new line of the entry, in the store of storeCode (0: none set, refused). Done: the caller resets the entry and lists the document.
+Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& form, PriceWork& work,
+                       Messages& messages);
 
 // Rewrites the loaded purchase row. Done: the caller resets and clears the entry.
-Outcome ChangePurchase(Database& db, const UserRights& rights, PurchaseForm& form, PriceWork& work,
+Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& form, PriceWork& work,
                        const LoadedPurchase& loaded, Messages& messages);
 
 // Marks the loaded purchase row deleted after the user's OK.

@@ -43,12 +43,12 @@ std::optional<CategoryEntry> readCategory(Database& db, int64_t id)
     return CategoryEntry{rs->field(5).toText(), rs->field(6).toText()};
 }
 
-Outcome InsertCategory(Database& db, const CategoryEntry& e, Messages& m)
+Outcome InsertCategory(Database& db, int32_t storeCode, const CategoryEntry& e, Messages& m)
 {
     if (!firstFailure(
             m,
             {
-                {CurrentStoreCode == 0,
+                {storeCode == 0,
                  box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος",
                      MsgIcon::Critical)},
                 {isBlank(e.description),

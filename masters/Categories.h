@@ -13,7 +13,7 @@ struct CategoryEntry {
 inline constexpr int kCategoryEntryLength = 8 + 1 + 25;
 std::vector<ListEntry> categoryList(Database& db);
 std::optional<CategoryEntry> readCategory(Database& db, int64_t id);
-Outcome InsertCategory(Database& db, const CategoryEntry& e, Messages& m);
+Outcome InsertCategory(Database& db, int32_t storeCode, const CategoryEntry& e, Messages& m);
 Outcome ModifyCategory(Database& db, int64_t id, const CategoryEntry& e, Messages& m);
 Outcome DeleteCategory(Database& db, int64_t id, Messages& m);
 

@@ -75,7 +75,7 @@ private:
 
     void insertAction() override
     {
-        Outcome o = InsertCategory(*database(), entry(), messages());
+        Outcome o = InsertCategory(*database(), context().storeCode, entry(), messages());
         afterSuccess(o);
         if (o == Outcome::Done)
             focusBox(box::Code);

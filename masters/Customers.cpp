@@ -21,17 +21,18 @@ ActionErrors errorsFor(const char* suffix, std::optional<MessageRequest> duplica
     return e;
 }
 
-bool check(const CustomerEntry& e, bool forInsert, Messages& m)
+// An insert needs a store set; a change does not ask.
+bool check(const CustomerEntry& e, bool storeMissing, Messages& m)
 {
-    return firstFailure(m,
-                        {
-                            {forInsert && CurrentStoreCode == 0,
-                             box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-                            {isBlank(e.text[customerBox::Name]),
-                             box("Η επωνυμία του πελάτη δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-                            {isBlank(e.text[customerBox::TaxNumber]),
-                             box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
-                        });
+    return firstFailure(
+        m,
+        {
+            {storeMissing, box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+            {isBlank(e.text[customerBox::Name]),
+             box("Η επωνυμία του πελάτη δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+            {isBlank(e.text[customerBox::TaxNumber]),
+             box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
+        });
 }
 
 void storeBoxes(Recordset& rs, const CustomerEntry& e)
@@ -67,9 +68,9 @@ std::optional<CustomerEntry> readCustomer(Database& db, int64_t id)
     return e;
 }
 
-Outcome InsertCustomer(Database& db, CustomerEntry& e, Messages& m)
+Outcome InsertCustomer(Database& db, int32_t storeCode, CustomerEntry& e, Messages& m)
 {
-    if (!check(e, true, m))
+    if (!check(e, storeCode == 0, m))
         return Outcome::Refused;
     return runGuarded(m,
                       errorsFor(" (πελατολόγιο - καταχώρηση)",

@@ -21,7 +21,7 @@ inline constexpr int kCustomerEntryLength = 20 + 1 + 20;
 std::vector<ListEntry> customerList(Database& db);
 std::optional<CustomerEntry> readCustomer(Database& db, int64_t id);
 // Draws the id and puts it into the code box before writing, as the window shows it.
-Outcome InsertCustomer(Database& db, CustomerEntry& e, Messages& m);
+Outcome InsertCustomer(Database& db, int32_t storeCode, CustomerEntry& e, Messages& m);
 Outcome ModifyCustomer(Database& db, int64_t id, const CustomerEntry& e, Messages& m);
 Outcome DeleteCustomer(Database& db, int64_t id, Messages& m);
 

@@ -85,7 +85,7 @@ private:
     void insertAction() override
     {
         CustomerEntry e = entry();
-        Outcome o = InsertCustomer(*database(), e, messages());
+        Outcome o = InsertCustomer(*database(), context().storeCode, e, messages());
         // A refused write still shows the id it was given.
         text(customerBox::Code)->setText(QString::fromStdString(e.text[customerBox::Code]));
         afterSuccess(o);

@@ -65,13 +65,13 @@ std::optional<DepartmentEntry> readDepartment(Database& db, int64_t id, int curr
     return e;
 }
 
-bool CheckDepartmentEntry(const DepartmentEntry& e, Messages& m)
+bool CheckDepartmentEntry(const DepartmentEntry& e, int32_t storeCode, Messages& m)
 {
     auto number = settingAsNumber(trimmed(e.department));
     return firstFailure(
         m,
         {
-            {CurrentStoreCode == 0,
+            {storeCode == 0,
              box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος",
                  MsgIcon::Critical)},
             {isBlank(e.description),
@@ -83,9 +83,9 @@ bool CheckDepartmentEntry(const DepartmentEntry& e, Messages& m)
         });
 }
 
-Outcome InsertDepartment(Database& db, const DepartmentEntry& e, Messages& m)
+Outcome InsertDepartment(Database& db, int32_t storeCode, const DepartmentEntry& e, Messages& m)
 {
-    if (!CheckDepartmentEntry(e, m))
+    if (!CheckDepartmentEntry(e, storeCode, m))
         return Outcome::Refused;
     return runGuarded(m,
                       errorsFor("Υπάρχει  λάθος κατα την καταχώρηση με αριθμό ",
@@ -105,9 +105,9 @@ Outcome InsertDepartment(Database& db, const DepartmentEntry& e, Messages& m)
                       });
 }
 
-Outcome ModifyDepartment(Database& db, int64_t id, const DepartmentEntry& e, Messages& m)
+Outcome ModifyDepartment(Database& db, int32_t storeCode, int64_t id, const DepartmentEntry& e, Messages& m)
 {
-    if (!CheckDepartmentEntry(e, m))
+    if (!CheckDepartmentEntry(e, storeCode, m))
         return Outcome::Refused;
     return runGuarded(m,
                       errorsFor("Υπάρχει  λάθος κατα την μεταβολή με αριθμό ",

@@ -27,9 +27,9 @@ inline constexpr int kDepartmentEntryLength = 3 + 1 + 3 + 1 + 16;
 std::vector<ListEntry> departmentList(Database& db);
 // Reads the row; the VAT index is the first entry whose code matches, else `currentVatIndex`.
 std::optional<DepartmentEntry> readDepartment(Database& db, int64_t id, int currentVatIndex);
-bool CheckDepartmentEntry(const DepartmentEntry& e, Messages& m);
-Outcome InsertDepartment(Database& db, const DepartmentEntry& e, Messages& m);
-Outcome ModifyDepartment(Database& db, int64_t id, const DepartmentEntry& e, Messages& m);
+bool CheckDepartmentEntry(const DepartmentEntry& e, int32_t storeCode, Messages& m);
+Outcome InsertDepartment(Database& db, int32_t storeCode, const DepartmentEntry& e, Messages& m);
+Outcome ModifyDepartment(Database& db, int32_t storeCode, int64_t id, const DepartmentEntry& e, Messages& m);
 Outcome DeleteDepartment(Database& db, int64_t id, Messages& m);
 
 } // namespace kiostra::masters

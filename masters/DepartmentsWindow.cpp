@@ -100,8 +100,14 @@ private:
         }
     }
 
-    void insertAction() override { afterSuccess(InsertDepartment(*database(), entry(), messages())); }
-    void modifyAction() override { afterSuccess(ModifyDepartment(*database(), loadedId(), entry(), messages())); }
+    void insertAction() override
+    {
+        afterSuccess(InsertDepartment(*database(), context().storeCode, entry(), messages()));
+    }
+    void modifyAction() override
+    {
+        afterSuccess(ModifyDepartment(*database(), context().storeCode, loadedId(), entry(), messages()));
+    }
     void deleteAction() override { afterSuccess(DeleteDepartment(*database(), loadedId(), messages())); }
     void squareAction() override { clearForm(); }
 

@@ -62,12 +62,12 @@ std::optional<DocumentTypeEntry> readDocumentType(Database& db, int64_t id)
     return e;
 }
 
-bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, Messages& m)
+bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, int32_t storeCode, Messages& m)
 {
     return firstFailure(
         m,
         {
-            {CurrentStoreCode == 0,
+            {storeCode == 0,
              box("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος",
                  MsgIcon::Critical)},
             {isBlank(e.code),
@@ -80,9 +80,9 @@ bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, Messages& m)
         });
 }
 
-Outcome InsertDocumentType(Database& db, const DocumentTypeEntry& e, Messages& m)
+Outcome InsertDocumentType(Database& db, int32_t storeCode, const DocumentTypeEntry& e, Messages& m)
 {
-    if (!CheckDocumentTypeEntry(e, m))
+    if (!CheckDocumentTypeEntry(e, storeCode, m))
         return Outcome::Refused;
     return runGuarded(m, errorsFor("Υπάρχει  λάθος κατα την καταχώρηση με αριθμό "), [&] {
         Transaction tx(db);
@@ -96,9 +96,9 @@ Outcome InsertDocumentType(Database& db, const DocumentTypeEntry& e, Messages& m
     });
 }
 
-Outcome ModifyDocumentType(Database& db, int64_t id, const DocumentTypeEntry& e, Messages& m)
+Outcome ModifyDocumentType(Database& db, int32_t storeCode, int64_t id, const DocumentTypeEntry& e, Messages& m)
 {
-    if (!CheckDocumentTypeEntry(e, m))
+    if (!CheckDocumentTypeEntry(e, storeCode, m))
         return Outcome::Refused;
     // The till flag is set at insert only; a modify keeps the stored one.
     return runGuarded(m, errorsFor("Υπάρχει  λάθος κατα την μεταβολή με αριθμό "), [&] {

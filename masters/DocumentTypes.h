@@ -17,9 +17,9 @@ struct DocumentTypeEntry {
 inline constexpr int kDocumentTypeEntryLength = 5 + 1 + 40;
 std::vector<ListEntry> documentTypeList(Database& db);
 std::optional<DocumentTypeEntry> readDocumentType(Database& db, int64_t id);
-bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, Messages& m);
-Outcome InsertDocumentType(Database& db, const DocumentTypeEntry& e, Messages& m);
-Outcome ModifyDocumentType(Database& db, int64_t id, const DocumentTypeEntry& e, Messages& m);
+bool CheckDocumentTypeEntry(const DocumentTypeEntry& e, int32_t storeCode, Messages& m);
+Outcome InsertDocumentType(Database& db, int32_t storeCode, const DocumentTypeEntry& e, Messages& m);
+Outcome ModifyDocumentType(Database& db, int32_t storeCode, int64_t id, const DocumentTypeEntry& e, Messages& m);
 Outcome DeleteDocumentType(Database& db, int64_t id, Messages& m);
 // The code the next-code button proposes: at most five digits, "0" for an empty table.
 std::string proposeDocumentTypeCode(Database& db);

@@ -98,8 +98,14 @@ private:
             notInTill_->setChecked(e->notInTill);
     }
 
-    void insertAction() override { afterSuccess(InsertDocumentType(*database(), entry(), messages())); }
-    void modifyAction() override { afterSuccess(ModifyDocumentType(*database(), loadedId(), entry(), messages())); }
+    void insertAction() override
+    {
+        afterSuccess(InsertDocumentType(*database(), context().storeCode, entry(), messages()));
+    }
+    void modifyAction() override
+    {
+        afterSuccess(ModifyDocumentType(*database(), context().storeCode, loadedId(), entry(), messages()));
+    }
     void deleteAction() override { afterSuccess(DeleteDocumentType(*database(), loadedId(), messages())); }
 
     void squareAction() override

@@ -27,17 +27,18 @@ ActionErrors errorsFor(const char* suffix, bool duplicate)
     return e;
 }
 
-bool check(const SupplierEntry& e, bool forInsert, Messages& m)
+// An insert needs a store set; a change does not ask.
+bool check(const SupplierEntry& e, bool storeMissing, Messages& m)
 {
-    return firstFailure(m,
-                        {
-                            {forInsert && CurrentStoreCode == 0,
-                             box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-                            {isBlank(e.text[supplierBox::Name]),
-                             box("Η επωνυμία του προμηθευτή δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
-                            {isBlank(e.text[supplierBox::TaxNumber]),
-                             box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
-                        });
+    return firstFailure(
+        m,
+        {
+            {storeMissing, box("Ο κωδικός του καταστήματος δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+            {isBlank(e.text[supplierBox::Name]),
+             box("Η επωνυμία του προμηθευτή δεν έχει οριστεί", kDefaultTitle, MsgIcon::Critical)},
+            {isBlank(e.text[supplierBox::TaxNumber]),
+             box("Δεν έχετε ορίσει το ΑΦΜ ", kDefaultTitle, MsgIcon::Critical)},
+        });
 }
 
 // Writes fields 4 to 17 from the boxes. The zeroing date is the day before the box's date,
@@ -98,9 +99,9 @@ bool readSupplier(Database& db, int64_t id, SupplierEntry& e)
     return true;
 }
 
-Outcome InsertSupplier(Database& db, const SupplierEntry& e, Messages& m)
+Outcome InsertSupplier(Database& db, int32_t storeCode, const SupplierEntry& e, Messages& m)
 {
-    if (!check(e, true, m))
+    if (!check(e, storeCode == 0, m))
         return Outcome::Refused;
     return runGuarded(m, errorsFor(" (προμηθευτή - καταχώρηση)", true), [&] {
         Transaction tx(db);

@@ -30,7 +30,7 @@ std::vector<ListEntry> supplierList(Database& db);
 // Fills the boxes up to the zeroing date from the row (the balance box keeps its text). False
 // when there is no row.
 bool readSupplier(Database& db, int64_t id, SupplierEntry& e);
-Outcome InsertSupplier(Database& db, const SupplierEntry& e, Messages& m);
+Outcome InsertSupplier(Database& db, int32_t storeCode, const SupplierEntry& e, Messages& m);
 Outcome ModifySupplier(Database& db, int64_t id, const SupplierEntry& e, Messages& m);
 Outcome DeleteSupplier(Database& db, int64_t id, Messages& m);
 // Sums the live ledger rows of the supplier from the zeroing date to `today`, both included,

@@ -126,7 +126,10 @@ private:
             showBoxes(entry_, supplierBox::Code, supplierBox::ZeroingDate);
     }
 
-    void insertAction() override { afterSuccess(InsertSupplier(*database(), fromBoxes(), messages())); }
+    void insertAction() override
+    {
+        afterSuccess(InsertSupplier(*database(), context().storeCode, fromBoxes(), messages()));
+    }
     void modifyAction() override { afterSuccess(ModifySupplier(*database(), loadedId(), fromBoxes(), messages())); }
     void deleteAction() override { afterSuccess(DeleteSupplier(*database(), loadedId(), messages())); }
     void squareAction() override { clearForm(); }

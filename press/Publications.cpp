@@ -80,10 +80,10 @@ std::vector<ListEntry> PublicationList(Database& db, const std::string& search)
     return out;
 }
 
-std::optional<Notice> CheckPublication(const PublicationBoxes& b)
+std::optional<Notice> CheckPublication(const PublicationBoxes& b, int32_t storeCode)
 {
     auto fail = [](const char* text, const char* title) { return Notice{text, title, MsgIcon::Critical}; };
-    if (CurrentStoreCode == 0)
+    if (storeCode == 0)
         return fail("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος");
     if (trim(b.code).empty())
         return fail("Δεν έχετε ορίσει το κωδικό της Αργος", "Προσοχή στο κωδικό");
@@ -98,18 +98,18 @@ std::optional<Notice> CheckPublication(const PublicationBoxes& b)
     return std::nullopt;
 }
 
-Outcome InsertPublication(Database& db, const PublicationBoxes& b, Messages& m)
+Outcome InsertPublication(Database& db, int32_t storeCode, const PublicationBoxes& b, Messages& m)
 {
-    if (auto n = CheckPublication(b)) {
+    if (auto n = CheckPublication(b, storeCode)) {
         Show(m, *n);
         return Outcome::Refused;
     }
     return write(m, b, [&](const PublicationFields& f) { PressStore(db).insertPublication(f, CurrentMinuteStamp); });
 }
 
-Outcome ModifyPublication(Database& db, int64_t aa, const PublicationBoxes& b, Messages& m)
+Outcome ModifyPublication(Database& db, int32_t storeCode, int64_t aa, const PublicationBoxes& b, Messages& m)
 {
-    if (auto n = CheckPublication(b)) {
+    if (auto n = CheckPublication(b, storeCode)) {
         Show(m, *n);
         return Outcome::Refused;
     }

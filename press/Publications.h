@@ -20,10 +20,11 @@ struct PublicationBoxes {
 std::vector<ListEntry> PublicationList(Database& db, const std::string& search);
 std::string PublicationListLine(const Publication& p);
 
-std::optional<Notice> CheckPublication(const PublicationBoxes& boxes);
-Outcome InsertPublication(Database& db, const PublicationBoxes& boxes, Messages& messages);
+std::optional<Notice> CheckPublication(const PublicationBoxes& boxes, int32_t storeCode);
+Outcome InsertPublication(Database& db, int32_t storeCode, const PublicationBoxes& boxes, Messages& messages);
 // After its question.
-Outcome ModifyPublication(Database& db, int64_t aa, const PublicationBoxes& boxes, Messages& messages);
+Outcome ModifyPublication(Database& db, int32_t storeCode, int64_t aa, const PublicationBoxes& boxes,
+                          Messages& messages);
 
 // The highest code (deleted rows included) fitting the mask without its last character
 // followed by "*", with "  +1"; "" when none fits. A blank mask shows its message.

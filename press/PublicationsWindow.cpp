@@ -179,19 +179,19 @@ private:
 
     void insertAction() override
     {
-        if (auto n = CheckPublication(raw())) {
+        if (auto n = CheckPublication(raw(), context().storeCode)) {
             Show(messages(), *n);
             return;
         }
-        after(InsertPublication(*database(), boxes(), messages()));
+        after(InsertPublication(*database(), context().storeCode, boxes(), messages()));
     }
     void modifyAction() override
     {
-        if (auto n = CheckPublication(raw())) {
+        if (auto n = CheckPublication(raw(), context().storeCode)) {
             Show(messages(), *n);
             return;
         }
-        after(ModifyPublication(*database(), loadedId(), boxes(), messages()));
+        after(ModifyPublication(*database(), context().storeCode, loadedId(), boxes(), messages()));
     }
     void deleteAction() override {} // publications are never deleted
 
@@ -315,7 +315,7 @@ private:
     }
     void insertAction() override
     {
-        afterSuccess(InsertPublisher(*database(), s(text(publisherBox::Description)), messages()));
+        afterSuccess(InsertPublisher(*database(), context().storeCode, s(text(publisherBox::Description)), messages()));
     }
     void modifyAction() override
     {

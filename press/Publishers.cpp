@@ -43,9 +43,9 @@ std::vector<ListEntry> PublisherList(Database& db)
     return out;
 }
 
-Outcome InsertPublisher(Database& db, const std::string& description, Messages& m)
+Outcome InsertPublisher(Database& db, int32_t storeCode, const std::string& description, Messages& m)
 {
-    if (CurrentStoreCode == 0) {
+    if (storeCode == 0) {
         m.show("Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή στο κωδικό του καταστήματος", MsgIcon::Critical);
         return Outcome::Refused;
     }

@@ -10,7 +10,7 @@ namespace kiostra::press {
 using kiostra::Outcome;
 
 std::vector<ListEntry> PublisherList(Database& db);
-Outcome InsertPublisher(Database& db, const std::string& description, Messages& messages);
+Outcome InsertPublisher(Database& db, int32_t storeCode, const std::string& description, Messages& messages);
 // After its question.
 Outcome ModifyPublisher(Database& db, int64_t aa, const std::string& description, Messages& messages);
 // The right, the usage check, the question, then the delete (usage checked again inside it).

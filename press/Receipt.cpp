@@ -82,13 +82,13 @@ std::optional<double> NumberOf(const std::string& box)
     return regional::parseNumber(box);
 }
 
-std::optional<int64_t> FindOrCreateReceiptNote(Database& db, const NoteHeader& h, Messages& m)
+std::optional<int64_t> FindOrCreateReceiptNote(Database& db, int32_t storeCode, const NoteHeader& h, Messages& m)
 {
     auto refuse = [&m](const char* text) {
         m.show(text, "Προσοχή", MsgIcon::Information);
         return std::nullopt;
     };
-    if (CurrentStoreCode == 0)
+    if (storeCode == 0)
         return refuse("Δεν έχετε ορίσει το κωδικό καταστήματος");
     if (!h.publisherAa || h.publisherName.empty())
         return refuse("Δεν έχετε επιλέξει τον εκδότη");

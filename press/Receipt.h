@@ -41,7 +41,8 @@ struct NoteHeader {
     std::string number;
     QDate date;
 };
-std::optional<int64_t> FindOrCreateReceiptNote(Database& db, const NoteHeader& header, Messages& messages);
+std::optional<int64_t> FindOrCreateReceiptNote(Database& db, int32_t storeCode, const NoteHeader& header,
+                                               Messages& messages);
 
 // The first failing check of a line, in order: item code, title, issue code, price, quantity,
 // issue description.

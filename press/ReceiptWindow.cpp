@@ -407,7 +407,7 @@ void ReceiptWindow::startNote()
     }
     header.number = str(box::Number);
     header.date = *date;
-    const auto aa = FindOrCreateReceiptNote(*db_, header, messages_);
+    const auto aa = FindOrCreateReceiptNote(*db_, context_.storeCode, header, messages_);
     if (!aa)
         return;
     note_ = OpenNote{*aa, header.number, *date};

@@ -482,7 +482,7 @@ void ReturnsWindow::startNote()
 
 bool ReturnsWindow::findOrCreateReturnNote()
 {
-    if (CurrentStoreCode == 0) {
+    if (context_.storeCode == 0) {
         messages_.show("Δεν έχετε ορίσει το κωδικό καταστήματος", "Προσοχή", MsgIcon::Information);
         return false;
     }

@@ -451,7 +451,7 @@ bool SalesSession::validate()
         messages_.show(message, title, icon);
         return false;
     };
-    if (CurrentStoreCode == 0)
+    if (context_.storeCode == 0)
         return fail("Δεν έχει οριστεί ό κωδικός του καταστήματος", kTitle);
     if (!typeIndex_)
         return fail("Δεν έχει ορίσει το είδος του παραστατικού", kTitle);

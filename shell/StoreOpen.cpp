@@ -103,9 +103,9 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
     StoreOpenResult result;
     const std::string code = ss::readStoreCode();
     // A code that is not four digits is no store at all: no path is built from it.
-    CurrentStoreCode = isFourDigitCode(code) ? std::stoi(code) : 0;
+    context.storeCode = isFourDigitCode(code) ? std::stoi(code) : 0;
 
-    if (CurrentStoreCode != 0) {
+    if (context.storeCode != 0) {
         result.storeSet = true;
         StoreDatabaseFile = "\\" + code + ".mdb";
         result.storeFileCount = ScanStoreFiles();

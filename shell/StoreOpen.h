@@ -44,8 +44,9 @@ std::string storeCaptionFromSettings();
 // kelvadi.exe otherwise.
 std::string chooseCompanion();
 
-// The procedure itself; the rights step is the window's (MainMenu.h). An opened store sets the
-// context's euroRate to kStartEuroRate.
+// The procedure itself; the rights step is the window's (MainMenu.h). Sets the context's
+// storeCode from the registry (0 when it is not four digits); an opened store sets its euroRate
+// to kStartEuroRate.
 StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages);
 
 } // namespace kiostra::shell

@@ -140,7 +140,7 @@ double layerInserts(Database& db, Messages& m, int from)
         e.text[1] = "ΠΑΡΑΘΥΡΟ " + std::to_string(from + i);
         e.text[3] = "ΟΔΟΣ";
         e.text[6] = std::to_string(300000000 + from + i);
-        if (masters::InsertCustomer(db, e, m) != Outcome::Done)
+        if (masters::InsertCustomer(db, 1, e, m) != Outcome::Done)
             std::fprintf(stderr, "insert %d failed\n", i);
     }
     return seconds(t0, std::chrono::steady_clock::now());
@@ -155,7 +155,6 @@ int main()
     const fs::path file = dir / "0001.mdb";
     WriteStoreTemplate(file);
     fill(file);
-    CurrentStoreCode = 1;
     CurrentMinuteStamp = 14016065;
     ScriptedMessages messages;
 

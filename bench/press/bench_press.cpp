@@ -191,13 +191,12 @@ int main(int argc, char** argv)
     }
     auto db = Database::open(file);
     CounterDatabase = Database::open(file);
-    CurrentStoreCode = 7777;
     CurrentMinuteStamp = ComputeMinuteStamp();
     ScriptedMessages messages;
 
     // Keying: one note of 300 lines.
     press::NoteHeader header{1, "ΑΡΓΟΣ", "55", QDate(2026, 12, 14)};
-    const int64_t noteAa = *press::FindOrCreateReceiptNote(*db, header, messages);
+    const int64_t noteAa = *press::FindOrCreateReceiptNote(*db, 7777, header, messages);
     const press::OpenNote note{noteAa, "55", QDate(2026, 12, 14)};
     std::vector<double> keyed;
     for (int i = 0; i < kLines; ++i) {

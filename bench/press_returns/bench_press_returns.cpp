@@ -160,12 +160,12 @@ int main(int argc, char** argv)
         std::printf("store: %d items, %d documents, %d lines (generated in %.1f s), %d received issues\n", sizes.items,
                     sizes.documents, sizes.lines, genMs / 1000, kLines);
     }
-    CurrentStoreCode = 1234;
     StoreDatabaseFile = "\\1234.mdb";
     CurrentMinuteStamp = 13654321;
     EventsLive = true;
     ScriptedMessages messages;
-    const WindowContext context{};
+    WindowContext context;
+    context.storeCode = 1234;
 
     // Keyed line by line in the window.
     std::vector<double> ours;

@@ -126,7 +126,6 @@ void useStore(const Store& s)
 {
     qputenv("KIOSTRA_PROGRAM_DIR", s.dir.path().toUtf8());
     StoreDatabaseFile = "/0001.mdb";
-    CurrentStoreCode = 1;
 }
 
 // Reads every column of every row, as the bare statement does.

@@ -190,9 +190,9 @@ int main(int argc, char** argv)
     settings::save("Zentara", "Stoixeia", "ParastatikoTameiakhs", "1");
     settings::save("Zentara", "Stoixeia", "PelathsLianikhs", "1");
     settings::save("Zentara", "Stoixeia", "NaGinetePolhsh", "False");
-    CurrentStoreCode = 1234;
     CurrentMinuteStamp = 13654321;
     WindowContext context;
+    context.storeCode = 1234;
     context.userName = "ΤΑΜΙΑΣ";
     context.euroRate = 340.75;
 

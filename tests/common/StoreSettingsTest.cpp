@@ -301,7 +301,7 @@ TEST_F(StoreSettingsTest, StoreSelectionAppliesRegistryAndSharedState)
     EXPECT_EQ(stoixeia(reg::LeitoyrgiaSeEuro), "0");
     EXPECT_EQ(stoixeia(reg::TyPosTameiakhsMhxanhs), "3") << "the installation keeps its register";
     EXPECT_EQ(stoixeia(reg::SP300_Delay), "25");
-    EXPECT_EQ(CurrentStoreCode, 7);
+    EXPECT_EQ(context.storeCode, 7);
     EXPECT_EQ(context.euroMode, 0);
     EXPECT_EQ(StoreDatabaseFile, "\\0007.mdb");
 }
@@ -452,7 +452,7 @@ TEST_F(StoreSettingsTest, SaveUsesTheInstallationDispatchPlaceAndSetsSharedState
     EXPECT_EQ(stoixeia(reg::ToposApostolhs), "ΛΑΡΙΣΑ");
     EXPECT_EQ(stoixeia(reg::ToposProorismoy), "ΑΘΗΝΑ");
     EXPECT_EQ(stoixeia(reg::PelathsLianikhs), "55");
-    EXPECT_EQ(CurrentStoreCode, 42);
+    EXPECT_EQ(context.storeCode, 42);
     EXPECT_EQ(context.euroMode, 2);
     EXPECT_FALSE(FourDecimalPrices);
 }

@@ -229,7 +229,7 @@ TEST(ProcessHooks, SharedStateResetNamesEveryVariable)
         EXPECT_TRUE(std::regex_search(reset, std::regex("\\b" + m[1].str() + "\\b"))) << m[1].str();
     }
     // The scan still sees the variables of every kind of declaration the header has.
-    for (const char* name : {"CurrentStoreCode", "StoreFileList", "CounterTable", "EventsLive", "SerenaSequence"})
+    for (const char* name : {"StoreDatabaseFile", "StoreFileList", "CounterTable", "EventsLive", "SerenaSequence"})
         EXPECT_TRUE(seen.count(name)) << name;
 }
 

@@ -18,6 +18,7 @@ struct CheckCase {
     const char* text;
     const char* title;
     MsgIcon icon;
+    bool noStore = false; // the context names no store
 };
 
 class EntryChecks : public ItemsTest, public ::testing::WithParamInterface<CheckCase> {};
@@ -29,7 +30,9 @@ TEST_P(EntryChecks, FirstFailingStepShowsItsMessage)
     const auto& c = GetParam();
     PurchaseForm f = validEntry();
     c.spoil(f);
-    EXPECT_FALSE(items::CheckPurchaseEntry(db(), context_.rights, f, messages_));
+    if (c.noStore)
+        context_.storeCode = 0;
+    EXPECT_FALSE(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().text, c.text);
     EXPECT_EQ(messages_.last().title, c.title);
@@ -45,12 +48,8 @@ void laterFaults(PurchaseForm& f)
 
 INSTANTIATE_TEST_SUITE_P(
     InOrder, EntryChecks,
-    ::testing::Values(CheckCase{"NoStore",
-                                [](PurchaseForm& f) {
-                                    CurrentStoreCode = 0;
-                                    f.box[box::NetworkBarcode] = "";
-                                },
-                                "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical},
+    ::testing::Values(CheckCase{"NoStore", [](PurchaseForm& f) { f.box[box::NetworkBarcode] = ""; },
+                                "Δεν έχει οριστεί ο κωδικός του καταστήματος", "Προσοχή", MsgIcon::Critical, true},
                       CheckCase{"NoNetworkBarcode",
                                 [](PurchaseForm& f) {
                                     f.box[box::NetworkBarcode] = "  ";
@@ -134,7 +133,7 @@ TEST_F(ItemsTest, EntryWithoutProductBarcodeIsSavedAfterWarning)
 {
     PurchaseForm f = validEntry();
     f.box[box::Barcode] = "";
-    EXPECT_TRUE(items::CheckPurchaseEntry(db(), context_.rights, f, messages_));
+    EXPECT_TRUE(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει το κωδικό Barcode.");
 }
@@ -144,14 +143,14 @@ TEST_F(ItemsTest, EmptyAmountsBecomeZeroAndStayAfterRefusal)
     PurchaseForm f = validEntry();
     f.box[box::DiscountValue] = f.box[box::RetailPrice] = f.box[box::UnitValue] = "";
     f.box[box::LineValue] = "x";
-    EXPECT_FALSE(items::CheckPurchaseEntry(db(), context_.rights, f, messages_));
+    EXPECT_FALSE(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_));
     EXPECT_EQ(f.box[box::DiscountValue], "0");
     EXPECT_EQ(f.box[box::RetailPrice], "0");
     EXPECT_EQ(f.box[box::UnitValue], ""); // after the refusing step: untouched
 
     f = validEntry();
     f.box[box::DocumentNumber] = "";
-    EXPECT_FALSE(items::CheckPurchaseEntry(db(), context_.rights, f, messages_));
+    EXPECT_FALSE(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_));
     EXPECT_EQ(f.box[box::DocumentNumber], "0");
 }
 
@@ -160,20 +159,20 @@ TEST_F(ItemsTest, PercentInCodeIsAcceptedForPrivilegedUser)
     context_.rights.maySeeHiddenKeys = true;
     PurchaseForm f = validEntry();
     f.box[box::Code] = "A%1";
-    EXPECT_TRUE(items::CheckPurchaseEntry(db(), context_.rights, f, messages_));
+    EXPECT_TRUE(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_));
 }
 
 TEST_F(ItemsTest, StepsThatCannotRunRaiseErrors)
 {
     PurchaseForm f = validEntry();
     f.box[box::Pieces] = "";
-    EXPECT_THROW(items::CheckPurchaseEntry(db(), context_.rights, f, messages_), regional::VbError);
+    EXPECT_THROW(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_), regional::VbError);
     f = validEntry();
     f.department.reset();
-    EXPECT_THROW(items::CheckPurchaseEntry(db(), context_.rights, f, messages_), items::ItemsFault);
+    EXPECT_THROW(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_), items::ItemsFault);
     f = validEntry();
     f.department = 30; // not a department of the store
-    EXPECT_THROW(items::CheckPurchaseEntry(db(), context_.rights, f, messages_), items::ItemsFault);
+    EXPECT_THROW(items::CheckPurchaseEntry(db(), context_.storeCode, context_.rights, f, messages_), items::ItemsFault);
     EXPECT_TRUE(messages_.shown.empty());
 }
 

@@ -12,7 +12,10 @@ namespace box = items::box;
 
 class Purchases : public ItemsTest {
 protected:
-    Outcome insert(PurchaseForm f) { return items::InsertPurchase(db(), context_.rights, f, work_, messages_); }
+    Outcome insert(PurchaseForm f)
+    {
+        return items::InsertPurchase(db(), context_.storeCode, context_.rights, f, work_, messages_);
+    }
 
     // The entry as the window shows it after picking purchase row `aa` from the entries list.
     PurchaseForm load(int64_t aa, items::LoadedPurchase& loaded)
@@ -94,7 +97,8 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
     EXPECT_EQ(f.box[box::RetailPrice], "3,00");
     f.box[box::Pieces] = "8";
     f.box[box::LineValue] = "16";
-    ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+              Outcome::Done);
     EXPECT_TRUE(messages_.shown.empty());
     auto p = eidos(2);
     EXPECT_EQ(p["posothta"].toInt(), 8);
@@ -131,12 +135,12 @@ TEST_F(Purchases, FailureBetweenWritesLeavesStoreAsItWas)
     const std::string before = dump();
     db().execute("CREATE TRIGGER injected BEFORE INSERT ON Posothta_eidvn BEGIN SELECT RAISE(ABORT, 'disk'); END");
     PurchaseForm f = validEntry();
-    EXPECT_EQ(items::InsertPurchase(db(), context_.rights, f, work_, messages_), Outcome::Failed);
+    EXPECT_EQ(items::InsertPurchase(db(), context_.storeCode, context_.rights, f, work_, messages_), Outcome::Failed);
     EXPECT_EQ(messages_.last().text.rfind("Λάθος κατα την καταχώρηση του είδους με αριθμό ", 0), 0u);
     EXPECT_EQ(dump(), before);
     // The entry is kept; the second F10 stores the line once.
     db().execute("DROP TRIGGER injected");
-    EXPECT_EQ(items::InsertPurchase(db(), context_.rights, f, work_, messages_), Outcome::Done);
+    EXPECT_EQ(items::InsertPurchase(db(), context_.storeCode, context_.rights, f, work_, messages_), Outcome::Done);
     EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos WHERE Hmeromhnia_Deltioy > '1800-01-01 00:00:00'").toInt(), 1);
     EXPECT_EQ(counter("eidos"), 2);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 5);
@@ -258,14 +262,16 @@ TEST_F(Purchases, ChangeAndDeleteCheckSameDayRuleOnStoredRow)
     db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 2", {stamp_ - 1440});
     const std::string before = dump();
     f.box[box::Pieces] = "9";
-    EXPECT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Refused);
+    EXPECT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+              Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
     EXPECT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
     EXPECT_EQ(dump(), before);
     // The privileged user may.
     context_.rights.maySeeHiddenKeys = true;
-    EXPECT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
+    EXPECT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+              Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 9);
 }
 
@@ -277,7 +283,8 @@ TEST_F(Purchases, ChangeStopsStockAtZeroAndDeleteDoesNot)
     PurchaseForm f = load(2, loaded);
     f.box[box::Pieces] = "1";
     f.box[box::LineValue] = "2";
-    ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+              Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0); // 1 - 5 + 1, not below 0
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0");
     f = load(2, loaded);
@@ -303,7 +310,8 @@ TEST_F(Purchases, ChangeToAnotherDateMovesTotalsBetweenDocuments)
     items::LoadedPurchase loaded;
     PurchaseForm f = load(2, loaded);
     f.box[box::DocumentDate] = "14/12/2026";
-    ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+              Outcome::Done);
     auto oldTotals = totals();
     EXPECT_DOUBLE_EQ(oldTotals["Synolo"].toDouble(), 0);
     EXPECT_DOUBLE_EQ(oldTotals["FPA"].toDouble(), 0);
@@ -360,7 +368,9 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
             items::LoadedPurchase loaded;
             PurchaseForm f = load(rows[i], loaded);
             f.box[box::LineValue] = typed[(i + 1) % typed.size()];
-            ASSERT_EQ(items::ChangePurchase(db(), context_.rights, f, work_, loaded, messages_), Outcome::Done) << i;
+            ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+                      Outcome::Done)
+                << i;
         }
         for (int64_t aa : live()) {
             items::LoadedPurchase loaded;

@@ -30,7 +30,7 @@ SupplierEntry supplier(const char* name, const char* afm, const char* zeroing)
 TEST_F(MastersTest, SupplierZeroingDateIsTheDayBeforeTheBoxAndDoesNotDriftOnModify)
 {
     SupplierEntry e = supplier("ΑΡΓΟΣ", "1", "14/12/2026");
-    ASSERT_EQ(InsertSupplier(db(), e, messages_), Outcome::Done);
+    ASSERT_EQ(InsertSupplier(db(), context_.storeCode, e, messages_), Outcome::Done);
     const int64_t id = value("SELECT AA FROM Promhueytes").toInt64();
     EXPECT_EQ(value("SELECT TeleytaiaHmearaSymfvnias FROM Promhueytes").toText(), "2026-12-13 00:00:00");
 
@@ -122,11 +122,11 @@ TEST_F(MastersTest, FailedInsertLeavesNeitherRowNorCounterBehind)
     CustomerEntry first;
     first.text[1] = "ΑΛΦΑ";
     first.text[6] = "1";
-    ASSERT_EQ(InsertCustomer(db(), first, messages_), Outcome::Done);
+    ASSERT_EQ(InsertCustomer(db(), context_.storeCode, first, messages_), Outcome::Done);
     const int64_t counterAfterFirst = counter("pelatologio");
     CustomerEntry same = first;
     same.text[6] = "2"; // same name: the unique name refuses it
-    EXPECT_EQ(InsertCustomer(db(), same, messages_), Outcome::Failed);
+    EXPECT_EQ(InsertCustomer(db(), context_.storeCode, same, messages_), Outcome::Failed);
     EXPECT_EQ(messages_.last().text, "Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ");
     EXPECT_EQ(messages_.last().buttons, MsgButtons::OkCancel);
     EXPECT_EQ(count("SELECT count(*) FROM Pelatologio"), 1);
@@ -135,7 +135,7 @@ TEST_F(MastersTest, FailedInsertLeavesNeitherRowNorCounterBehind)
     CustomerEntry second;
     second.text[1] = "ΒΗΤΑ";
     second.text[6] = "2";
-    ASSERT_EQ(InsertCustomer(db(), second, messages_), Outcome::Done);
+    ASSERT_EQ(InsertCustomer(db(), context_.storeCode, second, messages_), Outcome::Done);
     second.text[6] = "1";
     EXPECT_EQ(
         ModifyCustomer(db(), value("SELECT AA FROM Pelatologio WHERE Epvnymia='ΒΗΤΑ'").toInt64(), second, messages_),
@@ -161,7 +161,7 @@ TEST_F(MastersTest, ALockHeldByAnotherUserIsWaitedOutOnlyWhereTheWindowRetries)
         while (!locked)
             std::this_thread::yield();
         DocumentTypeEntry e{"1", "ΑΠΟΔΕΙΞΗ", "Α", "0", false, false};
-        EXPECT_EQ(InsertDocumentType(db(), e, messages_), Outcome::Done);
+        EXPECT_EQ(InsertDocumentType(db(), context_.storeCode, e, messages_), Outcome::Done);
         t.join();
         EXPECT_EQ(count("SELECT count(*) FROM Parastatika"), 1);
     }
@@ -173,7 +173,7 @@ TEST_F(MastersTest, ALockHeldByAnotherUserIsWaitedOutOnlyWhereTheWindowRetries)
         CustomerEntry c;
         c.text[1] = "ΑΛΦΑ";
         c.text[6] = "1";
-        EXPECT_EQ(InsertCustomer(db(), c, messages_), Outcome::Failed);
+        EXPECT_EQ(InsertCustomer(db(), context_.storeCode, c, messages_), Outcome::Failed);
         t.join();
         EXPECT_EQ(messages_.last().text, "Υπάρχει λάθος με αριθμό 70 (πελατολόγιο - καταχώρηση)");
         EXPECT_EQ(count("SELECT count(*) FROM Pelatologio"), 0);
@@ -182,7 +182,7 @@ TEST_F(MastersTest, ALockHeldByAnotherUserIsWaitedOutOnlyWhereTheWindowRetries)
 
 TEST_F(MastersTest, CategoryModifyAsksFirstAndDeleteKeepsTheDescription)
 {
-    ASSERT_EQ(InsertCategory(db(), {"  5", " ΔΩΡΑ "}, messages_), Outcome::Done);
+    ASSERT_EQ(InsertCategory(db(), context_.storeCode, {"  5", " ΔΩΡΑ "}, messages_), Outcome::Done);
     EXPECT_EQ(value("SELECT kvdikos FROM Kathgories_proiontvn").toText(), "  5"); // as typed
     EXPECT_EQ(value("SELECT Perigrafh FROM Kathgories_proiontvn").toText(), "ΔΩΡΑ");
     const int64_t id = value("SELECT AA FROM Kathgories_proiontvn").toInt64();
@@ -190,8 +190,7 @@ TEST_F(MastersTest, CategoryModifyAsksFirstAndDeleteKeepsTheDescription)
     messages_.answers.push_back(MsgResult::Cancel);
     EXPECT_EQ(ModifyCategory(db(), id, {"6", "ΠΑΙΧΝΙΔΙΑ"}, messages_), Outcome::Declined);
     EXPECT_EQ(value("SELECT Perigrafh FROM Kathgories_proiontvn").toText(), "ΔΩΡΑ");
-    // With no store code set, modify and delete still work.
-    CurrentStoreCode = 0;
+    // Modify and delete work with no store code set: they take none.
     EXPECT_EQ(ModifyCategory(db(), id, {" 6 ", "ΠΑΙΧΝΙΔΙΑ"}, messages_), Outcome::Done);
     EXPECT_EQ(value("SELECT kvdikos FROM Kathgories_proiontvn").toText(), "6");
     EXPECT_EQ(DeleteCategory(db(), id, messages_), Outcome::Done);

@@ -256,7 +256,7 @@ TEST_P(MasterWindowsTest, ClickPreviewsDoubleClickChoosesAndALaterClickTakesTheC
 TEST_P(MasterWindowsTest, NoStoreCodeRefusesTheInsert)
 {
     const WindowCase& c = GetParam();
-    CurrentStoreCode = 0;
+    context_.storeCode = 0;
     auto w = open();
     fill(*w, c.valid);
     button(*w, 0)->click();

@@ -86,7 +86,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
     EXPECT_EQ(reg("TyPosTameiakhsMhxanhs"), "3");
     EXPECT_EQ(reg(" MeTesseraDekadika"), "-1");
     EXPECT_EQ(reg("LeitoyrgiaSeEuro"), "2");
-    EXPECT_EQ(CurrentStoreCode, 1);
+    EXPECT_EQ(context_.storeCode, 1);
     EXPECT_TRUE(FourDecimalPrices);
 }
 
@@ -237,7 +237,7 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
 
     box(w, 1)->setText("ΚΑΤΑΣΤΗΜΑ ΔΥΟ");
     w.queryUnload();
-    EXPECT_EQ(CurrentStoreCode, 2);
+    EXPECT_EQ(context_.storeCode, 2);
     EXPECT_EQ(reg("Kvdikos"), "0002");
     EXPECT_EQ(reg("kathgoria"), "-1");
     // Without a register document the retail customer is left as the registry had it.

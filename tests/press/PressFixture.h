@@ -33,7 +33,7 @@ protected:
         SetMinuteClock([] { return kNow; });
         WriteStoreTemplate(install_->programDir() / "0001.mdb");
         StoreDatabaseFile = "\\0001.mdb";
-        CurrentStoreCode = 1;
+        context_.storeCode = 1;
         CurrentMinuteStamp = ComputeMinuteStamp(kNow);
         db_ = Database::open(install_->programDir() / "0001.mdb");
         StoreBuilder shop(*db_);

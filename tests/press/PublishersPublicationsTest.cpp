@@ -49,19 +49,19 @@ class PublishersTest : public PressTest {};
 TEST_F(PublishersTest, InsertDrawsTheCounterAndRefusesDuplicates)
 {
     db().execute("UPDATE aa_auto SET Ekdotes = 41");
-    EXPECT_EQ(InsertPublisher(db(), "  ΚΑΘΗΜΕΡΙΝΕΣ ΕΚΔΟΣΕΙΣ ", messages_), Outcome::Done);
+    EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "  ΚΑΘΗΜΕΡΙΝΕΣ ΕΚΔΟΣΕΙΣ ", messages_), Outcome::Done);
     EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = 42").toText(), "42");
     EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = 42").toText(), "ΚΑΘΗΜΕΡΙΝΕΣ ΕΚΔΟΣΕΙΣ");
     EXPECT_EQ(count("SELECT AA_katasthmatos FROM Ekdotes WHERE AA = 42"), CurrentMinuteStamp);
 
-    EXPECT_EQ(InsertPublisher(db(), "ΑΡΓΟΣ", messages_), Outcome::Failed);
+    EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "ΑΡΓΟΣ", messages_), Outcome::Failed);
     EXPECT_EQ(messages_.last().text, "Εχει καταχωρηθεί εκδότης με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή");
     EXPECT_EQ(count("SELECT count(*) FROM Ekdotes"), 3);
 
-    EXPECT_EQ(InsertPublisher(db(), "  ", messages_), Outcome::Refused);
+    EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "  ", messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει την περιγραφή του εκδότη");
-    CurrentStoreCode = 0;
-    EXPECT_EQ(InsertPublisher(db(), "", messages_), Outcome::Refused);
+    context_.storeCode = 0;
+    EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "", messages_), Outcome::Refused);
     EXPECT_EQ(messages_.last().text, "Δεν έχει οριστεί ο κωδικός του καταστήματος");
 }
 
@@ -86,7 +86,7 @@ TEST_F(PublishersTest, DeleteOnlyForThePrivilegedAndOnlyWhenNoNoteNamesIt)
     EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
     EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
     // The description is free again at once.
-    EXPECT_EQ(InsertPublisher(db(), "ΕΥΡΩΠΗ", messages_), Outcome::Done);
+    EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "ΕΥΡΩΠΗ", messages_), Outcome::Done);
 }
 
 TEST_F(PublishersTest, WindowShowsDeleteOnlyToThePrivilegedUser)
@@ -136,12 +136,12 @@ TEST_F(PublicationsTest, ChecksInOrderThenStores)
     for (const auto& c : cases) {
         PublicationBoxes b = boxes();
         c.edit(b);
-        EXPECT_EQ(InsertPublication(db(), b, messages_), Outcome::Refused);
+        EXPECT_EQ(InsertPublication(db(), context_.storeCode, b, messages_), Outcome::Refused);
         EXPECT_EQ(messages_.last().text, c.text);
         EXPECT_EQ(messages_.last().title, c.title);
         EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     }
-    EXPECT_EQ(InsertPublication(db(), boxes(), messages_), Outcome::Done);
+    EXPECT_EQ(InsertPublication(db(), context_.storeCode, boxes(), messages_), Outcome::Done);
     const auto p = PressStore(db()).publicationByCode("4321");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->aa, 4);
@@ -151,7 +151,7 @@ TEST_F(PublicationsTest, ChecksInOrderThenStores)
     EXPECT_EQ(p->networkBarcode, "N4321");
 
     // A duplicate code: the message, no row, and the counter value is gone.
-    EXPECT_EQ(InsertPublication(db(), boxes(), messages_), Outcome::Failed);
+    EXPECT_EQ(InsertPublication(db(), context_.storeCode, boxes(), messages_), Outcome::Failed);
     EXPECT_EQ(messages_.last().text, "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό, ή τη περιγραφή ");
     EXPECT_EQ(count("SELECT count(*) FROM Entypa"), 4);
 }

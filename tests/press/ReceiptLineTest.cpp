@@ -16,7 +16,7 @@ protected:
     {
         PressTest::SetUp();
         NoteHeader h{1, "ΑΡΓΟΣ", "000123", QDate(2026, 12, 14)};
-        note.aa = *FindOrCreateReceiptNote(db(), h, messages_);
+        note.aa = *FindOrCreateReceiptNote(db(), context_.storeCode, h, messages_);
         note.number = "000123";
         note.date = QDate(2026, 12, 14);
     }
@@ -58,21 +58,23 @@ TEST_F(ReceiptLineTest, NoteIsFoundAgainByDatePublisherAndNumber)
     EXPECT_EQ(note.aa, 11);
     EXPECT_EQ(value("SELECT Ariumos FROM Parastatiko_paralabhs WHERE AA = 11").toInt64(), 123);
     EXPECT_EQ(value("SELECT Ekdoths FROM Parastatiko_paralabhs WHERE AA = 11").toText(), "ΑΡΓΟΣ");
-    EXPECT_EQ(*FindOrCreateReceiptNote(db(), {1, "ΑΡΓΟΣ", "123", QDate(2026, 12, 14)}, messages_), 11);
+    EXPECT_EQ(*FindOrCreateReceiptNote(db(), context_.storeCode, {1, "ΑΡΓΟΣ", "123", QDate(2026, 12, 14)}, messages_),
+              11);
     // A return note with the same key is another note.
     db().execute("UPDATE Parastatiko_paralabhs SET eidos_parastatikoy = 1 WHERE AA = 11");
-    EXPECT_EQ(*FindOrCreateReceiptNote(db(), {1, "ΑΡΓΟΣ", "123", QDate(2026, 12, 14)}, messages_), 12);
+    EXPECT_EQ(*FindOrCreateReceiptNote(db(), context_.storeCode, {1, "ΑΡΓΟΣ", "123", QDate(2026, 12, 14)}, messages_),
+              12);
 
     const std::pair<NoteHeader, const char*> refusals[] = {
         {{std::nullopt, "", "5", QDate(2026, 12, 14)}, "Δεν έχετε επιλέξει τον εκδότη"},
         {{1, "ΑΡΓΟΣ", "  ", QDate(2026, 12, 14)}, "Δεν έχετε δώσει τον αριθμό του παραστατικού"},
     };
     for (const auto& [header, text] : refusals) {
-        EXPECT_FALSE(FindOrCreateReceiptNote(db(), header, messages_));
+        EXPECT_FALSE(FindOrCreateReceiptNote(db(), context_.storeCode, header, messages_));
         EXPECT_EQ(messages_.last().text, text);
     }
-    CurrentStoreCode = 0;
-    EXPECT_FALSE(FindOrCreateReceiptNote(db(), {1, "ΑΡΓΟΣ", "5", QDate(2026, 12, 14)}, messages_));
+    context_.storeCode = 0;
+    EXPECT_FALSE(FindOrCreateReceiptNote(db(), context_.storeCode, {1, "ΑΡΓΟΣ", "5", QDate(2026, 12, 14)}, messages_));
     EXPECT_EQ(messages_.last().text, "Δεν έχετε ορίσει το κωδικό καταστήματος");
 }
 

@@ -40,7 +40,7 @@ protected:
     {
         resetSharedState();
         SetMinuteClock([] { return today(); });
-        CurrentStoreCode = 1234;
+        context.storeCode = 1234;
         StoreDatabaseFile = "\\1234.mdb";
         CurrentMinuteStamp = ComputeMinuteStamp(today());
         EventsLive = true;

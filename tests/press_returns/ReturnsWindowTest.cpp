@@ -154,7 +154,7 @@ TEST_F(ReturnsWindowTest, HeaderRefusalsLeaveTheEntryAreaOff)
         {"ΑΡΓΟΣ", "57", "03/05/2024", "Δεν έχετε ορίσει το κωδικό καταστήματος", 0},
     };
     for (const Case& c : cases) {
-        CurrentStoreCode = c.store;
+        context.storeCode = c.store;
         header(c.publisher, c.number, c.date);
         window->command(button::Start)->click();
         ASSERT_FALSE(messages.shown.empty());

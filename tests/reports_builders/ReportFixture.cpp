@@ -16,7 +16,6 @@ void ReportTest::SetUp()
     SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     StoreDatabaseFile = "\\0001.mdb";
-    CurrentStoreCode = 1;
     db_ = Database::open(install_->programDir() / "0001.mdb");
     criteria = InitialStockCriteria();
     // Report windows are built, not shown.

@@ -24,9 +24,9 @@ int main(int argc, char** argv)
         return 2;
     auto db = Database::open(argv[1]);
     std::mt19937 rng(uint32_t(std::stoul(argv[2])));
-    CurrentStoreCode = 1234;
     CurrentMinuteStamp = 13654321;
     WindowContext context;
+    context.storeCode = 1234;
     context.userName = "ΠΑΙΔΙ";
     context.euroRate = 340.75;
     ScriptedMessages messages;

@@ -54,7 +54,7 @@ protected:
     {
         resetSharedState();
         CreateSalesStore(install.programDir() / "1234.mdb");
-        CurrentStoreCode = 1234;
+        context.storeCode = 1234;
         StoreDatabaseFile = "\\1234.mdb";
         context.euroRate = 340.75;
         context.euroMode = 2;

@@ -256,7 +256,8 @@ TEST_F(Session, ValidationShowsTheFirstFailingCheck)
         const char* title;
     };
     const Case cases[] = {
-        {"no store", [](auto&) { CurrentStoreCode = 0; }, "Δεν έχει οριστεί ό κωδικός του καταστήματος", "Προσοχή"},
+        {"no store", [this](auto&) { context.storeCode = 0; }, "Δεν έχει οριστεί ό κωδικός του καταστήματος",
+         "Προσοχή"},
         {"no type", [](auto& x) { x.selectType(std::nullopt); }, "Δεν έχει ορίσει το είδος του παραστατικού",
          "Προσοχή"},
         {"no customer", [](auto& x) { x.boxes[3] = "0"; }, "Δεν έχει οριστεί ο πελάτης", "Προσοχή"},
@@ -290,7 +291,7 @@ TEST_F(Session, ValidationShowsTheFirstFailingCheck)
          "Δεν έχετε ορίσει τη σειρά του παραστατικού", "Προσοχή"},
     };
     for (const auto& c : cases) {
-        CurrentStoreCode = 1234;
+        context.storeCode = 1234;
         s->reset();
         sell("A1");
         sell("C3");

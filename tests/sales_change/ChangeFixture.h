@@ -59,7 +59,7 @@ protected:
             create->execute("UPDATE aa_auto SET timologio = 100, Eidh_timologioy = 500, AA_sbhmeno = 30");
         }
         StoreDatabaseFile = "\\4321.mdb";
-        CurrentStoreCode = 4321;
+        context.storeCode = 4321;
         context.euroRate = 340.75;
         context.euroMode = 2;
         CurrentMinuteStamp = 13654321;

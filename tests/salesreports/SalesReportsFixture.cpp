@@ -12,7 +12,6 @@ void SalesReportsTest::SetUp()
     resetSharedState();
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     StoreDatabaseFile = "\\0001.mdb";
-    CurrentStoreCode = 1;
     db_ = Database::open(install_->programDir() / "0001.mdb");
     db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ'),"
                  " (2, '2', 'ΠΑΙΧΝΙΔΙΑ'), (3, '3', 'ΤΥΠΟΣ')");

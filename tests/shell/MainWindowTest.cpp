@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, OpensTheCurrentStore)
 {
     load("ANNA", {true, true, true});
     EXPECT_EQ(window->windowTitle().toStdString(), kStoreCaption);
-    EXPECT_EQ(CurrentStoreCode, 1);
+    EXPECT_EQ(context.storeCode, 1);
     EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
     EXPECT_DOUBLE_EQ(context.euroRate, 340.75);
     EXPECT_EQ(context.euroMode, 2);
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, CodeThatIsNotFourDigitsOpensNoStore)
         settings::save("Zentara", "Stoixeia", "Kvdikos", code);
         messages.shown.clear();
         load("ANNA", {false, true, true}, false);
-        EXPECT_EQ(CurrentStoreCode, 0);
+        EXPECT_EQ(context.storeCode, 0);
         EXPECT_EQ(StoreDatabaseFile, "");
         EXPECT_FALSE(CounterDatabase);
     }
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, FirstStartLeadsTheRightfulUserToTheStoreDetails)
     load("ANNA", {true, false, true});
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(CurrentStoreCode, 1);
+    EXPECT_EQ(context.storeCode, 1);
     EXPECT_EQ(window->shortageTicker().interval(), 32768);
     EXPECT_TRUE(groupEnabled("kinh"));
 }

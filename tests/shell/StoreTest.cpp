@@ -80,7 +80,7 @@ TEST_F(StoreSelectionTest, ChoiceCopiesTheStoreSettings)
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(setting(name), value) << name;
-    EXPECT_EQ(CurrentStoreCode, 2);
+    EXPECT_EQ(context.storeCode, 2);
     EXPECT_EQ(StoreDatabaseFile, "\\0002.mdb");
     EXPECT_EQ(context.euroMode, 0);
     EXPECT_FLOAT_EQ(float(context.euroRate), 340.75f); // the latest date's rate
@@ -227,7 +227,7 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
     EXPECT_FALSE(shell::chooseStore(context, messages, "0002.mdb"));
     for (const auto& [name, value] : before)
         EXPECT_EQ(setting(name), value) << name;
-    EXPECT_EQ(CurrentStoreCode, 1);
+    EXPECT_EQ(context.storeCode, 1);
     EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
     EXPECT_DOUBLE_EQ(context.euroRate, rate);
     ASSERT_NE(CounterDatabase, nullptr);

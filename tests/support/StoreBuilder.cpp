@@ -55,6 +55,7 @@ StoreBuilder::StoreBuilder(Database& db) : db_(db), synchronous_(db.scalar("PRAG
     // A throw-away store: its steps need not wait for the disk, which would make every fixture
     // that builds through the writers slower than one that inserts its rows in one go.
     db_.execute("PRAGMA synchronous=OFF");
+    context_.storeCode = 1; // the writers refuse to add to no store
 }
 
 StoreBuilder::~StoreBuilder()
@@ -80,7 +81,7 @@ int64_t StoreBuilder::documentType(const std::string& description, const std::st
     e.number = "0";
     e.intoStock = kind == DocumentKind::CustomerReturn;
     e.notInTill = kind == DocumentKind::SupplierReturn;
-    if (masters::InsertDocumentType(db_, e, messages_) != Outcome::Done)
+    if (masters::InsertDocumentType(db_, context_.storeCode, e, messages_) != Outcome::Done)
         refused("document type " + description);
     return lastId(db_, "Parastatika", "perigrafh", description);
 }
@@ -91,7 +92,7 @@ int64_t StoreBuilder::customer(const std::string& name, const std::string& taxNu
     e.text[masters::customerBox::Name] = name;
     e.text[masters::customerBox::TaxNumber] = taxNumber;
     e.text[masters::customerBox::Address] = address;
-    if (masters::InsertCustomer(db_, e, messages_) != Outcome::Done)
+    if (masters::InsertCustomer(db_, context_.storeCode, e, messages_) != Outcome::Done)
         refused("customer " + name);
     return lastId(db_, "Pelatologio", "Epvnymia", name);
 }
@@ -103,7 +104,7 @@ int64_t StoreBuilder::supplier(const std::string& name, const std::string& taxNu
     e.text[masters::supplierBox::Name] = name;
     e.text[masters::supplierBox::TaxNumber] = taxNumber;
     e.text[masters::supplierBox::Address] = address;
-    if (masters::InsertSupplier(db_, e, messages_) != Outcome::Done)
+    if (masters::InsertSupplier(db_, context_.storeCode, e, messages_) != Outcome::Done)
         refused("supplier " + name);
     return lastId(db_, "Promhueytes", "epvnymia", name);
 }
@@ -113,7 +114,7 @@ void StoreBuilder::category(const std::string& description)
     masters::CategoryEntry e;
     e.code = std::to_string(db_.scalar("SELECT count(*) FROM Kathgories_proiontvn")->toInt64() + 1);
     e.description = description;
-    if (masters::InsertCategory(db_, e, messages_) != Outcome::Done)
+    if (masters::InsertCategory(db_, context_.storeCode, e, messages_) != Outcome::Done)
         refused("category " + description);
 }
 
@@ -126,7 +127,7 @@ void StoreBuilder::department(int number, const std::string& description, int va
     for (size_t i = 0; i < masters::kVatChoices.size(); ++i)
         if (masters::kVatChoices[i].code == vatCode)
             e.vatIndex = int(i);
-    if (masters::InsertDepartment(db_, e, messages_) != Outcome::Done)
+    if (masters::InsertDepartment(db_, context_.storeCode, e, messages_) != Outcome::Done)
         refused("department " + description);
 }
 
@@ -168,7 +169,7 @@ void StoreBuilder::purchase(const PurchaseLine& line)
     const bool live = EventsLive;
     EventsLive = true; // as after the entry's boxes were left
     items::PriceWork work;
-    const Outcome done = items::InsertPurchase(db_, context_.rights, f, work, messages_);
+    const Outcome done = items::InsertPurchase(db_, context_.storeCode, context_.rights, f, work, messages_);
     EventsLive = live;
     if (done != Outcome::Done)
         refused("purchase of " + line.code);
@@ -242,7 +243,7 @@ int64_t StoreBuilder::sell(const Sale& sale)
 
 int64_t StoreBuilder::publisher(const std::string& name)
 {
-    if (press::InsertPublisher(db_, name, messages_) != Outcome::Done)
+    if (press::InsertPublisher(db_, context_.storeCode, name, messages_) != Outcome::Done)
         refused("publisher " + name);
     return lastId(db_, "Ekdotes", "Perigrafh", name);
 }
@@ -260,7 +261,7 @@ void StoreBuilder::publication(const std::string& code, const std::string& title
     b.barcode = barcode;
     b.networkBarcode = networkBarcode.empty() ? "N" + code : networkBarcode;
     b.watchMinimum = watchedMinimum.has_value();
-    if (press::InsertPublication(db_, b, messages_) != Outcome::Done)
+    if (press::InsertPublication(db_, context_.storeCode, b, messages_) != Outcome::Done)
         refused("publication " + title);
 }
 
@@ -276,7 +277,7 @@ std::vector<std::string> StoreBuilder::pressReceipt(const PressReceipt& note)
     header.publisherName = db_.scalar("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {note.publisher})->toText();
     header.number = note.number;
     header.date = note.date;
-    const auto aa = press::FindOrCreateReceiptNote(db_, header, messages_);
+    const auto aa = press::FindOrCreateReceiptNote(db_, context_.storeCode, header, messages_);
     if (!aa)
         refused("delivery note " + note.number);
     const press::OpenNote open{*aa, note.number, note.date};

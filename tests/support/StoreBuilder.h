@@ -92,7 +92,7 @@ struct PressReturn {
 
 class StoreBuilder {
 public:
-    // `db` is the store the shared state points at (CurrentStoreCode, CurrentMinuteStamp set);
+    // `db` is the store the shared state points at (CurrentMinuteStamp set);
     // it outlives the builder, which gives the connection back its disk waits when it goes.
     explicit StoreBuilder(Database& db);
     ~StoreBuilder();

@@ -12,9 +12,9 @@ void StoreTest::openStore(int32_t minuteStamp, bool privileged)
     resetSharedState();
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     StoreDatabaseFile = "\\0001.mdb";
-    CurrentStoreCode = 1;
     CurrentMinuteStamp = minuteStamp;
     context_ = WindowContext{};
+    context_.storeCode = 1;
     context_.rights.maySeeHiddenKeys = privileged;
     context_.rights.mayChangeStoreDetails = privileged;
     db_ = Database::open(install_->programDir() / "0001.mdb");
