@@ -184,7 +184,7 @@ void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCap
         } catch (const std::exception& e) {
             // A window that can neither list nor write says why and does not open.
             storeUnopened_ = true;
-            messages_.show(workErrorText(e, currentStorePath()), "Προσοχή", MsgIcon::Critical);
+            messages_.show(workErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
         }
     }
     for (auto* f : {frame0_, frame1_})
