@@ -2,6 +2,7 @@
 
 #include "common/Outcome.h"
 #include "common/SharedState.h"
+#include "items/CodeChange.h"
 #include "items/ItemsArithmetic.h"
 #include "items/ItemsForm.h"
 #include "items/PurchaseOperations.h"
@@ -153,7 +154,7 @@ void StoreBuilder::purchase(const PurchaseLine& line)
     f.box[box::Pieces] = std::to_string(line.pieces);
     f.box[box::DocumentNumber] = line.documentNumber;
     f.box[box::DocumentDate] = dateText(line.date);
-    f.box[box::Minimum] = "0";
+    f.box[box::Minimum] = std::to_string(line.watchedMinimum.value_or(0));
     f.box[box::LineValue] =
         CellNumber(double(std::llround(line.unitValue * double(line.pieces) / (1 + rate) * 100)) / 100);
     f.box[box::Barcode] = line.barcode;
@@ -166,6 +167,7 @@ void StoreBuilder::purchase(const PurchaseLine& line)
     f.supplier = line.supplier;
     f.supplierName = db_.scalar("SELECT epvnymia FROM Promhueytes WHERE AA = ?", {line.supplier})->toText();
     f.category = line.category;
+    f.watchMinimum = line.watchedMinimum.has_value();
     const bool live = EventsLive;
     EventsLive = true; // as after the entry's boxes were left
     items::PriceWork work;
@@ -248,6 +250,15 @@ int64_t StoreBuilder::publisher(const std::string& name)
     return lastId(db_, "Ekdotes", "Perigrafh", name);
 }
 
+void StoreBuilder::retirePublisher(int64_t publisher)
+{
+    UserRights rights;
+    rights.maySeeHiddenKeys = true; // only such a user is offered the deletion
+    messages_.answers.push_back(MsgResult::Ok);
+    if (press::DeletePublisher(db_, rights, publisher, messages_) != Outcome::Done)
+        refused("deletion of publisher " + std::to_string(publisher));
+}
+
 void StoreBuilder::publication(const std::string& code, const std::string& title, double price,
                                const std::string& barcode, double commission, std::optional<int64_t> watchedMinimum,
                                const std::string& networkBarcode)
@@ -292,7 +303,8 @@ std::vector<std::string> StoreBuilder::pressReceipt(const PressReceipt& note)
         b.issueDescription = l.issueDescription;
         b.price = CellNumber(l.price);
         b.quantity = std::to_string(l.copies);
-        b.minimum = "0";
+        b.minimum = std::to_string(l.watchedMinimum.value_or(0));
+        b.watchMinimum = l.watchedMinimum.has_value();
         b.commission = CellNumber(publication->commission);
         b.df = std::to_string(l.df);
         const auto added = press::AddReceiptLine(db_, open, b, messages_);
@@ -347,6 +359,13 @@ void StoreBuilder::correctStock()
     messages_.answers.push_back(MsgResult::Yes);
     if (items::ChangeReturnedPressCodes(db_, messages_) != Outcome::Done)
         refused("change of returned press codes");
+}
+
+void StoreBuilder::changeStock(const std::string& code, int64_t pieces)
+{
+    messages_.answers.push_back(MsgResult::Yes);
+    if (items::ChangeItemStock(db_, messages_, {code, "", ""}, std::to_string(pieces)) != Outcome::Done)
+        refused("stock of " + code);
 }
 
 void StoreBuilder::rebuildStock(const QDate& day, items::StockRebuildSummary* summary)

@@ -42,6 +42,7 @@ struct PurchaseLine {
     std::string documentNumber = "1";
     QDate date;
     std::string barcode;
+    std::optional<int64_t> watchedMinimum = std::nullopt; // the minimum its stock row watches, when ticked
 };
 
 struct SaleLine {
@@ -68,6 +69,8 @@ struct PressReceiptLine {
     double price = 0;             // retail price of one copy
     int64_t copies = 0;
     int64_t df = 0; // copies added to the stock beside the note's own (ΔΦ)
+    // The minimum its stock row watches, when ticked.
+    std::optional<int64_t> watchedMinimum = std::nullopt;
 };
 
 struct PressReceipt {
@@ -119,6 +122,8 @@ public:
     // Press: a publisher (its AA), a publication of the publications list (its minimum watched
     // when one is given; the network barcode "N" and the code unless one is given).
     int64_t publisher(const std::string& name);
+    // The publishers window's deletion of a publisher no note names, confirmed.
+    void retirePublisher(int64_t publisher);
     void publication(const std::string& code, const std::string& title, double price, const std::string& barcode,
                      double commission = 10, std::optional<int64_t> watchedMinimum = std::nullopt,
                      const std::string& networkBarcode = "");
@@ -134,6 +139,9 @@ public:
     // The stock correction window: its removal of empty duplicate stock rows (when it lists
     // any) and its change of the codes of returned press items, both confirmed.
     void correctStock();
+    // The code-change window's change of an item's stock, confirmed: every stock row of the
+    // code holds `pieces`.
+    void changeStock(const std::string& code, int64_t pieces);
     // The stock rebuild for the correction date typed.
     void rebuildStock(const QDate& day, items::StockRebuildSummary* summary = nullptr);
 
