@@ -132,6 +132,7 @@ TEST_F(ReceiptLineTest, InsertStoresItemStockAndLineFieldByField)
 
 TEST_F(ReceiptLineTest, ExistingStockRowIsIncreasedAndItsWatchReplaced)
 {
+    // A stock row whose item is gone, as a new period carries the stock of press items over.
     db().execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas,"
                  " Na_exei_elaxisth_posothta, Elaxisth_posothta) VALUES (7, 99, '520123456048411', 4, 0, 0)");
     add("1234-05032005-1", "10", "1");
@@ -320,9 +321,17 @@ TEST_F(ReceiptLineTest, DeletionRefusals)
     context_.rights.maySeeHiddenKeys = true;
     const AddedLine returned = add("1234-05032005-1", "10", "0");
     const AddedLine sold = add("1234-06032005-1", "10", "0");
+    const AddedLine other = add("1234-07032005-1", "10", "0");
     db().execute("UPDATE Eidos SET Exei_epistraffei = -1 WHERE AA = ?", {returned.stored.itemAa});
-    // A sale line of a replaced document counts as well.
-    db().execute("INSERT INTO Eidh_timologioy (AA, einaiDiagrameno, Kvdjios) VALUES (1, 9, ?)", {sold.itemCode});
+    // A sale line of a replaced document counts as well: the copy sold was changed into another issue.
+    StoreBuilder shop(db());
+    shop.tillSettings(shop.documentType("ΑΠΟΔΕΙΞΗ", "Α", DocumentKind::Sale),
+                      shop.customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "000000000"));
+    const int64_t sale = shop.sell({.date = kNow.date(), .lines = {{sold.itemCode, 1, 0, std::nullopt}}});
+    shop.sell({.date = kNow.date(), .lines = {{other.itemCode, 1, 0, std::nullopt}}, .replaces = sale});
+    ASSERT_EQ(count("SELECT count(*) FROM Eidh_timologioy WHERE Kvdjios = ? AND einaiDiagrameno = 0", {sold.itemCode}),
+              0);
+    const int64_t deletions = count("SELECT AA_sbhmeno FROM aa_auto");
     const std::pair<int64_t, const char*> cases[] = {
         {returned.stored.lineAa,
          "To έντυπο έχει επιστραφεί και δεν μπορεί να διαγραφεί.\rΔιαγράψετε το πρώτα από τις επιστροφές"},
@@ -335,7 +344,7 @@ TEST_F(ReceiptLineTest, DeletionRefusals)
         EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
     }
     EXPECT_EQ(count("SELECT count(*) FROM Eidos WHERE einaiDiagrameno <> 0"), 0);
-    EXPECT_EQ(count("SELECT AA_sbhmeno FROM aa_auto"), 56);
+    EXPECT_EQ(count("SELECT AA_sbhmeno FROM aa_auto"), deletions);
 }
 
 TEST_F(ReceiptLineTest, RepairTrimsCodesAndAddsMissingStockRows)
