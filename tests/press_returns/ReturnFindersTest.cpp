@@ -22,13 +22,17 @@ protected:
     {
         ReturnsTest::SetUp();
         // A returned issue, a deleted one, goods that are not press, a long title.
-        receive({21, "977110048413", "0123-05032005-3", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 3", 1.5, 5, 0, 5, 10, true});
-        receive({22, "977110048414", "0123-05032005-4", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 4", 1.5, 5, 0, 5});
-        db->execute("UPDATE Eidos SET einaiDiagrameno = 77 WHERE AA = 22");
-        receive({23, "977300048411", "0300-05032005-1", "ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤΛΟΣ ΕΝΤΥΠΟΥ", "Α", 1, 3, 0, 0});
+        returned = receive({"977110048413", "0123-05032005-3", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 3", 1.5, 5, 0, 5, true});
+        const int64_t deleted = receive({"977110048414", "0123-05032005-4", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 4", 1.5, 5, 0, 5});
+        db->execute("UPDATE Eidos SET einaiDiagrameno = 77 WHERE AA = ?", {deleted});
+        // Rows no window writes: an issue of a publication the list does not hold, none of it
+        // left, and goods with an issue code typed in.
         db->execute(
             "INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara)"
-            " VALUES (30, 'A1', '0123-9', 'ΤΕΤΡΑΔΙΟ', 'Χ', 0)");
+            " VALUES (300, '977300048411', '0300-05032005-1', 'ΠΟΛΥ ΜΑΚΡΥΣ ΤΙΤΛΟΣ ΕΝΤΥΠΟΥ', 'Α', -1),"
+            " (301, 'A1', '0123-9', 'ΤΕΤΡΑΔΙΟ', 'Χ', 0)");
+        db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas)"
+                    " VALUES (300, 300, '977300048411', 0)");
     }
     std::vector<std::string> texts(press::ReceivedIssueFinder& f)
     {
@@ -37,6 +41,8 @@ protected:
             out.push_back(e.text);
         return out;
     }
+
+    int64_t returned = 0; // the returned issue
 };
 
 TEST_F(ReturnFindersTest, TypedTextBecomesALikeValueWithItsPatternCharacters)
@@ -95,7 +101,7 @@ TEST_F(ReturnFindersTest, EveryFinderKeepsTheDigitAndSetPatternsTyped)
     r.activate();
     const std::pair<int, const char*> boxes[] = {{press::returnableBox::IssueCode, "0[!1]##-"},
                                                  {press::returnableBox::Code, "97711#"}};
-    const std::vector<int64_t> expected[] = {{14}, {11, 12}};
+    const std::vector<int64_t> expected[] = {{quoted}, {daily1, daily2}};
     for (size_t i = 0; i < std::size(boxes); ++i) {
         for (int k = 0; k < press::returnableBox::Count; ++k)
             r.box(k)->clear();
@@ -226,17 +232,17 @@ TEST_F(ReturnFindersTest, ReturnableFinderListsItemsInStockByTheirReturnedMark)
     std::vector<int64_t> ids;
     for (const auto& e : f.entries())
         ids.push_back(e.aa);
-    EXPECT_EQ(ids, (std::vector<int64_t>{11, 12, 14})) << "no stock row, no stock or returned: left out";
+    EXPECT_EQ(ids, (std::vector<int64_t>{daily1, daily2, quoted})) << "no stock row, no stock or returned: left out";
     f.notReturned()->click();
     ASSERT_EQ(f.entries().size(), 1u);
-    EXPECT_EQ(f.entries()[0].aa, 21);
+    EXPECT_EQ(f.entries()[0].aa, returned);
     f.notReturned()->click();
     f.box(press::returnableBox::IssueCode)->setText(" 0123-05032005-2 ");
     ASSERT_EQ(f.entries().size(), 1u);
     EXPECT_EQ(f.entries()[0].text,
               "   977110048412 ΚΑΘΗΜΕΡΙΝΗ" + std::string(15, ' ') + "0123-05032005-2        ΤΕΥΧΟΣ 2");
     f.clickRow(0);
-    EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int64_t>>{{"977110048412", 12}}));
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int64_t>>{{"977110048412", daily2}}));
     EXPECT_EQ(f.entries()[0].stock, 5);
 }
 

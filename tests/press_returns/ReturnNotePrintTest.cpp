@@ -29,15 +29,15 @@ protected:
         settings::save("Zentara", "Stoixeia", "Epvnymia", "ΠΡΑΚΤΟΡΕΙΟ ΚΕΝΤΡΟ");
         settings::save("Zentara", "Stoixeia", "Kvdikos", "1234");
         press::ReturnsStore store(*db);
-        note = store.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57");
-        store.addLine({note.note, 11, 7, 5, QDate(2024, 5, 3)});
-        store.addLine({note.note, 12, 5, 5, QDate(2024, 5, 3)});
-        store.addLine({note.note, 14, 4, 4, QDate(2024, 5, 3)});
+        note = store.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57");
+        store.addLine({note.note, daily1, 7, 5, QDate(2024, 5, 3)});
+        store.addLine({note.note, daily2, 5, 5, QDate(2024, 5, 3)});
+        store.addLine({note.note, quoted, 4, 4, QDate(2024, 5, 3)});
         // Another publisher's note of the same number and day: not part of this note.
-        const auto other = store.createNote(QDate(2024, 5, 3), 5, "ΕΥΡΩΠΗ", 57, "57");
-        store.addLine({other.note, 13, 8, 1, QDate(2024, 5, 3)});
+        const auto other = store.createNote(QDate(2024, 5, 3), europe, "ΕΥΡΩΠΗ", 57, "57");
+        store.addLine({other.note, sunday, 8, 1, QDate(2024, 5, 3)});
         // A deleted line of this note.
-        const int64_t gone = store.addLine({note.note, 13, 8, 2, QDate(2024, 5, 3)});
+        const int64_t gone = store.addLine({note.note, sunday, 8, 2, QDate(2024, 5, 3)});
         ASSERT_TRUE(store.deleteLine(gone, 2));
     }
     ReturnNoteRequest request() const { return {"ΑΡΓΟΣ", "57", "03/05/2024", note.note}; }
@@ -100,7 +100,7 @@ TEST_F(ReturnNotePrintTest, RowsAndTotalsOfTheNote)
 TEST_F(ReturnNotePrintTest, NoteWithoutLinesPrintsTheHeaderRowAndZeroTotals)
 {
     press::ReturnsStore store(*db);
-    const auto empty = store.createNote(QDate(2024, 5, 6), 4, "ΑΡΓΟΣ", 58, "58");
+    const auto empty = store.createNote(QDate(2024, 5, 6), argos, "ΑΡΓΟΣ", 58, "58");
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
     auto w =
@@ -170,8 +170,9 @@ TEST_F(ReturnNotePrintTest, CellsStayInsideTheirNarrowColumnsOnThePage)
 {
     // A long title and issue description, a high price and a stock far above what came.
     db->execute("UPDATE Eidos SET Perigrafh = 'ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ ΜΕ ΤΑ ΕΝΘΕΤΑ ΤΗΣ ΕΒΔΟΜΑΔΑΣ',"
-                " Perigrafh_teyxoys = 'ΤΕΥΧΟΣ ΕΙΔΙΚΗΣ ΕΚΔΟΣΗΣ', timh_pvlhshs = 12345.67 WHERE AA = 11");
-    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 123456 WHERE aa_eidoys = 11");
+                " Perigrafh_teyxoys = 'ΤΕΥΧΟΣ ΕΙΔΙΚΗΣ ΕΚΔΟΣΗΣ', timh_pvlhshs = 12345.67 WHERE AA = ?",
+                {daily1});
+    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 123456 WHERE aa_eidoys = ?", {daily1});
     auto w = press::CreateReturnNoteWindow(request(), nullptr, messages, nullptr);
     auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
     ASSERT_NE(preview, nullptr);

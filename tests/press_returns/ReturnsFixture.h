@@ -1,7 +1,7 @@
 #pragma once
-// A small store with what the returns of press work on: two publishers, two publications and
-// press items as the receipt stores them (a delivery note, its lines, the item rows and their
-// stock rows), the clock fixed on 2/5/2024.
+// A small store with what the returns of press work on: two publishers and a deleted one, three
+// publications, and press items received on one delivery note through the receipt, with the
+// copies their stock lacks sold on a till; the clock fixed on 2/5/2024.
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "common/WindowContext.h"
@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
+#include "tests/support/StoreBuilder.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,11 @@
 namespace kiostra::test {
 
 struct PressItem {
-    int64_t aa;
     std::string code, issueCode, title, issueDescription;
     double price;
     int received;
     int difference; // ΔΦ
     int stock;      // -1: no stock row
-    double commission = 10;
     bool returned = false;
 };
 
@@ -46,50 +45,51 @@ protected:
         EventsLive = true;
         db = Database::open(install.programDir() / "1234.mdb", Database::OpenMode::Create);
         CreateStoreSchema(*db);
-        db->execute("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (4, '4', 'ΑΡΓΟΣ'), (5, '5', 'ΕΥΡΩΠΗ'),"
-                    " (6, '6', 'ΠΑΛΙΟΣ')");
-        db->execute("UPDATE Ekdotes SET einaiDiagrameno = 9 WHERE AA = 6");
-        db->execute("INSERT INTO Entypa (AA, PerigrafhEidoys, KvdikosSthnArgos, timh, barcode) VALUES"
-                    " (1, 'ΚΑΘΗΜΕΡΙΝΗ', '0123', 1.5, '977110'), (2, 'ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ', '0124', 3, '977111'),"
-                    " (3, 'Ο''ΤΙΤΛΟΣ', '0200', 2, '977200')");
-        // The delivery note the items came on.
-        db->execute(
-            "INSERT INTO Parastatiko_paralabhs (AA, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos, eidos_parastatikoy)"
-            " VALUES (1, 'ΑΡΓΟΣ', 4, '2024-04-30 00:00:00', 900, 0)");
+        StoreBuilder shop(*db);
+        argos = shop.publisher("ΑΡΓΟΣ");
+        europe = shop.publisher("ΕΥΡΩΠΗ");
+        // Deletions of a store that has worked a while: a serial as low as the publishers' codes
+        // would take one of them.
+        db->execute("UPDATE aa_auto SET AA_sbhmeno = 60");
+        shop.retirePublisher(shop.publisher("ΠΑΛΙΟΣ"));
+        shop.publication("0123", "ΚΑΘΗΜΕΡΙΝΗ", 1.5, "977110", 10);
+        shop.publication("0124", "ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ", 3, "977111", 20);
+        shop.publication("0200", "Ο'ΤΙΤΛΟΣ", 2, "977200", 0);
+        shop.pressDepartment(9);
+        // The till the copies are sold on.
+        shop.tillSettings(shop.documentType("ΑΠΟΔΕΙΞΗ", "Α", DocumentKind::Sale),
+                          shop.customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "000000000"));
+        daily1 = receive({"977110048411", "0123-05032005-1", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 1", 1.5, 20, 2, 7});
+        daily2 = receive({"977110048412", "0123-05032005-2", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 2", 1.5, 10, 0, 5});
+        sunday = receive({"977111048411", "0124-05032005-1", "ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ", "ΕΝΘΕΤΟ", 3.0, 8, 0, -1});
+        quoted = receive({"977200048411", "0200-05032005-1", "Ο'ΤΙΤΛΟΣ", "ΑΠΟ", 2.0, 4, 0, 4});
+        deliveryNote = count("SELECT AA_parastatikoy FROM Eidh_parastatikoy WHERE AA_eidoys = ?", {daily1});
+        // The counters of a store that has received and returned press for a while.
         db->execute("UPDATE aa_auto SET Parastatiko_paralabhs = 10, Eidh_parastatikoy = 100, K_promhueytes = 50,"
                     " eidos = 200, AA_sbhmeno = 70");
-        for (const PressItem& it : items())
-            receive(it);
     }
     void TearDown() override { SetMinuteClock({}); }
 
-    static std::vector<PressItem> items()
+    // The item received on the delivery note as the receipt window adds it, the copies its stock
+    // lacks sold on a till, its copies returned when it is returned; returns the item's AA.
+    int64_t receive(const PressItem& it)
     {
-        return {
-            {11, "977110048411", "0123-05032005-1", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 1", 1.5, 20, 2, 7, 10},
-            {12, "977110048412", "0123-05032005-2", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 2", 1.5, 10, 0, 5, 10},
-            {13, "977111048411", "0124-05032005-1", "ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ", "ΕΝΘΕΤΟ", 3.0, 8, 0, -1, 20},
-            {14, "977200048411", "0200-05032005-1", "Ο'ΤΙΤΛΟΣ", "ΑΠΟ", 2.0, 4, 0, 4, 0},
-        };
-    }
-
-    // As the receipt stores one line: the item, its stock row and the delivery line.
-    void receive(const PressItem& it)
-    {
-        db->execute("INSERT INTO Eidos (AA, AA_katasthmatos, Kvdikos, Kvdikos_ekdoshs, Perigrafh, fpa, promhueia,"
-                    " timh_pvlhshs, posothta, Nr_Deltio_Apostolhs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs, teyxos,"
-                    " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, KATHGORIA_PROIONTOS, barcode)"
-                    " VALUES (?, ?, ?, ?, ?, 5, ?, ?, ?, '900', '2024-04-30 00:00:00', 9, '', ?, ?, -1, 'ΤΥΠΟΣ', ?)",
-                    {it.aa, CurrentMinuteStamp, it.code, it.issueCode, it.title, it.commission, it.price, it.received,
-                     it.issueDescription, it.returned ? -1 : 0, it.code});
-        if (it.stock >= 0)
-            db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, AA_katasthmatos, Kvdikos_eidoys, synolo_posothtas)"
-                        " VALUES (?, ?, ?, ?, ?)",
-                        {it.aa, it.aa, CurrentMinuteStamp, it.code, it.stock});
-        db->execute(
-            "INSERT INTO Eidh_parastatikoy (AA, AA_katasthmatos, AA_parastatikoy, AA_eidoys,"
-            " Pososthta_parastatikoy, HmeromhniaEpistrofhs, DF) VALUES (?, ?, 1, ?, ?, '1980-01-01 00:00:00', ?)",
-            {it.aa, CurrentMinuteStamp, it.aa, it.received, it.difference});
+        StoreBuilder shop(*db);
+        const auto codes =
+            shop.pressReceipt({argos,
+                               QDate(2024, 4, 30),
+                               "900",
+                               {{it.issueCode, it.issueDescription, it.price, it.received, it.difference}}});
+        EXPECT_EQ(codes.at(0), it.code);
+        const int64_t aa = count("SELECT AA FROM Eidos WHERE Kvdikos = ? AND einaiDiagrameno = 0", {it.code});
+        const int sold = it.received + it.difference - it.stock;
+        if (it.stock >= 0 && sold > 0)
+            shop.sell({.date = today().date(), .lines = {{it.code, sold, 0, std::nullopt}}});
+        if (it.stock < 0) // a stock row lost, which the receipt window's repair puts back
+            db->execute("DELETE FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?", {it.code});
+        if (it.returned)
+            shop.pressReturn({argos, today().date(), 1, {{it.code, it.stock}}});
+        return aa;
     }
 
     int64_t count(const std::string& sql, const Params& p = {}) { return db->scalar(sql, p)->toInt64(); }
@@ -99,6 +99,11 @@ protected:
     ScriptedMessages messages;
     WindowContext context; // no rights until a test gives them
     std::unique_ptr<Database> db;
+    int64_t argos = 0, europe = 0; // the live publishers
+    int64_t deliveryNote = 0;      // ΑΡΓΟΣ's note 900 of 30/4/2024
+    // Eidos AA of the items: 20 copies of issue 1 and ΔΦ 2, 7 left; 10 of issue 2, 5 left; the
+    // Sunday insert, its stock row lost; the title with a quote, all 4 left.
+    int64_t daily1 = 0, daily2 = 0, sunday = 0, quoted = 0;
 };
 
 } // namespace kiostra::test

@@ -18,7 +18,7 @@ protected:
 TEST_F(ReturnsStoreTest, CreatedNoteOwnsOneMovementWithItsText)
 {
     ReturnsStore s = store();
-    const auto id = s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57");
+    const auto id = s.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57");
     EXPECT_EQ(id.note, 11);
     EXPECT_EQ(id.movement, 51);
     Statement note = db->prepare("SELECT einaiDiagrameno, AA_katasthmatos, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos,"
@@ -27,7 +27,7 @@ TEST_F(ReturnsStoreTest, CreatedNoteOwnsOneMovementWithItsText)
     EXPECT_EQ(note.column(0).toInt64(), 0);
     EXPECT_EQ(note.column(1).toInt64(), CurrentMinuteStamp);
     EXPECT_EQ(note.column(2).toText(), "ΑΡΓΟΣ");
-    EXPECT_EQ(note.column(3).toInt64(), 4);
+    EXPECT_EQ(note.column(3).toInt64(), argos);
     EXPECT_EQ(note.column(4).toText(), "2024-05-03 00:00:00");
     EXPECT_EQ(note.column(5).toInt64(), 57);
     EXPECT_EQ(note.column(6).toInt64(), 1);
@@ -52,7 +52,7 @@ TEST_F(ReturnsStoreTest, CreatedNoteOwnsOneMovementWithItsText)
 TEST_F(ReturnsStoreTest, NoteIsFoundOnlyByItsFullKeyAmongLiveReturnNotes)
 {
     ReturnsStore s = store();
-    const auto id = s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57");
+    const auto id = s.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57");
     struct Case {
         const char* what;
         QDate date;
@@ -61,11 +61,11 @@ TEST_F(ReturnsStoreTest, NoteIsFoundOnlyByItsFullKeyAmongLiveReturnNotes)
         bool found;
     };
     const Case cases[] = {
-        {"same key", QDate(2024, 5, 3), 4, 57, true},
-        {"other publisher", QDate(2024, 5, 3), 5, 57, false},
-        {"other date", QDate(2024, 5, 4), 4, 57, false},
-        {"other number", QDate(2024, 5, 3), 4, 58, false},
-        {"delivery note of that key", QDate(2024, 4, 30), 4, 900, false},
+        {"same key", QDate(2024, 5, 3), argos, 57, true},
+        {"other publisher", QDate(2024, 5, 3), europe, 57, false},
+        {"other date", QDate(2024, 5, 4), argos, 57, false},
+        {"other number", QDate(2024, 5, 3), argos, 58, false},
+        {"delivery note of that key", QDate(2024, 4, 30), argos, 900, false},
     };
     for (const Case& c : cases) {
         const auto found = s.findNote(c.date, c.publisher, c.number);
@@ -76,7 +76,7 @@ TEST_F(ReturnsStoreTest, NoteIsFoundOnlyByItsFullKeyAmongLiveReturnNotes)
         }
     }
     db->execute("UPDATE Parastatiko_paralabhs SET einaiDiagrameno = 80 WHERE AA = ?", {id.note});
-    EXPECT_FALSE(s.findNote(QDate(2024, 5, 3), 4, 57)) << "a deleted note";
+    EXPECT_FALSE(s.findNote(QDate(2024, 5, 3), argos, 57)) << "a deleted note";
 }
 
 TEST_F(ReturnsStoreTest, NoteIsNotLeftWithoutItsMovement)
@@ -85,7 +85,7 @@ TEST_F(ReturnsStoreTest, NoteIsNotLeftWithoutItsMovement)
     db->execute(
         "CREATE TRIGGER refuse BEFORE INSERT ON Parastatiko_paralabhs BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ReturnsStore s = store();
-    EXPECT_THROW(s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57"), DbError);
+    EXPECT_THROW(s.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57"), DbError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM kinhshs_promhueytvn"), 0);
     EXPECT_EQ(count("SELECT K_promhueytes FROM aa_auto"), 50);
 }
@@ -116,24 +116,24 @@ TEST_F(ReturnsStoreTest, DebitMovesByTheValueOfEachChangeRoundedHalfToEven)
 TEST_F(ReturnsStoreTest, LineAndItsItemMarkAreWrittenTogether)
 {
     ReturnsStore s = store();
-    const auto note = s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57");
+    const auto note = s.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57");
     db->execute("CREATE TRIGGER refuse BEFORE INSERT ON Eidh_parastatikoy BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_THROW(s.addLine({note.note, 11, 7, 5, QDate(2024, 5, 3)}), DbError);
-    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0);
+    EXPECT_THROW(s.addLine({note.note, daily1, 7, 5, QDate(2024, 5, 3)}), DbError);
+    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily1}), 0);
     EXPECT_EQ(count("SELECT Eidh_parastatikoy FROM aa_auto"), 100);
 }
 
 TEST_F(ReturnsStoreTest, DeletionKeepsTheMarkWhileAnotherReturnLineNamesTheItem)
 {
     ReturnsStore s = store();
-    const auto first = s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57");
-    const auto second = s.createNote(QDate(2024, 5, 4), 4, "ΑΡΓΟΣ", 58, "58");
-    const int64_t a = s.addLine({first.note, 11, 7, 2, QDate(2024, 5, 3)});
-    const int64_t b = s.addLine({second.note, 11, 7, 3, QDate(2024, 5, 4)});
+    const auto first = s.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57");
+    const auto second = s.createNote(QDate(2024, 5, 4), argos, "ΑΡΓΟΣ", 58, "58");
+    const int64_t a = s.addLine({first.note, daily1, 7, 2, QDate(2024, 5, 3)});
+    const int64_t b = s.addLine({second.note, daily1, 7, 3, QDate(2024, 5, 4)});
     EXPECT_TRUE(s.deleteLine(a, 2));
-    EXPECT_NE(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0) << "line b still returns the item";
+    EXPECT_NE(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily1}), 0) << "line b still returns the item";
     EXPECT_TRUE(s.deleteLine(b, 3));
-    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0);
+    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily1}), 0);
     // Both lines soft-deleted with their own serials.
     Statement st = db->prepare("SELECT einaiDiagrameno, AA_eidoys, AA_parastatikoy FROM Eidh_parastatikoy"
                                " WHERE AA IN (?, ?) ORDER BY AA");
@@ -145,13 +145,15 @@ TEST_F(ReturnsStoreTest, DeletionKeepsTheMarkWhileAnotherReturnLineNamesTheItem)
         EXPECT_EQ(st.column(2).toInt64(), 0);
     }
     // The delivery line of the item is not a return line: it never kept the mark.
-    EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidh_parastatikoy WHERE AA = 11"), 0);
+    EXPECT_EQ(count("SELECT einaiDiagrameno FROM Eidh_parastatikoy WHERE AA_parastatikoy = ? AND AA_eidoys = ?",
+                    {deliveryNote, daily1}),
+              0);
 }
 
 TEST_F(ReturnsStoreTest, ChangeOfAVanishedLineLeavesTheDebit)
 {
     ReturnsStore s = store();
-    const auto note = s.createNote(QDate(2024, 5, 3), 4, "ΑΡΓΟΣ", 57, "57");
+    const auto note = s.createNote(QDate(2024, 5, 3), argos, "ΑΡΓΟΣ", 57, "57");
     QuantityChange ch;
     ch.line = 9999;
     ch.movement = note.movement;

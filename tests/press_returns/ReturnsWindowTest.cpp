@@ -71,7 +71,8 @@ protected:
     }
     int64_t lines()
     {
-        return count("SELECT COUNT(*) FROM Eidh_parastatikoy WHERE einaiDiagrameno = 0 AND AA_parastatikoy > 1");
+        return count("SELECT COUNT(*) FROM Eidh_parastatikoy WHERE einaiDiagrameno = 0 AND AA_parastatikoy <> ?",
+                     {deliveryNote});
     }
 
     std::unique_ptr<ReturnsWindow> window;
@@ -181,7 +182,7 @@ TEST_F(ReturnsWindowTest, ReturnLineIsStoredFieldByFieldWithoutMovingStock)
     open();
     startNote57();
     identify("0123-05032005-1");
-    EXPECT_EQ(window->itemTag(), "11");
+    EXPECT_EQ(window->itemTag(), std::to_string(daily1));
     EXPECT_EQ(text(box::Code), "977110048411");
     EXPECT_EQ(text(box::Title), "ΚΑΘΗΜΕΡΙΝΗ");
     EXPECT_EQ(text(box::Description), "ΤΕΥΧΟΣ 1");
@@ -201,16 +202,16 @@ TEST_F(ReturnsWindowTest, ReturnLineIsStoredFieldByFieldWithoutMovingStock)
     EXPECT_EQ(st.column(0).toInt64(), 0);
     EXPECT_EQ(st.column(1).toInt64(), 101);
     EXPECT_EQ(st.column(2).toInt64(), stamp);
-    EXPECT_EQ(st.column(4).toInt64(), 11);
+    EXPECT_EQ(st.column(4).toInt64(), daily1);
     EXPECT_EQ(st.column(5).toInt64(), 7);
     EXPECT_EQ(st.column(6).toInt64(), 2);
     EXPECT_EQ(st.column(7).toText(), "2024-05-03 00:00:00");
     EXPECT_EQ(st.column(8).toInt64(), 5);
     EXPECT_EQ(st.column(9).toInt64(), 0);
     EXPECT_FALSE(st.step());
-    EXPECT_NE(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0);
-    EXPECT_EQ(count("SELECT AA_katasthmatos FROM Eidos WHERE AA = 11"), stamp);
-    EXPECT_EQ(count("SELECT synolo_posothtas FROM Posothta_eidvn WHERE AA = 11"), 7);
+    EXPECT_NE(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily1}), 0);
+    EXPECT_EQ(count("SELECT AA_katasthmatos FROM Eidos WHERE AA = ?", {daily1}), stamp);
+    EXPECT_EQ(count("SELECT synolo_posothtas FROM Posothta_eidvn WHERE aa_eidoys = ?", {daily1}), 7);
     EXPECT_EQ(value("SELECT xrevsh FROM kinhshs_promhueytvn").toDouble(), 0);
 
     // The grid row and the totals; the boxes ready for the next issue.
@@ -237,7 +238,7 @@ TEST_F(ReturnsWindowTest, QuantityAboveTheStockIsRefused)
         const char* copies;
         bool stored;
     };
-    const Case cases[] = {{"6", false}, {"5", true}}; // item 12 holds 5 copies
+    const Case cases[] = {{"6", false}, {"5", true}}; // issue 2 holds 5 copies
     for (const Case& c : cases) {
         messages.shown.clear();
         returnCopies("0123-05032005-2", c.copies);
@@ -247,7 +248,7 @@ TEST_F(ReturnsWindowTest, QuantityAboveTheStockIsRefused)
             EXPECT_EQ(messages.last().text,
                       "Η ποσότητα που θέλετε να επιστραφεί είναι μεγαλύτερη από τη διαθέσιμη στο κατάστημα");
             EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
-            EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 12"), 0);
+            EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily2}), 0);
         }
     }
     EXPECT_EQ(count("SELECT Fuora FROM Eidh_parastatikoy WHERE AA_parastatikoy = ?", {window->currentNote()}), 0);
@@ -275,7 +276,7 @@ TEST_F(ReturnsWindowTest, IssueWithoutStockRowShowsNoStockOfThePreviousIssue)
     identify("0123-05032005-1");
     EXPECT_EQ(text(box::Stock), "7");
     identify("0124-05032005-1"); // received, but its stock row is missing
-    EXPECT_EQ(window->itemTag(), "13");
+    EXPECT_EQ(window->itemTag(), std::to_string(sunday));
     EXPECT_EQ(text(box::Stock), "");
     box(box::Copies)->setText("1");
     window->command(button::Add)->click();
@@ -392,7 +393,7 @@ TEST_F(ReturnsWindowTest, ChangeOrDeletionFromAnOutOfDateScreenIsRefusedAndTheNo
         EXPECT_EQ(messages.last().text, press::kLineChangedMeanwhile);
         EXPECT_EQ(count("SELECT PosothtaEpistrofhs FROM Eidh_parastatikoy WHERE AA = 101"), c.returned);
         EXPECT_EQ(count("SELECT einaiDiagrameno = 0 FROM Eidh_parastatikoy WHERE AA = 101"), c.firstChangesTo ? 1 : 0);
-        EXPECT_EQ(count("SELECT Exei_epistraffei <> 0 FROM Eidos WHERE AA = 11"), c.firstChangesTo ? 1 : 0);
+        EXPECT_EQ(count("SELECT Exei_epistraffei <> 0 FROM Eidos WHERE AA = ?", {daily1}), c.firstChangesTo ? 1 : 0);
         EXPECT_EQ(debit(), c.debit);
         EXPECT_EQ(second.cell(1, col::Returned), c.secondShows);
         EXPECT_EQ(second.pickedLineId(), 0);
@@ -405,7 +406,7 @@ TEST_F(ReturnsWindowTest, PickFollowsTheSameDayRule)
     open();
     startNote57();
     returnCopies("0123-05032005-1", "5");
-    db->execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 11", {CurrentMinuteStamp - 1440});
+    db->execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = ?", {CurrentMinuteStamp - 1440, daily1});
     struct Case {
         bool privileged;
         bool picked;
@@ -441,7 +442,7 @@ TEST_F(ReturnsWindowTest, DeletionSoftDeletesTheLineAndClearsTheMark)
     EXPECT_EQ(count("SELECT AA_eidoys FROM Eidh_parastatikoy WHERE AA = 101"), 71);
     EXPECT_EQ(count("SELECT AA_parastatikoy FROM Eidh_parastatikoy WHERE AA = 101"), 0);
     EXPECT_EQ(count("SELECT PosothtaEpistrofhs FROM Eidh_parastatikoy WHERE AA = 101"), 5);
-    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0);
+    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily1}), 0);
     EXPECT_EQ(window->gridRows(), 7);
     EXPECT_EQ(window->cell(1, col::Number), "");
     EXPECT_EQ(text(box::TotalPieces), "0");
@@ -509,7 +510,7 @@ TEST_F(ReturnsWindowTest, FailedLineLeavesBoxesAndGridAsTheyWere)
     window->command(button::Add)->click();
     EXPECT_EQ(messages.last().text.rfind("Λαθος κατά την καταχώρηση \rΠεριγραφή λάθους ", 0), 0u);
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = 11"), 0);
+    EXPECT_EQ(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {daily1}), 0);
     EXPECT_EQ(window->cell(1, col::Number), "");
     EXPECT_EQ(text(box::Copies), "2");
     EXPECT_FALSE(window->busy());
@@ -542,7 +543,7 @@ TEST_F(ReturnsWindowTest, UnknownIssueCodeOpensTheCodeFinderSeeded)
     };
     identify("0123-05");
     EXPECT_EQ(text(box::IssueCode), "0123-05032005-2");
-    EXPECT_EQ(window->itemTag(), "12");
+    EXPECT_EQ(window->itemTag(), std::to_string(daily2));
     EXPECT_EQ(text(box::Stock), "5");
 }
 
@@ -565,7 +566,7 @@ TEST_F(ReturnsWindowTest, ListButtonBuildsTheCodeAndLooksItUp)
     box(box::Title)->setText("ΠΡΟΗΓΟΥΜΕΝΟ");
     window->command(button::List)->click();
     EXPECT_EQ(text(box::IssueCode), "0123-05032005-2");
-    EXPECT_EQ(window->itemTag(), "12");
+    EXPECT_EQ(window->itemTag(), std::to_string(daily2));
     EXPECT_EQ(text(box::Title), "ΚΑΘΗΜΕΡΙΝΗ");
     EXPECT_EQ(text(box::Stock), "5");
 }
@@ -618,7 +619,7 @@ TEST_F(ReturnsWindowTest, DescriptionStarListsEveryIssueOfTheTitle)
     box(box::Title)->setText("ΚΑΘΗΜΕΡΙΝΗ");
     box(box::Description)->setText("*");
     QTest::keyClick(box(box::Description), Qt::Key_Return);
-    EXPECT_EQ(window->itemTag(), "13");
+    EXPECT_EQ(window->itemTag(), std::to_string(sunday));
     EXPECT_EQ(text(box::IssueCode), "0124-05032005-1");
     EXPECT_EQ(text(box::Description), "ΕΝΘΕΤΟ");
 }
