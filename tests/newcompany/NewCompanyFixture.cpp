@@ -2,6 +2,7 @@
 
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
+#include "tests/support/StoreBuilder.h"
 
 #include <fstream>
 #include <set>
@@ -46,25 +47,56 @@ fs::path NewCompanyTest::makeStore(const std::string& code, const std::string& n
 void NewCompanyTest::fillStore(const fs::path& store)
 {
     auto db = Database::open(store);
+    {
+        // What a shop keeps through a period: items bought (their catalogue rows and purchases),
+        // a press item received, stock watched and stock below zero, and a till to sell on.
+        StoreBuilder shop(*db);
+        const int64_t supplier = shop.supplier("ΧΟΝΔΡΙΚΗ", "099999999");
+        shop.category("ΡΟΦΗΜΑΤΑ");
+        shop.department(1, "ΓΕΝΙΚΟ", 3);
+        PurchaseLine bought;
+        bought.category = "ΡΟΦΗΜΑΤΑ";
+        bought.supplier = supplier;
+        bought.date = QDate(2026, 3, 1);
+        bought.code = "A1";
+        bought.description = "Καφές";
+        bought.retailPrice = 4;
+        bought.unitValue = 2.5;
+        bought.pieces = 7;
+        bought.watchedMinimum = 3;
+        shop.purchase(bought);
+        bought.code = "B2";
+        bought.description = "Τσάι";
+        bought.retailPrice = 2;
+        bought.unitValue = 1;
+        bought.pieces = 1;
+        bought.watchedMinimum.reset();
+        shop.purchase(bought);
+        shop.changeStock("B2", -2);
+        const int64_t publisher = shop.publisher("ΑΡΓΟΣ");
+        shop.publication("1234", "Εφημερίδα", 1.5, "12345");
+        shop.pressDepartment(7);
+        PressReceiptLine paper{"1234-05032005-1", "ΦΥΛΛΟ 1", 1.5, 40};
+        paper.watchedMinimum = 5;
+        shop.pressReceipt({publisher, QDate(2026, 5, 5), "1", {paper}});
+        shop.tillSettings(shop.documentType("ΑΠΟΔΕΙΞΗ", "Α", DocumentKind::Sale),
+                          shop.customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "000000000"));
+    }
     Transaction tx(*db);
+    // A row or more in every table, past the rows above, whatever a table holds.
     for (const TableDef& t : StoreTables()) {
         if (t.name == "taytothta" || t.name == "aa_auto")
             continue;
-        for (int aa = 1; aa <= 2; ++aa) {
+        for (int aa = 901; aa <= 902; ++aa) {
             if (db->fieldExists(t.name, "AA"))
                 db->execute("INSERT INTO " + quoteIdentifier(t.name) + " (AA) VALUES (?)", {aa});
             else
                 db->execute("INSERT INTO " + quoteIdentifier(t.name) + " DEFAULT VALUES");
         }
     }
-    // Catalogue rows, purchases, a press item and a row without a date.
+    // A catalogue row without a date, as an older version left some.
     db->execute("INSERT INTO Eidos (einaiDiagrameno, AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy) VALUES"
-                " (0, 10, 'A1', 'Καφές', '1800-01-01 00:00:00'), (0, 11, 'A1', 'Καφές', '2026-03-01 00:00:00'),"
-                " (0, 12, 'B2', 'Τσάι', '1800-01-01 00:00:00'), (0, 13, '1234501', 'Εφημερίδα', '2026-05-05 00:00:00'),"
                 " (0, 14, 'C3', 'Χωρίς ημερομηνία', NULL)");
-    db->execute("INSERT INTO Posothta_eidvn (einaiDiagrameno, AA, Kvdikos_eidoys, synolo_posothtas,"
-                " Na_exei_elaxisth_posothta, Elaxisth_posothta) VALUES"
-                " (0, 20, 'A1', 7, -1, 3), (0, 21, 'B2', -2, 0, 0), (0, 22, '1234501', 40, -1, 5)");
     db->execute("UPDATE aa_auto SET AA_sbhmeno = 17");
     db->execute("UPDATE taytothta SET Promhueia = 10, DeltioEpistrofhs = 4");
     tx.commit();

@@ -3,6 +3,7 @@
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/StoreBuilder.h"
 #include "shell/StoreSelection.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 
@@ -171,12 +172,12 @@ TEST_F(NewCompanyTest, CopiesAStoreThatATillHasOpenAndIsWriting)
     const fs::path source = makeStore("0001", "Πρώτο");
     fillStore(source);
     auto till = Database::open(source); // the main program's connection
-    till->execute("INSERT INTO Timologio (einaiDiagrameno, AA, Ariumos) VALUES (0, 500, 1)");
+    const int64_t sale = StoreBuilder(*till).sell({.date = QDate(2026, 5, 6), .lines = {{"A1", 1, 0, std::nullopt}}});
     const fs::path made = newcompany::createCompany(CreateRequest{source, folder(), "0002", "Νέα", false});
     auto db = Database::open(made, Database::OpenMode::ReadOnly);
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toText(), "ok");
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Timologio")->toInt(), 0);
-    EXPECT_EQ(till->scalar("SELECT COUNT(*) FROM Timologio WHERE AA = 500")->toInt(), 1);
+    EXPECT_EQ(till->scalar("SELECT COUNT(*) FROM Timologio WHERE AA = ?", {sale})->toInt(), 1);
 }
 
 TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
@@ -207,7 +208,7 @@ TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
     { // leave log files beside it, as a till that was killed would
         auto db = Database::open(idle);
         db->execute("PRAGMA wal_autocheckpoint=0");
-        db->execute("INSERT INTO Timologio (einaiDiagrameno, AA) VALUES (0, 1)");
+        StoreBuilder(*db).category("ΓΡΑΦΙΚΗ ΥΛΗ");
         fs::copy_file(idle.string() + "-wal", folder() / "keep-wal");
     }
     fs::copy_file(folder() / "keep-wal", idle.string() + "-wal");
