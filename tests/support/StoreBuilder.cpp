@@ -8,6 +8,7 @@
 #include "items/PurchaseOperations.h"
 #include "items/StockCorrection.h"
 #include "items/StockRebuild.h"
+#include "items/SupplierDocument.h"
 #include "masters/Categories.h"
 #include "masters/Customers.h"
 #include "masters/Departments.h"
@@ -87,6 +88,13 @@ int64_t StoreBuilder::documentType(const std::string& description, const std::st
     return lastId(db_, "Parastatika", "perigrafh", description);
 }
 
+void StoreBuilder::retireDocumentType(int64_t id)
+{
+    messages_.answers.push_back(MsgResult::Ok);
+    if (masters::DeleteDocumentType(db_, id, messages_) != Outcome::Done)
+        refused("deletion of document type " + std::to_string(id));
+}
+
 int64_t StoreBuilder::customer(const std::string& name, const std::string& taxNumber, const std::string& address)
 {
     masters::CustomerEntry e;
@@ -108,6 +116,24 @@ int64_t StoreBuilder::supplier(const std::string& name, const std::string& taxNu
     if (masters::InsertSupplier(db_, context_.storeCode, e, messages_) != Outcome::Done)
         refused("supplier " + name);
     return lastId(db_, "Promhueytes", "epvnymia", name);
+}
+
+int64_t StoreBuilder::supplierZeroedOn(const std::string& name, const std::string& taxNumber, const QDate& zeroing)
+{
+    masters::SupplierEntry e;
+    masters::clearSupplierEntry(e, zeroing.addDays(1));
+    e.text[masters::supplierBox::Name] = name;
+    e.text[masters::supplierBox::TaxNumber] = taxNumber;
+    if (masters::InsertSupplier(db_, context_.storeCode, e, messages_) != Outcome::Done)
+        refused("supplier " + name);
+    return lastId(db_, "Promhueytes", "epvnymia", name);
+}
+
+void StoreBuilder::retireSupplier(int64_t id)
+{
+    messages_.answers.push_back(MsgResult::Ok);
+    if (masters::DeleteSupplier(db_, id, messages_) != Outcome::Done)
+        refused("deletion of supplier " + std::to_string(id));
 }
 
 void StoreBuilder::category(const std::string& description)
@@ -175,6 +201,22 @@ void StoreBuilder::purchase(const PurchaseLine& line)
     EventsLive = live;
     if (done != Outcome::Done)
         refused("purchase of " + line.code);
+}
+
+void StoreBuilder::supplierDocumentTotals(int64_t supplier, const QDate& date, const std::string& number, double value,
+                                          double vat)
+{
+    items::PurchaseForm f;
+    f.supplier = supplier;
+    f.box[items::box::DocumentDate] = dateText(date);
+    f.box[items::box::DocumentNumber] = number;
+    f.totalValue = CellNumber(value);
+    f.totalVat = CellNumber(vat);
+    messages_.answers.push_back(MsgResult::Yes);
+    UserRights rights = context_.rights;
+    rights.maySeeHiddenKeys = true; // may type over the totals of any day's document
+    if (!items::OverwriteDocumentTotals(db_, rights, f, messages_))
+        refused("totals of document " + number);
 }
 
 int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)

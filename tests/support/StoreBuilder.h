@@ -103,8 +103,15 @@ public:
     StoreBuilder& operator=(const StoreBuilder&) = delete;
 
     int64_t documentType(const std::string& description, const std::string& series, DocumentKind kind);
+    // The document types window's delete, confirmed; it refuses a type any document carries.
+    void retireDocumentType(int64_t id);
     int64_t customer(const std::string& name, const std::string& taxNumber = "", const std::string& address = "");
     int64_t supplier(const std::string& name, const std::string& taxNumber = "", const std::string& address = "");
+    // A supplier whose balance counts from `zeroing` (the window stores the day before the
+    // date typed in its box).
+    int64_t supplierZeroedOn(const std::string& name, const std::string& taxNumber, const QDate& zeroing);
+    // The suppliers window's delete, confirmed; it refuses a supplier with items or movements.
+    void retireSupplier(int64_t id);
     void category(const std::string& description);
     void department(int number, const std::string& description, int vatCode);
     // The store settings a till reads: its document type and retail customer, no register,
@@ -112,6 +119,10 @@ public:
     void tillSettings(int64_t documentType, int64_t retailCustomer);
 
     void purchase(const PurchaseLine& line);
+    // The totals of a supplier's document typed over in the items window by a privileged user,
+    // confirmed (the pieces stay those of its lines).
+    void supplierDocumentTotals(int64_t supplier, const QDate& date, const std::string& number, double value,
+                                double vat);
 
     // Issues `sale` on `session` (a till of this store) and returns the stored document's AA.
     // The date is typed as a privileged user types it.
