@@ -43,6 +43,8 @@ protected:
             pages = w.Tg().PageCount();
         });
     }
+    // A press item as a receipt of an older session left it, under the code the test lists
+    // (the receipt gives its items codes of its own).
     void press(int64_t aa, const std::string& code, const std::string& title, const std::string& barcode,
                bool returned = false)
     {
@@ -63,20 +65,20 @@ protected:
 
 TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
 {
-    documentType(2, "ΤΙΜΟΛΟΓΙΟ");
-    documentType(1, "ΑΠΟΔΕΙΞΗ");
-    documentType(3, "ΠΑΛΙΟ", 0, true);
-    customer(7, "ΠΕΛΑΤΗΣ");
-    exec("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (4, '4', 'ΑΡΓΟΣ')");
-    supplier(9, "ΒΗΤΑ");
-    supplier(8, "ΑΛΦΑ");
+    const int64_t invoice = shop().documentType("ΤΙΜΟΛΟΓΙΟ", "Α", DocumentKind::Sale);
+    shop().documentType("ΑΠΟΔΕΙΞΗ", "Β", DocumentKind::Sale);
+    shop().retireDocumentType(shop().documentType("ΠΑΛΙΟ", "Γ", DocumentKind::Sale));
+    const int64_t customer = shop().customer("ΠΕΛΑΤΗΣ", "117");
+    const int64_t publisher = shop().publisher("ΑΡΓΟΣ");
+    const int64_t beta = shop().supplier("ΒΗΤΑ", "118");
+    shop().supplier("ΑΛΦΑ", "119");
     StockCriteriaWindow w(messages_);
     ASSERT_EQ(w.list(list::Reports)->count(), 13);
     EXPECT_EQ(w.list(list::Reports)->item(8)->text().toStdString(), "009 Παραστατικά αγορών προμηθευτών ");
     EXPECT_EQ(w.list(list::Reports)->key(12).toInt(), 13);
     EXPECT_EQ(texts(w.list(list::DocumentTypes)), (Lines{"ΑΠΟΔΕΙΞΗ", "ΤΙΜΟΛΟΓΙΟ"}));
-    EXPECT_EQ(w.list(list::DocumentTypes)->key(1).toInt(), 2);
-    EXPECT_EQ(w.list(list::Publishers)->key(0).toInt(), 4);
+    EXPECT_EQ(w.list(list::DocumentTypes)->key(1).toInt(), invoice);
+    EXPECT_EQ(w.list(list::Publishers)->key(0).toInt(), publisher);
     EXPECT_EQ(texts(w.list(list::Suppliers)), (Lines{"ΑΛΦΑ", "ΒΗΤΑ"}));
     const std::string today = regional::formatDate(QDate::currentDate());
     EXPECT_EQ(w.text(box::From)->text().toStdString(), today);
@@ -91,8 +93,8 @@ TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
     w.list(list::Customers)->setTicked(0, true);
     w.list(list::Suppliers)->setTicked(1, true);
     const StockCriteria c = LoadedStockCriteria();
-    EXPECT_EQ(c.customers, (std::vector<int64_t>{7}));
-    EXPECT_EQ(c.suppliers, (std::vector<int64_t>{9}));
+    EXPECT_EQ(c.customers, (std::vector<int64_t>{customer}));
+    EXPECT_EQ(c.suppliers, (std::vector<int64_t>{beta}));
 }
 
 TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
@@ -170,7 +172,7 @@ TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
 // F10 must still say that no report is chosen, and run none.
 TEST_F(CriteriaWindowTest, F10WithTheFocusedListButNothingChosenRunsNoReport)
 {
-    supplier(5, "ΩΜΕΓΑ", "2024-02-29");
+    shop().supplierZeroedOn("ΩΜΕΓΑ", "112", d(2024, 2, 29));
     struct Case {
         const char* name;
         std::function<std::unique_ptr<QDialog>()> make;
@@ -234,7 +236,7 @@ TEST_F(CriteriaWindowTest, ASecondRequestWaitsWhileTheShownReportIsStillBuilding
 TEST_F(CriteriaWindowTest, TooManyTickedCustomersStopReportFourInTheWindow)
 {
     for (int i = 1; i <= 21; ++i)
-        customer(i, "ΠΕΛΑΤΗΣ " + std::to_string(100 + i));
+        shop().customer("ΠΕΛΑΤΗΣ " + std::to_string(100 + i), std::to_string(100 + i));
     StockCriteriaWindow w(messages_);
     for (int i = 0; i < 21; ++i)
         w.list(list::Customers)->setTicked(i, true);
@@ -249,10 +251,10 @@ TEST_F(CriteriaWindowTest, TooManyTickedCustomersStopReportFourInTheWindow)
 
 TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
 {
-    supplier(5, "ΩΜΕΓΑ", "2024-02-29");
-    supplier(2, "ΑΛΦΑ", "2025-07-01");
-    supplier(3, "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ");
-    supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2025-01-01", true);
+    shop().supplierZeroedOn("ΩΜΕΓΑ", "113", d(2024, 2, 29));
+    const int64_t alpha = shop().supplierZeroedOn("ΑΛΦΑ", "114", d(2025, 7, 1));
+    supplierWithoutZeroing("ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"); // an older session's: the window gives every supplier one
+    shop().retireSupplier(shop().supplierZeroedOn("ΣΒΗΣΜΕΝΟΣ", "115", d(2025, 1, 1)));
     SupplierCriteriaWindow w(messages_);
     EXPECT_EQ(texts(w.list(supplierList::Suppliers)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"})); // the file's order
     EXPECT_EQ(ProposedSupplierTo(d(2024, 2, 29)), d(2025, 2, 28));
@@ -280,7 +282,7 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     w.PickSupplier(1);
     w.RunSupplierReport();
     EXPECT_EQ(asked, (Lines{"1"}));
-    EXPECT_EQ(w.choice().id, 2);
+    EXPECT_EQ(w.choice().id, alpha);
     EXPECT_EQ(w.choice().name, "ΑΛΦΑ");
     EXPECT_EQ(request.from, d(2025, 7, 1));
 
@@ -296,7 +298,7 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
 
 TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndAsksItsWindowForItsNumber)
 {
-    supplier(2, "ΑΛΦΑ", "2025-07-01");
+    shop().supplierZeroedOn("ΑΛΦΑ", "116", d(2025, 7, 1));
     std::vector<std::string> windows;
     SetReportWindowRunner([&](ReportPreviewWindow& w) {
         asked.push_back(w.spec().request.number);

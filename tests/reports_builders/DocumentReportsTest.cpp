@@ -13,36 +13,46 @@ protected:
     void SetUp() override
     {
         ReportTest::SetUp();
-        documentType(1, "ΑΠΟΔΕΙΞΗ", 0);
-        documentType(2, "ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ", 1);
-        documentType(3, "ΕΠΙΣΤΡΟΦΗ ΠΡΟΜΗΘΕΥΤΗ", 2);
-        documentType(4, "ΠΑΛΙΟ", 0, true);
-        customer(1, "ΛΙΑΝΙΚΗ");
-        customer(2, "ΠΑΠΑΔΟΠΟΥΛΟΣ ΑΝΑΣΤΑΣΙΟΣ ΚΑΙ ΣΙΑ");
-        customer(3, "ΣΒΗΣΜΕΝΟΣ", true);
+        sale = shop().documentType("ΑΠΟΔΕΙΞΗ", "Α", DocumentKind::Sale);
+        customerReturn = shop().documentType("ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ", "Β", DocumentKind::CustomerReturn);
+        supplierReturn = shop().documentType("ΕΠΙΣΤΡΟΦΗ ΠΡΟΜΗΘΕΥΤΗ", "Γ", DocumentKind::SupplierReturn);
+        oldType = shop().documentType("ΠΑΛΙΟ", "Δ", DocumentKind::Sale);
+        retail = shop().customer("ΛΙΑΝΙΚΗ", "101");
+        papadopoulos = shop().customer("ΠΑΠΑΔΟΠΟΥΛΟΣ ΑΝΑΣΤΑΣΙΟΣ ΚΑΙ ΣΙΑ", "102");
+        goneCustomer = shop().customer("ΣΒΗΣΜΕΝΟΣ", "103");
+        shop().tillSettings(sale, retail);
         dateFrom = d(2026, 12, 1);
         dateTo = d(2026, 12, 13);
     }
+    // The old type and the customer deleted while documents of theirs are kept, as an older
+    // session left them: the master files refuse to delete what a document uses.
+    void retireOldTypeAndCustomer()
+    {
+        exec("UPDATE Parastatika SET einaiDiagrameno = 4 WHERE AA = ?", {oldType});
+        exec("UPDATE Pelatologio SET einaiDiagrameno = 3 WHERE AA = ?", {goneCustomer});
+    }
+    // Net values and VAT unrounded, which no till stores: the totals must add the printed cells.
     void amounts(int64_t aa, double net0, double vat0, double net18, double vat18)
     {
         exec("UPDATE Timologio SET Fpa0_olikh_ajia = ?, Fpa0_fpa = ?, Fpa16_Olikh_ajia = ?, Fpa16_Fpa = ? WHERE AA = ?",
              {net0, vat0, net18, vat18, aa});
     }
+    int64_t sale = 0, customerReturn = 0, supplierReturn = 0, oldType = 0;
+    int64_t retail = 0, papadopoulos = 0, goneCustomer = 0;
 };
 
 TEST_F(DocumentReportTest, SalesDocumentsPrintEachDocumentWithItsLinesAndTotals)
 {
-    document(1, 1, 2, "2026-12-13", "ΠΑΠΑΔΟΠΟΥΛΟΣ ΑΝΑΣΤΑΣΙΟΣ ΚΑΙ ΣΙΑ", 12.3);
-    amounts(1, 0, 0, 10.42, 1.88);
-    documentLine(1, 1, "A1", "ΜΟΛΥΒΙ", 2, 4.2, 0.76);
-    documentLine(2, 1, "B2", "ΓΟΜΑ", 1, 6.22, 1.12);
-    document(2, 1, 1, "2026-12-01", "ΛΙΑΝΙΚΗ", 5); // without lines: left out without a word
-    document(3, 1, 1, "2026-12-02", "ΛΙΑΝΙΚΗ", 1);
-    documentLine(3, 3, "C3", "ΣΒΗΣΤΡΑ", 1, 1, 0);
-    document(4, 4, 1, "2026-12-02", "ΛΙΑΝΙΚΗ", 9); // of a deleted type
-    documentLine(4, 4, "C3", "ΣΒΗΣΤΡΑ", 1, 9, 0);
-    document(5, 1, 1, "2026-11-30", "ΛΙΑΝΙΚΗ", 7); // before the period
-    documentLine(5, 5, "C3", "ΣΒΗΣΤΡΑ", 1, 7, 0);
+    stocked("A1", "ΜΟΛΥΒΙ", 3, 2.48);
+    stocked("B2", "ΓΟΜΑ", 3, 7.34);
+    stocked("C3", "ΣΒΗΣΤΡΑ", 5, 1);
+    issue(sale, papadopoulos, d(2026, 12, 13), {sold("A1", 2), sold("B2")}); // 10,42 and 1,88 VAT at 18 %
+    // Without lines, which no till issues: left out without a word.
+    document(sale, retail, "2026-12-01", "ΛΙΑΝΙΚΗ", 5, false, 2);
+    issue(sale, retail, d(2026, 12, 2), {sold("C3")});
+    issue(oldType, retail, d(2026, 12, 2), {sold("C3", 1, 9.0)}); // of a deleted type
+    issue(sale, retail, d(2026, 11, 30), {sold("C3", 1, 7.0)});   // before the period
+    retireOldTypeAndCustomer();
     run("4");
     EXPECT_EQ(rows(),
               (Lines{"1|ΣΒΗΣΤΡΑ|1,00|1,00|0,00 @", "1|ΜΟΛΥΒΙ|2,00|4,20|0,76 @", "2|ΓΟΜΑ|1,00|6,22|1,12 @14803422 +"}));
@@ -57,7 +67,7 @@ TEST_F(DocumentReportTest, SalesDocumentsPrintEachDocumentWithItsLinesAndTotals)
     EXPECT_EQ(tg_->TextColor(), 0);
 
     // Only the chosen customer; exactly twenty are accepted.
-    criteria.customers = {1};
+    criteria.customers = {retail};
     run("4");
     EXPECT_EQ(rows(), (Lines{"1|ΣΒΗΣΤΡΑ|1,00|1,00|0,00 @"}));
     for (int64_t i = 100; i < 119; ++i)
@@ -84,14 +94,11 @@ TEST_F(DocumentReportTest, TwentyOneCustomersLeaveThePreviewEmpty)
 
 TEST_F(DocumentReportTest, VatReportTotalsEqualThePrintedCells)
 {
-    for (int64_t t : {1, 2, 3}) {
-        document(t, t, 1, "2026-12-05", "ΛΙΑΝΙΚΗ");
-        amounts(t, 0.4, 0, 1.0 / 3.0, 0.06); // 0,33 printed, three times
-    }
-    document(4, 4, 1, "2026-12-05", "ΛΙΑΝΙΚΗ"); // deleted type
-    amounts(4, 100, 0, 0, 0);
-    document(5, 1, 1, "2026-12-05", "ΛΙΑΝΙΚΗ", 0, true); // replaced document
-    amounts(5, 100, 0, 0, 0);
+    for (int64_t t : {sale, customerReturn, supplierReturn})
+        amounts(document(t, retail, "2026-12-05", "ΛΙΑΝΙΚΗ"), 0.4, 0, 1.0 / 3.0, 0.06); // 0,33 printed, three times
+    amounts(document(oldType, retail, "2026-12-05", "ΛΙΑΝΙΚΗ"), 100, 0, 0, 0);          // deleted type
+    amounts(document(sale, retail, "2026-12-05", "ΛΙΑΝΙΚΗ", 0, true), 100, 0, 0, 0);    // replaced document
+    retireOldTypeAndCustomer();
     run("5");
     const Lines r = rows();
     ASSERT_EQ(r.size(), 4u);
@@ -100,7 +107,7 @@ TEST_F(DocumentReportTest, VatReportTotalsEqualThePrintedCells)
     EXPECT_EQ(r[3], "||1,20|0,00|0,00|0,00|0,00|0,00|0,99|0,18|0,00|0,00 @14803422 +");
     EXPECT_TRUE(tg_->writes().back().font.Bold);
 
-    criteria.documentTypes = {2};
+    criteria.documentTypes = {customerReturn};
     run("5");
     EXPECT_EQ(rows().size(), 2u);
     EXPECT_EQ(tg_->PageOrientation(), 1);
@@ -108,16 +115,19 @@ TEST_F(DocumentReportTest, VatReportTotalsEqualThePrintedCells)
 
 TEST_F(DocumentReportTest, ReturnReportsKeepToTheirKindOfDocument)
 {
-    document(1, 1, 2, "2026-12-05", "ΠΩΛΗΣΗ");
-    documentLine(1, 1, "A1", "ΠΩΛΗΘΕΝ", 1);
-    document(2, 2, 2, "2026-12-06", "ΕΠΙΣΤΡΟΦΗ");
-    documentLine(2, 2, "B2", "ΕΠΙΣΤΡΑΦΗΚΕ", 3);
-    documentLine(3, 2, "B3", "ΣΒΗΣΜΕΝΗ ΓΡΑΜΜΗ", 3, 0, 0, true);
-    document(3, 3, 1, "2026-12-07", "ΠΡΟΣ ΠΡΟΜΗΘΕΥΤΗ");
-    documentLine(4, 3, "C1", "ΓΥΡΙΣΕ ΠΙΣΩ", 4);
-    documentLine(5, 3, "C2", "ΑΛΛΟ ΕΙΔΟΣ", 1);
-    document(4, 3, 3, "2026-12-07", "ΣΒΗΣΜΕΝΟΣ ΠΕΛΑΤΗΣ");
-    documentLine(6, 4, "C9", "ΔΕΝ ΦΑΙΝΕΤΑΙ", 1);
+    stocked("A1", "ΠΩΛΗΘΕΝ", 3, 1);
+    stocked("B2", "ΕΠΙΣΤΡΑΦΗΚΕ", 3, 1);
+    stocked("C1", "ΓΥΡΙΣΕ ΠΙΣΩ", 3, 1);
+    stocked("C2", "ΑΛΛΟ ΕΙΔΟΣ", 3, 1);
+    stocked("C9", "ΔΕΝ ΦΑΙΝΕΤΑΙ", 3, 1);
+    issue(sale, papadopoulos, d(2026, 12, 5), {sold("A1")});
+    const int64_t returned = issue(customerReturn, papadopoulos, d(2026, 12, 6), {sold("B2", 3)});
+    // A deleted line on a live document, as an older session left it: a change retires the
+    // whole document.
+    documentLine(returned, "B3", "ΣΒΗΣΜΕΝΗ ΓΡΑΜΜΗ", 3, 0, 0, true);
+    issue(supplierReturn, retail, d(2026, 12, 7), {sold("C1", 4), sold("C2")});
+    issue(supplierReturn, goneCustomer, d(2026, 12, 7), {sold("C9")});
+    retireOldTypeAndCustomer();
 
     run("11");
     EXPECT_EQ(rows(), (Lines{"|||| @", "1|ΠΑΠΑΔΟΠΟΥΛΟΣ ΑΝΑΣΤΑΣΙΟΣ ΚΑΙ ΣΙΑ|06/12/2026|B2|ΕΠΙΣΤΡΑΦΗΚΕ|3 @13822458 +"}));
@@ -129,7 +139,7 @@ TEST_F(DocumentReportTest, ReturnReportsKeepToTheirKindOfDocument)
                      "2|ΛΙΑΝΙΚΗ|07/12/2026|C1|ΓΥΡΙΣΕ ΠΙΣΩ|4 @0 +"}));
     EXPECT_EQ(tg_->writes()[1].args[1], "AA  |Προμηθευτής|Ημερ/νία|Κωδικός|Είδος|Τεμ  ");
 
-    criteria.customers = {2};
+    criteria.customers = {papadopoulos};
     run("10");
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(wrote(" Δεν βρέθηκαν δελτία επιστροφής ειδών πρός προμηθευτές για το παραπάνω διάστημα\r"));
@@ -137,20 +147,29 @@ TEST_F(DocumentReportTest, ReturnReportsKeepToTheirKindOfDocument)
 
 TEST_F(DocumentReportTest, SupplierPurchasesGoDocumentByDocumentWithTheirTotals)
 {
-    supplier(1, "ΑΛΦΑ");
-    supplier(2, "ΒΗΤΑ");
-    auto purchase = [&](int64_t aa, int64_t sup, const char* date, const char* number, const char* code, int64_t pieces,
-                        double value) {
-        item(aa, code, "ΕΙΔΟΣ " + std::string(code), date);
-        exec("UPDATE Eidos SET aa_promhueyth = ?, Nr_Deltio_Apostolhs = ?, posothta = ?, Yposynolo = ? WHERE AA = ?",
-             {sup, number, pieces, value, aa});
+    const int64_t alpha = shop().supplier("ΑΛΦΑ", "104");
+    const int64_t beta = shop().supplier("ΒΗΤΑ", "105");
+    // `value`: the line's value without VAT (18 %).
+    auto purchase = [&](int64_t sup, const char* number, const char* code, int64_t pieces, double value) {
+        PurchaseLine line;
+        line.code = code;
+        line.description = "ΕΙΔΟΣ " + std::string(code);
+        line.retailPrice = 10;
+        line.unitValue = value * 1.18 / double(pieces);
+        line.pieces = pieces;
+        line.supplier = sup;
+        line.documentNumber = number;
+        line.date = d(2026, 12, 5);
+        buy(line);
     };
-    purchase(1, 1, "2026-12-05", "9", "A1", 2, 4);
-    purchase(2, 1, "2026-12-05", "9", "A2", 1, 1.5);
-    purchase(3, 1, "2026-12-05", "10", "A3", 3, 3);
-    purchase(4, 2, "2026-12-05", "9", "B1", 1, 7);
-    exec("INSERT INTO Ajies_timologioy (Hmeromhnia, Ariumos, Prohmueyths, Synolo, FPA, Posothta)"
-         " VALUES ('2026-12-05 00:00:00', 10, 1, 3.5, 0.63, 3)");
+    purchase(alpha, "9", "A1", 2, 4);
+    purchase(alpha, "9", "A2", 1, 1.5);
+    purchase(alpha, "10", "A3", 3, 3);
+    purchase(beta, "9", "B1", 1, 7);
+    shop().supplierDocumentTotals(alpha, d(2026, 12, 5), "10", 3.5, 0.63);
+    // The documents numbered 9 without stored totals, as an older session left them (every
+    // purchase keeps them now): the report adds up their lines instead.
+    exec("DELETE FROM Ajies_timologioy WHERE Ariumos = 9");
     run("9");
     EXPECT_EQ(rows(),
               (Lines{"|||| @", "1|A3|ΕΙΔΟΣ A3|3|3,00 @14803422 +", "1|A1|ΕΙΔΟΣ A1|2|4,00 @14803422 +",
@@ -161,7 +180,7 @@ TEST_F(DocumentReportTest, SupplierPurchasesGoDocumentByDocumentWithTheirTotals)
     EXPECT_TRUE(wrote("Τεμάχια =           3"));
     EXPECT_TRUE(wrote("Hμερομηνία: 05/12/2026  αρ. δελτίου: 10"));
 
-    criteria.suppliers = {2};
+    criteria.suppliers = {beta};
     dateFrom = dateTo = d(2026, 12, 6);
     run("9");
     EXPECT_EQ(writes().back(), "WriteText(Δεν υπάρχουν στοιχεία προς εκτύπωση)");
@@ -169,21 +188,33 @@ TEST_F(DocumentReportTest, SupplierPurchasesGoDocumentByDocumentWithTheirTotals)
 
 TEST_F(DocumentReportTest, CatalogueAndSupplierReports)
 {
-    supplier(1, "ΑΛΦΑ");
-    supplier(2, "ΒΗΤΑ");
-    supplier(3, "ΣΒΗΣΜΕΝΟΣ", "", true);
-    auto row = [&](int64_t aa, const char* code, const char* description, int64_t sup, const char* date,
+    const int64_t alpha = shop().supplier("ΑΛΦΑ", "106");
+    const int64_t beta = shop().supplier("ΒΗΤΑ", "107");
+    const int64_t gone = shop().supplier("ΣΒΗΣΜΕΝΟΣ", "108");
+    auto row = [&](const char* code, const char* description, int64_t sup, const QDate& date,
                    const char* barcode = "") {
-        item(aa, code, description, date);
-        exec("UPDATE Eidos SET aa_promhueyth = ?, barcode = ? WHERE AA = ?", {sup, barcode, aa});
+        PurchaseLine line;
+        line.code = code;
+        line.description = description;
+        line.retailPrice = 1;
+        line.unitValue = 1;
+        line.pieces = 1;
+        line.supplier = sup;
+        line.date = date;
+        line.barcode = barcode;
+        buy(line);
     };
-    row(1, "A1", "ΜΟΛΥΒΙ", 1, "1800-01-01");
-    row(2, "A2", "ΓΟΜΑ", 1, "1800-01-01");
-    row(3, "B1", "ΤΕΤΡΑΔΙΟ", 2, "1800-01-01");
-    row(4, "A1", "ΜΟΛΥΒΙ", 2, "2026-12-01"); // a purchase of A1 from the other supplier
-    row(5, "A1", "ΜΟΛΥΒΙ", 2, "2026-12-02");
-    row(6, "O'1", "ΚΟΛΛΑ", 3, "1800-01-01"); // deleted supplier
-    row(7, "Q'1", "ΜΑΡΚΑΔΟΡΟΣ", 1, "1800-01-01", "A2X");
+    // Purchases of A1 from the other supplier; the catalogue row names the last one's supplier.
+    row("A1", "ΜΟΛΥΒΙ", beta, d(2026, 12, 1));
+    row("A1", "ΜΟΛΥΒΙ", beta, d(2026, 12, 2));
+    row("A1", "ΜΟΛΥΒΙ", alpha, d(2026, 12, 3));
+    row("A2", "ΓΟΜΑ", alpha, d(2026, 12, 3));
+    row("B1", "ΤΕΤΡΑΔΙΟ", beta, d(2026, 12, 3));
+    row("O'1", "ΚΟΛΛΑ", gone, d(2026, 12, 3));
+    row("Q'1", "ΜΑΡΚΑΔΟΡΟΣ", alpha, d(2026, 12, 3), "A2X");
+    // A supplier deleted with his items kept, as an older session left it: the suppliers
+    // window refuses to delete a supplier with items.
+    exec("UPDATE Promhueytes SET einaiSbhmeno = 5 WHERE AA = ?", {gone});
 
     run("12");
     EXPECT_EQ(rows(),
@@ -191,7 +222,7 @@ TEST_F(DocumentReportTest, CatalogueAndSupplierReports)
                      "1|ΒΗΤΑ|ΤΕΤΡΑΔΙΟ @0 +"}));
     EXPECT_EQ(tg_->PageHeaderText(), "|Ποια είδη αγοράζω από τον προμηθευτή");
 
-    criteria.suppliers = {3};
+    criteria.suppliers = {gone};
     run("12");
     EXPECT_EQ(writes().back(), "WriteText(Δεν βρέθηκαν είδη για το προμηθευτή)");
 
@@ -208,8 +239,9 @@ TEST_F(DocumentReportTest, CatalogueAndSupplierReports)
 
 TEST_F(DocumentReportTest, AFailingBuilderShowsAMessageAndNeverTheNothingFoundSentence)
 {
+    stocked("A1", "ΜΟΛΥΒΙ", 3, 1);
+    issue(sale, retail, d(2026, 12, 5), {sold("A1")});
     exec("DROP TABLE Eidh_timologioy");
-    document(1, 1, 1, "2026-12-05", "ΛΙΑΝΙΚΗ");
     run("4");
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);

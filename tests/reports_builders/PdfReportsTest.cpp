@@ -38,20 +38,23 @@ protected:
 
 TEST_F(PdfReportTest, SalesDocumentsAndSupplierCardHoldTheirGreekTexts)
 {
-    documentType(1, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ");
-    customer(1, "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ");
-    document(1, 1, 1, "2026-12-05", "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", 12.4);
-    documentLine(1, 1, "A1", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", 2, 10, 2.4);
+    const int64_t receipt = shop().documentType("ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "Α", DocumentKind::Sale);
+    const int64_t retail = shop().customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "121");
+    shop().tillSettings(receipt, retail);
+    stocked("A1", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", 3, 6.2);
+    issue(receipt, retail, d(2026, 12, 5), {sold("A1", 2)});
     dateFrom = d(2026, 12, 1);
     dateTo = d(2026, 12, 31);
     const std::string sales = printed("4");
     for (const char* text : {"Παραστατικά", "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", "Σύνολο = 12,40", "Σελίδα 1"})
         EXPECT_NE(sales.find(text), std::string::npos) << text << "\n" << sales;
 
-    supplier(1, "ΠΡΟΜΗΘΕΥΤΗΣ ΧΑΡΤΙΚΩΝ", "2026-01-01");
+    const int64_t supplier = shop().supplierZeroedOn("ΠΡΟΜΗΘΕΥΤΗΣ ΧΑΡΤΙΚΩΝ", "120", d(2026, 1, 1));
+    // Written directly: no window writes a supplier's debit.
     exec("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia)"
-         " VALUES (1, 1, '2026-12-02 00:00:00', 150, 0, 'ΤΙΜΟΛΟΓΙΟ ΑΓΟΡΑΣ')");
-    supplierChoice = {1, "ΠΡΟΜΗΘΕΥΤΗΣ ΧΑΡΤΙΚΩΝ"};
+         " VALUES (1, ?, '2026-12-02 00:00:00', 150, 0, 'ΤΙΜΟΛΟΓΙΟ ΑΓΟΡΑΣ')",
+         {supplier});
+    supplierChoice = {supplier, "ΠΡΟΜΗΘΕΥΤΗΣ ΧΑΡΤΙΚΩΝ"};
     const std::string card = printed("1", true);
     for (const char* text : {"Καρτέλα προμηθευτή ΠΡΟΜΗΘΕΥΤΗΣ ΧΑΡΤΙΚΩΝ", "ΤΙΜΟΛΟΓΙΟ ΑΓΟΡΑΣ", "Υπόλοιπο", "150,00"})
         EXPECT_NE(card.find(text), std::string::npos) << text << "\n" << card;

@@ -17,6 +17,7 @@ void ReportTest::SetUp()
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     StoreDatabaseFile = "\\0001.mdb";
     db_ = Database::open(install_->programDir() / "0001.mdb");
+    shop_ = std::make_unique<StoreBuilder>(*db_);
     criteria = InitialStockCriteria();
     // Report windows are built, not shown.
     SetReportWindowRunner([](ReportPreviewWindow&) {});
@@ -26,6 +27,7 @@ void ReportTest::TearDown()
 {
     window_.reset();
     SetReportWindowRunner({});
+    shop_.reset();
     db_.reset();
     SetMinuteClock({});
     resetSharedState();
@@ -46,39 +48,69 @@ void ReportTest::stock(const std::string& code, int64_t quantity, int64_t minimu
          {itemAa, code, quantity, minimum, Value(watched)});
 }
 
-void ReportTest::supplier(int64_t aa, const std::string& name, const std::string& zeroing, bool deleted)
+int64_t ReportTest::supplierWithoutZeroing(const std::string& name)
 {
-    exec("INSERT INTO Promhueytes (AA, epvnymia, AFM, TeleytaiaHmearaSymfvnias, einaiSbhmeno) VALUES (?, ?, ?, ?, ?)",
-         {aa, name, std::to_string(aa), zeroing.empty() ? Value() : Value(zeroing + " 00:00:00"), deleted ? 5 : 0});
+    const int64_t aa = NextCounterValue(*db_, "Promhueytes");
+    exec("INSERT INTO Promhueytes (AA, epvnymia, AFM, einaiSbhmeno) VALUES (?, ?, ?, 0)",
+         {aa, name, std::to_string(aa)});
+    return aa;
 }
 
-void ReportTest::customer(int64_t aa, const std::string& name, bool deleted)
+int64_t ReportTest::document(int64_t type, int64_t customerAa, const std::string& date, const std::string& name,
+                             double total, bool deleted, int64_t number)
 {
-    exec("INSERT INTO Pelatologio (AA, Epvnymia, AFM, einaiDiagrameno) VALUES (?, ?, ?, ?)",
-         {aa, name, std::to_string(aa), deleted ? 3 : 0});
-}
-
-void ReportTest::documentType(int64_t aa, const std::string& description, int kind, bool deleted)
-{
-    exec("INSERT INTO Parastatika (AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh, DenMetexeiStoTameio, einaiDiagrameno)"
-         " VALUES (?, ?, ?, ?, ?, ?)",
-         {aa, std::to_string(aa), description, Value(kind == 1), Value(kind == 2), deleted ? 4 : 0});
-}
-
-void ReportTest::document(int64_t aa, int64_t type, int64_t customerAa, const std::string& date,
-                          const std::string& name, double total, bool deleted)
-{
+    const int64_t aa = NextCounterValue(*db_, "timologio");
     exec("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, AA_pelath, Hmeromhnia, Epvnymia, Synolikh_ajia, Shra,"
          " Ariumos, einaiDiagrameno) VALUES (?, ?, ?, ?, ?, ?, 'Α', ?, ?)",
-         {aa, type, customerAa, date + " 00:00:00", name, total, aa, deleted ? 9 : 0});
+         {aa, type, customerAa, date + " 00:00:00", name, total, number ? number : aa, deleted ? 9 : 0});
+    return aa;
 }
 
-void ReportTest::documentLine(int64_t aa, int64_t documentAa, const std::string& code, const std::string& description,
-                              int64_t quantity, double value, double vat, bool deleted)
+int64_t ReportTest::documentLine(int64_t documentAa, const std::string& code, const std::string& description,
+                                 int64_t quantity, double value, double vat, bool deleted)
 {
+    const int64_t aa = NextCounterValue(*db_, "Eidh_timologioy");
     exec("INSERT INTO Eidh_timologioy (AA, AA_timologioy, Kvdjios, Perigrafh, Posothta, Ajia_meta_thn_ekptvsh, AjiaFPA,"
          " einaiDiagrameno) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
          {aa, documentAa, code, description, quantity, value, vat, deleted ? 2 : 0});
+    return aa;
+}
+
+void ReportTest::buy(PurchaseLine line)
+{
+    if (departments_.empty())
+        shop().category("ΧΑΡΤΙΚΑ");
+    if (departments_.insert(line.vatCode).second)
+        shop().department(line.vatCode, "ΤΜΗΜΑ " + std::to_string(line.vatCode), line.vatCode);
+    line.category = "ΧΑΡΤΙΚΑ";
+    line.department = line.vatCode;
+    shop().purchase(line);
+}
+
+void ReportTest::stocked(const std::string& code, const std::string& description, int vatCode, double retail)
+{
+    if (wholesaler_ == 0)
+        wholesaler_ = shop().supplier("ΧΟΝΔΡΕΜΠΟΡΟΣ", "122");
+    PurchaseLine line;
+    line.code = code;
+    line.description = description;
+    line.vatCode = vatCode;
+    line.retailPrice = retail;
+    line.unitValue = retail;
+    line.pieces = 100;
+    line.supplier = wholesaler_;
+    line.date = QDate(2026, 11, 2);
+    buy(line);
+}
+
+int64_t ReportTest::issue(int64_t type, int64_t customerAa, const QDate& date, const std::vector<SaleLine>& lines)
+{
+    Sale sale;
+    sale.type = type;
+    sale.customer = customerAa;
+    sale.date = date;
+    sale.lines = lines;
+    return shop().sell(sale);
 }
 
 RecordingPreview& ReportTest::run(const std::string& number, bool supplierWindow)

@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/RecordingPreview.h"
 #include "reports/StockReports.h"
+#include "tests/support/StoreBuilder.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QDate>
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,19 +28,37 @@ protected:
     Database& db() { return *db_; }
     void exec(const std::string& sql, const Params& params = {}) { db_->execute(sql, params); }
 
-    // Rows of the fixture (ids given by the test).
+    // The store made through the product's own writers: master rows, purchases, documents
+    // issued on a till, press notes.
+    StoreBuilder& shop() { return *shop_; }
+    // An item of other goods bought from a wholesaler (100 pieces, early in November) so that a
+    // till can sell it: `vatCode` as the items window codes it, `retail` its price with VAT.
+    // A purchase typed into the items window, in category ΧΑΡΤΙΚΑ and the register department
+    // numbered as its VAT code (the first one makes them).
+    void buy(PurchaseLine line);
+    void stocked(const std::string& code, const std::string& description, int vatCode, double retail);
+    // A line of a document: the pieces of an item and the total typed over, when one is.
+    static SaleLine sold(const std::string& code, int64_t quantity = 1, std::optional<double> total = std::nullopt)
+    {
+        return {code, quantity, 0, total};
+    }
+    // Issues a document of `type` to `customer` on a till; returns its AA.
+    int64_t issue(int64_t type, int64_t customer, const QDate& date, const std::vector<SaleLine>& lines);
+
+    // Rows written directly, for the states no writer leaves: items and stock as an older
+    // session left them (ids given by the test), a supplier without a zeroing date, documents
+    // without lines or with amounts no till stores, a deleted line on a live document.
     void item(int64_t aa, const std::string& code, const std::string& description,
               const std::string& date = "1800-01-01", bool press = false);
     void stock(const std::string& code, int64_t quantity, int64_t minimum = 0, bool watched = false,
                int64_t itemAa = 0);
-    void supplier(int64_t aa, const std::string& name, const std::string& zeroing = "", bool deleted = false);
-    void customer(int64_t aa, const std::string& name, bool deleted = false);
-    // kind: 0 sale, 1 customer return, 2 supplier return.
-    void documentType(int64_t aa, const std::string& description, int kind = 0, bool deleted = false);
-    void document(int64_t aa, int64_t type, int64_t customer, const std::string& date, const std::string& name,
-                  double total = 0, bool deleted = false);
-    void documentLine(int64_t aa, int64_t document, const std::string& code, const std::string& description,
-                      int64_t quantity, double value = 0, double vat = 0, bool deleted = false);
+    // A supplier without a zeroing date (its AA from the suppliers' counter).
+    int64_t supplierWithoutZeroing(const std::string& name);
+    // A document head and a line; each takes its AA from the counter the till uses and returns it.
+    int64_t document(int64_t type, int64_t customer, const std::string& date, const std::string& name, double total = 0,
+                     bool deleted = false, int64_t number = 0);
+    int64_t documentLine(int64_t document, const std::string& code, const std::string& description, int64_t quantity,
+                         double value = 0, double vat = 0, bool deleted = false);
 
     // Builds report `number` in the stock window (or the supplier window) on a recording preview.
     RecordingPreview& run(const std::string& number, bool supplierWindow = false);
@@ -55,6 +76,9 @@ protected:
     SupplierChoice supplierChoice;
     std::unique_ptr<TempInstall> install_;
     std::unique_ptr<Database> db_;
+    std::unique_ptr<StoreBuilder> shop_;
+    int64_t wholesaler_ = 0;
+    std::set<int> departments_; // by their VAT code
     ScriptedMessages messages_;
     std::unique_ptr<ReportPreviewWindow> window_;
     RecordingPreview* tg_ = nullptr;

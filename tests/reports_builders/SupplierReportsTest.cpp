@@ -13,14 +13,15 @@ protected:
     void SetUp() override
     {
         ReportTest::SetUp();
-        supplier(1, "ΑΛΦΑ", "2026-01-10");
-        supplier(2, "ΒΗΤΑ", "2026-06-01");
-        supplier(3, "ΓΑΜΜΑ"); // no zeroing date
-        supplier(4, "ΣΒΗΣΜΕΝΟΣ", "2026-01-01", true);
-        supplierChoice = {1, "ΑΛΦΑ"};
+        alpha = shop().supplierZeroedOn("ΑΛΦΑ", "109", d(2026, 1, 10));
+        beta = shop().supplierZeroedOn("ΒΗΤΑ", "110", d(2026, 6, 1));
+        shop().retireSupplier(shop().supplierZeroedOn("ΣΒΗΣΜΕΝΟΣ", "111", d(2026, 1, 1)));
+        gamma = supplierWithoutZeroing("ΓΑΜΜΑ"); // an older session's: the window gives every supplier one
+        supplierChoice = {alpha, "ΑΛΦΑ"};
         dateFrom = d(2026, 12, 1);
         dateTo = d(2026, 12, 31);
     }
+    // The movements of a supplier's card, written directly: no window writes a debit or a credit.
     void movement(int64_t sup, const char* date, Value debit, Value credit, Value text = Value(), bool deleted = false)
     {
         exec("INSERT INTO kinhshs_promhueytvn (AA, aa_promhueyth, hmeromhnia, xrevsh, pistvsh, Sxolia, einaisbhmeno)"
@@ -28,6 +29,7 @@ protected:
              {++movements, sup, std::string(date) + " 00:00:00", debit, credit, text, deleted ? 1 : 0});
     }
     int64_t movements = 0;
+    int64_t alpha = 0, beta = 0, gamma = 0;
     Lines totals() const
     {
         Lines w = writes();
@@ -37,12 +39,12 @@ protected:
 
 TEST_F(SupplierReportTest, CardListsThePeriodsMovementsAndTheBalance)
 {
-    movement(1, "2026-11-30", 1000.0, Value()); // the day before
-    movement(1, "2026-12-01", 100.0, Value(), "ΤΙΜΟΛΟΓΙΟ 5");
-    movement(1, "2026-12-15", Value(), 250.5, Value()); // no text, no debit
-    movement(1, "2026-12-31", 20.0, 0.0, "ΔΙΟΡΘΩΣΗ");
-    movement(1, "2026-12-20", 999.0, 0.0, "ΣΒΗΣΜΕΝΗ", true);
-    movement(2, "2026-12-20", 5.0, 0.0);
+    movement(alpha, "2026-11-30", 1000.0, Value()); // the day before
+    movement(alpha, "2026-12-01", 100.0, Value(), "ΤΙΜΟΛΟΓΙΟ 5");
+    movement(alpha, "2026-12-15", Value(), 250.5, Value()); // no text, no debit
+    movement(alpha, "2026-12-31", 20.0, 0.0, "ΔΙΟΡΘΩΣΗ");
+    movement(alpha, "2026-12-20", 999.0, 0.0, "ΣΒΗΣΜΕΝΗ", true);
+    movement(beta, "2026-12-20", 5.0, 0.0);
     run("1", true);
     EXPECT_EQ(rows(),
               (Lines{"||||| @", "1|01/12/2026|ΤΙΜΟΛΟΓΙΟ 5|100,00| @0 +", "2|15/12/2026|||250,50 @14803422 +",
@@ -77,9 +79,9 @@ TEST_F(SupplierReportTest, APeriodWithoutMovements)
 
 TEST_F(SupplierReportTest, BalancesCountFromEachSuppliersZeroingDate)
 {
-    movement(1, "2026-01-09", 500.0, 0.0); // the day before its zeroing date
-    movement(1, "2026-01-10", 40.0, 10.0); // on it
-    movement(3, "2020-03-03", 7.0, Value());
+    movement(alpha, "2026-01-09", 500.0, 0.0); // the day before its zeroing date
+    movement(alpha, "2026-01-10", 40.0, 10.0); // on it
+    movement(gamma, "2020-03-03", 7.0, Value());
     dateFrom = dateTo = d(2000, 1, 1); // not read
     run("3", true);
     EXPECT_EQ(rows(),
@@ -87,6 +89,7 @@ TEST_F(SupplierReportTest, BalancesCountFromEachSuppliersZeroingDate)
                      "3|ΓΑΜΜΑ|7,00|0|7,00| @0 +"}));
     EXPECT_EQ(tg_->writes()[1].args[1], "AA|Επωνυμία |Χρέωση      |Πίστωση      |Υπόλοιπο      |    από τη:|");
 
+    // Every supplier deleted, movements and all, which the suppliers window refuses.
     exec("UPDATE Promhueytes SET einaiSbhmeno = 1");
     run("3", true);
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν υπάρχουν στοιχεία για το παραπάνω χρονικό διάστημα\r)");
