@@ -34,14 +34,14 @@ protected:
                  .date = "2026-01-03 00:00:00",
                  .deleted = 9,
                  .barcode = "5201"});
-        addStock("100", 4, cat);
-        addStock("100", 0, cat); // a duplicate stock row
+        addStock("100", 4 + 3, cat); // 4 once the two sales below have moved it
+        addStock("100", 0, cat);     // a duplicate stock row
         const int64_t doc = addDocumentType();
         addSale(doc, "100", 1);
         addSale(doc, "100", 2);
         // Other items: one with the same description, one without a barcode.
         const int64_t other = addItem({.code = "200", .description = "ΜΟΛΥΒΙ", .barcode = "5201"});
-        addStock("200", 1, other);
+        addStock("200", 1 + 1, other); // 1 after its sale
         const int64_t plain = addItem({.code = "300", .description = "ΓΟΜΑ", .barcode = ""});
         addStock("300", 1, plain);
         addItem({.code = "400", .description = "ΞΥΣΤΡΑ", .barcode = ""});

@@ -4,6 +4,8 @@
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "items/MinimumQuantities.h"
+#include "platform/Settings.h"
+#include "sales/SalesSession.h"
 
 namespace kiostra::test {
 
@@ -16,6 +18,9 @@ void MaintenanceTest::SetUp()
 
 void MaintenanceTest::TearDown()
 {
+    till_.reset();
+    shop_.reset();
+    customer_ = 0;
     items::SetShortageTickerHook({});
     items::SetShortageReportOpener({});
     SetMinuteClock({});
@@ -63,25 +68,34 @@ int64_t MaintenanceTest::addTotals(int64_t supplier, const char* date, int64_t n
     return aa;
 }
 
-int64_t MaintenanceTest::addDocumentType(bool bringsIn, int deleted)
+int64_t MaintenanceTest::addDocumentType(bool bringsIn)
 {
-    const int64_t aa = ++nextAa_;
-    db_->execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh)"
-                 " VALUES (?, ?, ?, ?, ?)",
-                 {deleted, aa, std::to_string(aa), "Τύπος " + std::to_string(aa), Value(bringsIn)});
-    return aa;
+    StoreBuilder shop(*db_);
+    const auto n = count("SELECT count(*) FROM Parastatika") + 1;
+    return shop.documentType("Τύπος " + std::to_string(n), std::to_string(n),
+                             bringsIn ? DocumentKind::CustomerReturn : DocumentKind::Sale);
 }
 
-int64_t MaintenanceTest::addSale(int64_t type, const std::string& code, int64_t pieces, int docDeleted, int lineDeleted)
+int64_t MaintenanceTest::addSale(int64_t type, const std::string& code, int64_t pieces)
 {
-    const int64_t doc = ++nextAa_;
-    db_->execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_katasthmatos, AA_eisoys_parastatikoy, Hmeromhnia)"
-                 " VALUES (?, ?, ?, ?, '2026-03-01 00:00:00')",
-                 {docDeleted, doc, kOldStamp, type});
-    db_->execute("INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_katasthmatos, AA_timologioy, Kvdjios, Posothta)"
-                 " VALUES (?, ?, ?, ?, ?, ?)",
-                 {lineDeleted, ++nextAa_, kOldStamp, doc, code, pieces});
-    return doc;
+    struct OlderSession {
+        int32_t now = CurrentMinuteStamp;
+        OlderSession() { CurrentMinuteStamp = kOldStamp; }
+        ~OlderSession() { CurrentMinuteStamp = now; }
+    } older;
+    if (!till_) {
+        settings::save("Zentara", "Stoixeia", "NaGinetePolhsh", "True");
+        shop_ = std::make_unique<StoreBuilder>(*db_);
+        customer_ = shop_->customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "000000000");
+        till_ = std::make_unique<sales::SalesSession>(*db_, shop_->context(), shop_->messages());
+        till_->loadLists();
+    }
+    Sale sale;
+    sale.type = type;
+    sale.date = QDate(2026, 3, 1);
+    sale.lines.push_back({code, pieces, 0, std::nullopt});
+    sale.customer = customer_;
+    return shop_->sell(*till_, sale);
 }
 
 } // namespace kiostra::test

@@ -4,6 +4,8 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Recordset.h"
+#include "sales/SalesSession.h"
+#include "tests/support/StoreBuilder.h"
 #include "tests/support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +49,19 @@ protected:
     int64_t addSupplier(const std::string& name, bool publisher = false, int deleted = 0);
     int64_t addTotals(int64_t supplier, const char* date, int64_t number, double value, double vat, double pieces,
                       int deleted = 0);
-    int64_t addDocumentType(bool bringsIn = false, int deleted = 0);
-    // A document of the type with one line of `pieces` of `code`.
-    int64_t addSale(int64_t type, const std::string& code, int64_t pieces, int docDeleted = 0, int lineDeleted = 0);
+    // The documents around those rows go through the product: a document type through the
+    // master-file insert, and a document of the type with one line of `pieces` of `code` issued
+    // on a till of an older session (stamped kOldStamp, dated 1/3/2026), which moves the first
+    // stock row of the code (the shop sells without stock).
+    int64_t addDocumentType(bool bringsIn = false);
+    int64_t addSale(int64_t type, const std::string& code, int64_t pieces);
 
     int64_t nextAa_ = 1000;
+
+private:
+    std::unique_ptr<StoreBuilder> shop_;
+    std::unique_ptr<sales::SalesSession> till_;
+    int64_t customer_ = 0;
 };
 
 } // namespace kiostra::test

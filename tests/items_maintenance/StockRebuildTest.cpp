@@ -29,9 +29,10 @@ protected:
         settings::save("Zentara", "Stoixeia", "ParastatikoTameiakhs", std::to_string(retail_));
     }
 
-    // A catalogue row, one purchase row of `bought` pieces, sales of `sold` and a stock row.
+    // A catalogue row, one purchase row of `bought` pieces, sales of `sold`, customer returns of
+    // `returned` and a stock row.
     void item(const std::string& code, int64_t bought, int64_t sold, std::optional<int64_t> stock, int vat = 1,
-              bool press = false)
+              bool press = false, int64_t returned = 0)
     {
         const int64_t cat = addItem({.code = code,
                                      .description = "ΕΙΔΟΣ " + code,
@@ -49,10 +50,16 @@ protected:
                  .barcode = "B" + code,
                  .vat = vat,
                  .department = 4});
+        const int64_t row = addStock(code, 0, cat); // the row the documents move
         if (sold)
             addSale(retail_, code, sold);
+        if (returned)
+            addSale(returns_, code, returned);
+        // The stock that disagrees with the documents, or none.
         if (stock)
-            addStock(code, *stock, cat);
+            db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = ? WHERE AA = ?", {*stock, row});
+        else
+            db().execute("DELETE FROM Posothta_eidvn WHERE AA = ?", {row});
     }
 
     // Purchases less sales as the rebuild counts them, less the stock.
@@ -86,11 +93,11 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     item("NOSALE", 10, 0, 3);
     item("PRESS", 10, 4, 1, 1, true);
     item("NOSTOCK", 10, 4, std::nullopt);
-    item("RET", 10, 4, 8);
-    addSale(returns_, "RET", 2); // a customer return: neither sale nor purchase
+    item("RET", 10, 4, 8, 1, false, 2); // a customer return of 2: neither sale nor purchase
     item("TWO", 5, 4, 9);
     addItem({.code = "TWO", .description = "ΑΛΛΗ ΠΕΡΙΓΡΑΦΗ", .pieces = 5, .date = kBought, .category = "ΑΛΛΗ"});
     const int64_t stockBefore = count("SELECT total(synolo_posothtas * AA) FROM Posothta_eidvn");
+    const int64_t documentsBefore = counter("timologio"), linesBefore = counter("Eidh_timologioy");
 
     items::StockRebuildSummary sum;
     ASSERT_EQ(items::RebuildStockOn(db(), messages_, "31/12/2026", &sum), RebuildEnd::Done);
@@ -171,8 +178,8 @@ TEST_F(StockRebuildTest, CorrectsEachItemOutOfLineOnce)
     EXPECT_EQ(d->field(10).toInt64(),
               value("SELECT AA FROM Eidos WHERE Kvdikos = 'SAL' ORDER BY rowid LIMIT 1").toInt64());
     EXPECT_EQ(d->field(12).toText(), "0");
-    EXPECT_EQ(counter("timologio"), 2);
-    EXPECT_EQ(counter("Eidh_timologioy"), 2);
+    EXPECT_EQ(counter("timologio"), documentsBefore + 2);
+    EXPECT_EQ(counter("Eidh_timologioy"), linesBefore + 2);
     EXPECT_EQ(counter("eidos"), 3);
 
     // A second run on the same date finds everything in line and reuses the supplier.
@@ -305,9 +312,13 @@ TEST_F(StockRebuildTest, FailureMidwayLeavesTheStoreAsItWas)
 
 TEST_F(StockRebuildTest, ItemWithoutLiveCatalogueRowGetsNoCorrection)
 {
+    // Sold while the catalogue listed it; its catalogue row lost since, as damage leaves it.
+    const int64_t listed = addItem({.code = "ORPHAN", .description = "ΧΩΡΙΣ ΚΑΤΑΛΟΓΟ"});
     addItem({.code = "ORPHAN", .description = "ΧΩΡΙΣ ΚΑΤΑΛΟΓΟ", .pieces = 10, .date = kBought});
+    const int64_t row = addStock("ORPHAN", 0);
     addSale(retail_, "ORPHAN", 4);
-    addStock("ORPHAN", 1);
+    db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 1 WHERE AA = ?", {row});
+    db().execute("DELETE FROM Eidos WHERE AA = ?", {listed});
     item("OK", 10, 4, 5);
     items::StockRebuildSummary sum;
     ASSERT_EQ(items::RebuildStockOn(db(), messages_, "31/12/2026", &sum), RebuildEnd::Done);
