@@ -249,6 +249,8 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
         }
         s.selectCustomer(i);
     }
+    for (const auto& [box, text] : sale.typed)
+        s.boxes[size_t(box)] = text;
     for (const SaleLine& l : sale.lines) {
         const int row = s.firstEmptyRow();
         s.cellEdited(row, col::Code, l.code);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kiostra::sales {
@@ -60,6 +61,9 @@ struct Sale {
     std::string user = "ΤΑΜΙΑΣ";
     int64_t replaces = 0; // an issued document this one changes (its type and date are kept)
     int64_t customer = 0; // Pelatologio AA; 0: the till's retail customer
+    // Head boxes typed over what the till proposes (a sales::box and its text): the number,
+    // the name on the receipt, the dispatch places and purpose.
+    std::vector<std::pair<int, std::string>> typed = {};
 };
 
 // One line of a publisher's delivery note as typed into the receipt window.
