@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
+#include "tests/support/StoreBuilder.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,25 @@
 
 namespace kiostra::test {
 
+// A line of `quantity` pieces of `code`, its total typed over when one is given.
+inline SaleLine lineOf(const std::string& code, int64_t quantity = 1, std::optional<double> total = std::nullopt)
+{
+    SaleLine l;
+    l.code = code;
+    l.quantity = quantity;
+    l.editedTotal = total;
+    return l;
+}
+
+inline Sale saleOf(int64_t type, const QDate& day, std::vector<SaleLine> lines)
+{
+    Sale s;
+    s.type = type;
+    s.date = day;
+    s.lines = std::move(lines);
+    return s;
+}
+
 class ChangeStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,38 +45,6 @@ protected:
         {
             auto create = Database::open(install.programDir() / "4321.mdb", Database::OpenMode::Create);
             CreateStoreSchema(*create);
-            create->execute(
-                "INSERT INTO Parastatika (AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh, Shra, Ariumos, DenMetexeiStoTameio)"
-                " VALUES (1, '1', 'ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ', 0, 'Α', 12, 0), (2, '2', 'ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ', -1, 'Β', 3, 0),"
-                " (3, '3', 'ΕΠΙΣΤΡΟΦΗ ΣΕ ΠΡΟΜΗΘΕΥΤΗ', 0, 'Γ', 5, -1)");
-            create->execute("INSERT INTO Pelatologio (AA, kvdikos, Epvnymia, AFM) VALUES"
-                            " (1, '17', 'ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ', '111111111'), (2, '18', 'ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ', '222222222')");
-            // A1 has a catalogue row and a purchase row; P7 is a press title in two issues.
-            create->execute(
-                "INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy, Kathgoria_tameiakhs,"
-                " Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, barcode, einaiDiagrameno) VALUES"
-                " (10, 'A1', 'ΤΕΤΡΑΔΙΟ', 3, 11.8, '1800-01-01 00:00:00', 2, '0', 0, 0, '5201', 0),"
-                " (11, 'A1', 'ΤΕΤΡΑΔΙΟ', 3, 9.0, '2026-04-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (12, 'B2', 'ΣΤΥΛΟ', 1, 2.0, '1800-01-01 00:00:00', 1, '0', 0, 0, '5202', 0),"
-                " (13, 'A10', 'ΤΕΤΡΑΔΙΟ ΜΕΓΑΛΟ', 3, 3.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (14, 'Z0', 'ΓΟΜΑ', 3, 1.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (15, 'N9', 'ΓΟΜΑ ΧΡΩΜΑ', 3, 1.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (16, 'X1', 'ΞΥΣΤΡΑ', 3, 1.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', -5),"
-                " (17, 'P7A', 'ΕΦΗΜΕΡΙΔΑ', 5, 1.5, '2026-01-01 00:00:00', 9, '0412', 0, -1, '', 0),"
-                " (18, 'P7B', 'ΕΦΗΜΕΡΙΔΑ', 5, 1.5, '2026-01-02 00:00:00', 9, '0413', 0, -1, '', 0),"
-                " (19, 'R1', 'ΠΕΡΙΟΔΙΚΟ', 6, 3.0, '2026-01-01 00:00:00', 9, '0099', -1, -1, '', 0),"
-                " (20, 'ΠΡ%1', 'ΠΡΟΣΦΟΡΑ', 3, 5.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (21, 'ΠΡ51', 'ΠΡΟΣΦΟΡΑ ΑΛΛΗ', 3, 5.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (22, 'Q_1', 'O''NEILL ΒΙΒΛΙΟ', 3, 5.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (23, 'QX1', 'ΒΙΒΛΙΟ ΑΛΛΟ', 3, 5.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0),"
-                " (24, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥ', 'ΠΕΡΙΓΡΑΦΗ ΠΟΛΥ ΜΑΚΡΙΑ ΓΙΑ', 3, 5.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', 0)");
-            // Z0 has no stock, N9 negative stock.
-            create->execute(
-                "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES"
-                " (1, 10, 'A1', 10), (2, 12, 'B2', 5), (3, 13, 'A10', 4), (4, 14, 'Z0', 0), (5, 15, 'N9', -2),"
-                " (6, 16, 'X1', 3), (7, 17, 'P7A', 20), (8, 18, 'P7B', 20), (9, 19, 'R1', 20), (10, 20, 'ΠΡ%1', 2),"
-                " (11, 21, 'ΠΡ51', 2), (12, 22, 'Q_1', 2), (13, 23, 'QX1', 2), (14, 24, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥ', 1)");
-            create->execute("UPDATE aa_auto SET timologio = 100, Eidh_timologioy = 500, AA_sbhmeno = 30");
         }
         StoreDatabaseFile = "\\4321.mdb";
         context.storeCode = 4321;
@@ -64,36 +52,101 @@ protected:
         context.euroMode = 2;
         CurrentMinuteStamp = 13654321;
         context.userName = "ΤΑΜΙΑΣ";
-        for (const auto& [k, v] : {std::pair{"ParastatikoTameiakhs", "1"},
-                                   {"PelathsLianikhs", "1"},
-                                   {"YparxeiTameiakh", "-1"},
-                                   {"NaGinetePolhsh", "False"},
-                                   {"LeitoyrgiaSeEuro", "2"}})
-            settings::save("Zentara", "Stoixeia", k, v);
         db = Database::open(install.programDir() / "4321.mdb");
+        StoreBuilder shop(*db);
+        saleType = shop.documentType("ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "Α", DocumentKind::Sale);
+        customerReturnType = shop.documentType("ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ", "Β", DocumentKind::CustomerReturn);
+        supplierReturnType = shop.documentType("ΕΠΙΣΤΡΟΦΗ ΣΕ ΠΡΟΜΗΘΕΥΤΗ", "Γ", DocumentKind::SupplierReturn);
+        retailCustomer = shop.customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "111111111");
+        bookshop = shop.customer("ΒΙΒΛΙΟΠΩΛΕΙΟ ΑΛΦΑ", "222222222");
+        shop.tillSettings(saleType, retailCustomer);
+        supplier = shop.supplier("ΧΑΡΤΙΚΑ ΑΕ", "333333333");
+        shop.category("ΧΑΡΤΙΚΑ");
+        shop.department(1, "ΓΕΝΙΚΟ", 1);
+        shop.department(2, "ΧΑΡΤΙΚΑ", 3);
+        // Goods: A1 bought twice, the second time cheaper without lowering its price; Z0
+        // bought and taken back to nothing, N9 below nothing.
+        struct Goods {
+            const char* code;
+            const char* description;
+            int vatCode, department;
+            double price;
+            std::vector<int64_t> pieces;
+            const char* barcode;
+        };
+        const Goods goods[] = {
+            {"A1", "ΤΕΤΡΑΔΙΟ", 3, 2, 11.8, {6}, "5201"},
+            {"B2", "ΣΤΥΛΟ", 1, 1, 2.0, {5}, "5202"},
+            {"A10", "ΤΕΤΡΑΔΙΟ ΜΕΓΑΛΟ", 3, 2, 3.0, {4}, ""},
+            {"Z0", "ΓΟΜΑ", 3, 2, 1.0, {1, -1}, ""},
+            {"N9", "ΓΟΜΑ ΧΡΩΜΑ", 3, 2, 1.0, {-2}, ""},
+            {"ΠΡ%1", "ΠΡΟΣΦΟΡΑ", 3, 2, 5.0, {2}, ""},
+            {"ΠΡ51", "ΠΡΟΣΦΟΡΑ ΑΛΛΗ", 3, 2, 5.0, {2}, ""},
+            {"Q_1", "O'NEILL ΒΙΒΛΙΟ", 3, 2, 5.0, {2}, ""},
+            {"QX1", "ΒΙΒΛΙΟ ΑΛΛΟ", 3, 2, 5.0, {2}, ""},
+            {"ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥ", "ΠΕΡΙΓΡΑΦΗ ΠΟΛΥ ΜΑΚΡΙΑ ΓΙΑ", 3, 2, 5.0, {1}, ""},
+        };
+        shop.context().rights.maySeeHiddenKeys = true; // a code with % is a privileged user's
+        for (const Goods& g : goods)
+            for (int64_t pieces : g.pieces)
+                shop.purchase({g.code, g.description, "ΧΑΡΤΙΚΑ", g.vatCode, g.department, g.price, g.price * 0.7,
+                               pieces, supplier, "1", QDate(2026, 1, 10), g.barcode});
+        shop.messages().answers.push_back(MsgResult::No); // the retail price stays
+        shop.purchase({"A1", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", 3, 2, 9.0, 6.0, 4, supplier, "2", QDate(2026, 4, 1), "5201"});
+        shop.context().rights.maySeeHiddenKeys = false;
+        // Press: a daily in two issues, a magazine whose issue went back to its publisher.
+        shop.pressDepartment(9);
+        shop.department(9, "ΤΥΠΟΣ", 5);
+        const int64_t publisher = shop.publisher("ΕΚΔΟΣΕΙΣ ΑΘΗΝΩΝ");
+        shop.publication("0007", "ΕΦΗΜΕΡΙΔΑ", 1.5, "P7");
+        shop.publication("0099", "ΠΕΡΙΟΔΙΚΟ", 3.0, "R1");
+        const auto daily = shop.pressReceipt({publisher,
+                                              QDate(2026, 1, 2),
+                                              "1",
+                                              {{"0007-01012009-1", "0412", 1.5, 20, 0},
+                                               {"0007-02012009-1", "0413", 1.5, 20, 0},
+                                               {"0099-01012009-1", "0099", 3.0, 25, 0}}});
+        dailyFirst = daily[0];
+        dailySecond = daily[1];
+        shop.pressReturn({publisher, QDate(2026, 1, 20), 1, {{daily[2], 5}}});
+        // X1 is a deleted catalogue row still holding stock, which no window leaves.
+        db->execute(
+            "INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy,"
+            " Kathgoria_tameiakhs, Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara, barcode,"
+            " einaiDiagrameno) VALUES (900, 'X1', 'ΞΥΣΤΡΑ', 3, 1.0, '1800-01-01 00:00:00', 2, '0', 0, 0, '', -5)");
+        db->execute(
+            "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (900, 900, 'X1', 3)");
+        db->execute("UPDATE aa_auto SET AA_sbhmeno = 30");
     }
 
-    // A stored head; lines are added with addLine.
-    void addDocument(int64_t aa, int64_t type, const QDate& day, double total, int64_t deleted = 0, int payment = 0,
-                     int number = 12, const std::string& name = "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", int64_t customer = 1)
+    // Issues `sale` on a till of this store and returns its AA.
+    int64_t sell(const Sale& sale)
+    {
+        StoreBuilder shop(*db);
+        return shop.sell(sale);
+    }
+    // A stored head as it is, for totals no till stores.
+    void addDocument(int64_t aa, int64_t type, const QDate& day, double total)
     {
         db->execute(
             "INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra,"
             " AA_pelath, Synolikh_ajia, Epvnymia, SynolikhAjiaSeDrx, Isothmia, Ejoflhsh, ToposApostolhs,"
             " ToposProorismoy, SkoposDiakhnhshs) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {deleted, aa, type, "Α", number, regional::toDbText(day), "10:15", customer, total, name, total * 300,
-             300.0, payment, "ΑΘΗΝΑ", "ΠΕΙΡΑΙΑΣ", "ΠΩΛΗΣΗ"});
+            {0, aa, type, "Α", 12, regional::toDbText(day), "10:15", retailCustomer, total, "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ",
+             total * 300, 300.0, 0, "ΑΘΗΝΑ", "ΠΕΙΡΑΙΑΣ", "ΠΩΛΗΣΗ"});
     }
-    void addLine(int64_t aa, int64_t doc, int64_t item, const std::string& code, const std::string& description,
-                 int64_t qty, double vat, double unitNet, double total, int64_t deleted = 0)
+    // A retired line left on a live document, which no till leaves any more.
+    void addRetiredLine(int64_t doc, const std::string& code, const std::string& description, int64_t qty,
+                        double unitNet, double total)
     {
         const double net = unitNet * double(qty);
-        db->execute("INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
-                    " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
-                    " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
-                    " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                    {deleted, aa, doc, item, code, description, " ", "Τεμ.", qty, vat, unitNet, net, 0.0, 0.0, net,
-                     total - net, 2, total});
+        const int64_t item = value("SELECT min(AA) FROM Eidos WHERE Kvdikos = ?", {code});
+        db->execute(
+            "INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"
+            " Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa, AjiaProThsEkptvshs,"
+            " PosostoEkptvshs, AjiaEkptvshs, Ajia_meta_thn_ekptvsh, AjiaFPA, Kathgoria_tameiakhs, ajiaSeEyro)"
+            " VALUES (1, 900, ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {doc, item, code, description, " ", "Τεμ.", qty, 24.0, unitNet, net, 0.0, 0.0, net, total - net, 2, total});
     }
     int64_t value(const std::string& sql, const Params& params = {}) { return db->scalar(sql, params)->toInt64(); }
     int64_t stockOf(const std::string& code)
@@ -105,6 +158,9 @@ protected:
     ScriptedMessages messages;
     WindowContext context; // the cashier, without rights
     std::unique_ptr<Database> db;
+    int64_t saleType = 0, customerReturnType = 0, supplierReturnType = 0;
+    int64_t retailCustomer = 0, bookshop = 0, supplier = 0;
+    std::string dailyFirst, dailySecond; // the press codes of the daily's two issues
 };
 
 } // namespace kiostra::test

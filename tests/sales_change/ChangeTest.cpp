@@ -23,17 +23,33 @@ protected:
     void SetUp() override
     {
         ChangeStoreTest::SetUp();
-        // Document 50 (sale, number 12, rate 300): A1 x2 and B2 x1; the stock already moved.
-        addDocument(50, 1, day, 25.60);
-        addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
-        addLine(201, 50, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.613, 2.00);
-        addLine(202, 50, 12, "B2", "ΣΤΥΛΟ", 7, 24, 1.613, 14.00, 1); // replaced earlier: not copied
-        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
-        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 4 WHERE Kvdikos_eidoys = 'B2'");
+        // The document (sale, number 12, rate 300): A1 x2 and B2 x1, A1 8 and B2 4 left.
+        document = sellDocument();
+        addRetiredLine(document, "B2", "ΣΤΥΛΟ", 7, 1.613, 14.00); // replaced earlier: not copied
         session = std::make_unique<SalesSession>(*db, context, messages);
         session->loadLists();
         session->reset();
         session->print = [this](const IssuedDocument&) { ++printed; };
+    }
+    // A sale of A1 x2 and B2 x1 numbered 12, issued in the morning at an earlier rate.
+    int64_t sellDocument(int number = 12)
+    {
+        Sale sale = saleOf(saleType, day, {lineOf("A1", 2), lineOf("B2")});
+        sale.typed = {{box::Number, std::to_string(number)},
+                      {box::Dispatch, "ΑΘΗΝΑ"},
+                      {box::Destination, "ΠΕΙΡΑΙΑΣ"},
+                      {box::Purpose, "ΠΩΛΗΣΗ"}};
+        const int64_t aa = sell(sale);
+        // The till stamps its own clock and today's rate: the time and rate of another moment.
+        db->execute("UPDATE Timologio SET Vra = '10:15', Isothmia = 300 WHERE AA = ?", {aa});
+        return aa;
+    }
+    // A second sale of the day: B2 at 1,50, numbered 13.
+    int64_t sellOther()
+    {
+        Sale sale = saleOf(saleType, day, {lineOf("B2", 1, 1.5)});
+        sale.typed = {{box::Number, "13"}};
+        return sell(sale);
     }
     bool load(int64_t aa)
     {
@@ -41,32 +57,51 @@ protected:
         return LoadDocumentForChange(*db, *session, messages, aa);
     }
     const QDate day{2026, 2, 3};
+    int64_t document = 0;
     std::unique_ptr<SalesSession> session;
     int printed = 0;
 };
 
 TEST_F(ChangeTest, SearchListsLiveDocumentsOfEveryTypeByNameNumberDate)
 {
-    addDocument(60, 2, day, 5.0, 0, 0, 3, "ΑΛΦΑ");
-    addDocument(61, 3, day.addDays(1), 1234567.5, 0, 0, 9, "ΑΛΦΑ", 2);
-    addDocument(62, 1, day, 7.0, 0, 0, 9, "ΑΛΦΑ");
-    addDocument(63, 1, day, 7.0, 44, 0, 1, "ΑΛΦΑ");           // retired
-    addDocument(64, 1, day.addDays(5), 7.0, 0, 0, 1, "ΑΛΦΑ"); // outside the range
+    // Documents named ΑΛΦΑ, each of one line whose total is typed over.
+    const auto named = [this](int64_t type, const QDate& date, double total, int number, int64_t replaces = 0,
+                              int64_t customer = 0) {
+        Sale sale = saleOf(type, date, {lineOf("A1", 1, total)});
+        sale.replaces = replaces;
+        sale.customer = customer;
+        sale.typed = {{box::Number, std::to_string(number)}, {box::ReceiptName, "ΑΛΦΑ"}};
+        return sell(sale);
+    };
+    const int64_t aReturn = named(customerReturnType, day, 5.0, 3);
+    const int64_t toSupplier = named(supplierReturnType, day.addDays(1), 1234567.5, 9, 0, bookshop);
+    const int64_t retired = named(saleType, day, 7.0, 1);
+    const int64_t replacement = named(saleType, day, 7.0, 9, retired); // retires the one before
+    named(saleType, day.addDays(5), 7.0, 1);                           // outside the range
+    ASSERT_NE(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {retired}), 0);
     const auto all = SearchIssuedDocuments(*db, day, day.addDays(1), std::nullopt);
     std::vector<int64_t> ids;
     for (const auto& e : all)
         ids.push_back(e.aa);
-    EXPECT_EQ(ids, (std::vector<int64_t>{60, 62, 61, 50}));
-    EXPECT_EQ(all[0].line, "ΑΛΦΑ            03-02-26      Α      3       5,00");
-    EXPECT_EQ(all[2].line, "ΑΛΦΑ            04-02-26      Α      91.234.567,50"); // a million takes 12
-    const auto one = SearchIssuedDocuments(*db, day, day.addDays(1), int64_t(2));
+    EXPECT_EQ(ids, (std::vector<int64_t>{aReturn, replacement, toSupplier, document}));
+    EXPECT_EQ(all[0].line, "ΑΛΦΑ            03-02-26      Β      3       5,00");
+    EXPECT_EQ(all[2].line, "ΑΛΦΑ            04-02-26      Γ      91.234.567,50"); // a million takes 12
+    const auto one = SearchIssuedDocuments(*db, day, day.addDays(1), bookshop);
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].aa, 61);
+    EXPECT_EQ(one[0].aa, toSupplier);
 }
 
 TEST_F(ChangeTest, LoadCopiesTheHeadLinesAndRate)
 {
-    ASSERT_TRUE(load(50));
+    {
+        // A1 bought since at another VAT: the lines keep the rate and price they were sold at.
+        StoreBuilder shop(*db);
+        shop.department(8, "ΧΑΡΤΙΚΑ 19", 8);
+        shop.messages().answers = {MsgResult::Yes, MsgResult::Yes}; // the VAT and the department change
+        shop.purchase({"A1", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", 8, 8, 11.8, 8.0, 1, supplier, "3", day, "5201"});
+        ASSERT_EQ(value("SELECT fpa FROM Eidos WHERE Kvdikos = 'A1' AND Hmeromhnia_Deltioy < '1900'"), 8);
+    }
+    ASSERT_TRUE(load(document));
     const auto& b = session->boxes;
     EXPECT_EQ(b[box::Series], "Α");
     EXPECT_EQ(b[box::Number], "12");
@@ -78,18 +113,20 @@ TEST_F(ChangeTest, LoadCopiesTheHeadLinesAndRate)
     EXPECT_DOUBLE_EQ(context.euroRate, 300.0);
     EXPECT_EQ(session->euroRateLabel, "300,00");
     ASSERT_TRUE(session->typeIndex());
-    EXPECT_EQ(session->types()[*session->typeIndex()].id, 1);
+    EXPECT_EQ(session->types()[*session->typeIndex()].id, saleType);
     ASSERT_TRUE(session->customerIndex());
-    EXPECT_EQ(session->customers()[*session->customerIndex()].id, 1);
+    EXPECT_EQ(session->customers()[*session->customerIndex()].id, retailCustomer);
     // Two live lines: rows 1 and 2, and the grid has 4 rows.
     EXPECT_EQ(session->grid.rowCount(), 4);
     const auto& g = session->grid;
     EXPECT_EQ(g.cell(1, col::Number), "1");
     EXPECT_EQ(g.cell(1, col::Code), "A1");
     EXPECT_EQ(g.cell(1, col::Quantity), "2");
-    EXPECT_EQ(g.cell(1, col::Vat), "24");
-    EXPECT_EQ(g.cell(1, col::NetPrice), "9,516");
-    EXPECT_EQ(g.cell(1, col::ItemId), "10");
+    EXPECT_EQ(g.cell(1, col::Vat), "18");
+    EXPECT_EQ(g.cell(1, col::NetPrice), "10");
+    EXPECT_EQ(g.cell(1, col::ItemId),
+              std::to_string(value("SELECT AA_eidoys FROM Eidh_timologioy WHERE AA_timologioy = ? AND Kvdjios = 'A1'",
+                                   {document})));
     EXPECT_EQ(g.cell(1, col::Total), "23,6");
     EXPECT_EQ(g.cell(2, col::Number), "2");
     EXPECT_EQ(g.cell(2, col::Code), "B2");
@@ -107,27 +144,29 @@ TEST_F(ChangeTest, LoadErrorsRefuseTheChange)
         std::function<void()> prepare;
     };
     const Case cases[] = {
-        {"retired meanwhile", [this] { db->execute("UPDATE Timologio SET einaiDiagrameno = 35 WHERE AA = 50"); }},
-        {"gone", [this] { db->execute("DELETE FROM Timologio WHERE AA = 50"); }},
-        {"unreadable date", [this] { db->execute("UPDATE Timologio SET Hmeromhnia = 'κάτι' WHERE AA = 50"); }},
+        {"retired meanwhile",
+         [this] { db->execute("UPDATE Timologio SET einaiDiagrameno = 35 WHERE AA = ?", {document}); }},
+        {"gone", [this] { db->execute("DELETE FROM Timologio WHERE AA = ?", {document}); }},
+        {"unreadable date",
+         [this] { db->execute("UPDATE Timologio SET Hmeromhnia = 'κάτι' WHERE AA = ?", {document}); }},
         {"lines unreadable", [this] { db->execute("ALTER TABLE Eidh_timologioy RENAME TO Eidh_old"); }},
     };
+    // A document loaded before, so that a refusal must also clear what it showed.
+    const int64_t earlier = sellDocument(14);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A document loaded before, so that a refusal must also clear what it showed.
-        addDocument(70, 1, day, 3.0);
-        ASSERT_TRUE(load(70));
+        ASSERT_TRUE(load(earlier));
         messages.shown.clear();
         db->execute("SAVEPOINT breakage");
         c.prepare();
-        EXPECT_FALSE(load(50));
+        EXPECT_FALSE(load(document));
         db->execute("ROLLBACK TO breakage");
         db->execute("RELEASE breakage");
-        db->execute("DELETE FROM Timologio WHERE AA = 70");
         EXPECT_EQ(DocumentToChange, 0);
         EXPECT_FALSE(ChangeMode);
         EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
         EXPECT_NE(session->boxes[box::Number], "12");
+        EXPECT_NE(session->boxes[box::Number], "14");
         EXPECT_DOUBLE_EQ(context.euroRate, 300.0); // the rate of the earlier load stays
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.last().text.rfind(kLoadRefused, 0), 0u);
@@ -136,7 +175,8 @@ TEST_F(ChangeTest, LoadErrorsRefuseTheChange)
 
 TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
 {
-    ASSERT_TRUE(load(50));
+    const int64_t next = value("SELECT timologio FROM aa_auto") + 1;
+    ASSERT_TRUE(load(document));
     ChangeMode = true;
     session->recalcTotals();
     session->cellEdited(1, col::Quantity, "3");
@@ -144,11 +184,12 @@ TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
     ASSERT_EQ(session->issue(), Outcome::Done);
     EXPECT_EQ(messages.shown.front().text, "Να γίνει η μεταβολή του παραστατικού;");
     EXPECT_EQ(printed, 0);
-    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 31);
+    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), 31);
     EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 31);
-    EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno <> 1"), 0);
+    EXPECT_EQ(
+        value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno <> 1", {document}), 0);
     const int64_t fresh = value("SELECT AA FROM Timologio WHERE einaiDiagrameno = 0");
-    EXPECT_EQ(fresh, 101);
+    EXPECT_EQ(fresh, next);
     EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = ?", {fresh}), 12);
     EXPECT_EQ(db->scalar("SELECT Hmeromhnia FROM Timologio WHERE AA = ?", {fresh})->toText(), "2026-02-03 00:00:00");
     EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 0", {fresh}),
@@ -162,25 +203,25 @@ TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
 
 TEST_F(ChangeTest, CustomerReturnChangedReversesTheOtherWay)
 {
-    addDocument(80, 2, day, 11.8);
-    addLine(300, 80, 10, "A1", "ΤΕΤΡΑΔΙΟ", 1, 24, 9.516, 11.80);
-    ASSERT_TRUE(load(80));
+    const int64_t aReturn = sell(saleOf(customerReturnType, day, {lineOf("A1")}));
+    ASSERT_EQ(stockOf("A1"), 9);
+    ASSERT_TRUE(load(aReturn));
     ChangeMode = true;
     session->recalcTotals();
     messages.answers = {MsgResult::Yes};
     ASSERT_EQ(session->issue(), Outcome::Done);
     // The return had raised A1 by 1: retiring takes it back, the new return raises it again.
-    EXPECT_EQ(stockOf("A1"), 8);
-    EXPECT_NE(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 80"), 0);
+    EXPECT_EQ(stockOf("A1"), 9);
+    EXPECT_NE(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {aReturn}), 0);
 }
 
 TEST_F(ChangeTest, ChangeAnsweredNoStoresNothing)
 {
-    ASSERT_TRUE(load(50));
+    ASSERT_TRUE(load(document));
     ChangeMode = true;
     messages.answers = {MsgResult::No};
     EXPECT_EQ(session->issue(), Outcome::Declined);
-    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 0);
+    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), 0);
     EXPECT_EQ(value("SELECT count(*) FROM Timologio"), 1);
     EXPECT_EQ(stockOf("A1"), 8);
     EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
@@ -201,15 +242,17 @@ TEST_F(ChangeTest, FailureAfterTheRetireLeavesTheOldDocumentLive)
     for (const char* trigger : triggers) {
         SCOPED_TRACE(trigger);
         db->execute(trigger);
-        ASSERT_TRUE(load(50));
+        ASSERT_TRUE(load(document));
         ChangeMode = true;
         session->recalcTotals();
         messages.answers = {MsgResult::Yes};
         messages.shown.clear();
         EXPECT_EQ(session->issue(), Outcome::Failed);
         db->execute("DROP TRIGGER boom");
-        EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), 0);
-        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 0"), 2);
+        EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), 0);
+        EXPECT_EQ(
+            value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 0", {document}),
+            2);
         EXPECT_EQ(value("SELECT count(*) FROM Timologio"), 1);
         EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
         EXPECT_EQ(stockOf("A1"), 8);
@@ -226,21 +269,28 @@ TEST_F(ChangeTest, ChangeOfADocumentNoLongerLiveStoresNothing)
 {
     struct Case {
         const char* name;
-        const char* otherTill; // what another connection does after the load
-        int64_t mark;          // the retire mark of document 50 afterwards (-1: gone)
+        const char* otherTill; // what another connection does to the document after the load
+        int64_t mark;          // its retire mark afterwards (-1: gone)
     };
     const Case cases[] = {
-        {"changed by another till", "UPDATE Timologio SET einaiDiagrameno = 29 WHERE AA = 50", 29},
-        {"removed", "DELETE FROM Timologio WHERE AA = 50", -1},
+        {"changed by another till", "UPDATE Timologio SET einaiDiagrameno = 29 WHERE AA = ?", 29},
+        {"removed", "DELETE FROM Timologio WHERE AA = ?", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(load(50));
+        if (&c != &cases[0])
+            document = sellDocument(13); // the one before is no longer live
+        const int64_t documents = value("SELECT count(*) FROM Timologio");
+        const int64_t lines = value("SELECT count(*) FROM Eidh_timologioy");
+        const int64_t counter = value("SELECT timologio FROM aa_auto");
+        const int64_t lastNumber = value("SELECT Ariumos FROM Parastatika WHERE AA = ?", {saleType});
+        const int64_t a1 = stockOf("A1"), b2 = stockOf("B2");
+        ASSERT_TRUE(load(document));
         ChangeMode = true;
         session->recalcTotals();
         {
             auto other = Database::open(install.programDir() / "4321.mdb");
-            other->execute(c.otherTill);
+            other->execute(c.otherTill, {document});
         }
         messages.answers = {MsgResult::Yes};
         messages.shown.clear();
@@ -250,23 +300,22 @@ TEST_F(ChangeTest, ChangeOfADocumentNoLongerLiveStoresNothing)
         EXPECT_NE(messages.last().text.find(text::OldDocumentGone), std::string::npos);
         EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
         // Nothing of the replacement, no counter used, no stock moved, the old lines untouched.
-        EXPECT_EQ(value("SELECT count(*) FROM Timologio WHERE AA <> 50"), 0);
-        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy <> 50"), 0);
-        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 0"), 2);
+        EXPECT_EQ(value("SELECT count(*) FROM Timologio"), c.mark >= 0 ? documents : documents - 1);
+        EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy"), lines);
+        EXPECT_EQ(
+            value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 0", {document}),
+            2);
         EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
-        EXPECT_EQ(value("SELECT timologio FROM aa_auto"), 100);
-        EXPECT_EQ(value("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 12);
-        EXPECT_EQ(stockOf("A1"), 8);
-        EXPECT_EQ(stockOf("B2"), 4);
+        EXPECT_EQ(value("SELECT timologio FROM aa_auto"), counter);
+        EXPECT_EQ(value("SELECT Ariumos FROM Parastatika WHERE AA = ?", {saleType}), lastNumber);
+        EXPECT_EQ(stockOf("A1"), a1);
+        EXPECT_EQ(stockOf("B2"), b2);
         if (c.mark >= 0) {
-            EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), c.mark);
+            EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), c.mark);
         }
         // The lines stay on the screen for the cashier.
         EXPECT_EQ(session->grid.cell(1, col::Code), "A1");
-        // Put document 50 back as it was for the next case.
         session->reset();
-        db->execute("DELETE FROM Timologio WHERE AA = 50");
-        addDocument(50, 1, day, 25.60);
     }
 }
 
@@ -301,7 +350,7 @@ protected:
 
 TEST_F(SearchWindowTest, ChooseEntersChangeModeWithTheLoadedDocument)
 {
-    whenShown([](DocumentSearchWindow& w) {
+    whenShown([this](DocumentSearchWindow& w) {
         auto* choose = w.findChild<QPushButton*>("Command1_0");
         QTest::keyClick(&w, Qt::Key_F10); // before any click: nothing
         EXPECT_TRUE(w.isVisible());
@@ -310,13 +359,13 @@ TEST_F(SearchWindowTest, ChooseEntersChangeModeWithTheLoadedDocument)
         EXPECT_FALSE(choose->isEnabled());
         auto* list = w.findChild<QListWidget*>("DBList1");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        EXPECT_EQ(DocumentToChange, 50);
+        EXPECT_EQ(DocumentToChange, document);
         EXPECT_TRUE(choose->isEnabled());
         QTest::keyClick(&w, Qt::Key_F10);
     });
     OpenDocumentSearch(*db, *session, messages);
     EXPECT_TRUE(ChangeMode);
-    EXPECT_EQ(DocumentToChange, 50);
+    EXPECT_EQ(DocumentToChange, document);
     EXPECT_EQ(session->issueCaption, kChangeCaption);
     EXPECT_EQ(session->boxes[box::GrandTotal], "25,60");
     EXPECT_EQ(session->grid.cell(2, col::Code), "B2");
@@ -324,8 +373,7 @@ TEST_F(SearchWindowTest, ChooseEntersChangeModeWithTheLoadedDocument)
 
 TEST_F(SearchWindowTest, LeaveAfterClicksClearsTheSession)
 {
-    addDocument(51, 1, day, 1.5, 0, 0, 13);
-    addLine(203, 51, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.21, 1.5);
+    sellOther();
     whenShown([](DocumentSearchWindow& w) {
         searchDay(w, "03/02/2026");
         ASSERT_EQ(w.results().size(), 2u);
@@ -344,8 +392,7 @@ TEST_F(SearchWindowTest, LeaveAfterClicksClearsTheSession)
 // pointer is back, and the next click and F12 work.
 TEST_F(SearchWindowTest, ARefreshThatThrowsLeavesTheWindowUsable)
 {
-    addDocument(51, 1, day, 1.5, 0, 0, 13);
-    addLine(203, 51, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.21, 1.5);
+    sellOther();
     DocumentSearchWindow w(*db, *session, messages);
     w.show();
     w.activateWindow();

@@ -40,13 +40,13 @@ protected:
 
 TEST_F(DrawerTest, TillOfADayCountsOnlyLiveSalesLessCustomerReturns)
 {
-    const int64_t changed = issue(1, day, 999.00);
-    issue(1, day, 100.50, 0, changed); // cash sale; the 999,00 it changed is retired
-    issue(1, day, 20.00, 2);           // card sale counts like cash
-    issue(2, day, 20.00);              // customer return
-    issue(3, day, 50.00);              // supplier return: not in the till
-    issue(1, day.addDays(-1), 70.00);  // the day before
-    issue(1, day.addDays(1), 15.00);   // the day after
+    const int64_t changed = issue(saleType, day, 999.00);
+    issue(saleType, day, 100.50, 0, changed); // cash sale; the 999,00 it changed is retired
+    issue(saleType, day, 20.00, 2);           // card sale counts like cash
+    issue(customerReturnType, day, 20.00);    // customer return
+    issue(supplierReturnType, day, 50.00);    // supplier return: not in the till
+    issue(saleType, day.addDays(-1), 70.00);  // the day before
+    issue(saleType, day.addDays(1), 15.00);   // the day after
     ASSERT_EQ(value("SELECT count(*) FROM Timologio WHERE AA = ? AND einaiDiagrameno <> 0", {changed}), 1);
     const auto till = ComputeDrawerTill(*db, day);
     EXPECT_DOUBLE_EQ(till.sales, 120.50);
@@ -62,9 +62,9 @@ TEST_F(DrawerTest, AmountTexts)
     };
     const Case cases[] = {
         {{}, "0,00 EURO"},
-        {{{1, 10.0}, {2, 40.0}}, "-30,00 EURO"},
-        {{{1, 1234567.891}}, "1.234.567,89 EURO"},
-        {{{3, 80.0}}, "0,00 EURO"},
+        {{{saleType, 10.0}, {customerReturnType, 40.0}}, "-30,00 EURO"},
+        {{{saleType, 1234567.891}}, "1.234.567,89 EURO"},
+        {{{supplierReturnType, 80.0}}, "0,00 EURO"},
     };
     // Totals stored as they are, three decimals too, which no till stores.
     int64_t aa = 100;
@@ -78,8 +78,9 @@ TEST_F(DrawerTest, AmountTexts)
 
 TEST_F(DrawerTest, DocumentOfADeletedTypeStillCounts)
 {
-    issue(1, day, 12.00);
-    db->execute("UPDATE Parastatika SET einaiDiagrameno = 40 WHERE AA = 1");
+    issue(saleType, day, 12.00);
+    // A type deleted under its documents, which the types window refuses.
+    db->execute("UPDATE Parastatika SET einaiDiagrameno = 40 WHERE AA = ?", {saleType});
     EXPECT_EQ(DrawerAmountText(ComputeDrawerTill(*db, day).till()), "12,00 EURO");
 }
 
@@ -92,8 +93,8 @@ TEST_F(DrawerTest, DayOfTheWindowIsTheDateBoxOrToday)
 
 TEST_F(DrawerTest, WindowShowsTheTillOfDateFrom)
 {
-    issue(1, day, 100.50);
-    issue(2, day, 0.50);
+    issue(saleType, day, 100.50);
+    issue(customerReturnType, day, 0.50);
     DateFrom = day;
     sales::DrawerWindow window(messages);
     EXPECT_TRUE(window.load());

@@ -55,12 +55,12 @@ TEST_F(FinderQueryTest, CodeSearchMatchesPrefixesOfItemsInStock)
         {{"5201", "", ""}, V{"A1"}},       // by barcode
         {{"  A", "", ""}, V{"A1", "A10"}}, // trimmed
         {{"", "ΤΕΤΡ", ""}, V{"A1", "A10"}},
-        {{"", "", "0412"}, V{"P7A"}},
-        {{"", "", "041"}, V{"P7A", "P7B"}},
-        {{"P7", "ΕΦΗΜ", "0413"}, V{"P7B"}}, // all boxes joined by "and"
-        {{"ΠΡ%", "", ""}, V{"ΠΡ%1"}},       // % is a literal character
-        {{"Q_", "", ""}, V{"Q_1"}},         // so is _
-        {{"", "O'NEILL", ""}, V{"Q_1"}},    // an apostrophe searches normally
+        {{"", "", "0412"}, V{dailyFirst}},
+        {{"", "", "041"}, V{dailyFirst, dailySecond}},
+        {{"P7", "ΕΦΗΜ", "0413"}, V{dailySecond}}, // all boxes joined by "and"
+        {{"ΠΡ%", "", ""}, V{"ΠΡ%1"}},             // % is a literal character
+        {{"Q_", "", ""}, V{"Q_1"}},               // so is _
+        {{"", "O'NEILL", ""}, V{"Q_1"}},          // an apostrophe searches normally
         {{"Z", "", ""}, V{}},
         {{"R", "", ""}, V{}},
         {{"X", "", ""}, V{}},
@@ -87,14 +87,16 @@ TEST_F(FinderQueryTest, CodeFinderDisplayTextLinesUp)
 // than 15 among themselves by text), read along an index rather than sorted afterwards.
 TEST_F(FinderQueryTest, CodeFinderRowsFollowTheirTextsWithoutASort)
 {
+    // One code under two descriptions and a known code under another one, which the items
+    // window refuses, beside codes that sort apart by case, accent and length.
     db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Perigrafh_teyxoys, Exei_epistraffei, EinaiTyposOrZentara,"
-                " einaiDiagrameno) VALUES (40, '9', 'ΩΜΕΓΑ', '1', 0, 0, 0), (41, 'a2', 'ΑΛΦΑ', '0', 0, 0, 0),"
-                " (42, 'Ά3', 'ΑΛΦΑ', '0', 0, 0, 0), (43, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥΣ', 'Α', '0', 0, 0, 0),"
-                " (44, 'ΑΑΑΑΑΑΑΑΑΑΑΑΑΑ', 'Β', '0', 0, 0, 0), (45, 'ΔΕΚΑΠΕΝΤΕ12345', 'Β', '7', 0, 0, 0),"
-                " (46, 'ΔΕΚΑΠΕΝΤΕ12345', 'Α', '7', 0, 0, 0), (47, 'A1', 'ΑΛΛΟ', '2', 0, 0, 0)");
+                " einaiDiagrameno) VALUES (840, '9', 'ΩΜΕΓΑ', '1', 0, 0, 0), (841, 'a2', 'ΑΛΦΑ', '0', 0, 0, 0),"
+                " (842, 'Ά3', 'ΑΛΦΑ', '0', 0, 0, 0), (843, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥΣ', 'Α', '0', 0, 0, 0),"
+                " (844, 'ΑΑΑΑΑΑΑΑΑΑΑΑΑΑ', 'Β', '0', 0, 0, 0), (845, 'ΔΕΚΑΠΕΝΤΕ12345', 'Β', '7', 0, 0, 0),"
+                " (846, 'ΔΕΚΑΠΕΝΤΕ12345', 'Α', '7', 0, 0, 0), (847, 'A1', 'ΑΛΛΟ', '2', 0, 0, 0)");
     db->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES"
-                " (40, 40, '9', 1), (41, 41, 'a2', 1), (42, 42, 'Ά3', 1), (43, 43, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥΣ', 1),"
-                " (44, 44, 'ΑΑΑΑΑΑΑΑΑΑΑΑΑΑ', 1), (45, 45, 'ΔΕΚΑΠΕΝΤΕ12345', 1)");
+                " (840, 840, '9', 1), (841, 841, 'a2', 1), (842, 842, 'Ά3', 1), (843, 843, 'ΕΝΑΣ_ΠΟΛΥ_ΜΑΚΡΥΣ', 1),"
+                " (844, 844, 'ΑΑΑΑΑΑΑΑΑΑΑΑΑΑ', 1), (845, 845, 'ΔΕΚΑΠΕΝΤΕ12345', 1)");
     for (const CodeSearch& search : {CodeSearch{"", "", ""}, CodeSearch{"", "Α", ""}}) {
         const auto found = SearchItemsByCode(*db, search);
         ASSERT_GE(found.size(), 5u);
@@ -414,7 +416,8 @@ TEST_F(FinderWindowTest, SingleHitTickTakesTheOnlyItemWithoutShowing)
 TEST_F(FinderWindowTest, ListsReadAPageAtATimeInTheOrderOfTheWholeSearch)
 {
     // More items than a page, with codes of several lengths so that the right-aligned code
-    // orders them by length first, and pairs of one description for goods and press.
+    // orders them by length first, and pairs of one description for goods and press, which
+    // the items window refuses (a description belongs to one code).
     const int items = PagedListModel::kDefaultPage * 2 + 50;
     {
         Transaction tx(*db);

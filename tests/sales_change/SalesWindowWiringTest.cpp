@@ -134,7 +134,8 @@ TEST_F(SalesWindowWiring, DrawerButtonShowsTheTillOfTheDateBox)
     {
         StoreBuilder shop(*db);
         for (const auto& [type, date, total] :
-             {std::tuple{1, today, 20.5}, std::tuple{2, today, 5.0}, std::tuple{1, today.addDays(-1), 99.0}}) {
+             {std::tuple{saleType, today, 20.5}, std::tuple{customerReturnType, today, 5.0},
+              std::tuple{saleType, today.addDays(-1), 99.0}}) {
             Sale sale;
             sale.type = type;
             sale.date = date;
@@ -190,10 +191,10 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
         bool stored;
     };
     const Case cases[] = {{MsgResult::No, false}, {MsgResult::Yes, true}};
-    addDocument(50, 1, day, 25.60);
-    addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
-    addLine(201, 50, 12, "B2", "ΣΤΥΛΟ", 1, 24, 1.613, 2.00);
-    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 8 WHERE Kvdikos_eidoys = 'A1'");
+    Sale sale = saleOf(saleType, day, {lineOf("A1", 2), lineOf("B2")});
+    sale.typed = {{sales::box::Number, "12"}};
+    const int64_t document = sell(sale);
+    ASSERT_EQ(stockOf("A1"), 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? "Yes" : "No");
         searchAndPickTheOnlyDocument("03/02/2026");
@@ -215,12 +216,15 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
         EXPECT_EQ(prompted, 0); // no payment dialog in a change
         EXPECT_EQ(printed, 0);
         EXPECT_EQ(value("SELECT count(*) FROM Timologio"), c.stored ? 2 : 1);
-        EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = 50"), c.stored ? 31 : 0);
+        EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), c.stored ? 31 : 0);
         if (c.stored) {
-            EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = 101"), 12);
-            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 50 AND einaiDiagrameno = 1"),
+            const int64_t fresh = value("SELECT AA FROM Timologio WHERE einaiDiagrameno = 0");
+            EXPECT_NE(fresh, document);
+            EXPECT_EQ(value("SELECT Ariumos FROM Timologio WHERE AA = ?", {fresh}), 12);
+            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ? AND einaiDiagrameno = 1",
+                            {document}),
                       2);
-            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = 101"), 2);
+            EXPECT_EQ(value("SELECT count(*) FROM Eidh_timologioy WHERE AA_timologioy = ?", {fresh}), 2);
         }
         EXPECT_EQ(stockOf("A1"), 8); // reversed and moved again by the same quantity
         // Back to a new document, with the headings of a new document.
@@ -237,8 +241,7 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
 // its width, and every column still shows in the grid.
 TEST_F(SalesWindowWiring, ChangeModeKeepsTheWindowWidth)
 {
-    addDocument(50, 1, QDate{2026, 2, 3}, 25.60);
-    addLine(200, 50, 10, "A1", "ΤΕΤΡΑΔΙΟ", 2, 24, 9.516, 23.60);
+    sell(saleOf(saleType, QDate{2026, 2, 3}, {lineOf("A1", 2)}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     const int width = w->frameGeometry().width();
     const auto columnsShow = [this] {
@@ -402,7 +405,7 @@ TEST_F(SalesWindowWiring, TitleFromTheDescriptionFinderThenIssueFillsTheLine)
     type(1, 3, "0413");
     closer.stop();
     EXPECT_EQ(codeFinders, 0);
-    EXPECT_EQ(cell(1, 1), "P7B");
+    EXPECT_EQ(cell(1, 1).toStdString(), dailySecond);
     EXPECT_EQ(cell(1, 0), "1");
     EXPECT_EQ(cell(1, 17), "1,5");
 }
