@@ -4,6 +4,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
 #include "sales/SalesSession.h"
+#include "tests/support/StoreBuilder.h"
 
 #include <QDate>
 
@@ -519,8 +520,15 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
 TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
 {
     set("NaGinetePolhsh", "True");
-    db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, fpa, timh_pvlhshs, Hmeromhnia_Deltioy)"
-                " VALUES (40, 'F6', 'ΧΑΡΤΙ', 3, 4.0, '1800-01-01 00:00:00')");
+    int64_t f6 = 0;
+    {
+        StoreBuilder shop(*db);
+        const int64_t supplier = shop.supplier("ΧΑΡΤΙΚΑ ΑΕ", "333333333");
+        shop.category("ΧΑΡΤΙΚΑ");
+        shop.department(2, "ΧΑΡΤΙΚΑ", 3);
+        shop.purchase({"F6", "ΧΑΡΤΙ", "ΧΑΡΤΙΚΑ", 3, 2, 4.0, 3.0, 6, supplier, "1", QDate(2026, 1, 10), "5206"});
+        f6 = db->scalar("SELECT min(AA) FROM Eidos WHERE Kvdikos = 'F6'")->toInt64();
+    }
     struct Case {
         const char* storedCode; // nullptr: no stock row
         bool stored;
@@ -528,11 +536,12 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
     const Case cases[] = {{"F6 ", true}, {" F6", true}, {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedCode ? c.storedCode : "none");
+        // A stock row whose code has stray blanks, or none: no window stores either.
         db->execute("DELETE FROM Posothta_eidvn WHERE trim(Kvdikos_eidoys) = 'F6'");
         if (c.storedCode)
             db->execute(
-                "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (40, 40, ?, 6)",
-                {c.storedCode});
+                "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (40, ?, ?, 6)",
+                {f6, c.storedCode});
         messages.shown.clear();
         const int64_t a1 = stockOf("A1");
         const int64_t documents = count("SELECT COUNT(*) FROM Timologio");
@@ -576,14 +585,20 @@ TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.change << " " << c.daysAgo);
         db->execute("DELETE FROM Timologio");
-        db->execute("UPDATE Parastatika SET Ariumos = 40 WHERE AA = 3");
         const QDate day = today.addDays(-c.daysAgo);
+        int64_t changed = 0;
         if (c.change) {
-            db->execute("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, einaiDiagrameno,"
-                        " AA_pelath) VALUES (90, 3, 'Γ', 12, ?, 0, 1)",
-                        {regional::toDbText(day)});
+            Sale sale;
+            sale.type = 3;
+            sale.date = day;
+            sale.lines.push_back({"E5", 1, 0, std::nullopt});
+            sale.typed = {{sales::box::Number, "12"}};
+            changed = StoreBuilder(*db).sell(sale);
+        }
+        db->execute("UPDATE Parastatika SET Ariumos = 40 WHERE AA = 3");
+        if (c.change) {
             ChangeMode = true;
-            DocumentToChange = 90;
+            DocumentToChange = int32_t(changed);
             messages.answers = {MsgResult::Yes};
         }
         chooseType(3);
