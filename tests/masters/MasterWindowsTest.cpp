@@ -7,6 +7,7 @@
 #include "common/StoreSettings.h"
 #include "masters/MasterWindows.h"
 #include "platform/Settings.h"
+#include "tests/support/StoreBuilder.h"
 #include "widgets/WindowHelpers.h"
 
 #include <QApplication>
@@ -539,7 +540,8 @@ TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
     // Deletion serials are written as plain numbers into the unique code, where the live
     // departments hold their ids: start the serials clear of them.
     db().execute("UPDATE aa_auto SET AA_sbhmeno = 100");
-    // A deleted item row still holds department 7.
+    // A deleted item row still holds department 7: alone, without the live catalogue row the
+    // items window keeps beside every deleted purchase.
     db().execute("INSERT INTO Eidos (einaiDiagrameno, AA, Kvdikos, Kathgoria_tameiakhs) VALUES (55, 1, 'X', 7)");
     settings::save("Zentara", "Stoixeia", "Kathgoria", "4");
     // Listed by number: 4 (the press department), 7 (used by an item), 9.
@@ -615,6 +617,7 @@ TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSet
     EXPECT_EQ(value("SELECT Eisagei_sthn_apouhkh FROM Parastatika").toInt64(), -1);
 
     const int64_t id = value("SELECT AA FROM Parastatika").toInt64();
+    // A retired document alone: a change of it would leave its live replacement of the type beside it.
     db().execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy) VALUES (9, 1, ?)", {Value(id)});
     doubleClickEntry(*w, 0);
     messages_.shown.clear();
@@ -656,9 +659,29 @@ TEST_F(MastersTest, CustomerCodeIsItsIdAndACustomerInUseIsNotDeleted)
     clickEntry(*w, 0);
     EXPECT_EQ(box(*w, 0)->text(), "57");
 
-    // ΑΛΦΑ is the retail customer; ΒΗΤΑ is named on a replaced document.
+    // ΑΛΦΑ is the retail customer; ΒΗΤΑ is named on a document changed over to ΓΑΜΜΑ since.
+    {
+        StoreBuilder shop(db());
+        const auto customer = [this](const char* name) {
+            return value("SELECT AA FROM Pelatologio WHERE Epvnymia = ?", {Value(std::string(name))}).toInt64();
+        };
+        const int64_t supplier = shop.supplier("ΧΑΡΤΙΚΑ ΑΕ", "999999999");
+        shop.category("ΧΑΡΤΙΚΑ");
+        shop.department(1, "ΓΕΝΙΚΟ", 3);
+        shop.purchase({"A1", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", 3, 1, 2.0, 1.0, 5, supplier, "1", QDate(2026, 12, 1), "5201"});
+        shop.tillSettings(shop.documentType("ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "Α", DocumentKind::Sale), customer("ΑΛΦΑ"));
+        Sale sale;
+        sale.type = value("SELECT AA FROM Parastatika").toInt64();
+        sale.date = QDate(2026, 12, 2);
+        sale.lines.push_back({"A1", 1, 0, std::nullopt});
+        sale.customer = customer("ΒΗΤΑ");
+        Sale change;
+        change.lines = sale.lines;
+        change.replaces = shop.sell(sale);
+        change.customer = customer("ΓΑΜΜΑ");
+        shop.sell(change);
+    }
     settings::save("Zentara", "Stoixeia", "PelathsLianikhs", "57");
-    db().execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_pelath) VALUES (1, 1, 58)");
     for (int row : {0, 1}) {
         messages_.shown.clear();
         doubleClickEntry(*w, row);
@@ -725,6 +748,8 @@ TEST_F(MastersTest, SupplierWithLedgerOrItemRowsIsNotDeleted)
     }
     const int64_t a = value("SELECT AA FROM Promhueytes WHERE epvnymia = 'Α'").toInt64();
     const int64_t b = value("SELECT AA FROM Promhueytes WHERE epvnymia = 'Β'").toInt64();
+    // A deleted ledger row and a deleted item row alone: the product deletes neither without
+    // leaving a live row of the supplier beside it.
     db().execute("INSERT INTO kinhshs_promhueytvn (einaisbhmeno, AA, aa_promhueyth) VALUES (3, 1, ?)", {Value(a)});
     db().execute("INSERT INTO Eidos (einaiDiagrameno, AA, Kvdikos, aa_promhueyth) VALUES (4, 1, 'Χ', ?)", {Value(b)});
     for (int row : {0, 1}) {
