@@ -27,7 +27,7 @@ struct PressItem {
     double price;
     int received;
     int difference; // ΔΦ
-    int stock;      // -1: no stock row
+    int stock;      // what is left of it; -1: no stock row
     bool returned = false;
 };
 
@@ -63,6 +63,10 @@ protected:
         daily2 = receive({"977110048412", "0123-05032005-2", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 2", 1.5, 10, 0, 5});
         sunday = receive({"977111048411", "0124-05032005-1", "ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ", "ΕΝΘΕΤΟ", 3.0, 8, 0, -1});
         quoted = receive({"977200048411", "0200-05032005-1", "Ο'ΤΙΤΛΟΣ", "ΑΠΟ", 2.0, 4, 0, 4});
+        // What the stock of the first two lacks went on one sale.
+        shop.sell(
+            {.date = today().date(),
+             .lines = {{"977110048411", 20 + 2 - 7, 0, std::nullopt}, {"977110048412", 10 - 5, 0, std::nullopt}}});
         deliveryNote = count("SELECT AA_parastatikoy FROM Eidh_parastatikoy WHERE AA_eidoys = ?", {daily1});
         // The counters of a store that has received and returned press for a while.
         db->execute("UPDATE aa_auto SET Parastatiko_paralabhs = 10, Eidh_parastatikoy = 100, K_promhueytes = 50,"
@@ -70,8 +74,8 @@ protected:
     }
     void TearDown() override { SetMinuteClock({}); }
 
-    // The item received on the delivery note as the receipt window adds it, the copies its stock
-    // lacks sold on a till, its copies returned when it is returned; returns the item's AA.
+    // The item received on the delivery note as the receipt window adds it, its copies returned
+    // when it is returned; returns the item's AA. Its stock is the copies received, or none.
     int64_t receive(const PressItem& it)
     {
         StoreBuilder shop(*db);
@@ -82,9 +86,6 @@ protected:
                                {{it.issueCode, it.issueDescription, it.price, it.received, it.difference}}});
         EXPECT_EQ(codes.at(0), it.code);
         const int64_t aa = count("SELECT AA FROM Eidos WHERE Kvdikos = ? AND einaiDiagrameno = 0", {it.code});
-        const int sold = it.received + it.difference - it.stock;
-        if (it.stock >= 0 && sold > 0)
-            shop.sell({.date = today().date(), .lines = {{it.code, sold, 0, std::nullopt}}});
         if (it.stock < 0) // a stock row lost, which the receipt window's repair puts back
             db->execute("DELETE FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?", {it.code});
         if (it.returned)
