@@ -301,6 +301,33 @@ private:
     QWidget* window_;
 };
 
+class Unminimise : public QObject {
+public:
+    explicit Unminimise(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(QStringLiteral("kiostraComeBackWhenMinimised"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Restored once the minimise has been taken in, not inside the state change itself.
+        if (watched == window_ && event->type() == QEvent::WindowStateChange && window_->isMinimized())
+            QTimer::singleShot(0, this, [this] {
+                if (!window_->isMinimized())
+                    return;
+                window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+                window_->raise();
+                window_->activateWindow();
+            });
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 TypingFilter* typingFilter(QLineEdit* box)
 {
     auto* f = box->findChild<TypingFilter*>(QStringLiteral("kiostraTypingFilter"), Qt::FindDirectChildrenOnly);
@@ -348,6 +375,13 @@ void KeepSizeWhenShown(QWidget* window)
         window->setFixedSize(window->size());
     else
         new KeepSizeOnShow(window);
+}
+
+void ComeBackWhenMinimised(QWidget* window)
+{
+    if (window &&
+        !window->findChild<Unminimise*>(QStringLiteral("kiostraComeBackWhenMinimised"), Qt::FindDirectChildrenOnly))
+        new Unminimise(window);
 }
 
 void SetUpControls(QWidget* window)

@@ -27,6 +27,10 @@ void FillWorkArea(QWidget* window);
 // The window keeps the size its layout gives it when it is first shown: a window with a fixed
 // border, which a window manager then offers neither resizing nor maximise.
 void KeepSizeWhenShown(QWidget* window);
+// A window without a minimise box comes straight back when it is minimised all the same: some
+// window managers (openbox) offer minimise to every window, whatever the window asks for, and
+// a minimised window with no task bar entry leaves the user nothing to return to.
+void ComeBackWhenMinimised(QWidget* window);
 // What the controls of every window do, set up once per window (buttons added later are set up
 // when the window is shown):
 // - Enter on a focused push button presses it, as Space does. No button becomes a dialog's

@@ -651,6 +651,61 @@ TEST_P(WindowFit, FixedSizeWindowsAreNotMaximisedByTheWindowManager)
     EXPECT_TRUE(answered) << actions.toStdString();
 }
 
+// The state the window manager keeps for the window (WM_STATE: Normal or Iconic).
+QString windowManagerState(const QWidget& w)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(w.winId()), "WM_STATE"});
+    if (!xprop.waitForFinished(2000))
+        return {};
+    return QString::fromLatin1(xprop.readAllStandardOutput());
+}
+
+// Counts the times the window was minimised.
+class MinimiseCount : public QObject {
+public:
+    explicit MinimiseCount(QWidget& w) : window_(w) { w.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == &window_ && e->type() == QEvent::WindowStateChange && window_.isMinimized())
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// A window manager that offers minimise to every window (openbox does, whatever the window
+// asks for) minimises the login as its title-bar button asks: the login comes back, for before
+// it nothing is on the screen to return to it from.
+using LoginUnderAWindowManager = WindowShop;
+TEST_F(LoginUnderAWindowManager, ComesBackWhenMinimised)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "the window manager's minimise needs a real X server, xdotool and xprop";
+    shell::LoginWindow login(messages);
+    MinimiseCount minimised(login);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowManagerState(login).contains("Normal"); }, 3000));
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowminimize", QString::number(login.winId())}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return minimised.count > 0; }, 3000)) << "the window manager did not minimise";
+    QString state;
+    const bool back = QTest::qWaitFor(
+        [&] {
+            state = windowManagerState(login);
+            return !login.isMinimized() && state.contains("Normal");
+        },
+        3000);
+    EXPECT_TRUE(back) << state.toStdString();
+    EXPECT_TRUE(login.isVisible());
+}
+
 TEST_P(WindowFit, FocusedButtonAnswersEnterAndSpace)
 {
     window->activateWindow();
