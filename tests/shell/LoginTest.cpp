@@ -15,7 +15,8 @@
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <vector>
 
 namespace kiostra::test {
 namespace {
@@ -301,22 +302,33 @@ TEST_F(LoginTest, AdministratorNameWaitsLikeAnyOther)
     EXPECT_EQ(later->failures(), 0);
 }
 
-// A name nobody has answers no sooner than a known name with a wrong password.
+// A name nobody has answers no sooner than a known name with a wrong password: it costs the
+// same hashing work. The work is the CPU time of this thread, which a busy machine stretches far
+// less than the wall clock; the runs are taken in turns and their medians compared.
 TEST_F(LoginTest, UnknownNameTakesAsLongAsAKnownOne)
 {
     addUser(*users, "ABC", "PASS1", {}, HashCost::Interactive);
-    const auto timed = [&](const char* name, double& best) {
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_FALSE(findUser(*users, name, "WRONG"));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     };
-    // Taken in turns, best of five: a busy machine slows both names alike.
-    double known = 1e9, unknown = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        timed("ABC", known);
-        timed("NOBODY", unknown);
+    const auto work = [&](const char* name) {
+        const double t0 = cpuSeconds();
+        EXPECT_FALSE(findUser(*users, name, "WRONG"));
+        return cpuSeconds() - t0;
+    };
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> known, unknown;
+    for (int i = 0; i < 7; ++i) {
+        known.push_back(work("ABC"));
+        unknown.push_back(work("NOBODY"));
     }
-    EXPECT_GT(unknown, known * 0.5) << "known " << known << " s, unknown " << unknown << " s";
+    EXPECT_GT(median(unknown), median(known) * 0.5)
+        << "known " << median(known) << " s, unknown " << median(unknown) << " s of CPU";
 }
 
 // The users file and the settings holding the credential key are readable by their owner only.
