@@ -60,6 +60,8 @@ private:
         refillList();
     }
 
+    int firstBox() const override { return box::Code; }
+
     void clearForm() override
     {
         for (int i = 0; i < box::Count; ++i)

@@ -237,6 +237,7 @@ void MasterFileWindow::showEvent(QShowEvent* event)
     if (!sizeFixed_) {
         sizeFixed_ = true;
         setFixedSize(size());
+        focusBox(firstBox());
     }
 }
 

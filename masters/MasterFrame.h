@@ -92,6 +92,8 @@ protected:
     void afterSuccess(Outcome outcome); // Done: the window's clear
 
     virtual void clearForm() = 0;
+    // The box the focus goes to when the window opens: the first one to type in.
+    virtual int firstBox() const { return 1; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

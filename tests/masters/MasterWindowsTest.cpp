@@ -41,6 +41,7 @@ struct WindowCase {
     const char* duplicate;    // the window's message for a duplicate insert
     const char* counterName;  // id counter of the table
     bool reinsertAfterDelete; // the same entry is accepted again after a delete
+    int firstBox;             // where the focus is when the window opens
 };
 
 std::vector<WindowCase> windowCases()
@@ -54,7 +55,8 @@ std::vector<WindowCase> windowCases()
          {{"kvdikos", Overwrite::Serial}, {"perigrafh", Overwrite::Serial}, {"Shra", Overwrite::Serial}},
          "Εχει καταχωρηθεί παραστατικό με όμοια στοιχεία\rΠροσέξετε το κωδικό ή την περιγραφή",
          "parastatika",
-         true},
+         true,
+         0},
         {"Categories",
          [](const WindowContext& c, Messages& m) { return masters::makeProductCategoriesWindow(c, m); },
          {{0, "12"}, {1, "ΒΙΒΛΙΑ"}},
@@ -63,7 +65,8 @@ std::vector<WindowCase> windowCases()
          {{"kvdikos", Overwrite::SecondSerial}, {"Perigrafh", Overwrite::Unchanged}},
          "Εχει καταχωρηθεί κατηγορία με όμοια στοιχεία\rΠροσέξετε  τη  περιγραφή",
          "Ekdotes",
-         false},
+         false,
+         1},
         {"Departments",
          [](const WindowContext& c, Messages& m) { return masters::makeDepartmentsWindow(c, m); },
          {{1, "ΠΕΡΙΟΔΙΚΑ"}, {2, "5"}},
@@ -72,7 +75,8 @@ std::vector<WindowCase> windowCases()
          {{"kvdikos", Overwrite::SecondSerial}, {"perigrafh", Overwrite::SecondSerial}},
          "Υπάρχουν όμοια στοιχεία\rΠροσέξετε το κωδικό,την περιγραφή ή τη κατηγορία της μηχανής",
          "kathgories_eidvn",
-         true},
+         true,
+         1},
         {"Suppliers",
          [](const WindowContext& c, Messages& m) { return masters::makeSuppliersWindow(c, m); },
          {{1, "ΑΡΓΟΣ ΑΕ"}, {3, "ΛΕΩΦ. ΚΗΦΙΣΟΥ 1"}, {8, "094000000"}},
@@ -83,7 +87,8 @@ std::vector<WindowCase> windowCases()
           {"AFM", Overwrite::SemicolonSerial}},
          "Ο προμηθευτήw υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ",
          "Promhueytes",
-         true},
+         true,
+         1},
         {"Customers",
          [](const WindowContext& c, Messages& m) { return masters::makeCustomersWindow(c, m); },
          {{1, "ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {3, "ΕΡΜΟΥ 5"}, {6, "012345678"}},
@@ -92,7 +97,8 @@ std::vector<WindowCase> windowCases()
          {{"Epvnymia", Overwrite::SemicolonSerial}, {"AFM", Overwrite::SemicolonSerial}},
          "Ο πελάτης υπάρχει ήδη καταχωρημένος\rΕλέγξετε Κωδικό, επωνυμία και ΑΦΜ",
          "pelatologio",
-         true},
+         true,
+         1},
     };
 }
 
@@ -281,6 +287,16 @@ TEST_P(MasterWindowsTest, CancelAtTheDeleteQuestionChangesNothing)
     EXPECT_EQ(counter("AA_sbhmeno"), serials);
     EXPECT_EQ(value(std::string("SELECT ") + c.mark + " FROM " + c.table).toInt64(), 0);
     EXPECT_EQ(dbList(*w)->count(), 1);
+}
+
+// Typing at once goes into the first box, not into the list beside it.
+TEST_P(MasterWindowsTest, OpensWithTheFocusInTheFirstBox)
+{
+    auto w = open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(QApplication::focusWidget(), box(*w, GetParam().firstBox))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 }
 
 TEST_P(MasterWindowsTest, F12HidesAndEnterMovesToTheNextControl)
