@@ -32,6 +32,8 @@ struct CatalogueItemRow {
     double price = 0; // timh_pvlhshs
 };
 
+// Characters of an entry of the item list: code, blank, barcode, blank, description.
+inline constexpr int kItemListTextLength = 15 + 1 + 15 + 1 + 25;
 std::string ItemListText(std::string code, std::string barcode, std::string description);
 
 // Live catalogue rows of other goods that have a stock row, one per distinct row of the

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -44,7 +45,7 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
         // The width is the window's, whatever the store's lists hold: a longer entry is cut in
         // the box and shows whole in the opened list.
         combo_[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo_[i]->setMinimumContentsLength(12);
+        combo_[i]->setMinimumContentsLength(9);
     }
     inactive_ = new QCheckBox("ΔΕΝ είναι ενεργό", this);
     inactive_->setObjectName("Check2_0");
@@ -84,6 +85,9 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
     text_[changeBox::CodeSearch]->setMaxLength(15);
     text_[changeBox::CodeSearch]->setAlignment(Qt::AlignRight);
     text_[changeBox::DescriptionSearch]->setMaxLength(25);
+    // An entry whole, without scrolling sideways, beside the scroll bar of a long list.
+    list_->setMinimumWidth(QFontMetrics(list_->font()).horizontalAdvance(QString(kItemListTextLength, u'Ω')) +
+                           2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width() + 8);
     auto* left = new QVBoxLayout;
     left->addWidget(search);
     left->addWidget(new QLabel("Αρχείο ειδών"));
@@ -108,9 +112,9 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
     kg->addWidget(button(changeCmd::Category, "&3.Mεταβολή"), 2, 1);
 
     QGroupBox* activeFrame = frame("Frame2_2", "Ενεργό - Ανενεργό είδος");
-    auto* ag = new QHBoxLayout(activeFrame);
-    ag->addWidget(inactive_);
-    ag->addWidget(button(changeCmd::ActiveFlag, "&4.Mεταβολή"));
+    auto* ag = new QGridLayout(activeFrame);
+    ag->addWidget(inactive_, 0, 0, 1, 2);
+    ag->addWidget(button(changeCmd::ActiveFlag, "&4.Mεταβολή"), 1, 1);
 
     QGroupBox* barcodeFrame = frame("Frame3_0", "Αλλαγή BarCode");
     auto* bg = new QGridLayout(barcodeFrame);
@@ -152,20 +156,29 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
                   changeBox::Stock, changeBox::OldPrice})
         text_[i]->setReadOnly(true);
 
-    auto* right = new QGridLayout;
-    right->addWidget(codeFrame, 0, 0, 1, 2);
-    right->addWidget(categoryFrame, 1, 0);
-    right->addWidget(activeFrame, 1, 1);
-    right->addWidget(barcodeFrame, 2, 0);
-    right->addWidget(departmentFrame, 2, 1);
-    right->addWidget(stockFrame, 3, 0);
-    right->addWidget(priceFrame, 3, 1);
+    // Under the code frame two columns: the frames with short labels, and those with the
+    // lists, whose longer labels and entries take the wider column. Each is only as wide as
+    // its frames, so the item list keeps the room for an entry whole.
+    auto* shortLabels = new QVBoxLayout;
+    for (QGroupBox* f : {barcodeFrame, stockFrame, priceFrame})
+        shortLabels->addWidget(f);
+    shortLabels->addStretch();
+    auto* withLists = new QVBoxLayout;
+    for (QGroupBox* f : {categoryFrame, departmentFrame, activeFrame})
+        withLists->addWidget(f);
+    withLists->addStretch();
     QPushButton* exit = button(changeCmd::Exit, "F12 Εξοδος  ");
-    right->addWidget(exit, 4, 1, Qt::AlignRight);
+    withLists->addWidget(exit, 0, Qt::AlignRight);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(shortLabels);
+    columns->addLayout(withLists);
+    auto* right = new QVBoxLayout;
+    right->addWidget(codeFrame);
+    right->addLayout(columns, 1);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 1);
+    layout->addLayout(left);
+    layout->addLayout(right);
 
     SetUpperCase(text_[changeBox::CodeSearch]);
     SetUpperCase(text_[changeBox::NewCode]);

@@ -311,9 +311,8 @@ std::vector<WindowCase> windowCases()
                             " fpa_kathgorias_text, tmhma_mhxanhs) VALUES (3, '3', 'ΕΦΗΜΕΡΙΔΕΣ ΠΕΡΙΟΔ', 3, '18', 3)");
              return std::make_unique<items::CodeChangeWindow>(s.messages);
          }},
-        {"CodeChangeAfterSearch",
-         [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
-         {},
+        {"CodeChangeAfterSearch", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
+         wholeLines("DBList1_0"),
          [](WindowShop&, QWidget& w) {
              auto* search = w.findChild<QLineEdit*>("Text1_1");
              search->setText(QString::fromUtf8("Τ"));
