@@ -404,6 +404,35 @@ void ItemsWindow::build()
     for (const auto& [name, buddy] : buddies)
         findChild<QLabel*>(name)->setBuddy(buddy);
 
+    // Enter (a Tab) walks the entry of a line row by row, as the screen shows it: the lists of
+    // the entry were made before its boxes and came first, and the document's picture buttons
+    // took the Enter after the document number (where a second Enter pressed them, and stayed).
+    // The buttons stay within reach of Tab after the entry.
+    QWidget* const entryOrder[] = {combo1_[combo::Supplier],
+                                   text1_[box::DocumentDate],
+                                   text1_[box::DocumentNumber],
+                                   text1_[box::Code],
+                                   text1_[box::Barcode],
+                                   text1_[box::NetworkBarcode],
+                                   text1_[box::ProfitPercent],
+                                   text1_[box::Description],
+                                   combo2_,
+                                   combo1_[combo::Vat],
+                                   text1_[box::Pieces],
+                                   text1_[box::UnitValue],
+                                   text1_[box::DiscountPercent],
+                                   text1_[box::DiscountValue],
+                                   text1_[box::RetailPrice],
+                                   text1_[box::LineValue],
+                                   combo1_[combo::Department],
+                                   check1_[tick::WatchMinimum],
+                                   text1_[box::Minimum],
+                                   command_[cmd::CheckDocument],
+                                   command_[cmd::ChangeCodes],
+                                   command_[cmd::ProfitFromRetailPrice]};
+    for (size_t i = 1; i < std::size(entryOrder); ++i)
+        setTabOrder(entryOrder[i - 1], entryOrder[i]);
+
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1_0");
     connect(timer_, &QTimer::timeout, this, &ItemsWindow::searchTick);

@@ -82,6 +82,31 @@ TEST_F(ItemsWindowTest, LoadsWithItsListsAndDefaults)
     EXPECT_TRUE(box(14)->isHidden());
 }
 
+// A purchase line is typed from the keyboard: Enter walks the entry in the order of the screen,
+// row by row, through the lists of the entry too.
+TEST_F(ItemsWindowTest, EnterWalksTheEntryInTheOrderOfTheScreen)
+{
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QStringList order = {"Combo1_2", "Text1_9",  "Text1_8",  "Text1_2",  "Text1_16", "Text1_17", "Text1_20",
+                         "Text1_4",  "Combo2_0", "Combo1_0", "Text1_7",  "Text1_18", "Text1_19", "Text1_5",
+                         "Text1_6",  "Text1_15", "Combo1_1", "Check1_1", "Text1_13"};
+    combo("Combo1_2")->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    // The date is typed only where the user may change it (leaving the search reset the entry).
+    if (!box(9)->isEnabled())
+        order.removeOne("Text1_9");
+    QStringList walked;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        walked << (focus ? focus->objectName() : QString("nothing"));
+        if (focus)
+            QTest::keyClick(focus, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(walked.join(' ').toStdString(), order.join(' ').toStdString());
+}
+
 TEST_F(ItemsWindowTest, TypedDateIsFilteredThenFormatted)
 {
     box(9)->clear();
