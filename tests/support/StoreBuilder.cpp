@@ -145,6 +145,14 @@ void StoreBuilder::category(const std::string& description)
         refused("category " + description);
 }
 
+void StoreBuilder::retireCategory(const std::string& description)
+{
+    messages_.answers.push_back(MsgResult::Ok);
+    if (masters::DeleteCategory(db_, lastId(db_, "Kathgories_proiontvn", "Perigrafh", description), messages_) !=
+        Outcome::Done)
+        refused("deletion of category " + description);
+}
+
 void StoreBuilder::department(int number, const std::string& description, int vatCode)
 {
     masters::DepartmentEntry e;

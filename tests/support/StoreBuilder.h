@@ -117,6 +117,8 @@ public:
     // The suppliers window's delete, confirmed; it refuses a supplier with items or movements.
     void retireSupplier(int64_t id);
     void category(const std::string& description);
+    // The categories window's delete of the category, confirmed.
+    void retireCategory(const std::string& description);
     void department(int number, const std::string& description, int vatCode);
     // The store settings a till reads: its document type and retail customer, no register,
     // no sale without stock.
