@@ -215,11 +215,13 @@ class ReportDataTest : public SalesReportsTest {};
 
 TEST_F(ReportDataTest, LinesAreGroupedAndOrderedAsTheEngineDoes)
 {
-    // An item row without a category and one whose category differs from another only in case.
+    // Rows written directly: lines whose texts, pieces and values differ from their item row's in
+    // ways no till stores (case, accents, NULLs), on an item row without a category and one
+    // whose category differs from another only in case.
     db_->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy) VALUES (5, 'N5', 'ΧΩΡΙΣ',"
                  " '1800-01-01 00:00:00')");
     catalogueItem(6, "D4", "ΓΟΜΑ", "χαρτικα", 3, 0.5, 0.2, 1);
-    document(20, 1, "2026-12-01", 0, "ΜΑΡΙΑ");
+    document(20, saleType_, "2026-12-01", 0, "ΜΑΡΙΑ");
     line(20, 20, 1, "A1", "μολυβι", 2, 3.00);  // the same description in small letters
     line(21, 20, 1, "A1", "Μολύβι", 2, 3.00);  // another one: the accent counts
     line(22, 20, 1, "A1", "ΜΟΛΥΒΙ", 2, 3.00);  // alike the first line of document 1: one group
@@ -233,7 +235,7 @@ TEST_F(ReportDataTest, LinesAreGroupedAndOrderedAsTheEngineDoes)
     db_->execute("INSERT INTO Eidh_timologioy (AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh, Posothta, ajiaSeEyro)"
                  " VALUES (30, 20, 3, 'C3', 'ΜΠΑΛΑ', NULL, NULL)");
     line(33, 20, 3, "C3", "ΜΠΑΛΑ", 1, -2.00); // a negative value still comes after NULL
-    document(21, 2, "2026-12-03", 0, "ΜΑΡΙΑ");
+    document(21, customerReturnType_, "2026-12-03", 0, "ΜΑΡΙΑ");
     line(31, 21, 6, "D4", "γομα", 1, 0.50);
     line(32, 21, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
 

@@ -1,5 +1,6 @@
 #include "tests/salesreports/SalesReportsFixture.h"
 
+#include "common/Counters.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
 #include "reports/ReportPreviewWindow.h"
@@ -13,12 +14,15 @@ void SalesReportsTest::SetUp()
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     StoreDatabaseFile = "\\0001.mdb";
     db_ = Database::open(install_->programDir() / "0001.mdb");
-    db_->execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES (1, '1', 'ΧΑΡΤΙΚΑ'),"
-                 " (2, '2', 'ΠΑΙΧΝΙΔΙΑ'), (3, '3', 'ΤΥΠΟΣ')");
-    db_->execute("INSERT INTO Kathgories_proiontvn (einaiDiagrameno, AA, kvdikos, Perigrafh) VALUES (8, 4, '8', '8')");
-    db_->execute("INSERT INTO Parastatika (einaiDiagrameno, AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh,"
-                 " DenMetexeiStoTameio) VALUES (0, 1, 'ΑΠ', 'ΑΠΟΔΕΙΞΗ', 0, 0), (0, 2, 'ΕΠ', 'ΕΠΙΣΤΡΟΦΗ', -1, 0),"
-                 " (0, 3, 'ΕΠΡ', 'ΕΠΙΣΤΡΟΦΗ ΠΡΟΜΗΘΕΥΤΗ', 0, -1), (9, 4, '9', '9', 0, 0)");
+    shop_ = std::make_unique<StoreBuilder>(*db_);
+    for (const char* category : {"ΧΑΡΤΙΚΑ", "ΠΑΙΧΝΙΔΙΑ", "ΤΥΠΟΣ", "8"})
+        shop_->category(category);
+    shop_->retireCategory("8");
+    saleType_ = shop_->documentType("ΑΠΟΔΕΙΞΗ", "ΑΠ", DocumentKind::Sale);
+    customerReturnType_ = shop_->documentType("ΕΠΙΣΤΡΟΦΗ", "ΕΠ", DocumentKind::CustomerReturn);
+    supplierReturnType_ = shop_->documentType("ΕΠΙΣΤΡΟΦΗ ΠΡΟΜΗΘΕΥΤΗ", "ΕΠΡ", DocumentKind::SupplierReturn);
+    deletedType_ = shop_->documentType("9", "9", DocumentKind::Sale);
+    shop_->tillSettings(saleType_, shop_->customer("ΛΙΑΝΙΚΗ", "1"));
 
     catalogueItem(1, "A1", "ΜΟΛΥΒΙ", "ΧΑΡΤΙΚΑ", 3, 1.50, 0.80, 7);
     catalogueItem(2, "B2", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", 3, 2.00, 1.00, -2);
@@ -28,45 +32,62 @@ void SalesReportsTest::SetUp()
                  " EinaiTyposOrZentara, KATHGORIA_PROIONTOS) VALUES (4, 'P1', 'ΕΦΗΜΕΡΙΔΑ', 6, 1.2, 10,"
                  " '2026-12-01 00:00:00', -1, 'ΤΥΠΟΣ')");
     db_->execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (4, 4, 'P1', 5)");
+    // Sold once, its item row gone since.
+    catalogueItem(90, "X9", "ΧΩΡΙΣ ΕΙΔΟΣ", "ΧΑΡΤΙΚΑ", 3, 5.00, 1.00, 1);
     purchase(11, "A1", "ΜΟΛΥΒΙ", "ΧΑΡΤΙΚΑ", "2026-12-01", 10, 0.80, 1.50, 3);
     purchase(12, "B2", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", "2026-12-02", 5, 1.00, 2.00, 3);
     purchase(13, "C3", "ΜΠΑΛΑ", "ΠΑΙΧΝΙΔΙΑ", "2026-12-01", 3, 6.00, 10.00, 6);
     purchase(14, "A1", "ΜΟΛΥΒΙ", "ΧΑΡΤΙΚΑ", "2026-12-02", 4, 0.80, 1.50, 3, 5);
     purchase(15, "B2", "ΤΕΤΡΑΔΙΟ", "ΧΑΡΤΙΚΑ", "2026-12-03", 2, 1.00, 2.00, 3, 0, true);
 
-    document(1, 1, "2026-12-01", 13.00, "ΜΑΡΙΑ");
-    line(1, 1, 1, "A1", "ΜΟΛΥΒΙ", 2, 3.00);
-    line(2, 1, 3, "C3", "ΜΠΑΛΑ", 1, 10.00);
-    document(2, 1, "2026-12-01", 2.00, "ΓΙΑΝΝΗΣ", 2); // by card
-    line(3, 2, 2, "B2", "ΤΕΤΡΑΔΙΟ", 1, 2.00);
-    document(3, 1, "2026-12-02", 7.70, "ΜΑΡΙΑ");
-    line(4, 3, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
-    line(5, 3, 4, "P1", "ΕΦΗΜΕΡΙΔΑ", 1, 1.20);
-    line(6, 3, 0, "X9", "ΧΩΡΙΣ ΕΙΔΟΣ", 1, 5.00); // no item row
-    document(4, 2, "2026-12-02", 1.50, "ΜΑΡΙΑ"); // customer return
-    line(7, 4, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
-    document(5, 3, "2026-12-03", 4.00, "ΓΙΑΝΝΗΣ"); // supplier return
-    line(8, 5, 2, "B2", "ΤΕΤΡΑΔΙΟ", 2, 4.00);
-    document(6, 1, "2026-12-02", 7.50, "ΜΑΡΙΑ", 0, 7); // deleted
-    line(9, 6, 1, "A1", "ΜΟΛΥΒΙ", 5, 7.50);
-    document(7, 4, "2026-12-02", 10.00, "ΜΑΡΙΑ"); // of a deleted type
-    line(10, 7, 3, "C3", "ΜΠΑΛΑ", 1, 10.00);
-    document(8, 1, "2026-12-02", 2.00, "ΓΙΑΝΝΗΣ");
-    line(11, 8, 1, "A1", "ΜΟΛΥΒΙ", 3, 4.50, 1); // replaced line
-    line(12, 8, 2, "B2", "ΤΕΤΡΑΔΙΟ", 1, 2.00);
-    document(9, 1, "2026-12-04", 1.50, "ΜΑΡΙΑ"); // after the period
-    line(13, 9, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
+    // The stock the till sells from; the fixture's own figures are set after the documents.
+    for (const char* code : {"A1", "B2", "C3", "P1"})
+        shop_->changeStock(code, 100);
+    sell(saleType_, {2026, 12, 1}, {sold("A1", 2), sold("C3")}, "ΜΑΡΙΑ");
+    sell(saleType_, {2026, 12, 1}, {sold("B2")}, "ΓΙΑΝΝΗΣ", 2); // by card
+    // Five pieces, changed into one piece, a newspaper and the item whose row is gone.
+    const int64_t changed = sell(saleType_, {2026, 12, 2}, {sold("A1", 5)}, "ΜΑΡΙΑ");
+    sell(saleType_, {2026, 12, 2}, {sold("A1"), sold("P1"), sold("X9")}, "ΜΑΡΙΑ", 0, changed);
+    sell(customerReturnType_, {2026, 12, 2}, {sold("A1")}, "ΜΑΡΙΑ");
+    sell(supplierReturnType_, {2026, 12, 3}, {sold("B2", 2)}, "ΓΙΑΝΝΗΣ");
+    sell(deletedType_, {2026, 12, 2}, {sold("C3")}, "ΜΑΡΙΑ");
+    const int64_t replacedLine = sell(saleType_, {2026, 12, 2}, {sold("B2")}, "ΓΙΑΝΝΗΣ");
+    sell(saleType_, {2026, 12, 4}, {sold("A1")}, "ΜΑΡΙΑ"); // after the period
+
+    // What no till or window leaves, as an older session left it: a type deleted while a
+    // document carries it, an item row removed, a deleted line on a live document (a change
+    // retires the whole document), and stock apart from the documents.
+    db_->execute("UPDATE Parastatika SET einaiDiagrameno = 9 WHERE AA = ?", {deletedType_});
+    db_->execute("DELETE FROM Eidos WHERE Kvdikos = 'X9'");
+    db_->execute("DELETE FROM Posothta_eidvn WHERE Kvdikos_eidoys = 'X9'");
+    line(NextCounterValue(*db_, "Eidh_timologioy"), replacedLine, 1, "A1", "ΜΟΛΥΒΙ", 3, 4.50, 1);
+    for (const auto& [code, pieces] : {std::pair{"A1", 7}, {"B2", -2}, {"C3", 3}, {"P1", 5}})
+        shop_->changeStock(code, pieces);
 }
 
 void SalesReportsTest::TearDown()
 {
     window_.reset();
+    shop_.reset();
     db_.reset();
     resetSharedState();
     install_.reset();
 }
 
-void SalesReportsTest::document(int aa, int type, const char* date, double total, const char* user, int payment,
+int64_t SalesReportsTest::sell(int64_t type, const QDate& date, const std::vector<SaleLine>& lines, const char* user,
+                               int payment, int64_t replaces)
+{
+    Sale sale;
+    sale.type = type;
+    sale.date = date;
+    sale.lines = lines;
+    sale.user = user;
+    sale.payment = payment;
+    sale.replaces = replaces;
+    return shop_->sell(sale);
+}
+
+void SalesReportsTest::document(int aa, int64_t type, const char* date, double total, const char* user, int payment,
                                 int deleted)
 {
     db_->execute("INSERT INTO Timologio (einaiDiagrameno, AA, AA_eisoys_parastatikoy, Hmeromhnia, Synolikh_ajia,"
@@ -74,7 +95,7 @@ void SalesReportsTest::document(int aa, int type, const char* date, double total
                  {deleted, aa, type, std::string(date) + " 00:00:00", total, user, payment});
 }
 
-void SalesReportsTest::line(int aa, int document, int item, const char* code, const char* description, int quantity,
+void SalesReportsTest::line(int aa, int64_t document, int item, const char* code, const char* description, int quantity,
                             double value, int deleted)
 {
     db_->execute("INSERT INTO Eidh_timologioy (einaiDiagrameno, AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh,"

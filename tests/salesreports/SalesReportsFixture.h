@@ -1,12 +1,14 @@
 #pragma once
 // A small store for the sales reports: three categories, three document kinds and a deleted
-// type, sales paid in cash and by card, customer and supplier returns, a deleted document, a
+// type, sales paid in cash and by card, customer and supplier returns, a changed document, a
 // deleted line, a line without an item row and a press item; the reports run through the real
 // report window on a recording preview, with the criteria and answers given by each test.
+// The documents are issued on a till; the item rows are written directly.
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/RecordingPreview.h"
 #include "salesreports/SalesReports.h"
+#include "tests/support/StoreBuilder.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QDate>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +50,24 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Sale types: 1 sale, 2 customer return, 3 supplier return, 4 a deleted sale type.
-    void document(int aa, int type, const char* date, double total, const char* user, int payment = 0, int deleted = 0);
-    void line(int aa, int document, int item, const char* code, const char* description, int quantity, double value,
+    // Issues a document on a till of the store; returns its AA.
+    int64_t sell(int64_t type, const QDate& date, const std::vector<SaleLine>& lines, const char* user, int payment = 0,
+                 int64_t replaces = 0);
+    // A line of a document: the pieces of an item and the total typed over, when one is.
+    static SaleLine sold(const std::string& code, int64_t quantity = 1, std::optional<double> total = std::nullopt)
+    {
+        return {code, quantity, 0, total};
+    }
+
+    // Rows written directly, for the states no till or window leaves: documents and lines with
+    // texts, pieces or values no till stores, and many lines at once. Type ids as the fixture's
+    // members give them.
+    void document(int aa, int64_t type, const char* date, double total, const char* user, int payment = 0,
+                  int deleted = 0);
+    void line(int aa, int64_t document, int item, const char* code, const char* description, int quantity, double value,
               int deleted = 0);
-    // A catalogue row (dated 1/1/1800) with its stock row.
+    // Item rows as an older session stored them, their cost with and without VAT alike and the
+    // stock apart from the documents. A catalogue row (dated 1/1/1800) with its stock row.
     void catalogueItem(int aa, const char* code, const char* description, const char* category, int vat, double price,
                        double cost, int stock);
     void purchase(int aa, const char* code, const char* description, const char* category, const char* date, int pieces,
@@ -71,6 +87,10 @@ protected:
 
     std::unique_ptr<TempInstall> install_;
     std::unique_ptr<Database> db_;
+    std::unique_ptr<StoreBuilder> shop_;
+    // The document types: a sale, a customer return, a supplier return and a sale type deleted
+    // since its document was issued.
+    int64_t saleType_ = 0, customerReturnType_ = 0, supplierReturnType_ = 0, deletedType_ = 0;
     ScriptedMessages messages_;
     ScriptedPrompts prompts_;
     salesreports::SalesCriteria criteria_;

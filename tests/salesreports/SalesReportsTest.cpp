@@ -85,10 +85,7 @@ TEST_F(SalesReportsTest, TakingsSectionsAgreeWhileATillSells)
     bool sold = false;
     control->sell = [&] {
         EXPECT_NO_THROW({
-            Transaction tx(*db_);
-            document(20, 1, "2026-12-01", 50.00, "ΓΙΑΝΝΗΣ", 2); // by card
-            line(20, 20, 1, "A1", "ΜΟΛΥΒΙ", 1, 50.00);
-            tx.commit();
+            sell(saleType_, {2026, 12, 1}, {SalesReportsTest::sold("A1", 1, 50.00)}, "ΓΙΑΝΝΗΣ", 2); // by card
             sold = true;
         });
     };
@@ -106,7 +103,7 @@ TEST_F(SalesReportsTest, TakingsSectionsAgreeWhileATillSells)
 TEST_F(SalesReportsTest, TakingsOperatorFilterMatchesTheStoredFirst25Characters)
 {
     const std::string longName = "ΑΝΑΣΤΑΣΙΑ ΠΑΠΑΔΟΠΟΥΛΟΥ-Ο'ΝΙΛ"; // 28 characters, a quote
-    document(20, 1, "2026-12-03", 5.00, "ΑΝΑΣΤΑΣΙΑ ΠΑΠΑΔΟΠΟΥΛΟΥ-Ο'");
+    sell(saleType_, {2026, 12, 3}, {sold("A1", 1, 5.00)}, longName.c_str());
     criteria_.operators = {longName};
     run("1");
     ASSERT_GE(rows().size(), 3u);
@@ -214,12 +211,12 @@ TEST_F(SalesReportsTest, ItemSalesAskWhatToCoverAndJoinRunsAtOneUnitPrice)
 TEST_F(SalesReportsTest, ItemSalesSplitRunsWhenTheRoundedUnitPriceChanges)
 {
     // One item sold as 1 for 1.00, 1 for 1.50, 2 for 2.00 and 3 for 3.00 on 05/12.
-    document(30, 1, "2026-12-05", 7.5, "ΜΑΡΙΑ");
-    line(30, 30, 3, "C3", "ΜΠΑΛΑ", 1, 1.00);
-    line(31, 30, 3, "C3", "ΜΠΑΛΑ", 1, 1.50);
-    line(32, 30, 3, "C3", "ΜΠΑΛΑ", 2, 2.00);
-    line(33, 30, 3, "C3", "ΜΠΑΛΑ", 3, 3.00);
-    line(34, 30, 3, "C3", "ΜΠΑΛΑ", 0, 3.00); // no pieces: its value is its unit price
+    shop_->changeStock("C3", 10);
+    const int64_t sale =
+        sell(saleType_, {2026, 12, 5},
+             {sold("C3", 1, 1.00), sold("C3", 1, 1.50), sold("C3", 2, 2.00), sold("C3", 3, 3.00)}, "ΜΑΡΙΑ");
+    // No pieces, which no till stores: its value is its unit price.
+    line(34, sale, 3, "C3", "ΜΠΑΛΑ", 0, 3.00);
     run("3", QDate(2026, 12, 5), QDate(2026, 12, 5));
     EXPECT_EQ(rows(),
               (Rows{r("1|C3|ΜΠΑΛΑ|1|1,00|1,00", P), r("2|C3|ΜΠΑΛΑ|1|1,50|1,50", N), r("3|C3|ΜΠΑΛΑ|5|1,00|5,00", P),
@@ -235,11 +232,12 @@ Rows unshaded(const Rows& rows)
     return out;
 }
 
-// Lines 100 to 100 + n - 1 of one sale on 05/12 of item C3, the k-th of k pieces (or of one
-// piece when `onePiece`) for 10.00 each.
-void manyLines(Database& db, int n, bool onePiece)
+// Lines 100 to 100 + n - 1 of one sale (of `type`) on 05/12 of item C3, the k-th of k pieces
+// (or of one piece when `onePiece`) for 10.00 each: written at once, as no till issues so many.
+void manyLines(Database& db, int64_t type, int n, bool onePiece)
 {
-    db.execute("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, Hmeromhnia) VALUES (30, 1, '2026-12-05 00:00:00')");
+    db.execute("INSERT INTO Timologio (AA, AA_eisoys_parastatikoy, Hmeromhnia) VALUES (30, ?, '2026-12-05 00:00:00')",
+               {type});
     db.execute("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < ?)"
                " INSERT INTO Eidh_timologioy (AA, AA_timologioy, AA_eidoys, Kvdjios, Perigrafh, Posothta, ajiaSeEyro)"
                " SELECT 99 + k, 30, 3, 'C3', 'ΜΠΑΛΑ', CASE WHEN ? THEN 1 ELSE k END,"
@@ -251,7 +249,7 @@ TEST_F(SalesReportsTest, RunsLongerThanAPartOfTheLinesStayWhole)
 {
     // The lines reach the builders a few hundred at a time; an item row that spans two parts
     // is still one row.
-    manyLines(*db_, 700, true);
+    manyLines(*db_, saleType_, 700, true);
     line(900, 30, 3, "C3", "ΜΠΑΛΑ", 1, 15.00);
     line(901, 30, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
     run("3", QDate(2026, 12, 5), QDate(2026, 12, 5));
@@ -263,7 +261,7 @@ TEST_F(SalesReportsTest, RunsLongerThanAPartOfTheLinesStayWhole)
 TEST_F(SalesReportsTest, CategoryBreakdownCarriesItsTotalsAcrossPartsOfTheLines)
 {
     // 600 groups of one item (k pieces for k times 10.00) fill more than a part.
-    manyLines(*db_, 600, false);
+    manyLines(*db_, saleType_, 600, false);
     line(901, 30, 1, "A1", "ΜΟΛΥΒΙ", 1, 1.50);
     run("6", QDate(2026, 12, 5), QDate(2026, 12, 5));
     EXPECT_EQ(unshaded(rows()),
@@ -312,11 +310,11 @@ TEST_F(SalesReportsTest, DailyDetailJoinsReceiptsOfOneItemAtOneUnitPrice)
         {{2, 2.00}, {1, 1.50}, {"1|05/12/2026|C3|ΜΠΑΛΑ|2|1,00|2,00", "2||C3|ΜΠΑΛΑ|1|1,50|1,50"}},
     };
     for (const Case& c : cases) {
-        db_->execute("DELETE FROM Eidh_timologioy WHERE AA >= 40");
-        document(40, 1, "2026-12-05", c.first.value, "ΜΑΡΙΑ");
-        line(40, 40, 3, "C3", "ΜΠΑΛΑ", c.first.pieces, c.first.value);
-        document(41, 1, "2026-12-05", c.second.value, "ΜΑΡΙΑ");
-        line(41, 41, 3, "C3", "ΜΠΑΛΑ", c.second.pieces, c.second.value);
+        shop_->changeStock("C3", 10);
+        const int64_t first =
+            sell(saleType_, {2026, 12, 5}, {SalesReportsTest::sold("C3", c.first.pieces, c.first.value)}, "ΜΑΡΙΑ");
+        const int64_t second =
+            sell(saleType_, {2026, 12, 5}, {SalesReportsTest::sold("C3", c.second.pieces, c.second.value)}, "ΜΑΡΙΑ");
         run("4", QDate(2026, 12, 5), QDate(2026, 12, 5));
         Rows items;
         for (const std::string& row : rows())
@@ -324,7 +322,9 @@ TEST_F(SalesReportsTest, DailyDetailJoinsReceiptsOfOneItemAtOneUnitPrice)
                 items.push_back(row.substr(0, row.find(" @")));
         EXPECT_EQ(items, c.rows) << c.first.pieces << " for " << c.first.value << ", " << c.second.pieces << " for "
                                  << c.second.value;
-        db_->execute("DELETE FROM Timologio WHERE AA >= 40");
+        // The next case's receipts alone on the day.
+        db_->execute("DELETE FROM Eidh_timologioy WHERE AA_timologioy IN (?, ?)", {first, second});
+        db_->execute("DELETE FROM Timologio WHERE AA IN (?, ?)", {first, second});
     }
 }
 
@@ -421,9 +421,7 @@ TEST_F(SalesReportsTest, CategoryTotalsPerSectionNarrowedByCategoriesAndItems)
 
 TEST_F(SalesReportsTest, CategoryTotalsSkipAMiddleCategoryOfNoPieces)
 {
-    document(31, 1, "2026-12-01", 0, "ΜΑΡΙΑ");
-    line(35, 31, 4, "P1", "ΕΦΗΜΕΡΙΔΑ", 1, 1.20);
-    line(36, 31, 4, "P1", "ΕΦΗΜΕΡΙΔΑ", -3, -3.60); // the press category nets below 0 pieces
+    sell(saleType_, {2026, 12, 1}, {sold("P1"), sold("P1", -3)}, "ΜΑΡΙΑ"); // the press category nets below 0 pieces
     run("7");
     const Rows got = rows();
     ASSERT_GE(got.size(), 3u);
@@ -443,8 +441,7 @@ TEST_F(SalesReportsTest, CategoryDateListsDayByDayShowingChangesOnly)
                     r("1|ΧΑΡΤΙΚΑ|02/12/2026|ΜΟΛΥΒΙ|A1|1|1,50|1,50", P), "!|||||||1,50 @0",
                     r("1|ΧΑΡΤΙΚΑ|03/12/2026|ΤΕΤΡΑΔΙΟ|B2|2|2,00|4,00", P), "!|||||||4,00 @0"}));
     // 10.00 for 3 pieces: 3,33 a piece, 9,99 the row
-    document(32, 1, "2026-12-05", 10, "ΜΑΡΙΑ");
-    line(37, 32, 3, "C3", "ΜΠΑΛΑ", 3, 10.00);
+    sell(saleType_, {2026, 12, 5}, {sold("C3", 3, 10.00)}, "ΜΑΡΙΑ");
     run("8", QDate(2026, 12, 5), QDate(2026, 12, 5));
     EXPECT_EQ(rows()[0], r("1|ΠΑΙΧΝΙΔΙΑ|05/12/2026|ΜΠΑΛΑ|C3|3|3,33|9,99", P));
 }
