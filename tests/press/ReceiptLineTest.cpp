@@ -322,9 +322,10 @@ TEST_F(ReceiptLineTest, DeletionRefusals)
     const AddedLine returned = add("1234-05032005-1", "10", "0");
     const AddedLine sold = add("1234-06032005-1", "10", "0");
     const AddedLine other = add("1234-07032005-1", "10", "0");
-    db().execute("UPDATE Eidos SET Exei_epistraffei = -1 WHERE AA = ?", {returned.stored.itemAa});
-    // A sale line of a replaced document counts as well: the copy sold was changed into another issue.
     StoreBuilder shop(db());
+    shop.pressReturn({argos_, kNow.date(), 1, {{returned.itemCode, 10}}});
+    ASSERT_NE(count("SELECT Exei_epistraffei FROM Eidos WHERE AA = ?", {returned.stored.itemAa}), 0);
+    // A sale line of a replaced document counts as well: the copy sold was changed into another issue.
     shop.tillSettings(shop.documentType("ΑΠΟΔΕΙΞΗ", "Α", DocumentKind::Sale),
                       shop.customer("ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ", "000000000"));
     const int64_t sale = shop.sell({.date = kNow.date(), .lines = {{sold.itemCode, 1, 0, std::nullopt}}});

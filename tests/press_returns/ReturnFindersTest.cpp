@@ -24,6 +24,7 @@ protected:
         // A returned issue, a deleted one, goods that are not press, a long title.
         returned = receive({"977110048413", "0123-05032005-3", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 3", 1.5, 5, 0, 5, true});
         const int64_t deleted = receive({"977110048414", "0123-05032005-4", "ΚΑΘΗΜΕΡΙΝΗ", "ΤΕΥΧΟΣ 4", 1.5, 5, 0, 5});
+        // Marked deleted with its codes kept, so that only the mark leaves it out.
         db->execute("UPDATE Eidos SET einaiDiagrameno = 77 WHERE AA = ?", {deleted});
         // Rows no window writes: an issue of a publication the list does not hold, none of it
         // left, and goods with an issue code typed in.
