@@ -115,7 +115,7 @@ int32_t NextCounterValue(std::string_view name)
     return NextCounterValue(*CounterDatabase, name);
 }
 
-void OpenCounters(bool open)
+void OpenCounters(bool open, const std::string& storePath)
 {
     if (!open) {
         CounterTable.reset();
@@ -123,7 +123,7 @@ void OpenCounters(bool open)
         return;
     }
     // A failed open leaves the counters of the earlier store as they were.
-    auto db = Database::open(currentStorePath());
+    auto db = Database::open(storePath);
     auto table = db->openTable("aa_auto");
     if (table->eof())
         throw DbError(dberr::NoCurrentRecord, "No current record: aa_auto has no row");

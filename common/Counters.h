@@ -43,11 +43,11 @@ int32_t NextCounterValue(std::string_view name);
 // The same on a given connection (e.g. the one whose transaction the draw must join).
 int32_t NextCounterValue(Database& db, std::string_view name);
 
-// true: opens the current store (program folder + StoreDatabaseFile) into CounterDatabase,
+// true: opens the store at `storePath` (currentStorePath of the context) into CounterDatabase,
 // its `aa_auto` row into CounterTable, sets CurrentMinuteStamp from the clock (no floor) and
 // writes it to the registry value `Kelvadi`. false: closes CounterTable and CounterDatabase.
 // Errors reach the caller; an `aa_auto` without rows fails with 3021.
-void OpenCounters(bool open);
+void OpenCounters(bool open, const std::string& storePath = {});
 
 // YY*518400 + month*43200 + day*1440 + hour*60 + minute of one clock reading.
 int32_t ComputeMinuteStamp();

@@ -13,9 +13,7 @@
 
 namespace kiostra {
 
-// Store and user.
-inline std::string StoreDatabaseFile; // "\NNNN.mdb" relative to the program folder, "" = none
-inline std::vector<std::string> StoreFileList;
+// The store's counters and stamp.
 inline int32_t CurrentMinuteStamp = 0;
 inline std::unique_ptr<Database> CounterDatabase;
 inline std::unique_ptr<Recordset> CounterTable;
@@ -35,9 +33,6 @@ inline bool ChangeMode = false;
 
 // Cash-register conversation: the SerenaC frame counter runs on across receipts.
 inline uint8_t SerenaSequence = 0; // advanced before every frame; 255 wraps to 0
-
-// The full path of the current store database (program folder + StoreDatabaseFile).
-std::string currentStorePath();
 
 // Back to the values of a process start, with every ProcessHook (tests).
 void resetSharedState();

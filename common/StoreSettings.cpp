@@ -413,7 +413,7 @@ StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const L
         context.storeCode = *copy.storeCode;
     context.euroMode = copy.euroMode;
     if (copy.storeDatabaseFile)
-        StoreDatabaseFile = *copy.storeDatabaseFile;
+        context.storeFile = *copy.storeDatabaseFile;
     return copy;
 }
 

@@ -227,11 +227,11 @@ struct StoreSelectionCopy {
     std::vector<SettingWrite> writes;             // in the order they are made
     std::optional<int32_t> storeCode;             // the context's storeCode
     int16_t euroMode = 0;                         // the context's euroMode
-    std::optional<std::string> storeDatabaseFile; // StoreDatabaseFile, "\NNNN.mdb"
+    std::optional<std::string> storeDatabaseFile; // the context's storeFile, "\NNNN.mdb"
 };
 StoreSelectionCopy storeRowToRegistry(const std::vector<Value>& row, const ListIds& lists);
 
-// Makes the writes and sets StoreDatabaseFile and the context's storeCode and euroMode.
+// Makes the writes and sets the context's storeFile, storeCode and euroMode.
 StoreSelectionCopy copyStoreRowToRegistry(const std::vector<Value>& row, const ListIds& lists, WindowContext& context);
 
 // What the store-details window shows, as its save reads it.

@@ -1,6 +1,6 @@
 #include "database/FileCheck.h"
 
-#include "common/SharedState.h"
+#include "common/WindowContext.h"
 #include "platform/Database.h"
 
 #include <QDebug>
@@ -175,9 +175,9 @@ std::string workErrorText(const std::exception& error, const std::filesystem::pa
 
 namespace {
 
-std::unique_ptr<Database> openStoreFor(bool reading)
+std::unique_ptr<Database> openStoreFor(const WindowContext& context, bool reading)
 {
-    const std::filesystem::path file = currentStorePath();
+    const std::filesystem::path file = currentStorePath(context);
     try {
         std::unique_ptr<Database> db = Database::open(file);
         if (reading)
@@ -190,14 +190,14 @@ std::unique_ptr<Database> openStoreFor(bool reading)
 
 } // namespace
 
-std::unique_ptr<Database> openCurrentStore()
+std::unique_ptr<Database> openCurrentStore(const WindowContext& context)
 {
-    return openStoreFor(false);
+    return openStoreFor(context, false);
 }
 
-std::unique_ptr<Database> openCurrentStoreForReading()
+std::unique_ptr<Database> openCurrentStoreForReading(const WindowContext& context)
 {
-    return openStoreFor(true);
+    return openStoreFor(context, true);
 }
 
 void logFileProblem(const FileCheck& check, const std::filesystem::path& file)

@@ -9,6 +9,7 @@
 namespace kiostra {
 
 class Database;
+struct WindowContext;
 
 enum class FileState {
     Ours,       // a readable database holding our tables (and, for a store, its version row)
@@ -40,12 +41,13 @@ std::string databaseErrorText(const std::exception& error, const std::filesystem
 // any other in its own words (ours are Greek already).
 std::string workErrorText(const std::exception& error, const std::filesystem::path& file);
 
-// The current store opened for a window's work. A failure to open it is thrown as a DbError of
-// the engine's number whose text is databaseErrorText's, naming the file: a window that shows
-// what() never shows the engine's English.
-std::unique_ptr<Database> openCurrentStore();
+// The context's current store opened for a window's work, as it is at the moment of the call. A
+// failure to open it is thrown as a DbError of the engine's number whose text is
+// databaseErrorText's, naming the file: a window that shows what() never shows the engine's
+// English.
+std::unique_ptr<Database> openCurrentStore(const WindowContext& context);
 // The same for a report or a criteria list: the connection refuses any write.
-std::unique_ptr<Database> openCurrentStoreForReading();
+std::unique_ptr<Database> openCurrentStoreForReading(const WindowContext& context);
 
 // Writes the check's detail to the log, naming the file.
 void logFileProblem(const FileCheck& check, const std::filesystem::path& file);

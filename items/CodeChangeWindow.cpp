@@ -27,7 +27,8 @@ constexpr int kFirstTickMs = 10;
 constexpr int kSearchTickMs = 100;
 } // namespace
 
-CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
+CodeChangeWindow::CodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent), context_(context), messages_(messages)
 {
     setObjectName("MetabolhKvdikvn");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -188,7 +189,7 @@ CodeChangeWindow::CodeChangeWindow(Messages& messages, QWidget* parent) : QDialo
 
     // Lists of the store.
     RunGuarded(messages_, [&] {
-        db_ = OpenStoreDatabase();
+        db_ = OpenStoreDatabase(context_);
         for (const std::string& c : ListProductCategories(*db_))
             combo_[changeCombo::NewCategory]->addItem(QString::fromStdString(c));
         combo_[changeCombo::NewCategory]->model()->sort(0);

@@ -37,7 +37,7 @@ inline constexpr int Exit = 0, Code = 1, Category = 2, ActiveFlag = 3, Barcode =
 
 class CodeChangeWindow : public QDialog {
 public:
-    explicit CodeChangeWindow(Messages& messages, QWidget* parent = nullptr);
+    CodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~CodeChangeWindow() override;
 
     // The debounced search: a change of either search box arms it; the second tick runs it.
@@ -66,6 +66,7 @@ private:
     void commonEnd();
     template <class F> void action(F f);
 
+    const WindowContext& context_; // the store, read when the window opens it
     Messages& messages_;
     std::unique_ptr<Database> db_;
     QLineEdit* text_[changeBox::Count] = {};

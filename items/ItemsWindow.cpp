@@ -77,7 +77,7 @@ ItemsWindow::ItemsWindow(const WindowContext& context, Messages& messages, QWidg
     CentreFormWhenShown(this);
     KeepSizeWhenShown(this);
     SetUpControls(this);
-    db_ = openCurrentStore();
+    db_ = openCurrentStore(context_);
     PrepareItemsConnection(*db_);
     command_[cmd::Change]->setVisible(true);
     command_[cmd::Delete]->setVisible(true);

@@ -14,9 +14,9 @@
 
 namespace kiostra::items {
 
-std::unique_ptr<Database> OpenStoreDatabase()
+std::unique_ptr<Database> OpenStoreDatabase(const WindowContext& context)
 {
-    return openCurrentStore();
+    return openCurrentStore(context);
 }
 
 Outcome RunGuarded(Messages& messages, const std::function<void()>& body)

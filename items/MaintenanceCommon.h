@@ -7,6 +7,7 @@
 #include "widgets/BusyGuard.h"     // Hourglass, HourglassScope
 #include "widgets/WindowHelpers.h" // MakeDateBox, SelectOnFocus
 #include "common/Outcome.h"
+#include "common/WindowContext.h"
 
 #include <QDate>
 
@@ -23,8 +24,8 @@ namespace kiostra::items {
 
 inline constexpr const char* kBadDate = "Η ημερομηνία δεν είναι σωστή";
 
-// The current store database on a connection of the caller's own.
-std::unique_ptr<Database> OpenStoreDatabase();
+// The context's current store on a connection of the caller's own.
+std::unique_ptr<Database> OpenStoreDatabase(const WindowContext& context);
 
 // Runs `body` (which opens its own Transaction) and turns an engine or conversion error into
 // the usual box: the error number and its description, critical icon. Done or Failed.

@@ -10,9 +10,10 @@ namespace kiostra::items {
 
 // The menu hides these entries from users without the right; the right is checked again here
 // so that no other way in opens them.
-std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(const WindowContext&, Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(const WindowContext& context, Messages& messages,
+                                                       QWidget* parent)
 {
-    return std::make_unique<MinimumQuantitiesWindow>(messages, parent);
+    return std::make_unique<MinimumQuantitiesWindow>(context, messages, parent);
 }
 
 std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent)
@@ -20,7 +21,7 @@ std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Me
     // The main menu asks for the store-details right, the items window for the privileged user.
     if (!context.rights.mayChangeStoreDetails && !context.rights.maySeeHiddenKeys)
         return nullptr;
-    return std::make_unique<CodeChangeWindow>(messages, parent);
+    return std::make_unique<CodeChangeWindow>(context, messages, parent);
 }
 
 std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
@@ -28,20 +29,20 @@ std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(const WindowContext&
 {
     if (!context.rights.mayChangeStoreDetails)
         return nullptr;
-    return std::make_unique<SupplierDocumentChangeWindow>(messages, parent);
+    return std::make_unique<SupplierDocumentChangeWindow>(context, messages, parent);
 }
 
 std::unique_ptr<QDialog> CreateStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     if (!context.rights.mayChangeStoreDetails)
         return nullptr;
-    return std::make_unique<StockCorrectionWindow>(messages, parent);
+    return std::make_unique<StockCorrectionWindow>(context, messages, parent);
 }
 
 void RunStockRebuild(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     if (context.rights.mayChangeStoreDetails)
-        RebuildStock(parent, messages);
+        RebuildStock(context, messages, parent);
 }
 
 std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactories()

@@ -64,11 +64,11 @@ bool ShortageReportAvailable()
     return bool(reportOpener());
 }
 
-void OpenShortageReport(Messages& messages, QWidget* parent)
+void OpenShortageReport(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     if (!reportOpener())
         return;
-    reportOpener()("6", messages, parent);
+    reportOpener()("6", context, messages, parent);
     // The request lets pending window events run twice once the report window is gone.
     QApplication::processEvents();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #pragma once
 // The items under their minimum quantity, and taking one off that watch.
+#include "common/WindowContext.h"
 #include "platform/Database.h"
 
 #include <cstdint>
@@ -41,9 +42,10 @@ void NotifyShortageTicker(int intervalMs);
 
 // The shortage report (report "6" of the stock report window): present once the stock reports
 // are there; until then the print entry is disabled. The opener gets the report's number.
-using ShortageReportOpener = std::function<void(const std::string& number, Messages& messages, QWidget* parent)>;
+using ShortageReportOpener =
+    std::function<void(const std::string& number, const WindowContext& context, Messages& messages, QWidget* parent)>;
 void SetShortageReportOpener(ShortageReportOpener opener);
 bool ShortageReportAvailable();
-void OpenShortageReport(Messages& messages, QWidget* parent);
+void OpenShortageReport(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::items

@@ -30,8 +30,8 @@ int px(int twips)
 }
 } // namespace
 
-MinimumQuantitiesWindow::MinimumQuantitiesWindow(Messages& messages, QWidget* parent)
-        : QDialog(parent), messages_(messages)
+MinimumQuantitiesWindow::MinimumQuantitiesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent), context_(context), messages_(messages)
 {
     setObjectName("Posothta_main");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -98,7 +98,7 @@ void MinimumQuantitiesWindow::load()
     grid_->setColumnCount(8);
     std::vector<ShortageRow> rows;
     RunGuarded(messages_, [&] {
-        db_ = OpenStoreDatabase();
+        db_ = OpenStoreDatabase(context_);
         rows = LoadShortages(*db_);
     });
     // Row 0 is the heading row, fixed like the first column.
@@ -142,7 +142,7 @@ void MinimumQuantitiesWindow::releaseRow(int row)
     bool released = false;
     if (RunGuarded(messages_, [&] {
             if (!db_)
-                db_ = OpenStoreDatabase();
+                db_ = OpenStoreDatabase(context_);
             released = ReleaseMinimumWatch(*db_, aa);
         }) != Outcome::Done)
         return;
@@ -155,7 +155,7 @@ void MinimumQuantitiesWindow::releaseRow(int row)
 void MinimumQuantitiesWindow::printShortages()
 {
     if (ShortageReportAvailable())
-        OpenShortageReport(messages_, this);
+        OpenShortageReport(context_, messages_, this);
 }
 
 void MinimumQuantitiesWindow::closeWindow()

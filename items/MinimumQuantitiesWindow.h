@@ -14,7 +14,7 @@ namespace kiostra::items {
 
 class MinimumQuantitiesWindow : public QDialog {
 public:
-    explicit MinimumQuantitiesWindow(Messages& messages, QWidget* parent = nullptr);
+    MinimumQuantitiesWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~MinimumQuantitiesWindow() override;
 
     QTableWidget* grid() const { return grid_; }
@@ -31,6 +31,7 @@ private:
     void load();
     void unload();
 
+    const WindowContext& context_; // the store, read when the window opens it
     Messages& messages_;
     std::unique_ptr<Database> db_;
     QTableWidget* grid_ = nullptr;

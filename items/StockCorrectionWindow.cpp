@@ -14,7 +14,8 @@
 
 namespace kiostra::items {
 
-StockCorrectionWindow::StockCorrectionWindow(Messages& messages, QWidget* parent) : QDialog(parent), messages_(messages)
+StockCorrectionWindow::StockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent), context_(context), messages_(messages)
 {
     setObjectName("DioruoshDiplotypoy");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -58,7 +59,7 @@ StockCorrectionWindow::StockCorrectionWindow(Messages& messages, QWidget* parent
     connect(remove, &QPushButton::clicked, this, [this] { removeDuplicates(); });
     connect(codes, &QPushButton::clicked, this, [this] { changeReturnedCodes(); });
 
-    RunGuarded(messages_, [&] { db_ = OpenStoreDatabase(); });
+    RunGuarded(messages_, [&] { db_ = OpenStoreDatabase(context_); });
     refill();
     CentreFormWhenShown(this);
     SetUpControls(this);

@@ -16,7 +16,7 @@ struct DuplicateStockEntry;
 
 class StockCorrectionWindow : public QDialog {
 public:
-    explicit StockCorrectionWindow(Messages& messages, QWidget* parent = nullptr);
+    StockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~StockCorrectionWindow() override;
 
     void removeDuplicates();
@@ -28,6 +28,7 @@ protected:
 private:
     void refill();
 
+    const WindowContext& context_; // the store, read when the window opens it
     Messages& messages_;
     std::unique_ptr<Database> db_;
     QListWidget* list_ = nullptr;

@@ -266,7 +266,7 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
     return end;
 }
 
-void RebuildStock(QWidget* parent, Messages& messages)
+void RebuildStock(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     std::string text;
     {
@@ -280,7 +280,7 @@ void RebuildStock(QWidget* parent, Messages& messages)
         return;
     }
     std::unique_ptr<Database> db;
-    if (RunGuarded(messages, [&] { db = OpenStoreDatabase(); }) != Outcome::Done)
+    if (RunGuarded(messages, [&] { db = OpenStoreDatabase(context); }) != Outcome::Done)
         return;
     RebuildStockWithProgress(parent, *db, messages, text);
 }

@@ -47,7 +47,7 @@ RebuildEnd RebuildStockOn(Database& db, Messages& messages, const std::string& d
 // goes on (the run stays one transaction).
 RebuildEnd RebuildStockWithProgress(QWidget* parent, Database& db, Messages& messages, const std::string& dateText);
 
-// The menu action: the date prompt, then the rebuild on the current store.
-void RebuildStock(QWidget* parent, Messages& messages);
+// The menu action: the date prompt, then the rebuild on the context's current store.
+void RebuildStock(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::items

@@ -29,8 +29,9 @@ QLabel* label(const char* text, const char* name, QWidget* parent)
 }
 } // namespace
 
-SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(Messages& messages, QWidget* parent)
-        : QDialog(parent), messages_(messages)
+SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
+                                                           QWidget* parent)
+        : QDialog(parent), context_(context), messages_(messages)
 {
     setObjectName("MetabolhStoixeivnParastatikoyPromhueyth");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -153,7 +154,7 @@ SupplierDocumentChangeWindow::~SupplierDocumentChangeWindow() = default;
 void SupplierDocumentChangeWindow::ArxikesTimes()
 {
     RunGuarded(messages_, [&] {
-        db_ = OpenStoreDatabase();
+        db_ = OpenStoreDatabase(context_);
         suppliers_ = ListDocumentSuppliers(*db_);
     });
     documents_.clear();

@@ -35,7 +35,7 @@ inline constexpr int Exit = 0, Supplier = 1, Date = 2, Number = 3;
 
 class SupplierDocumentChangeWindow : public QDialog {
 public:
-    explicit SupplierDocumentChangeWindow(Messages& messages, QWidget* parent = nullptr);
+    SupplierDocumentChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~SupplierDocumentChangeWindow() override;
 
     void ArxikesTimes();
@@ -53,6 +53,7 @@ private:
     void refillLines(const std::optional<DocumentKey>& key);
     template <class F> void change(F f);
 
+    const WindowContext& context_; // the store, read when the window opens it
     Messages& messages_;
     std::unique_ptr<Database> db_;
     QLineEdit* text_[documentBox::Count] = {};

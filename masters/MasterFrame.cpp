@@ -178,13 +178,13 @@ QPushButton* MasterFileWindow::addButton(int index, const QString& caption, bool
 void MasterFileWindow::loadWindow(const char* iniSection, const char* defaultCaption, bool centre)
 {
     setWindowTitle(QString::fromStdString(storesettings::windowCaption(iniSection, "Caption", defaultCaption)));
-    if (!StoreDatabaseFile.empty()) {
+    if (!context_.storeFile.empty()) {
         try {
-            db_ = openCurrentStore();
+            db_ = openCurrentStore(context_);
         } catch (const std::exception& e) {
             // A window that can neither list nor write says why and does not open.
             storeUnopened_ = true;
-            messages_.show(workErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
+            messages_.show(workErrorText(e, currentStorePath(context_)), kDefaultTitle, MsgIcon::Critical);
         }
     }
     for (auto* f : {frame0_, frame1_})

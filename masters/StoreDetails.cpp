@@ -165,11 +165,11 @@ void LoadStoreDetails(StoreDetailsState& s)
     s.identityEnabled = s.context->rights.mayChangeStoreDetails;
     for (int i = 0; i <= 11; ++i)
         s.text[size_t(i)].clear();
-    if (StoreDatabaseFile.empty())
+    if (s.context->storeFile.empty())
         return;
 
     std::unique_ptr<Database> db;
-    step([&] { db = openCurrentStore(); });
+    step([&] { db = openCurrentStore(*s.context); });
     emptyLists(s);
     if (db) {
         step([&] { s.departments.entries = departmentChoices(*db); });
@@ -241,14 +241,14 @@ void LoadStoreDetails(StoreDetailsState& s)
 
 void CloseStoreDetails(StoreDetailsState& s)
 {
-    if (StoreDatabaseFile.empty()) {
+    if (s.context->storeFile.empty()) {
         storesettings::deleteStoreSettings();
         for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
             setMenuGroupEnabled(g, false);
         return;
     }
     step([&] {
-        auto db = openCurrentStore();
+        auto db = openCurrentStore(*s.context);
         Transaction tx(*db);
         auto row = db->openTable("taytothta");
         row->moveFirst();
@@ -304,11 +304,11 @@ void LeaveCodeBox(StoreDetailsState& s)
     s.text[storeBox::Code] = code;
     std::filesystem::path file = findStoreFile(code);
     if (!file.empty()) {
-        StoreDatabaseFile = "\\" + file.filename().string();
+        s.context->storeFile = "\\" + file.filename().string();
         s.createEnabled = false;
         LoadStoreDetails(s);
     } else {
-        StoreDatabaseFile.clear();
+        s.context->storeFile.clear();
         // Only a code that can name a file may be created.
         s.createEnabled = isStoreCode(code);
         for (int i = storeBox::Name; i <= storeBox::Commission; ++i)
@@ -382,11 +382,11 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
         if (!isStoreCode(code))
             throw CreateError{52, "Bad file name or number"};
         copyTemplateExclusive(env::programDir() / kTemplateFile, env::programDir() / (code + ".mdb"));
-        StoreDatabaseFile = "\\" + code + ".mdb";
+        s.context->storeFile = "\\" + code + ".mdb";
         s.createEnabled = false;
         LoadStoreDetails(s);
         try {
-            OpenCounters(true);
+            OpenCounters(true, currentStorePath(*s.context));
         } catch (const DbError& e) {
             throw CreateError{e.number(), e.what()};
         }
@@ -409,7 +409,7 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
     }
     s.text[storeBox::Code].clear();
     s.text[storeBox::Name].clear();
-    StoreDatabaseFile.clear();
+    s.context->storeFile.clear();
     return false;
 }
 

@@ -42,7 +42,8 @@ struct StoreDetailsState {
     bool autoPick = false;          // Check2(0)
     bool createEnabled = false;     // Command1(3)
     bool identityEnabled = true;    // Frame1(1) .. Frame1(4)
-    // The window's context, never null: the user's rights, and the euro mode a save sets.
+    // The window's context, never null: the user's rights, the store file the code box and a
+    // new store set, and the code and euro mode a save sets.
     WindowContext* context = nullptr;
 };
 
@@ -51,7 +52,7 @@ std::vector<ListEntry> departmentChoices(Database& db);
 std::vector<ListEntry> documentTypeChoices(Database& db);
 std::vector<ListEntry> customerChoices(Database& db);
 
-// Fills the state from the current store (StoreDatabaseFile) and the registry, then writes the
+// Fills the state from the context's store (its storeFile) and the registry, then writes the
 // registry from it and chooses the list entries the registry names.
 void LoadStoreDetails(StoreDetailsState& s);
 // The registry save of the window (menu `kinh` disabled when a list is left without a choice).

@@ -81,7 +81,7 @@ ReceiptWindow::ReceiptWindow(const WindowContext& context, Messages& messages, Q
         canShow_ = false;
     }
     try {
-        db_ = openCurrentStore();
+        db_ = openCurrentStore(context_);
     } catch (const std::exception& e) {
         messages_.show(std::string("Δεν ανοίγει η βάση δεδομένων του καταστήματος\r") + e.what(), "Προσοχή",
                        MsgIcon::Critical);
@@ -653,7 +653,7 @@ void ReceiptWindow::print(HourglassScope& busy)
     if (!day || !notesReport())
         return;
     busy.end();
-    notesReport()(messages_, this, *day);
+    notesReport()(context_, messages_, this, *day);
 }
 
 void ReceiptWindow::openTitleFinder()

@@ -74,7 +74,8 @@ public:
     ReceiptItemFinderWindow* itemFinder() const { return itemFinder_.get(); }
 
     // Report "3" of the delivery notes of a date; without it the print button stays disabled.
-    using NotesReport = std::function<void(Messages& messages, QWidget* parent, const QDate& day)>;
+    using NotesReport =
+        std::function<void(const WindowContext& context, Messages& messages, QWidget* parent, const QDate& day)>;
     static void setNotesReport(NotesReport report);
 
 protected:

@@ -98,7 +98,8 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request)
 }
 
 std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
-                                                            std::unique_ptr<PreviewControl> control, Messages& messages,
+                                                            std::unique_ptr<PreviewControl> control,
+                                                            const WindowContext& context, Messages& messages,
                                                             QWidget* parent)
 {
     PreviewWindowSpec spec;
@@ -116,7 +117,7 @@ std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequ
     spec.footerSecond = "Σελίδα %d";
     // The window has one document only: it answers whatever number it is asked.
     spec.reports = {ReportEntry{{spec.request.number}, [request](ReportContext& r) { BuildReturnNote(r, request); }}};
-    auto window = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages, parent);
+    auto window = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), context, messages, parent);
     window->setWindowFlag(Qt::Window, true); // its own entry in the task bar
     window->move(0, 0);
     return window;

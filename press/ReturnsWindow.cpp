@@ -100,7 +100,7 @@ ReturnsWindow::ReturnsWindow(const WindowContext& context, Messages& messages, Q
     runModal = [](QDialog& d) { d.exec(); };
     setWindowTitle(
         qs(iniCaption("EpistrofhPeriodikvnKaiEfhmeridvn", "Caption", "Επιστροφή περιοδικών και εφημερίδων")));
-    db_ = openCurrentStore();
+    db_ = openCurrentStore(context_);
     store_ = std::make_unique<ReturnsStore>(*db_);
     build();
     SetUpControls(this);
@@ -670,7 +670,8 @@ void ReturnsWindow::printNote()
         return;
     ReturnNoteRequest request{str(combo_->currentText()), str(text1_[box::Number]->text()),
                               str(text1_[box::Date]->text()), note_.note};
-    auto window = CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, messages_, this);
+    auto window =
+        CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, context_, messages_, this);
     showModal(*window);
 }
 

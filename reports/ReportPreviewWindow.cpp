@@ -106,8 +106,8 @@ PreviewWindowSpec supplierReportWindowSpec(std::vector<ReportEntry> reports)
 }
 
 ReportPreviewWindow::ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control,
-                                         Messages& messages, QWidget* parent)
-        : QDialog(parent), spec_(std::move(spec)), messages_(messages),
+                                         const WindowContext& window, Messages& messages, QWidget* parent)
+        : QDialog(parent), spec_(std::move(spec)), window_(window), messages_(messages),
           control_(control ? std::move(control) : std::make_unique<PagePreview>())
 {
     setObjectName(QString::fromStdString(spec_.name));
@@ -210,7 +210,7 @@ void ReportPreviewWindow::InitPreviewWindow()
     context_->ShadePeach = kShadePeach;
     if (spec_.openDatabase) {
         // Reports only read: the connection refuses any write.
-        context_->ReportDb = openCurrentStoreForReading();
+        context_->ReportDb = openCurrentStoreForReading(window_);
     }
     if (spec_.showWhileBuilding) {
         // A long statement or a long loop between two pages keeps the window alive too.

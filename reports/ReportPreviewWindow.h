@@ -3,6 +3,7 @@
 // printer in the title, the page number in every footer, and the store database open for the
 // window's life. A report builder writes the whole document while the window loads; with
 // showWhileBuilding the window shows itself once page 1 is laid out and the build goes on.
+#include "common/WindowContext.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportRequest.h"
 #include "widgets/BusyGuard.h"
@@ -88,9 +89,9 @@ class ReportPreviewWindow : public QDialog {
 public:
     // The document is built here: before the window is shown, or with showWhileBuilding
     // shown from page 1 on. `control` is the preview control to fill (a PagePreview when none
-    // is given).
-    ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control, Messages& messages,
-                        QWidget* parent = nullptr);
+    // is given). A spec that opens the database reads the context's current store.
+    ReportPreviewWindow(PreviewWindowSpec spec, std::unique_ptr<PreviewControl> control, const WindowContext& window,
+                        Messages& messages, QWidget* parent = nullptr);
     ~ReportPreviewWindow() override;
 
     PreviewControl& Tg() { return *control_; }
@@ -136,6 +137,7 @@ private:
     bool stopWanted() const { return stopRequested_ || (shownWhileBuilding_ && !isVisible()); }
 
     PreviewWindowSpec spec_;
+    const WindowContext& window_;
     Messages& messages_;
     std::unique_ptr<PreviewControl> control_;
     std::unique_ptr<ReportContext> context_;

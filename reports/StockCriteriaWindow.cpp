@@ -74,9 +74,9 @@ std::string ItemListEntry(const std::string& code, const std::string& descriptio
         AlignRight(c, 15);
 }
 
-StockCriteriaWindow::StockCriteriaWindow(Messages& messages, QWidget* parent)
+StockCriteriaWindow::StockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
         : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-          messages_(messages)
+          context_(context), messages_(messages)
 {
     setObjectName("FEktypvseis");
     setModal(false);
@@ -228,7 +228,7 @@ void StockCriteriaWindow::load()
     for (const ReportRow<StockReportInput>& row : StockReportCatalogue())
         catalogue->addEntry(row.title, row.number);
     try {
-        auto db = openCurrentStoreForReading();
+        auto db = openCurrentStoreForReading(context_);
         const ReadTransaction moment(*db); // the lists show one moment of the store
         lists_[list::DocumentTypes]->fill(toEntries(reportdata::DocumentTypes(*db)));
         lists_[list::Customers]->fill(toEntries(reportdata::Customers(*db)));
@@ -287,7 +287,7 @@ void StockCriteriaWindow::SearchCriteriaItems(int boxIndex)
         s.description = text_[box::Description]->text().trimmed().toStdString();
         s.onlyPress = check_[stockTick::OnlyPress]->isChecked();
         s.returned = check_[stockTick::Returned]->isChecked();
-        auto db = openCurrentStoreForReading();
+        auto db = openCurrentStoreForReading(context_);
         const auto found = reportdata::SearchItems(*db, s);
         std::vector<CriteriaList::Entry> entries;
         entries.reserve(found.size());
@@ -319,16 +319,16 @@ void StockCriteriaWindow::RunStockReport()
             input.from = *from;
             input.to = *to;
             input.criteria = criteria();
-            ShowStockReport(input, messages_, this);
+            ShowStockReport(input, context_, messages_, this);
         }
     } catch (const std::exception& e) {
         messages_.show(std::string("Η εκτύπωση δεν ολοκληρώθηκε.\r") + e.what(), kDefaultTitle, MsgIcon::Critical);
     }
 }
 
-std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<QWidget> CreateStockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    return std::make_unique<StockCriteriaWindow>(messages, parent);
+    return std::make_unique<StockCriteriaWindow>(context, messages, parent);
 }
 
 StockCriteria LoadedStockCriteria()
@@ -340,7 +340,8 @@ StockCriteria LoadedStockCriteria()
     return InitialStockCriteria();
 }
 
-void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWidget* parent)
+void ShowPressReceiptNotesReport(const QDate& noteDate, const WindowContext& context, Messages& messages,
+                                 QWidget* parent)
 {
     if (!noteDate.isValid())
         return;
@@ -348,15 +349,15 @@ void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWid
     input.number = "3";
     input.from = input.to = noteDate;
     input.criteria = LoadedStockCriteria();
-    ShowStockReport(input, messages, parent);
+    ShowStockReport(input, context, messages, parent);
 }
 
-void ShowStockReportFor(const std::string& number, Messages& messages, QWidget* parent)
+void ShowStockReportFor(const std::string& number, const WindowContext& context, Messages& messages, QWidget* parent)
 {
     StockReportInput input;
     input.number = number;
     input.criteria = LoadedStockCriteria();
-    ShowStockReport(input, messages, parent);
+    ShowStockReport(input, context, messages, parent);
 }
 
 } // namespace kiostra

@@ -43,7 +43,7 @@ constexpr int Count = 2;
 
 class StockCriteriaWindow : public QDialog {
 public:
-    explicit StockCriteriaWindow(Messages& messages, QWidget* parent = nullptr);
+    StockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~StockCriteriaWindow() override;
 
     // What the builders read.
@@ -64,6 +64,7 @@ private:
     void restartDelay(int box);
     void tick();
 
+    const WindowContext& context_;
     Messages& messages_;
     std::array<CriteriaList*, list::Count> lists_{};
     std::array<QLineEdit*, box::Count> text_{};
@@ -76,16 +77,18 @@ private:
 };
 
 // The main menu's factory: a fresh window, modeless.
-std::unique_ptr<QWidget> CreateStockCriteriaWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<QWidget> CreateStockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 // What the loaded criteria window (open or hidden) holds; the initial state when none is.
 StockCriteria LoadedStockCriteria();
 
 // Report 3 for the press receipt window: the receipt notes of the note's day, with the
 // publishers ticked in the loaded criteria window. Without a valid day nothing is asked.
-void ShowPressReceiptNotesReport(const QDate& noteDate, Messages& messages, QWidget* parent = nullptr);
+void ShowPressReceiptNotesReport(const QDate& noteDate, const WindowContext& context, Messages& messages,
+                                 QWidget* parent = nullptr);
 // A stock report asked for by another window (report 6 of the minimum-quantities window),
 // with the loaded criteria window's state; it sets no period.
-void ShowStockReportFor(const std::string& number, Messages& messages, QWidget* parent = nullptr);
+void ShowStockReportFor(const std::string& number, const WindowContext& context, Messages& messages,
+                        QWidget* parent = nullptr);
 
 } // namespace kiostra

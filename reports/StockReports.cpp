@@ -869,11 +869,11 @@ void SetReportWindowRunner(ReportWindowRunner r)
 }
 
 namespace {
-void runReportWindow(PreviewWindowSpec spec, Messages& messages, QWidget* parent)
+void runReportWindow(PreviewWindowSpec spec, const WindowContext& context, Messages& messages, QWidget* parent)
 {
     spec.showWhileBuilding = true;
     {
-        ReportPreviewWindow window(std::move(spec), nullptr, messages, parent);
+        ReportPreviewWindow window(std::move(spec), nullptr, context, messages, parent);
         if (runner())
             runner()(window);
         else
@@ -884,14 +884,15 @@ void runReportWindow(PreviewWindowSpec spec, Messages& messages, QWidget* parent
 }
 } // namespace
 
-void ShowStockReport(const StockReportInput& input, Messages& messages, QWidget* parent)
+void ShowStockReport(const StockReportInput& input, const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    runReportWindow(ReportWindowFor(StockReportCatalogue(), input), messages, parent);
+    runReportWindow(ReportWindowFor(StockReportCatalogue(), input), context, messages, parent);
 }
 
-void ShowSupplierReport(const SupplierReportInput& input, Messages& messages, QWidget* parent)
+void ShowSupplierReport(const SupplierReportInput& input, const WindowContext& context, Messages& messages,
+                        QWidget* parent)
 {
-    runReportWindow(ReportWindowFor(SupplierReportCatalogue(), input), messages, parent);
+    runReportWindow(ReportWindowFor(SupplierReportCatalogue(), input), context, messages, parent);
 }
 
 } // namespace kiostra

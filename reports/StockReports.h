@@ -69,7 +69,9 @@ void SetReportWindowRunner(ReportWindowRunner runner);
 
 // Builds the report window of the request (shown from page 1 on), shows it modally and
 // unloads it.
-void ShowStockReport(const StockReportInput& input, Messages& messages, QWidget* parent = nullptr);
-void ShowSupplierReport(const SupplierReportInput& input, Messages& messages, QWidget* parent = nullptr);
+void ShowStockReport(const StockReportInput& input, const WindowContext& context, Messages& messages,
+                     QWidget* parent = nullptr);
+void ShowSupplierReport(const SupplierReportInput& input, const WindowContext& context, Messages& messages,
+                        QWidget* parent = nullptr);
 
 } // namespace kiostra

@@ -42,9 +42,9 @@ QDate ProposedSupplierTo(const QDate& zeroing)
     return zeroing.addYears(1);
 }
 
-SupplierCriteriaWindow::SupplierCriteriaWindow(Messages& messages, QWidget* parent)
+SupplierCriteriaWindow::SupplierCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
         : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-          messages_(messages)
+          context_(context), messages_(messages)
 {
     setObjectName("PEktypvseis");
     setModal(false);
@@ -123,7 +123,7 @@ void SupplierCriteriaWindow::load()
 {
     const HourglassScope busy(busy_);
     try {
-        auto db = openCurrentStoreForReading();
+        auto db = openCurrentStoreForReading(context_);
         suppliers_ = reportdata::SupplierAccounts(*db);
     } catch (const std::exception& e) {
         messages_.show(std::string("Η λίστα των προμηθευτών δεν διαβάστηκε.\r") + e.what(), kDefaultTitle,
@@ -206,7 +206,7 @@ void SupplierCriteriaWindow::RunSupplierReport()
                 input.from = from.value_or(QDate());
                 input.to = to.value_or(QDate());
                 input.supplier = choice();
-                ShowSupplierReport(input, messages_, this);
+                ShowSupplierReport(input, context_, messages_, this);
             }
         }
     } catch (const std::exception& e) {
@@ -214,9 +214,9 @@ void SupplierCriteriaWindow::RunSupplierReport()
     }
 }
 
-std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent)
+std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    return std::make_unique<SupplierCriteriaWindow>(messages, parent);
+    return std::make_unique<SupplierCriteriaWindow>(context, messages, parent);
 }
 
 } // namespace kiostra

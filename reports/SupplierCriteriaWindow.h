@@ -37,7 +37,7 @@ constexpr int Count = 2;
 
 class SupplierCriteriaWindow : public QDialog {
 public:
-    explicit SupplierCriteriaWindow(Messages& messages, QWidget* parent = nullptr);
+    SupplierCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~SupplierCriteriaWindow() override;
 
     void PickSupplier(int row);
@@ -51,6 +51,7 @@ public:
 private:
     void load();
 
+    const WindowContext& context_;
     Messages& messages_;
     std::array<CriteriaList*, supplierList::Count> lists_{};
     std::array<QLineEdit*, supplierBox::Count> text_{};
@@ -60,6 +61,7 @@ private:
     Hourglass busy_{this};
 };
 
-std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(Messages& messages, QWidget* parent);
+std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(const WindowContext& context, Messages& messages,
+                                                      QWidget* parent);
 
 } // namespace kiostra

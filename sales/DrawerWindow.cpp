@@ -32,8 +32,9 @@ QDate DrawerDay(const std::string& dateBox)
     return QDate::currentDate();
 }
 
-DrawerWindow::DrawerWindow(Messages& messages, QWidget* parent)
-        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), messages_(messages)
+DrawerWindow::DrawerWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(context),
+          messages_(messages)
 {
     setObjectName("Xrhma");
     setWindowTitle(qs(iniCaption("Xrhma", "Caption", "Χρήματα στο συρτάρι")));
@@ -80,7 +81,7 @@ bool DrawerWindow::load()
     amount_->setText("0");
     heading_->setText(kDrawerHeading);
     try {
-        const std::string path = currentStorePath();
+        const std::string path = currentStorePath(context_);
         if (path.empty())
             throw DbError(dberr::PathFileAccess, "no store database");
         auto db = Database::open(path);
@@ -99,11 +100,11 @@ std::string DrawerWindow::amountText() const
     return amount_->text().toStdString();
 }
 
-void OpenDrawerWindow(const std::string& dateBox, Messages& messages, QWidget* parent)
+void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages, QWidget* parent)
 {
     DateFrom = DrawerDay(dateBox);
     {
-        DrawerWindow window(messages, parent);
+        DrawerWindow window(context, messages, parent);
         window.load();
         window.exec();
     }

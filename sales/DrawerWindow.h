@@ -1,6 +1,7 @@
 #pragma once
 // Money in the drawer (`Xrhma`): the till of one day, the day's sale documents less its
 // customer returns, in euro. Only reads the store database.
+#include "common/WindowContext.h"
 #include "sales/SalesStore.h"
 
 #include <QDate>
@@ -31,14 +32,16 @@ inline constexpr const char* kDrawerFailedLabel = "Σφάλμα";
 class DrawerWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DrawerWindow(Messages& messages, QWidget* parent = nullptr);
-    // Computes the till of DateFrom on a connection of the window's own. False (after the
-    // error message; the amount label then says so) when the store could not be read.
+    DrawerWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
+    // Computes the till of DateFrom on a connection of the window's own to the context's store.
+    // False (after the error message; the amount label then says so) when the store could not
+    // be read.
     bool load();
     std::string amountText() const;
 
 protected:
 private:
+    const WindowContext& context_;
     Messages& messages_;
     QLabel* heading_ = nullptr;
     QLabel* amount_ = nullptr;
@@ -47,6 +50,7 @@ private:
 
 // The sales window's drawer button: DateFrom from the date box, the window shown modally and
 // unloaded, then pending events processed twice.
-void OpenDrawerWindow(const std::string& dateBox, Messages& messages, QWidget* parent = nullptr);
+void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages,
+                      QWidget* parent = nullptr);
 
 } // namespace kiostra::sales

@@ -461,11 +461,11 @@ bool SalesWindow::load()
     noVatZero_->setChecked(storesettings::readSkipZeroVatOnRegister());
     filling_ = false;
     try {
-        db_ = openCurrentStore();
+        db_ = openCurrentStore(context_);
         session_ = std::make_unique<SalesSession>(*db_, context_, messages_);
         session_->loadLists();
     } catch (const std::exception& e) {
-        messages_.show(workErrorText(e, currentStorePath()), "Προσοχή", MsgIcon::Critical);
+        messages_.show(workErrorText(e, currentStorePath(context_)), "Προσοχή", MsgIcon::Critical);
         return false;
     }
     session_->skipVatZeroLines = noVatZero_->isChecked();
@@ -750,7 +750,8 @@ void SalesWindow::drawerAction()
     const Action action(*this);
     if (!action.entered())
         return;
-    withNormalPointer([this] { guarded([this] { OpenDrawerWindow(session_->boxes[box::Date], messages_, this); }); });
+    withNormalPointer(
+        [this] { guarded([this] { OpenDrawerWindow(session_->boxes[box::Date], context_, messages_, this); }); });
 }
 
 void SalesWindow::searchAction()
@@ -781,7 +782,7 @@ bool SalesWindow::guarded(const std::function<void()>& action)
         return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "sales window:" << e.what();
-        messages_.show(std::string(text::ActionFailed) + "\r" + workErrorText(e, currentStorePath()), "Προσοχή",
+        messages_.show(std::string(text::ActionFailed) + "\r" + workErrorText(e, currentStorePath(context_)), "Προσοχή",
                        MsgIcon::Critical);
     }
     return false;

@@ -68,8 +68,8 @@ std::vector<std::string> tickedEntries(const QListWidget* list)
 
 } // namespace
 
-SalesReportCriteriaWindow::SalesReportCriteriaWindow(Messages& messages, QWidget* parent)
-        : QDialog(parent), messages_(messages)
+SalesReportCriteriaWindow::SalesReportCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent), context_(context), messages_(messages)
 {
     setObjectName(QStringLiteral("FEktypvseis2"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -227,7 +227,7 @@ void SalesReportCriteriaWindow::load()
     lists_[list::Categories]->blockSignals(true);
     lists_[list::Categories]->clear();
     try {
-        store_ = openCurrentStoreForReading();
+        store_ = openCurrentStoreForReading(context_);
         for (const std::string& name : SalesReportData(*store_).categoryNames())
             addTickEntry(lists_[list::Categories], name);
     } catch (const std::exception& e) {
@@ -288,7 +288,7 @@ void SalesReportCriteriaWindow::SearchSaleItems(int boxIndex)
         return;
     try {
         if (!store_)
-            store_ = openCurrentStoreForReading();
+            store_ = openCurrentStoreForReading(context_);
         const auto rows = SalesReportData(*store_).searchItems(
             boxes_[box::Code]->text().toStdString(), boxes_[box::Description]->text().toStdString(), searchCategories_);
         QListWidget* items = lists_[list::Items];
@@ -352,7 +352,7 @@ void SalesReportCriteriaWindow::RequestSalesReport()
     spec.showWhileBuilding = true;
     std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;
     {
-        ReportPreviewWindow report(std::move(spec), std::move(control), messages_, this);
+        ReportPreviewWindow report(std::move(spec), std::move(control), context_, messages_, this);
         if (showReport)
             showReport(report);
         else

@@ -28,7 +28,7 @@ namespace kiostra::salesreports {
 
 class SalesReportCriteriaWindow : public QDialog {
 public:
-    explicit SalesReportCriteriaWindow(Messages& messages, QWidget* parent = nullptr);
+    SalesReportCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
     ~SalesReportCriteriaWindow() override;
 
     // Control indexes of List1(), Text1() and Command1().
@@ -73,6 +73,7 @@ private:
     void categoryTicksChanged();
     void showError(const std::exception& e);
 
+    const WindowContext& context_;
     Messages& messages_;
     std::unique_ptr<SalesReportPrompts> ownPrompts_;
     std::unique_ptr<Database> store_;

@@ -55,14 +55,14 @@ std::string shortageText(Database& db, const std::function<void()>& eachRow)
     return any ? text : std::string(kNoShortages);
 }
 
-void showLastExport(Messages& messages)
+void showLastExport(const std::string& storePath, Messages& messages)
 {
-    if (StoreDatabaseFile.empty()) {
+    if (storePath.empty()) {
         messages.show("Δεν έχει οριστεί κατάστημα", kDefaultTitle, MsgIcon::Information);
         return;
     }
     try {
-        auto db = Database::open(currentStorePath());
+        auto db = Database::open(storePath);
         Statement s = db->prepare("SELECT TeleytaioArxeioEmail, AriumosTeleytaiasEjagvghs FROM taytothta");
         if (!s.step())
             throw DbError(dberr::NoCurrentRecord, "Δεν υπάρχει τρέχουσα εγγραφή.");
@@ -79,25 +79,25 @@ void showLastExport(Messages& messages)
         }
         messages.show(text, "Τελευταία ενημέρωση", MsgIcon::Information);
     } catch (const DbError& e) {
-        messages.show(databaseErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, storePath), kDefaultTitle, MsgIcon::Critical);
     }
 }
 
-int64_t DeleteReturnedPressItems(Messages& messages)
+int64_t DeleteReturnedPressItems(const std::string& storePath, Messages& messages)
 {
     if (messages.show("Θα γίνει μηδενισμός των περιοδικών που έχουν επιστραφεί",
                       "Διαγραφή ειδών τύπου που έχει επιστραφεί", MsgIcon::Question,
                       MsgButtons::YesNo) != MsgResult::Yes)
         return -1;
     try {
-        auto db = Database::open(currentStorePath());
+        auto db = Database::open(storePath);
         const int64_t removed =
             db->execute("DELETE FROM Eidos WHERE EinaiTyposOrZentara <> 0 AND Exei_epistraffei <> 0");
         messages.show("Έσβησαν συνολικά " + std::to_string(removed) + " περιοδικά", "Αποτελέσματα",
                       MsgIcon::Information);
         return removed;
     } catch (const DbError& e) {
-        messages.show(databaseErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, storePath), kDefaultTitle, MsgIcon::Critical);
         return -1;
     }
 }

@@ -22,12 +22,13 @@ bool salesSettingsReady(Messages& messages);
 // followed by " -- ", or "Δεν υπάρχουν ελλείψεις". `eachRow` runs before each row (events).
 std::string shortageText(Database& db, const std::function<void()>& eachRow = {});
 
-// The last-export message (menu stoix(15)) on the current store.
-void showLastExport(Messages& messages);
+// The last-export message (menu stoix(15)) on the store at `storePath` (currentStorePath of
+// the context at the click; "" = no store set).
+void showLastExport(const std::string& storePath, Messages& messages);
 
-// Deletes the returned press items after asking; returns the rows removed, -1 when the user
-// said No or the statement failed.
-int64_t DeleteReturnedPressItems(Messages& messages);
+// Deletes the returned press items of the store at `storePath` after asking; returns the rows
+// removed, -1 when the user said No or the statement failed.
+int64_t DeleteReturnedPressItems(const std::string& storePath, Messages& messages);
 
 // What the exit does before the program ends: the updater started at open is closed (only
 // when the process is still that program), the counters closed, the last-use date written.

@@ -326,9 +326,9 @@ void MainWindow::runCommand(const MenuItemDef& def)
 {
     const std::string_view t = def.target;
     if (t == "LastExport")
-        showLastExport(messages_);
+        showLastExport(currentStorePath(context_), messages_);
     else if (t == "DeleteReturnedPressItems")
-        DeleteReturnedPressItems(messages_);
+        DeleteReturnedPressItems(currentStorePath(context_), messages_);
     else if (t == "ShortageSwitch")
         toggleShortageTicker();
     else if (t == "EpiloghKatasthmatos")
@@ -456,10 +456,10 @@ bool MainWindow::openStore(bool& mustEnd)
 
 void MainWindow::wireStore()
 {
-    if (StoreDatabaseFile.empty())
+    if (context_.storeFile.empty())
         return;
     const bool armed = !dataSourcePath_.empty();
-    dataSourcePath_ = currentStorePath();
+    dataSourcePath_ = currentStorePath(context_);
     if (!armed) {
         shortage_.setInterval(kTickerStart);
         minute_.setInterval(kMinuteInterval);

@@ -60,7 +60,7 @@ bool isStoreFileName(const std::string& fileName)
     return base != "qorvex" && base != "vastora";
 }
 
-int ScanStoreFiles()
+std::vector<std::string> ScanStoreFiles()
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(env::programDir())) {
@@ -72,8 +72,7 @@ int ScanStoreFiles()
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    StoreFileList = std::move(names);
-    return int(StoreFileList.size());
+    return names;
 }
 
 bool storeMenuEnabled(int storeCount, bool maySeeHiddenKeys)

@@ -30,9 +30,9 @@ StartCheck checkStart(Messages& messages, std::unique_ptr<env::InstanceLock>& lo
 // (any case) and it is neither the user database nor the template.
 bool isStoreFileName(const std::string& fileName);
 
-// Fills StoreFileList with the store databases of the program folder (sorted by name) and
-// returns how many there are.
-int ScanStoreFiles();
+// The bare file names of the program folder's store databases, sorted by name: what the main
+// window counts for its store menu and the store selection lists.
+std::vector<std::string> ScanStoreFiles();
 
 // The store-selection menu is usable with more than one store and the hidden-keys right.
 bool storeMenuEnabled(int storeCount, bool maySeeHiddenKeys);

@@ -54,9 +54,8 @@ namespace {
 // The store's file is there. It is looked at read-only first: a file that is busy, damaged
 // or not one of ours is reported by name and left untouched, settings included, and the
 // program ends (a busy one may be tried again). Sets `ended` when the program must end.
-bool openAndUpgrade(Messages& messages, bool& ended)
+bool openAndUpgrade(const std::filesystem::path& file, Messages& messages, bool& ended)
 {
-    const std::filesystem::path file = currentStorePath();
     for (;;) {
         const FileCheck check = checkDatabaseFile(file, FileRole::Store);
         if (check.ok())
@@ -107,8 +106,8 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
 
     if (context.storeCode != 0) {
         result.storeSet = true;
-        StoreDatabaseFile = "\\" + code + ".mdb";
-        result.storeFileCount = ScanStoreFiles();
+        context.storeFile = "\\" + code + ".mdb";
+        result.storeFileCount = int(ScanStoreFiles().size());
         if (!std::filesystem::is_regular_file(env::programDir() / (code + ".mdb"))) {
             // Missing-file path: the settings go and the program ends.
             messages.show(kMissingStoreText, kDefaultTitle, MsgIcon::Information);
@@ -120,18 +119,18 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
             return result;
         }
     } else {
-        result.storeFileCount = ScanStoreFiles();
-        StoreDatabaseFile.clear();
+        result.storeFileCount = int(ScanStoreFiles().size());
+        context.storeFile.clear();
     }
 
-    if (StoreDatabaseFile.empty()) {
+    if (context.storeFile.empty()) {
         SalesWindowOpen = false;
         result.outcome = StoreOpenOutcome::NotOpened;
         return result;
     }
 
     bool ended = false;
-    if (!openAndUpgrade(messages, ended)) {
+    if (!openAndUpgrade(currentStorePath(context), messages, ended)) {
         SalesWindowOpen = false;
         result.outcome = ended ? StoreOpenOutcome::Ended : StoreOpenOutcome::NotOpened;
         return result;
@@ -151,9 +150,9 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
     result.caption = storeCaptionFromSettings();
     context.euroRate = kStartEuroRate;
     try {
-        OpenCounters(true);
+        OpenCounters(true, currentStorePath(context));
     } catch (const std::exception& e) {
-        messages.show(databaseErrorText(e, currentStorePath()), kDefaultTitle, MsgIcon::Critical);
+        messages.show(databaseErrorText(e, currentStorePath(context)), kDefaultTitle, MsgIcon::Critical);
     }
     FourDecimalPrices = ss::readFourDecimals(ss::DecimalsReader::DatabaseOpen);
     result.outcome = StoreOpenOutcome::Opened;

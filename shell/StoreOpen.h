@@ -45,8 +45,8 @@ std::string storeCaptionFromSettings();
 std::string chooseCompanion();
 
 // The procedure itself; the rights step is the window's (MainMenu.h). Sets the context's
-// storeCode from the registry (0 when it is not four digits); an opened store sets its euroRate
-// to kStartEuroRate.
+// storeCode and storeFile from the registry (0 and "" when the code is not four digits); an
+// opened store sets its euroRate to kStartEuroRate.
 StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages);
 
 } // namespace kiostra::shell

@@ -56,11 +56,10 @@ std::vector<int64_t> listIds(Database& db, ss::MirrorList list)
 
 } // namespace
 
-std::vector<StoreEntry> loadStoreList(std::vector<UnreadableStore>* unreadable)
+std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files, std::vector<UnreadableStore>* unreadable)
 {
     std::vector<StoreEntry> entries;
-    ScanStoreFiles();
-    for (const std::string& file : StoreFileList) {
+    for (const std::string& file : files) {
         const std::filesystem::path path = env::programDir() / file;
         // Listing only reads: a file that is not a store of ours is left exactly as it is.
         FileCheck check = checkDatabaseFile(path, FileRole::Store);
@@ -156,12 +155,12 @@ bool chooseStore(WindowContext& context, Messages& messages, const std::string& 
     ss::copyStoreRowToRegistry(
         row, [&store](ss::MirrorList list) { return listIds(store, list); }, context);
     // The file the user chose is the current store, whatever name its row would give.
-    StoreDatabaseFile = "\\" + fileName;
+    context.storeFile = "\\" + fileName;
 
     context.euroRate = latestEuroRate(store);
     db.reset();
     try {
-        OpenCounters(true);
+        OpenCounters(true, currentStorePath(context));
     } catch (const std::exception& e) {
         messages.show(databaseErrorText(e, path), kDefaultTitle, MsgIcon::Critical);
     }

@@ -25,9 +25,11 @@ struct UnreadableStore {
     FileState state = FileState::Damaged;
 };
 
-// Scans the program folder and reads each store's name, through read-only connections; a
-// file that cannot be read as a store is left out of the list and named in `unreadable`.
-std::vector<StoreEntry> loadStoreList(std::vector<UnreadableStore>* unreadable = nullptr);
+// Reads the name of each store file of the program folder (as ScanStoreFiles lists them),
+// through read-only connections; a file that cannot be read as a store is left out of the list
+// and named in `unreadable`.
+std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files,
+                                      std::vector<UnreadableStore>* unreadable = nullptr);
 // "NNNN.mdb: ..." as the list shows such a file.
 std::string unreadableStoreText(const UnreadableStore& store);
 
@@ -38,7 +40,7 @@ std::string currentStoreLabel();
 double latestEuroRate(Database& db);
 
 // Makes the chosen file the current store: its taytothta settings into the registry, the
-// schema upgrade, the context's euro mode and rate, the counters. False (nothing applied) when
+// schema upgrade, the context's store file, code, euro mode and rate, the counters. False (nothing applied) when
 // the file cannot be read as a store or its code is not four digits.
 // A store whose schema upgrade fails is not chosen either: the conversion message, then
 // kStoreNotChosen with the label of the store that stays current.

@@ -5,6 +5,7 @@
 #include "platform/Recordset.h"
 #include "common/SharedState.h"
 #include "common/StoreSettings.h"
+#include "shell/Startup.h"
 #include "platform/Messages.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
@@ -87,8 +88,9 @@ void StoreSelectionWindow::fill()
     filled_ = true;
     list_->clear();
     std::vector<UnreadableStore> unreadable;
-    stores_ = loadStoreList(&unreadable);
-    emit storesScanned(int(StoreFileList.size()));
+    const std::vector<std::string> files = ScanStoreFiles();
+    stores_ = loadStoreList(files, &unreadable);
+    emit storesScanned(int(files.size()));
     for (size_t i = 0; i < stores_.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(stores_[i].name), list_);
         item->setData(Qt::UserRole, int(i));

@@ -76,9 +76,10 @@ void registerWindows()
             return press::OpenReceiptWindow(context, messages, parent);
         });
     // The receipt window prints its delivery notes of the day through report "3".
-    press::ReceiptWindow::setNotesReport([](Messages& messages, QWidget* parent, const QDate& day) {
-        ShowPressReceiptNotesReport(day, messages, parent);
-    });
+    press::ReceiptWindow::setNotesReport(
+        [](const WindowContext& context, Messages& messages, QWidget* parent, const QDate& day) {
+            ShowPressReceiptNotesReport(day, context, messages, parent);
+        });
     registerModal("Entypo", press::ShowPublications);
     registerModal("Ekdotes", press::ShowPublishers);
 
@@ -101,15 +102,14 @@ void registerWindows()
         });
 
     // The report criteria windows; the minimum-quantities window prints report 6.
-    shell::registerWindow("FEktypvseis", [](const WindowContext&, Messages& messages, QWidget* parent) {
-        return CreateStockCriteriaWindow(messages, parent);
+    shell::registerWindow("FEktypvseis", [](const WindowContext& context, Messages& messages, QWidget* parent) {
+        return CreateStockCriteriaWindow(context, messages, parent);
     });
-    shell::registerWindow("PEktypvseis", [](const WindowContext&, Messages& messages, QWidget* parent) {
-        return CreateSupplierCriteriaWindow(messages, parent);
+    shell::registerWindow("PEktypvseis", [](const WindowContext& context, Messages& messages, QWidget* parent) {
+        return CreateSupplierCriteriaWindow(context, messages, parent);
     });
-    items::SetShortageReportOpener([](const std::string& number, Messages& messages, QWidget* parent) {
-        ShowStockReportFor(number, messages, parent);
-    });
+    items::SetShortageReportOpener([](const std::string& number, const WindowContext& context, Messages& messages,
+                                      QWidget* parent) { ShowStockReportFor(number, context, messages, parent); });
 
     sales::setMainTimerPause([](bool enabled) {
         if (auto* main = shell::MainWindow::instance())
@@ -134,10 +134,11 @@ void registerWindows()
                           });
 
     // A fresh criteria window each time; the main window deletes the earlier copy.
-    shell::registerWindow("FEktypvseis2",
-                          [](const WindowContext&, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-                              return std::make_unique<salesreports::SalesReportCriteriaWindow>(messages, parent);
-                          });
+    shell::registerWindow(
+        "FEktypvseis2",
+        [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
+            return std::make_unique<salesreports::SalesReportCriteriaWindow>(context, messages, parent);
+        });
 }
 
 } // namespace

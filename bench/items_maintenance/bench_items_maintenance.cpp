@@ -188,7 +188,6 @@ int main(int argc, char** argv)
     }
     fs::copy_file(file, dir / "bare.mdb");
     fs::copy_file(file, dir / "codes.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
     CurrentMinuteStamp = 14016065;
     settings::save("Zentara", "Stoixeia", "PelathsLianikhs", "1");
     settings::save("Zentara", "Stoixeia", "ParastatikoTameiakhs", "1");

@@ -160,12 +160,12 @@ int main(int argc, char** argv)
         std::printf("store: %d items, %d documents, %d lines (generated in %.1f s), %d received issues\n", sizes.items,
                     sizes.documents, sizes.lines, genMs / 1000, kLines);
     }
-    StoreDatabaseFile = "\\1234.mdb";
     CurrentMinuteStamp = 13654321;
     EventsLive = true;
     ScriptedMessages messages;
     WindowContext context;
     context.storeCode = 1234;
+    context.storeFile = "\\1234.mdb";
 
     // Keyed line by line in the window.
     std::vector<double> ours;
@@ -228,7 +228,8 @@ int main(int argc, char** argv)
     const fs::path pdf = root / "note.pdf";
     int pages = 0;
     const double printMs = ms([&] {
-        auto w = press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", note}, nullptr, messages, nullptr);
+        auto w =
+            press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", note}, nullptr, context, messages, nullptr);
         auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
         if (!preview || !preview->printToPdf(pdf)) {
             std::fprintf(stderr, "printing failed\n");

@@ -29,6 +29,7 @@ namespace rd = kiostra::reportdata;
 namespace {
 
 const QDate kFrom(2025, 1, 1), kTo(2025, 12, 31);
+WindowContext store; // the store the report windows open, as the main window would hand it
 
 // What the shared generator leaves out: press issues with receipt and return notes, and
 // supplier account movements.
@@ -125,7 +126,7 @@ std::unique_ptr<Store> makeStore(const test::StoreSizes& sizes)
 void useStore(const Store& s)
 {
     qputenv("KIOSTRA_PROGRAM_DIR", s.dir.path().toUtf8());
-    StoreDatabaseFile = "/0001.mdb";
+    store.storeFile = "/0001.mdb";
 }
 
 // Reads every column of every row, as the bare statement does.
@@ -266,16 +267,16 @@ Result measure(const std::string& number, bool supplier, Messages& messages, boo
 {
     Result r;
     // As the user meets it: the window shows page 1 and builds the rest.
-    r.shown = bench::timeShown([&] { return windowOf(number, supplier); }, messages);
+    r.shown = bench::timeShown([&] { return windowOf(number, supplier); }, store, messages);
     if (!withFloor)
         return r;
     // Floor: the bare statements plus the layout of the same document.
-    auto db = Database::open(currentStorePath());
+    auto db = Database::open(currentStorePath(store));
     const double bare = bareQueries(number, supplier, *db);
     auto rec = std::make_unique<RecordingPreview>();
     RecordingPreview* recorded = rec.get();
     {
-        ReportPreviewWindow w(windowOf(number, supplier), std::move(rec), messages);
+        ReportPreviewWindow w(windowOf(number, supplier), std::move(rec), store, messages);
         r.floor = bare + replayLayout(*recorded);
     }
     return r;
@@ -344,7 +345,7 @@ int main(int argc, char** argv)
         bench::FirstPaint watch(*control, start);
         PreviewWindowSpec spec = windowOf("4", false, to);
         spec.showWhileBuilding = true;
-        ReportPreviewWindow w(std::move(spec), std::move(control), messages);
+        ReportPreviewWindow w(std::move(spec), std::move(control), store, messages);
         const double wholeMs = std::chrono::duration<double, std::milli>(bench::Clock::now() - start).count();
         QApplication::processEvents();
         const long more = rssKb() - before;

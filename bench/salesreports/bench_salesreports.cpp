@@ -31,6 +31,8 @@ public:
     int daysBack() override { return 7; }
 };
 
+WindowContext store; // the store the report windows open, as the main window would hand it
+
 std::filesystem::path makeStore(const std::filesystem::path& dir, const char* name, test::StoreSizes sizes)
 {
     const auto file = dir / name;
@@ -49,7 +51,7 @@ double reportSeconds(const salesreports::SalesReportInput& input, int* pages = n
     double s = 0;
     int count = 0;
     s = bench::seconds([&] {
-        ReportPreviewWindow w(ReportWindowFor(salesreports::SalesReportCatalogue(), input), nullptr, messages);
+        ReportPreviewWindow w(ReportWindowFor(salesreports::SalesReportCatalogue(), input), nullptr, store, messages);
         count = w.Tg().PageCount();
     });
     if (!messages.shown.empty())
@@ -65,7 +67,7 @@ bench::ShownTimes reportShown(const salesreports::SalesReportInput& input)
     const std::string& number = input.number;
     ScriptedMessages messages;
     const bench::ShownTimes t =
-        bench::timeShown([&] { return ReportWindowFor(salesreports::SalesReportCatalogue(), input); }, messages);
+        bench::timeShown([&] { return ReportWindowFor(salesreports::SalesReportCatalogue(), input); }, store, messages);
     if (!messages.shown.empty())
         std::printf("  report %s said: %s\n", number.c_str(), messages.last().text.c_str());
     return t;
@@ -73,7 +75,7 @@ bench::ShownTimes reportShown(const salesreports::SalesReportInput& input)
 
 void useStore(const std::filesystem::path& file)
 {
-    StoreDatabaseFile = "\\" + file.filename().string();
+    store.storeFile = "\\" + file.filename().string();
 }
 
 // Every row of a statement, read as a report would read it.

@@ -105,9 +105,8 @@ void benchCounters(const fs::path& dir)
         auto db = Database::open(file, Database::OpenMode::Create);
         CreateStoreSchema(*db);
     }
-    StoreDatabaseFile = "\\counters.mdb";
     setenv("KIOSTRA_PROGRAM_DIR", dir.c_str(), 1);
-    OpenCounters(true);
+    OpenCounters(true, file.string());
     BareCounter bare(file);
 
     // Inside one transaction: the draw itself, as an action that writes several rows makes it.

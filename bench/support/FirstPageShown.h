@@ -41,8 +41,9 @@ private:
     Clock::time_point start_;
 };
 
-// `makeSpec` gives the window's spec for the report asked.
-inline ShownTimes timeShown(const std::function<PreviewWindowSpec()>& makeSpec, Messages& messages)
+// `makeSpec` gives the window's spec for the report asked; the window reads the context's store.
+inline ShownTimes timeShown(const std::function<PreviewWindowSpec()>& makeSpec, const WindowContext& context,
+                            Messages& messages)
 {
     ShownTimes t;
     const auto start = Clock::now();
@@ -50,7 +51,7 @@ inline ShownTimes timeShown(const std::function<PreviewWindowSpec()>& makeSpec, 
     FirstPaint watch(*control, start);
     PreviewWindowSpec spec = makeSpec();
     spec.showWhileBuilding = true;
-    ReportPreviewWindow w(std::move(spec), std::move(control), messages);
+    ReportPreviewWindow w(std::move(spec), std::move(control), context, messages);
     t.wholeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     QApplication::processEvents();
     t.firstMs = watch.firstMs;

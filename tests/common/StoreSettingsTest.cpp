@@ -303,7 +303,7 @@ TEST_F(StoreSettingsTest, StoreSelectionAppliesRegistryAndSharedState)
     EXPECT_EQ(stoixeia(reg::SP300_Delay), "25");
     EXPECT_EQ(context.storeCode, 7);
     EXPECT_EQ(context.euroMode, 0);
-    EXPECT_EQ(StoreDatabaseFile, "\\0007.mdb");
+    EXPECT_EQ(context.storeFile, "\\0007.mdb");
 }
 
 StoreDetailsForm filledForm()

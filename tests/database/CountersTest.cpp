@@ -26,7 +26,7 @@ protected:
         resetSharedState();
         auto db = Database::open(install.programDir() / "0001.mdb", Database::OpenMode::Create);
         CreateStoreSchema(*db);
-        StoreDatabaseFile = "\\0001.mdb";
+        context.storeFile = "\\0001.mdb";
         SetMinuteClock([this] { return now; });
         store = Database::open(install.programDir() / "0001.mdb");
     }
@@ -43,6 +43,7 @@ protected:
     test::TempInstall install;
     QDateTime now = at(2026, 12, 13, 9, 5);
     std::unique_ptr<Database> store; // a second connection, as a window has
+    WindowContext context;           // the store the counters open, as the main window sets it
 };
 
 TEST(MinuteStamp, CountsMinutesOnTwelveThirtyDayMonths)
@@ -131,7 +132,7 @@ TEST_F(StoreWithCounters, RenewalFloorsTheStampAtTheLastExportWhileOpeningKeepsT
 
     store->execute("UPDATE taytothta SET AriumosTeleytaiasEjagvghs = 14100000");
     EXPECT_EQ(RenewMinuteStamp(*store), 14100002);
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     EXPECT_EQ(CurrentMinuteStamp, 14016065);
     EXPECT_EQ(settings::get("zentara", "STOIXEIA", "kelvadi"), "14016065");
     store->execute("UPDATE taytothta SET AriumosTeleytaiasEjagvghs = NULL");
@@ -140,7 +141,7 @@ TEST_F(StoreWithCounters, RenewalFloorsTheStampAtTheLastExportWhileOpeningKeepsT
 
 TEST_F(StoreWithCounters, NextValueIsTheCounterPlusOneSavedAtOnceWhateverTheCase)
 {
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     ASSERT_TRUE(CounterDatabase);
     ASSERT_TRUE(CounterTable);
     store->execute("UPDATE aa_auto SET eidos = 41");
@@ -153,7 +154,7 @@ TEST_F(StoreWithCounters, NextValueIsTheCounterPlusOneSavedAtOnceWhateverTheCase
 
 TEST_F(StoreWithCounters, UnknownCountersAndAMissingRowReachTheCaller)
 {
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     for (const char* name : {"nosuch", "eidos = 0, timologio", "", "eidos\"--"}) {
         try {
             NextCounterValue(name);
@@ -175,7 +176,7 @@ TEST_F(StoreWithCounters, UnknownCountersAndAMissingRowReachTheCaller)
     // Opening a store whose counter row is missing fails and keeps the counters held.
     Database* held = CounterDatabase.get();
     try {
-        OpenCounters(true);
+        OpenCounters(true, currentStorePath(context));
         FAIL();
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), dberr::NoCurrentRecord);
@@ -189,7 +190,7 @@ TEST_F(StoreWithCounters, UnknownCountersAndAMissingRowReachTheCaller)
 
 TEST_F(StoreWithCounters, DrawsJoinTheConnectionsTransaction)
 {
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     {
         Transaction tx(*CounterDatabase);
         EXPECT_EQ(NextCounterValue("eidos"), 1);
@@ -209,7 +210,7 @@ TEST_F(StoreWithCounters, DrawsJoinTheConnectionsTransaction)
 
 TEST_F(StoreWithCounters, SoftDeleteDrawsOneSerialAndOverwritesTheNamedFields)
 {
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     CurrentMinuteStamp = 14016065;
     store->execute("UPDATE aa_auto SET AA_sbhmeno = 99");
     store->execute(
@@ -238,7 +239,7 @@ TEST_F(StoreWithCounters, DeletionSerialEqualToALiveDepartmentCodeIsAccepted)
 {
     // A department's code is the text of its id; a deleted one gets a second serial there,
     // drawn from another counter, so the two can be equal.
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     store->execute(
         "INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, tmhma_mhxanhs) VALUES (1, '1', 'ΕΦΗΜΕΡΙΔΕΣ', 1)");
     store->execute(
@@ -255,7 +256,7 @@ TEST_F(StoreWithCounters, DeletionSerialEqualToALiveDepartmentCodeIsAccepted)
 
 TEST_F(StoreWithCounters, SoftDeleteFormsOfTheWindows)
 {
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     CurrentMinuteStamp = 777;
     struct Case {
         std::string table, insert;
@@ -303,7 +304,7 @@ TEST_F(StoreWithCounters, SoftDeleteFormsOfTheWindows)
 
 TEST_F(StoreWithCounters, SoftDeleteOfAMissingRowOrFieldWritesNothing)
 {
-    OpenCounters(true);
+    OpenCounters(true, currentStorePath(context));
     store->execute("INSERT INTO Pelatologio (AA, Epvnymia, AFM) VALUES (1, 'Α', '1')");
     struct Case {
         std::string table;

@@ -85,7 +85,8 @@ TEST(ProcessHooks, SharedStateResetPutsBackWhatTestsInstall)
              items::NotifyShortageTicker(5000);
              return calls == 0;
          }},
-        {"shortage report", [] { items::SetShortageReportOpener([](const std::string&, Messages&, QWidget*) {}); },
+        {"shortage report",
+         [] { items::SetShortageReportOpener([](const std::string&, const WindowContext&, Messages&, QWidget*) {}); },
          [] { return !items::ShortageReportAvailable(); }},
     };
     for (const Case& c : cases) {
@@ -228,8 +229,10 @@ TEST(ProcessHooks, SharedStateResetNamesEveryVariable)
         seen.insert(m[1].str());
         EXPECT_TRUE(std::regex_search(reset, std::regex("\\b" + m[1].str() + "\\b"))) << m[1].str();
     }
-    // The scan still sees the variables of every kind of declaration the header has.
-    for (const char* name : {"StoreDatabaseFile", "StoreFileList", "CounterTable", "EventsLive", "SerenaSequence"})
+    // The scan still sees the variables of every kind of declaration the header has: a
+    // namespaced template without a value, a plain type without one, a value with a comment
+    // after it, a fixed-width integer.
+    for (const char* name : {"CounterTable", "DateFrom", "EventsLive", "SerenaSequence"})
         EXPECT_TRUE(seen.count(name)) << name;
 }
 

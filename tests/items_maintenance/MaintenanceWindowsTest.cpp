@@ -72,7 +72,7 @@ TEST_F(MaintenanceWindowsTest, CodeChangeWindowSearchesPicksAndChanges)
     const int64_t glue = addItem({.code = "200", .description = "ΚΟΛΛΑ", .barcode = "6201", .department = 3});
     addStock("200", 1, glue);
 
-    items::CodeChangeWindow w(messages_);
+    items::CodeChangeWindow w(context_, messages_);
     auto* list = w.findChild<QListWidget*>("DBList1_0");
     ASSERT_TRUE(w.searchTimer().isActive());
     EXPECT_EQ(w.searchTimer().interval(), 10);
@@ -153,7 +153,7 @@ TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowWalksTheFourSteps)
     addTotals(alpha, "2026-12-01 00:00:00", 117, 10, 2, 1);
     addTotals(alpha, "2026-11-01 00:00:00", 40, 3, 1, 1);
 
-    items::SupplierDocumentChangeWindow w(messages_);
+    items::SupplierDocumentChangeWindow w(context_, messages_);
     auto* suppliers = w.findChild<QListWidget*>("DBList1_0");
     auto* documents = w.findChild<QListWidget*>("DBList1_1");
     auto* frame3 = w.findChild<QGroupBox*>("Frame1_2");
@@ -219,7 +219,7 @@ TEST_F(MaintenanceWindowsTest, StockCorrectionWindowRemovesWhatItLists)
     addItem({.code = "A", .description = "ΑΛΦΑ"});
     addStock("A", 3);
     addStock("A", 0);
-    items::StockCorrectionWindow w(messages_);
+    items::StockCorrectionWindow w(context_, messages_);
     auto* list = w.findChild<QListWidget*>("DBList1_0");
     EXPECT_EQ(entries(list), QStringList{"A    ΑΛΦΑ"});
     messages_.answers = {MsgResult::Yes};

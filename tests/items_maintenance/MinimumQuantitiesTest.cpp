@@ -65,7 +65,7 @@ TEST_F(MinimumQuantitiesTest, ReleaseWritesTheWatchFlagOnly)
 
 TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
 {
-    items::MinimumQuantitiesWindow w(messages_);
+    items::MinimumQuantitiesWindow w(context_, messages_);
     QTableWidget* grid = w.findChild<QTableWidget*>("Gr1");
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->rowCount(), 3);
@@ -97,7 +97,7 @@ TEST_F(MinimumQuantitiesTest, WindowReleasesARowOnceAndOnlyAfterOk)
     w.releaseRow(1); // released already: no second question
     EXPECT_EQ(messages_.shown.size(), 2u);
 
-    items::MinimumQuantitiesWindow again(messages_);
+    items::MinimumQuantitiesWindow again(context_, messages_);
     EXPECT_EQ(again.findChild<QTableWidget*>("Gr1")->rowCount(), 2);
 }
 
@@ -117,7 +117,7 @@ TEST_F(MinimumQuantitiesTest, EveryWayOutSetsTheTickerToOneSecond)
         SCOPED_TRACE(way.name);
         ticker_.clear();
         {
-            items::MinimumQuantitiesWindow w(messages_);
+            items::MinimumQuantitiesWindow w(context_, messages_);
             w.show();
             way.close(w);
             EXPECT_FALSE(w.isVisible());
@@ -129,12 +129,13 @@ TEST_F(MinimumQuantitiesTest, EveryWayOutSetsTheTickerToOneSecond)
 TEST_F(MinimumQuantitiesTest, PrintEntryWaitsForTheShortageReport)
 {
     {
-        items::MinimumQuantitiesWindow w(messages_);
+        items::MinimumQuantitiesWindow w(context_, messages_);
         EXPECT_FALSE(w.findChild<QAction*>("ektypvshs_10")->isEnabled());
     }
     std::string asked;
-    items::SetShortageReportOpener([&](const std::string& number, Messages&, QWidget*) { asked = number; });
-    items::MinimumQuantitiesWindow w(messages_);
+    items::SetShortageReportOpener(
+        [&](const std::string& number, const WindowContext&, Messages&, QWidget*) { asked = number; });
+    items::MinimumQuantitiesWindow w(context_, messages_);
     QAction* print = w.findChild<QAction*>("ektypvshs_10");
     ASSERT_TRUE(print->isEnabled());
     print->trigger();

@@ -362,7 +362,7 @@ TEST_P(MasterWindowsTest, AStoreThatCannotBeOpenedIsReportedAndTheWindowStaysShu
     const Case cases[] = {{"0002.mdb", "missing"}, {"0003.mdb", "a folder"}, {"0004.mdb", "damaged"}};
     for (const Case& c : cases) {
         messages_.shown.clear();
-        StoreDatabaseFile = std::string("\\") + c.file;
+        context_.storeFile = std::string("\\") + c.file;
         auto w = GetParam().make(context_, messages_);
         bool opened = false;
         QTimer::singleShot(500, w.get(), [&] {

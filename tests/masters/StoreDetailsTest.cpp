@@ -113,7 +113,7 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
         s.text[0] = c.typed;
         LeaveCodeBox(s);
         EXPECT_EQ(s.text[0], c.shown) << c.typed;
-        EXPECT_EQ(!StoreDatabaseFile.empty(), c.hasStore) << c.typed;
+        EXPECT_EQ(!context_.storeFile.empty(), c.hasStore) << c.typed;
         EXPECT_EQ(s.createEnabled, !c.hasStore) << c.typed;
         if (!c.hasStore) {
             EXPECT_TRUE(s.text[1].empty());
@@ -130,7 +130,7 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
         ->execute("UPDATE taytothta SET ariummos_katasthmatos = '0005', Onomasia_katasthmatos = 'ΠΕΜΠΤΟ'");
     s.text[0] = "5";
     LeaveCodeBox(s);
-    EXPECT_EQ(StoreDatabaseFile, "\\0005.mdb");
+    EXPECT_EQ(context_.storeFile, "\\0005.mdb");
     EXPECT_EQ(s.text[1], "ΠΕΜΠΤΟ");
     EXPECT_EQ(reg("Epvnymia"), "ΠΕΜΠΤΟ");
     EXPECT_EQ(reg("Kvdikos"), "0005");
@@ -227,7 +227,7 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
     ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
     const auto file = install_->programDir() / "0002.mdb";
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(StoreDatabaseFile, "\\0002.mdb");
+    EXPECT_EQ(context_.storeFile, "\\0002.mdb");
     EXPECT_EQ(box(w, 0)->text(), "0002");
     EXPECT_FALSE(button(w, 3)->isEnabled());
     EXPECT_NE(CounterDatabase, nullptr);
@@ -296,7 +296,7 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
                "Προχοχή"}}) {
         if (c.removeTemplate)
             std::filesystem::remove(install_->programDir() / "vastora.mdb");
-        StoreDatabaseFile.clear();
+        context_.storeFile.clear();
         StoreDetailsState s;
         s.context = &context_;
         s.text[0] = c.code;
@@ -309,7 +309,7 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
         EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
         EXPECT_TRUE(s.text[0].empty());
         EXPECT_TRUE(s.text[1].empty());
-        EXPECT_TRUE(StoreDatabaseFile.empty());
+        EXPECT_TRUE(context_.storeFile.empty());
     }
     EXPECT_EQ(std::filesystem::file_size(existing), sizeBefore);
     EXPECT_EQ(value("SELECT ariummos_katasthmatos FROM taytothta").toText(), "0001");

@@ -532,7 +532,7 @@ protected:
         auto control = std::make_unique<RecordingPreview>();
         RecordingPreview* tg = control.get();
         ScriptedMessages m;
-        ReportPreviewWindow window(std::move(spec), std::move(control), m);
+        ReportPreviewWindow window(std::move(spec), std::move(control), context_, m);
         EXPECT_TRUE(m.shown.empty()) << m.last().text;
         return tg->calls;
     }

@@ -32,7 +32,7 @@ protected:
         resetSharedState();
         SetMinuteClock([] { return kNow; });
         WriteStoreTemplate(install_->programDir() / "0001.mdb");
-        StoreDatabaseFile = "\\0001.mdb";
+        context_.storeFile = "\\0001.mdb";
         context_.storeCode = 1;
         CurrentMinuteStamp = ComputeMinuteStamp(kNow);
         db_ = Database::open(install_->programDir() / "0001.mdb");

@@ -408,7 +408,7 @@ TEST_F(ReceiptWindowTest, PrintRunsTheDaysReportWithTheNormalPointerAndLeavesNon
         bool hourglass = true;
     };
     auto seen = std::make_shared<Seen>();
-    ReceiptWindow::setNotesReport([seen](Messages&, QWidget*, const QDate& day) {
+    ReceiptWindow::setNotesReport([seen](const WindowContext&, Messages&, QWidget*, const QDate& day) {
         ++seen->runs;
         seen->day = day;
         seen->hourglass = QApplication::overrideCursor() != nullptr;

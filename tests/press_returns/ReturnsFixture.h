@@ -40,7 +40,7 @@ protected:
         resetSharedState();
         SetMinuteClock([] { return today(); });
         context.storeCode = 1234;
-        StoreDatabaseFile = "\\1234.mdb";
+        context.storeFile = "\\1234.mdb";
         CurrentMinuteStamp = ComputeMinuteStamp(today());
         EventsLive = true;
         db = Database::open(install.programDir() / "1234.mdb", Database::OpenMode::Create);

@@ -50,11 +50,12 @@ protected:
         auto control = std::make_unique<RecordingPreview>();
         tg = control.get();
         spec.openDatabase = false;
-        return std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages);
+        return std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), context, messages);
     }
 
     test::TempInstall install;
     ScriptedMessages messages;
+    WindowContext context; // no store until a test sets one
 };
 
 // The two windows asked for report "1".
@@ -97,7 +98,7 @@ TEST_F(FrameTest, NoPrinterTitleComesFromTheIniFileAndDisablesPrinting)
         writeIni(c.ini);
         PreviewWindowSpec spec = stockSpec({writesPages({"1"})});
         spec.openDatabase = false;
-        ReportPreviewWindow w(spec, nullptr, messages); // the real preview control
+        ReportPreviewWindow w(spec, nullptr, context, messages); // the real preview control
         w.ActivatePreviewWindow();
         EXPECT_EQ(w.windowTitle().toStdString(), c.title);
         EXPECT_FALSE(w.printItem(1)->isEnabled());
@@ -185,7 +186,7 @@ TEST_F(FrameTest, EveryOpeningIsCentredFromItsFirstShow)
             // Smaller than any screen the test meets (the offscreen one is 800 x 600).
             spec.widthTwips = 9000;
             spec.heightTwips = 6000;
-            ReportPreviewWindow w(spec, nullptr, messages);
+            ReportPreviewWindow w(spec, nullptr, context, messages);
             if (!whileBuilding)
                 w.show();
             ASSERT_TRUE(w.isVisible());
@@ -256,7 +257,7 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
     tg->pagesAtEnd = 3;
     PreviewWindowSpec spec = stockSpec({writesPages({"1"})});
     spec.openDatabase = false;
-    ReportPreviewWindow w(spec, std::move(control), messages);
+    ReportPreviewWindow w(spec, std::move(control), context, messages);
     EXPECT_EQ(tg->footers, (std::vector<std::string>{"Σελίδα 1", "Σελίδα 2", "Σελίδα 3"}));
 
     // the real control: every laid-out page, page 1 included
@@ -269,7 +270,7 @@ TEST_F(FrameTest, EveryPageFooterCarriesSelidaAndItsNumber)
                                              r.Tg.EndDocument();
                                          }}});
     real.openDatabase = false;
-    ReportPreviewWindow rw(real, nullptr, messages);
+    ReportPreviewWindow rw(real, nullptr, context, messages);
     auto* preview = dynamic_cast<PagePreview*>(&rw.Tg());
     ASSERT_NE(preview, nullptr);
     ASSERT_GE(preview->PageCount(), 3);
@@ -295,11 +296,12 @@ TEST_F(FrameTest, AFailingBuilderEndsTheDocumentAndTellsTheUser)
 
 TEST_F(FrameTest, MissingStoreDatabaseLeavesAnEmptyPreviewAndAMessage)
 {
-    StoreDatabaseFile = "\\9999.mdb";
+    context.storeFile = "\\9999.mdb";
     bool ran = false;
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    ReportPreviewWindow w(stockSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}), std::move(control), messages);
+    ReportPreviewWindow w(stockSpec({{{"1"}, [&ran](ReportContext&) { ran = true; }}}), std::move(control), context,
+                          messages);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(tg->started());
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -377,7 +379,7 @@ protected:
         FrameTest::SetUp();
         // A store file for the window to open, read by the builders below.
         Database::open(install.programDir() / "0001.mdb", Database::OpenMode::Create);
-        StoreDatabaseFile = "\\0001.mdb";
+        context.storeFile = "\\0001.mdb";
     }
     void TearDown() override
     {
@@ -447,7 +449,7 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
         for (int index : {1, 2, 4, 10})
             atShow.enabled[index] = w->printItem(index)->isEnabled();
     })}));
-    ReportPreviewWindow w(spec, std::move(control), messages);
+    ReportPreviewWindow w(spec, std::move(control), context, messages);
     const qint64 buildMs = built.elapsed();
     user.stop();
 
@@ -528,7 +530,7 @@ TEST_F(BuildWhileShownTest, ClosingTheWindowWhileBuildingStopsTheBuildAndItsData
                 }
                 r.Tg.EndDocument();
             }};
-        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({fromDatabase})), nullptr, messages);
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({fromDatabase})), nullptr, context, messages);
         EXPECT_TRUE(closeAsked) << c.how;
         EXPECT_LT(rows, 20000) << c.how;
         EXPECT_TRUE(w->stopped()) << c.how;
@@ -608,7 +610,7 @@ TEST_F(BuildWhileShownTest, ALongStretchWithoutAPageKeepsTheWindowAliveAndClosab
                               workEnded = true;
                               r.Tg.EndDocument();
                           }};
-        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({stuck})), nullptr, messages);
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({stuck})), nullptr, context, messages);
         user.stop();
         EXPECT_TRUE(shownWhileWorking) << c.how;
         EXPECT_FALSE(workEnded) << c.how;
@@ -628,7 +630,7 @@ TEST_F(BuildWhileShownTest, ABuilderErrorAfterTheWindowShowsEndsTheDocumentWithA
                                                                                         throw std::runtime_error(
                                                                                             "δεν υπάρχει πεδίο");
                                                                                 })})),
-                                                   nullptr, messages);
+                                                   nullptr, context, messages);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.last().text.find("δεν υπάρχει πεδίο"), std::string::npos);
     EXPECT_FALSE(w->Tg().DocumentOpen());
@@ -684,7 +686,7 @@ TEST_F(BuildWhileShownTest, AReportReadsOneMomentAndNeverHoldsUpATill)
             if (row == 399 && c.closesItsDatabase)
                 r.ReportDb.reset();
         })};
-        auto w = std::make_unique<ReportPreviewWindow>(std::move(spec), nullptr, messages);
+        auto w = std::make_unique<ReportPreviewWindow>(std::move(spec), nullptr, context, messages);
         EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
         ASSERT_EQ(counts.size(), 2u);
         EXPECT_EQ(counts[0], before);
@@ -704,7 +706,8 @@ TEST_F(BuildWhileShownTest, AReportReadsOneMomentAndNeverHoldsUpATill)
 
 TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
 {
-    auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({writesPages({"1"})})), nullptr, messages);
+    auto w =
+        std::make_unique<ReportPreviewWindow>(showing(stockSpec({writesPages({"1"})})), nullptr, context, messages);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(w->Tg().PageCount(), 1);
@@ -729,7 +732,7 @@ TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)
         tg->pagesAtEnd = c.pages;
         PreviewWindowSpec spec = supplierSpec({writesPages({"1"})});
         spec.openDatabase = false;
-        ReportPreviewWindow w(spec, std::move(control), messages);
+        ReportPreviewWindow w(spec, std::move(control), context, messages);
         tg->ShownPage(c.from);
         w.StepPreviewPage(c.step);
         EXPECT_EQ(tg->ShownPage(), c.expected) << c.pages << " " << c.from << " " << c.step;

@@ -72,7 +72,7 @@ TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
     const int64_t publisher = shop().publisher("ΑΡΓΟΣ");
     const int64_t beta = shop().supplier("ΒΗΤΑ", "118");
     shop().supplier("ΑΛΦΑ", "119");
-    StockCriteriaWindow w(messages_);
+    StockCriteriaWindow w(context_, messages_);
     ASSERT_EQ(w.list(list::Reports)->count(), 13);
     EXPECT_EQ(w.list(list::Reports)->item(8)->text().toStdString(), "009 Παραστατικά αγορών προμηθευτών ");
     EXPECT_EQ(w.list(list::Reports)->key(12).toInt(), 13);
@@ -105,7 +105,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
     press(4, "4400", "ΒΗΜΑ", "");
     item(5, "1250", "ΜΟΛΥΒΙ");
     stock("1250", 3);
-    StockCriteriaWindow w(messages_);
+    StockCriteriaWindow w(context_, messages_);
     QTest::keyClicks(w.text(box::Code), "12");
     EXPECT_EQ(w.list(list::Items)->count(), 0); // not before the delay
     QTRY_COMPARE(w.list(list::Items)->count(), 2);
@@ -140,7 +140,7 @@ TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
 
 TEST_F(CriteriaWindowTest, PrintActionChecksTheChoiceAndTheDates)
 {
-    StockCriteriaWindow w(messages_);
+    StockCriteriaWindow w(context_, messages_);
     w.text(box::From)->setText("xx");
     QTest::keyClick(&w, Qt::Key_F10);
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -177,8 +177,8 @@ TEST_F(CriteriaWindowTest, F10WithTheFocusedListButNothingChosenRunsNoReport)
         const char* name;
         std::function<std::unique_ptr<QDialog>()> make;
     } cases[] = {
-        {"FEktypvseis", [this] { return std::make_unique<StockCriteriaWindow>(messages_); }},
-        {"PEktypvseis", [this] { return std::make_unique<SupplierCriteriaWindow>(messages_); }},
+        {"FEktypvseis", [this] { return std::make_unique<StockCriteriaWindow>(context_, messages_); }},
+        {"PEktypvseis", [this] { return std::make_unique<SupplierCriteriaWindow>(context_, messages_); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +209,7 @@ TEST_F(CriteriaWindowTest, ASecondRequestWaitsWhileTheShownReportIsStillBuilding
 {
     for (int i = 1; i <= 150; ++i)
         press(i, std::to_string(1000 + i), "ΕΦΗΜΕΡΙΔΑ " + std::to_string(i), "");
-    StockCriteriaWindow w(messages_);
+    StockCriteriaWindow w(context_, messages_);
     w.list(list::Reports)->setCurrentRow(0);
     // While the report window is up and building, the user asks again through the criteria window.
     bool askedAgain = false;
@@ -237,7 +237,7 @@ TEST_F(CriteriaWindowTest, TooManyTickedCustomersStopReportFourInTheWindow)
 {
     for (int i = 1; i <= 21; ++i)
         shop().customer("ΠΕΛΑΤΗΣ " + std::to_string(100 + i), std::to_string(100 + i));
-    StockCriteriaWindow w(messages_);
+    StockCriteriaWindow w(context_, messages_);
     for (int i = 0; i < 21; ++i)
         w.list(list::Customers)->setTicked(i, true);
     w.list(list::Reports)->setCurrentRow(3);
@@ -255,7 +255,7 @@ TEST_F(CriteriaWindowTest, SupplierWindowProposesThePeriodAndKeepsOneTick)
     const int64_t alpha = shop().supplierZeroedOn("ΑΛΦΑ", "114", d(2025, 7, 1));
     supplierWithoutZeroing("ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"); // an older session's: the window gives every supplier one
     shop().retireSupplier(shop().supplierZeroedOn("ΣΒΗΣΜΕΝΟΣ", "115", d(2025, 1, 1)));
-    SupplierCriteriaWindow w(messages_);
+    SupplierCriteriaWindow w(context_, messages_);
     EXPECT_EQ(texts(w.list(supplierList::Suppliers)), (Lines{"ΩΜΕΓΑ", "ΑΛΦΑ", "ΧΩΡΙΣ ΗΜΕΡΟΜΗΝΙΑ"})); // the file's order
     EXPECT_EQ(ProposedSupplierTo(d(2024, 2, 29)), d(2025, 2, 28));
 
@@ -323,14 +323,14 @@ TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndAsksItsWindowForItsNumber
             EXPECT_EQ(request.to, to);
         }
     };
-    StockCriteriaWindow stock(messages_);
+    StockCriteriaWindow stock(context_, messages_);
     stock.text(box::From)->setText("01/12/2026");
     stock.text(box::To)->setText("31/12/2026");
     check(
         StockReportCatalogue(), stock.list(list::Reports), [&] { stock.RunStockReport(); }, d(2026, 12, 1),
         d(2026, 12, 31));
 
-    SupplierCriteriaWindow suppliers(messages_);
+    SupplierCriteriaWindow suppliers(context_, messages_);
     suppliers.PickSupplier(0);
     check(
         SupplierReportCatalogue(), suppliers.list(supplierList::Reports), [&] { suppliers.RunSupplierReport(); },
@@ -398,7 +398,7 @@ TEST_F(CriteriaWindowTest, TheRowOfTheAskedNumberRunsItsBuilderInItsWindowWithTh
         EXPECT_EQ(answered, c.answered);
         auto control = std::make_unique<RecordingPreview>();
         RecordingPreview* tg = control.get();
-        ReportPreviewWindow w(std::move(spec), std::move(control), messages_);
+        ReportPreviewWindow w(std::move(spec), std::move(control), context_, messages_);
         EXPECT_EQ(tg->started(), c.written != nullptr);
         if (c.written) {
             ASSERT_EQ(tg->writes().size(), 1u);

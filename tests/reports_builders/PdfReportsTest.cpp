@@ -24,7 +24,7 @@ protected:
     // Builds the report on the real preview control and prints it into a PDF.
     std::string printed(const std::string& number, bool supplierWindow = false)
     {
-        ReportPreviewWindow w(windowSpec(number, supplierWindow), nullptr, messages_);
+        ReportPreviewWindow w(windowSpec(number, supplierWindow), nullptr, context_, messages_);
         auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
         EXPECT_NE(preview, nullptr);
         if (!preview)

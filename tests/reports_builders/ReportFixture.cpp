@@ -15,7 +15,7 @@ void ReportTest::SetUp()
     resetSharedState();
     SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
+    context_.storeFile = "\\0001.mdb";
     db_ = Database::open(install_->programDir() / "0001.mdb");
     shop_ = std::make_unique<StoreBuilder>(*db_);
     criteria = InitialStockCriteria();
@@ -118,7 +118,8 @@ RecordingPreview& ReportTest::run(const std::string& number, bool supplierWindow
     window_.reset();
     auto control = std::make_unique<RecordingPreview>();
     tg_ = control.get();
-    window_ = std::make_unique<ReportPreviewWindow>(windowSpec(number, supplierWindow), std::move(control), messages_);
+    window_ = std::make_unique<ReportPreviewWindow>(windowSpec(number, supplierWindow), std::move(control), context_,
+                                                    messages_);
     return *tg_;
 }
 

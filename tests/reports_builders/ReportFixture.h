@@ -80,6 +80,7 @@ protected:
     int64_t wholesaler_ = 0;
     std::set<int> departments_; // by their VAT code
     ScriptedMessages messages_;
+    WindowContext context_; // the store the windows open
     std::unique_ptr<ReportPreviewWindow> window_;
     RecordingPreview* tg_ = nullptr;
 };

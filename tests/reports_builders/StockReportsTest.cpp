@@ -166,7 +166,7 @@ TEST_F(StockReportTest, WastageCellsStayInsideTheirColumnsOnThePage)
     StockReportInput input;
     input.number = "7";
     input.criteria = criteria;
-    ReportPreviewWindow w(ReportWindowFor(StockReportCatalogue(), input), nullptr, messages_);
+    ReportPreviewWindow w(ReportWindowFor(StockReportCatalogue(), input), nullptr, context_, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
     ASSERT_NE(preview, nullptr);
     const CellCheck check = checkCellsInColumns(
@@ -277,13 +277,13 @@ TEST_F(PressNoteReportTest, ReceiptWindowEntryPointAsksForReportThreeOfTheNoteDa
         asked = w.spec().request;
         pages = w.Tg().PageCount();
     });
-    ShowPressReceiptNotesReport(d(2026, 12, 13), messages_);
+    ShowPressReceiptNotesReport(d(2026, 12, 13), context_, messages_);
     EXPECT_EQ(asked.number, "3");
     EXPECT_EQ(asked.from, d(2026, 12, 13));
     EXPECT_EQ(asked.to, d(2026, 12, 13));
     EXPECT_GE(pages, 1);
     // A note date that is not a date leaves the period as it was.
-    ShowPressReceiptNotesReport(QDate(), messages_);
+    ShowPressReceiptNotesReport(QDate(), context_, messages_);
     EXPECT_EQ(asked.from, d(2026, 12, 13));
     EXPECT_TRUE(messages_.shown.empty());
 }

@@ -55,7 +55,7 @@ protected:
         resetSharedState();
         CreateSalesStore(install.programDir() / "1234.mdb");
         context.storeCode = 1234;
-        StoreDatabaseFile = "\\1234.mdb";
+        context.storeFile = "\\1234.mdb";
         context.euroRate = 340.75;
         context.euroMode = 2;
         CurrentMinuteStamp = 13654321;

@@ -46,7 +46,7 @@ protected:
             auto create = Database::open(install.programDir() / "4321.mdb", Database::OpenMode::Create);
             CreateStoreSchema(*create);
         }
-        StoreDatabaseFile = "\\4321.mdb";
+        context.storeFile = "\\4321.mdb";
         context.storeCode = 4321;
         context.euroRate = 340.75;
         context.euroMode = 2;

@@ -96,7 +96,7 @@ TEST_F(DrawerTest, WindowShowsTheTillOfDateFrom)
     issue(saleType, day, 100.50);
     issue(customerReturnType, day, 0.50);
     DateFrom = day;
-    sales::DrawerWindow window(messages);
+    sales::DrawerWindow window(context, messages);
     EXPECT_TRUE(window.load());
     EXPECT_EQ(window.findChild<QLabel*>("Label1_1")->text().toStdString(), "100,00 EURO");
     EXPECT_EQ(window.findChild<QLabel*>("Label1_0")->text().toStdString(), "Σύνολο χρημάτων στο συρτάρι ");
@@ -111,17 +111,17 @@ TEST_F(DrawerTest, FailureIsReportedNotShownAsZero)
         std::function<void()> breakIt;
     };
     const Case cases[] = {
-        {"no store file", [] { StoreDatabaseFile = "\\9999.mdb"; }},
-        {"no store set", [] { StoreDatabaseFile.clear(); }},
+        {"no store file", [this] { context.storeFile = "\\9999.mdb"; }},
+        {"no store set", [this] { context.storeFile.clear(); }},
         {"types table gone", [this] { db->execute("DROP TABLE Parastatika"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StoreDatabaseFile = "\\4321.mdb";
+        context.storeFile = "\\4321.mdb";
         messages.shown.clear();
         c.breakIt();
         DateFrom = day;
-        sales::DrawerWindow window(messages);
+        sales::DrawerWindow window(context, messages);
         EXPECT_FALSE(window.load());
         const std::string shown = window.findChild<QLabel*>("Label1_1")->text().toStdString();
         EXPECT_EQ(shown.find("0,00"), std::string::npos) << shown;

@@ -43,7 +43,7 @@ protected:
 
     std::unique_ptr<SalesReportCriteriaWindow> open()
     {
-        auto w = std::make_unique<SalesReportCriteriaWindow>(messages_);
+        auto w = std::make_unique<SalesReportCriteriaWindow>(context_, messages_);
         w->prompts = &prompts_;
         w->makeControl = [this] {
             auto c = std::make_unique<RecordingPreview>();

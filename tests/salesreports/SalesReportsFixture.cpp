@@ -12,7 +12,7 @@ void SalesReportsTest::SetUp()
     install_ = std::make_unique<TempInstall>();
     resetSharedState();
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
+    context_.storeFile = "\\0001.mdb";
     db_ = Database::open(install_->programDir() / "0001.mdb");
     shop_ = std::make_unique<StoreBuilder>(*db_);
     for (const char* category : {"ΧΑΡΤΙΚΑ", "ΠΑΙΧΝΙΔΙΑ", "ΤΥΠΟΣ", "8"})
@@ -138,7 +138,7 @@ RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, Q
     if (!control)
         control = std::make_unique<RecordingPreview>();
     tg_ = control.get();
-    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), messages_);
+    window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), context_, messages_);
     return *tg_;
 }
 

@@ -92,6 +92,7 @@ protected:
     // since its document was issued.
     int64_t saleType_ = 0, customerReturnType_ = 0, supplierReturnType_ = 0, deletedType_ = 0;
     ScriptedMessages messages_;
+    WindowContext context_; // the store the windows open
     ScriptedPrompts prompts_;
     salesreports::SalesCriteria criteria_;
     RecordingPreview* tg_ = nullptr;

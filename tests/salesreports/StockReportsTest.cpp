@@ -72,7 +72,7 @@ TEST_F(SalesReportsTest, MovementIndexCellsStayInsideTheirColumnsOnThePage)
     input.criteria = criteria_;
     input.prompts = &prompts_;
     PreviewWindowSpec spec = ReportWindowFor(salesreports::SalesReportCatalogue(), input);
-    ReportPreviewWindow w(std::move(spec), nullptr, messages_);
+    ReportPreviewWindow w(std::move(spec), nullptr, context_, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
     ASSERT_NE(preview, nullptr);
     const CellCheck check = checkCellsInColumns(*preview->layout(), ">700|1400|1950|3500|>1200|>900|>400|>1000", 350);

@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, OpensTheCurrentStore)
     load("ANNA", {true, true, true});
     EXPECT_EQ(window->windowTitle().toStdString(), kStoreCaption);
     EXPECT_EQ(context.storeCode, 1);
-    EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
+    EXPECT_EQ(context.storeFile, "\\0001.mdb");
     EXPECT_DOUBLE_EQ(context.euroRate, 340.75);
     EXPECT_EQ(context.euroMode, 2);
     EXPECT_EQ(setting("LeitoyrgiaSeEuro"), "2");
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, NoStoreAndNoRightToRepairEnds)
     EXPECT_EQ(messages.last().text,
               "Δεν έχετε το δικαίωμα να μεταβάλλετε τη βάση\r Ζητήστε βοήθεια από το διαχειρηστή συστήματαος");
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(StoreDatabaseFile, "");
+    EXPECT_EQ(context.storeFile, "");
 }
 
 TEST_F(MainWindowTest, CodeThatIsNotFourDigitsOpensNoStore)
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, CodeThatIsNotFourDigitsOpensNoStore)
         messages.shown.clear();
         load("ANNA", {false, true, true}, false);
         EXPECT_EQ(context.storeCode, 0);
-        EXPECT_EQ(StoreDatabaseFile, "");
+        EXPECT_EQ(context.storeFile, "");
         EXPECT_FALSE(CounterDatabase);
     }
 }
@@ -587,17 +587,17 @@ TEST_F(MainWindowTest, DeletingReturnedPressItemsAsksFirst)
                 ++aa;
     }
     messages.answers = {MsgResult::No};
-    EXPECT_EQ(shell::DeleteReturnedPressItems(messages), -1);
+    EXPECT_EQ(shell::DeleteReturnedPressItems(currentStorePath(context), messages), -1);
     EXPECT_EQ(messages.last().title, "Διαγραφή ειδών τύπου που έχει επιστραφεί");
     EXPECT_EQ(messages.last().text, "Θα γίνει μηδενισμός των περιοδικών που έχουν επιστραφεί");
     EXPECT_EQ(messages.last().buttons, MsgButtons::YesNo);
     messages.answers = {MsgResult::Yes};
-    EXPECT_EQ(shell::DeleteReturnedPressItems(messages), 1);
+    EXPECT_EQ(shell::DeleteReturnedPressItems(currentStorePath(context), messages), 1);
     EXPECT_EQ(messages.last().text, "Έσβησαν συνολικά 1 περιοδικά");
     EXPECT_EQ(messages.last().title, "Αποτελέσματα");
     EXPECT_EQ(openStore("0001")->scalar("SELECT count(*) FROM Eidos")->toInt64(), 3);
     messages.answers = {MsgResult::Yes};
-    EXPECT_EQ(shell::DeleteReturnedPressItems(messages), 0);
+    EXPECT_EQ(shell::DeleteReturnedPressItems(currentStorePath(context), messages), 0);
     EXPECT_EQ(messages.last().text, "Έσβησαν συνολικά 0 περιοδικά");
 }
 

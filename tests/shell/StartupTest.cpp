@@ -81,8 +81,7 @@ TEST_F(StartupTest, ScanFindsStoreFilesOnly)
         std::ofstream(install.programDir() / name) << "x";
     std::filesystem::create_directories(install.programDir() / "9999.mdb.d");
 
-    EXPECT_EQ(shell::ScanStoreFiles(), 3);
-    EXPECT_EQ(StoreFileList, (std::vector<std::string>{"0001.MDB", "1234.mdb", "notes.xmdb"}));
+    EXPECT_EQ(shell::ScanStoreFiles(), (std::vector<std::string>{"0001.MDB", "1234.mdb", "notes.xmdb"}));
 }
 
 TEST_F(StartupTest, StoreMenuNeedsTwoStoresAndTheHiddenKeysRight)

@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "platform/Settings.h"
 #include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "shell/StoreSelection.h"
 #include "shell/StoreSelectionWindow.h"
 
@@ -58,7 +59,7 @@ protected:
 TEST_F(StoreSelectionTest, ListsStoresByTheirNames)
 {
     std::ofstream(install.programDir() / "junk.mdb") << "not a database";
-    const auto stores = shell::loadStoreList();
+    const auto stores = shell::loadStoreList(shell::ScanStoreFiles());
     ASSERT_EQ(stores.size(), 2u);
     EXPECT_EQ(stores[0].name, "Πρώτο");
     EXPECT_EQ(stores[0].fileName, "0001.mdb");
@@ -81,7 +82,7 @@ TEST_F(StoreSelectionTest, ChoiceCopiesTheStoreSettings)
     for (const auto& [name, value] : expected)
         EXPECT_EQ(setting(name), value) << name;
     EXPECT_EQ(context.storeCode, 2);
-    EXPECT_EQ(StoreDatabaseFile, "\\0002.mdb");
+    EXPECT_EQ(context.storeFile, "\\0002.mdb");
     EXPECT_EQ(context.euroMode, 0);
     EXPECT_FLOAT_EQ(float(context.euroRate), 340.75f); // the latest date's rate
     ASSERT_NE(CounterDatabase, nullptr);
@@ -134,7 +135,7 @@ TEST_F(StoreSelectionTest, TheChosenFileBecomesCurrent)
     // A store file whose row names another code: the file the user chose is opened.
     std::filesystem::copy_file(install.programDir() / "0002.mdb", install.programDir() / "0003.mdb");
     ASSERT_TRUE(shell::chooseStore(context, messages, "0003.mdb"));
-    EXPECT_EQ(StoreDatabaseFile, "\\0003.mdb");
+    EXPECT_EQ(context.storeFile, "\\0003.mdb");
     EXPECT_EQ(CounterDatabase->path(), install.programDir() / "0003.mdb");
 }
 
@@ -159,7 +160,7 @@ TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
     const auto before = databases();
 
     std::vector<shell::UnreadableStore> unreadable;
-    const auto stores = shell::loadStoreList(&unreadable);
+    const auto stores = shell::loadStoreList(shell::ScanStoreFiles(), &unreadable);
     ASSERT_EQ(stores.size(), 2u);
     ASSERT_EQ(unreadable.size(), 3u);
     EXPECT_EQ(unreadable[0].fileName, "0003.mdb");
@@ -197,7 +198,7 @@ TEST_F(StoreSelectionTest, UnreadableStoresApplyNothing)
         SCOPED_TRACE(file);
         EXPECT_FALSE(shell::chooseStore(context, messages, file));
         EXPECT_EQ(setting("Kvdikos"), "0001");
-        EXPECT_EQ(StoreDatabaseFile, "");
+        EXPECT_EQ(context.storeFile, "");
     }
 }
 
@@ -228,7 +229,7 @@ TEST_F(StoreSelectionTest, FailedUpgradeLeavesThePreviousStoreCurrent)
     for (const auto& [name, value] : before)
         EXPECT_EQ(setting(name), value) << name;
     EXPECT_EQ(context.storeCode, 1);
-    EXPECT_EQ(StoreDatabaseFile, "\\0001.mdb");
+    EXPECT_EQ(context.storeFile, "\\0001.mdb");
     EXPECT_DOUBLE_EQ(context.euroRate, rate);
     ASSERT_NE(CounterDatabase, nullptr);
     EXPECT_EQ(CounterDatabase->path(), counters);
@@ -279,6 +280,15 @@ TEST_F(StoreSelectionTest, WindowChoosesWithF10AndLeavesWithF12)
     EXPECT_EQ(main.windowTitle().toStdString(), "Πρακτορείο τύπου και περιοδικών με κωδικό 0002 >>> ΔΕΎΤΕΡΟ");
     // The ticker and the minute timer now read the chosen store.
     EXPECT_EQ(main.dataSourcePath(), (install.programDir() / "0002.mdb").string());
+    // So does every action and window from now on: the context holds the chosen file, and the
+    // last-export message reads that store at the click.
+    EXPECT_EQ(context.storeFile, "\\0002.mdb");
+    openStore("0002")->execute("UPDATE taytothta SET TeleytaioArxeioEmail = 'x0002.zip'");
+    messages.shown.clear();
+    main.dispatch("stoix(15)");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last().text.rfind("Το τελευταίο αρχείο που έφυγε με e-mail είναι το x0002.zip\r", 0), 0u)
+        << messages.last().text;
 }
 
 } // namespace

@@ -11,9 +11,9 @@ void StoreTest::openStore(int32_t minuteStamp, bool privileged)
     messages_ = ScriptedMessages();
     resetSharedState();
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
-    StoreDatabaseFile = "\\0001.mdb";
     CurrentMinuteStamp = minuteStamp;
     context_ = WindowContext{};
+    context_.storeFile = "\\0001.mdb";
     context_.storeCode = 1;
     context_.rights.maySeeHiddenKeys = privileged;
     context_.rights.mayChangeStoreDetails = privileged;

@@ -1,6 +1,6 @@
 #pragma once
 // Store 0001 of a throw-away installation, made from the empty template and opened as the
-// program opens it, with the shared state pointing at it and the message boxes scripted.
+// program opens it, with the window context pointing at it and the message boxes scripted.
 #include "common/WindowContext.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -16,9 +16,9 @@ namespace kiostra::test {
 
 class StoreTest : public ::testing::Test {
 protected:
-    // Makes and opens the store; the shared state gets store 0001 and the minute stamp, the
-    // context the store-details and hidden-keys rights given; the scripted messages become the
-    // message service.
+    // Makes and opens the store; the context gets store 0001 and the store-details and
+    // hidden-keys rights given, the shared state the minute stamp; the scripted messages become
+    // the message service.
     void openStore(int32_t minuteStamp, bool privileged);
     // Undoes all of it (the database closed before the folder goes).
     void closeStore();

@@ -37,7 +37,7 @@ TEST_F(StoreInUse, EveryWindowNamesTheFileInGreek)
              return items::CreateItemsWindow(x, m, nullptr);
          }},
         {"stock correction",
-         [](const WindowContext&, Messages& m) { return std::make_unique<items::StockCorrectionWindow>(m); }},
+         [](const WindowContext& c, Messages& m) { return std::make_unique<items::StockCorrectionWindow>(c, m); }},
         {"press receipt",
          [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
              return press::OpenReceiptWindow(x, m, nullptr);
@@ -46,12 +46,12 @@ TEST_F(StoreInUse, EveryWindowNamesTheFileInGreek)
          [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
              return press::OpenReturnsWindow(x, m, nullptr);
          }},
-        {"stock reports", [](const WindowContext&, Messages& m) { return CreateStockCriteriaWindow(m, nullptr); }},
+        {"stock reports", [](const WindowContext& c, Messages& m) { return CreateStockCriteriaWindow(c, m, nullptr); }},
         {"supplier reports",
-         [](const WindowContext&, Messages& m) { return CreateSupplierCriteriaWindow(m, nullptr); }},
+         [](const WindowContext& c, Messages& m) { return CreateSupplierCriteriaWindow(c, m, nullptr); }},
         {"report window",
-         [](const WindowContext&, Messages& m) {
-             return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, m);
+         [](const WindowContext& c, Messages& m) {
+             return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, c, m);
          }},
     };
     for (const Case& c : cases) {

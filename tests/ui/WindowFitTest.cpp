@@ -299,8 +299,8 @@ std::vector<WindowCase> windowCases()
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); }},
         {"LineValue", [](WindowShop&) { return std::make_unique<items::LineValueDialog>(WindowShop::purchaseLine); }},
         {"SupplierDocumentChange",
-         [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.messages); }},
-        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
+         [](WindowShop& s) { return std::make_unique<items::SupplierDocumentChangeWindow>(s.context, s.messages); }},
+        {"CodeChange", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.context, s.messages); },
          showPictures({"Command1_7", "Command1_8"})},
         {"CodeChangeWithLongNames",
          [](WindowShop& s) {
@@ -309,9 +309,10 @@ std::vector<WindowCase> windowCases()
                             " (2, '2', 'ΕΙΔΗ ΓΡΑΦΕΙΟΥ ΚΑΙ ΣΧΟΛΙΚΑ'), (3, '3', 'ΠΑΙΧΝΙΔΙΑ ΚΑΙ ΕΙΔΗ ΔΩΡΩΝ Α')");
              s.db().execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias,"
                             " fpa_kathgorias_text, tmhma_mhxanhs) VALUES (3, '3', 'ΕΦΗΜΕΡΙΔΕΣ ΠΕΡΙΟΔ', 3, '18', 3)");
-             return std::make_unique<items::CodeChangeWindow>(s.messages);
+             return std::make_unique<items::CodeChangeWindow>(s.context, s.messages);
          }},
-        {"CodeChangeAfterSearch", [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.messages); },
+        {"CodeChangeAfterSearch",
+         [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.context, s.messages); },
          wholeLines("DBList1_0"),
          [](WindowShop&, QWidget& w) {
              auto* search = w.findChild<QLineEdit*>("Text1_1");
@@ -320,8 +321,9 @@ std::vector<WindowCase> windowCases()
              EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() > 0; }, 3000));
          }},
         {"MinimumQuantities",
-         [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.messages); }},
-        {"StockCorrection", [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(s.messages); }},
+         [](WindowShop& s) { return std::make_unique<items::MinimumQuantitiesWindow>(s.context, s.messages); }},
+        {"StockCorrection",
+         [](WindowShop& s) { return std::make_unique<items::StockCorrectionWindow>(s.context, s.messages); }},
         {"StockRebuild", plain<items::StockRebuildPrompt>()},
         {"Sales", [](WindowShop& s) { return s.salesWindow(); }, atLeastRows("Grid1_0", 12)},
         {"SalesWith15Lines", [](WindowShop& s) { return s.salesWindow(15); }, atLeastRows("Grid1_0", 12)},
@@ -332,7 +334,7 @@ std::vector<WindowCase> windowCases()
              return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση του παραστατικού;", "1.234,56",
                                                            s.messages);
          }},
-        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.messages); }},
+        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.context, s.messages); }},
         {"DocumentSearch",
          [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); }},
         {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); }},
@@ -352,11 +354,11 @@ std::vector<WindowCase> windowCases()
          [](WindowShop& s) { return std::make_unique<press::ReceiptItemFinderWindow>(s.db(), s.messages); }},
         {"StockReports",
          [](WindowShop& s) {
-             return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, s.messages);
+             return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, s.context, s.messages);
          }},
         {"SupplierReports",
          [](WindowShop& s) {
-             return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, s.messages);
+             return std::make_unique<ReportPreviewWindow>(supplierReportWindowSpec({}), nullptr, s.context, s.messages);
          }},
         {"Returns",
          [](WindowShop& s) {
@@ -384,24 +386,30 @@ std::vector<WindowCase> windowCases()
          [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
         {"ReturnNote",
          [](WindowShop& s) -> std::unique_ptr<QWidget> {
-             return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.messages, nullptr);
+             return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.context, s.messages,
+                                                  nullptr);
          }},
         {"NewCompany",
          [](WindowShop& s) {
              return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir());
          }},
-        {"StockReportCriteria", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.messages); }},
-        {"SupplierReportCriteria", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.messages); }},
+        {"StockReportCriteria",
+         [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.context, s.messages); }},
+        {"SupplierReportCriteria",
+         [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.context, s.messages); }},
         {"SalesReportCriteria",
-         [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.messages); }},
+         [](WindowShop& s) {
+             return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.context, s.messages);
+         }},
         {"SalesReports",
          [](WindowShop& s) {
-             return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, s.messages);
+             return std::make_unique<ReportPreviewWindow>(salesreports::salesReportWindowSpec({}), nullptr, s.context,
+                                                          s.messages);
          }},
         {"StockBalanceReports",
          [](WindowShop& s) {
              return std::make_unique<ReportPreviewWindow>(salesreports::stockBalanceReportWindowSpec({}), nullptr,
-                                                          s.messages);
+                                                          s.context, s.messages);
          }},
         {"ContentChoicePrompt", plain<salesreports::ContentChoicePrompt>()},
         {"QuantityRangePrompt", plain<salesreports::QuantityRangePrompt>()},

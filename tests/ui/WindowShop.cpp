@@ -21,9 +21,8 @@ void WindowShop::SetUp()
     db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
     // The counters where the point-of-sale store's own rows leave them.
     db_->execute("UPDATE aa_auto SET eidos = 18, posothta_eidvn = 7, pelatologio = 1, parastatika = 3");
-    StoreDatabaseFile = "\\1234.mdb";
     CurrentMinuteStamp = 13654321;
-    context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}, 1234, 2, 340.75};
+    context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}, "\\1234.mdb", 1234, 2, 340.75};
     EventsLive = true;
     for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"},
                               {"PelathsLianikhs", "1"},
