@@ -314,6 +314,15 @@ void SalesSession::lookupAndFill(int row)
     }
 }
 
+bool SalesSession::unchangedEntryCounts(int row, int column) const
+{
+    if (column != col::Code && column != col::Description && column != col::Issue)
+        return false;
+    if (row < 1 || row >= grid.rowCount() || !grid.cell(row, col::Number).empty())
+        return false;
+    return !trimmed(grid.cell(row, column)).empty();
+}
+
 void SalesSession::cellEdited(int row, int column, const std::string& typed)
 {
     if (row < 1)

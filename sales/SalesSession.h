@@ -89,6 +89,10 @@ public:
     int allowedRow(int oldRow, int newRow) const;
     // A committed edit: the text goes into the cell, then the column's action runs.
     void cellEdited(int row, int column, const std::string& text);
+    // Whether an edit committed without a change still runs the column's action: a code,
+    // description or issue confirmed on a line that waits for its lookup (F3 leaves the code of
+    // its choice there unlooked-up).
+    bool unchangedEntryCounts(int row, int column) const;
     void rightArrowInDescription() { keepDescriptionMark_ = 39; }
     void otherEditorKey() { keepDescriptionMark_ = 0; }
     void deleteLine(int row);                                  // Delete key

@@ -90,6 +90,9 @@ public:
     FormatDelegate(std::vector<std::string> formats, std::function<int(int)> maxLength, QObject* parent)
             : QStyledItemDelegate(parent), formats_(std::move(formats)), maxLength_(std::move(maxLength))
     {}
+    // Called when the editor commits the text the cell already holds: the model then reports
+    // no change, but the cashier confirmed the cell all the same.
+    std::function<void(int row, int column)> committedUnchanged;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -108,6 +111,13 @@ public:
             SetUpperCase(e);
         }
         return w;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const QVariant before = index.data(Qt::EditRole);
+        QStyledItemDelegate::setModelData(editor, model, index);
+        if (committedUnchanged && index.data(Qt::EditRole) == before)
+            committedUnchanged(index.row(), index.column());
     }
 
 private:
@@ -168,6 +178,8 @@ SalesWindow::SalesWindow(WindowContext& context, Messages& messages, QWidget* pa
 
 SalesWindow::~SalesWindow()
 {
+    alive_.reset();
+    grid_->blockSignals(true);
     qApp->removeEventFilter(this);
     if (link_) {
         link_->setDtr(false);
@@ -315,8 +327,14 @@ void SalesWindow::build()
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    grid_->setItemDelegate(new FormatDelegate(
-        formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_));
+    auto* cells = new FormatDelegate(
+        formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_);
+    // An editor still open when the window goes commits as it closes: by then nothing is looked up.
+    cells->committedUnchanged = [this, alive = std::weak_ptr<bool>(alive_)](int row, int column) {
+        if (!alive.expired() && session_ && session_->unchangedEntryCounts(row, column))
+            gridEdited(grid_->item(row, column));
+    };
+    grid_->setItemDelegate(cells);
     grid_->canEdit = [this](int row, int column) {
         return session_ && EventsLive && row >= 1 && session_->editAllowed(row, column);
     };

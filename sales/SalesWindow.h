@@ -132,6 +132,8 @@ private:
 
     std::unique_ptr<Database> db_;
     std::unique_ptr<SalesSession> session_;
+    // Ends with the window's destructor, before the widgets go (an open cell editor commits then).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<ItemFinders> finders_;
     Messages& messages_;
     WindowContext& context_;

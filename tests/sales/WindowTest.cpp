@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <fstream>
@@ -54,6 +55,12 @@ protected:
     }
     void typeLine(const char* code) { type(w->session().firstEmptyRow(), 1, code); }
     void press(int key) { QTest::keyClick(grid, Qt::Key(key)); }
+    // The open cell editor (the grid itself when none is open).
+    QWidget* editor()
+    {
+        auto* e = grid->viewport()->findChild<QLineEdit*>();
+        return e && e->isVisible() ? e : static_cast<QWidget*>(grid);
+    }
 
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
@@ -353,6 +360,79 @@ TEST_F(Window, LinesTypedThroughTheCellEditorLeaveNoViewWarning)
     EXPECT_EQ(cell(1, 2), "ΤΕΤΡΑΔΙΟ");
     EXPECT_EQ(cell(2, 2), "ΤΣΑΝΤΑ");
     EXPECT_EQ(cell(3, 2), "ΑΤΖΕΝΤΑ");
+}
+
+// F3 leaves the chosen item's code in the line without filling it; the cashier then confirms the
+// code in the cell, by typing it again or by opening the editor and pressing Enter, and the line
+// fills. The editor commits a text equal to the cell's: that commit must still look the code up.
+TEST_F(Window, ACodeLeftByTheDescriptionFinderFillsTheLineWhenConfirmed)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> confirm;
+    };
+    const Case cases[] = {
+        {"typed again",
+         [this] {
+             QTest::keyClicks(grid, "D"); // the first key opens the editor
+             QTest::keyClicks(editor(), "4");
+             QTest::keyClick(editor(), Qt::Key_Return);
+         }},
+        {"F2 and Enter",
+         [this] {
+             QTest::keyClick(grid, Qt::Key_F2);
+             QTest::keyClick(editor(), Qt::Key_Return);
+         }},
+    };
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTest::mouseClick(w->findChild<QPushButton*>("Command1_2"), Qt::LeftButton); // a new document
+        grid->setFocus();
+        // The description finder lists every item in stock; Enter takes the first, ΑΤΖΕΝΤΑ (D4).
+        QTimer::singleShot(0, [] {
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000);
+            QWidget* finder = QApplication::activeModalWidget();
+            ASSERT_TRUE(finder);
+            QTest::qWait(300); // the search runs once the typing pauses
+            finder->activateWindow();
+            (void)QTest::qWaitForWindowActive(finder);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (finder->isVisible()) {
+                ADD_FAILURE() << "the finder took nothing";
+                finder->hide();
+            }
+        });
+        QTest::keyClick(grid, Qt::Key_F3);
+        QApplication::processEvents();
+        ASSERT_EQ(cell(1, 1), "D4");
+        ASSERT_EQ(cell(1, 0), "");              // no lookup after F3
+        QApplication::setActiveWindow(w.get()); // back from the finder, as a window manager does
+        grid->setFocus();
+        grid->setCurrentCell(1, 1);
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        // A finder opening here would mean the code was not found: it is closed and the case fails.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a finder opened";
+                modal->hide();
+            }
+        });
+        watchdog.start(500);
+        c.confirm();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(cell(1, 0), "1");
+        EXPECT_EQ(cell(1, 2), "ΑΤΖΕΝΤΑ");
+        EXPECT_EQ(cell(1, 17), "250,01");
+        EXPECT_EQ(text("Text1_14"), "250,01");
+        EXPECT_EQ(grid->currentRow(), 2);
+    }
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
 
 // A barcode scanner types its digits and Enter into whatever has the focus.
