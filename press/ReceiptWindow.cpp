@@ -849,6 +849,17 @@ void ReceiptWindow::showEvent(QShowEvent* event)
     }
 }
 
+void ReceiptWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog hides itself on Escape; this window has nothing for the key, so a stray Escape
+    // (at a message box already answered) leaves it and its note where they are.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ReceiptWindow::closeEvent(QCloseEvent* event)
 {
     if (itemFinder_)

@@ -993,6 +993,17 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void ReturnsWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog hides itself on Escape; this window has nothing for the key, so a stray Escape
+    // (at a message box already answered) leaves it and its note where they are.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ReturnsWindow::closeEvent(QCloseEvent* event)
 {
     builder_.reset();

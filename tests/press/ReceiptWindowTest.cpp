@@ -399,6 +399,29 @@ TEST_F(ReceiptWindowTest, F12HidesAndKeepsTheNote)
     EXPECT_EQ(w->text(box::Number)->text(), "55");
 }
 
+// The window gives Escape nothing to do: wherever the focus is, the window stays up with its
+// note and what is typed (a cashier presses Escape at a message box that has already gone).
+TEST_F(ReceiptWindowTest, EscapeLeavesTheWindowAndItsNoteAlone)
+{
+    auto w = open();
+    start(*w);
+    w->text(box::IssueDescription)->setText("ΦΥΛΛΟ 3");
+    // The publisher list comes last: leaving it closes the note, as a new choice would.
+    QWidget* const places[] = {w->text(box::IssueCode), w->text(box::IssueDescription),
+                               w->text(box::Price),     w->grid(),
+                               w->command(cmd::Insert), w.get(),
+                               w->publisherList()};
+    for (QWidget* place : places) {
+        SCOPED_TRACE(place->objectName().toStdString());
+        place->setFocus();
+        QTest::keyClick(place, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->command(cmd::Insert)->isEnabled());
+        EXPECT_EQ(w->text(box::IssueDescription)->text(), "ΦΥΛΛΟ 3");
+        w->show();
+    }
+}
+
 TEST_F(ReceiptWindowTest, PrintRunsTheDaysReportWithTheNormalPointerAndLeavesNoneBehind)
 {
     // The report window it opens is modal: the hourglass must not stay over it.

@@ -487,6 +487,29 @@ TEST_F(ReturnsWindowTest, F10AddsOnceAndOnlyWhenTheAddButtonIsEnabled)
     EXPECT_EQ(text(box::TotalReturned), "2");
 }
 
+// The window gives Escape nothing to do: wherever the focus is, the window stays up with its
+// note and what is typed.
+TEST_F(ReturnsWindowTest, EscapeLeavesTheWindowAndItsNoteAlone)
+{
+    open();
+    startNote57();
+    identify("0123-05032005-1");
+    box(box::Copies)->setText("2");
+    QWidget* const places[] = {box(box::IssueCode),          box(box::Copies), window->grid(), window->publisher(),
+                               window->command(button::Add), window.get()};
+    for (QWidget* place : places) {
+        SCOPED_TRACE(place->objectName().toStdString());
+        place->setFocus();
+        QTest::keyClick(place, Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->command(button::Add)->isEnabled());
+        EXPECT_EQ(text(box::Copies), "2");
+        window->show();
+    }
+    window->command(button::Add)->click();
+    EXPECT_EQ(lines(), 1);
+}
+
 TEST_F(ReturnsWindowTest, EnteringAHeaderBoxEmptiesTheGridUntilStartedAgain)
 {
     open();

@@ -100,14 +100,15 @@ std::vector<KeyCase> keyCases()
         {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); },
          "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
         {"Sales", [](WindowShop& s) { return s.salesWindow(); }, "Text1_3", OnEnter::MovesOn, Closes, StaysOpen},
+        // The press windows give Escape no meaning: it would take the open note off the screen.
         {"Receipt",
          [](WindowShop& s) {
              settings::save("Zentara", "Stoixeia", "kathgoria", "7");
              return std::make_unique<press::ReceiptWindow>(s.context, s.messages);
          },
-         "Text1_1", OnEnter::MovesOn, Closes, Closes},
+         "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
         {"Returns", [](WindowShop& s) { return std::make_unique<press::ReturnsWindow>(s.context, s.messages); },
-         "Text1_1", OnEnter::MovesOn, Closes, Closes},
+         "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
         {"TitleFinder", [](WindowShop& s) { return std::make_unique<press::TitleFinderWindow>(s.db(), s.messages); },
          nullptr, OnEnter::Stays, Closes, Closes},
         {"ReceiptItemFinder",
