@@ -1,8 +1,11 @@
 #include "widgets/QtMessages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QString>
 
 #include <utility>
@@ -64,6 +67,16 @@ MsgResult QtMessages::show(const MessageRequest& request)
     box.setIcon(iconOf(request.icon));
     box.setWindowTitle(QString::fromStdString(request.title.empty() ? std::string(kProgramTitle) : request.title));
     box.setText(QString::fromStdString(request.text));
+    // A message box is as wide as its text; a title longer than a short question would be cut
+    // by the window manager. The box is widened to the title in the title bar's bold font, with
+    // room for the bar's icon and buttons.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int titleWidth = fm.horizontalAdvance(box.windowTitle()) + 5 * fm.height() + 16;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
 
     const auto answers = answersOf(request.buttons);
     std::vector<std::pair<QAbstractButton*, MsgResult>> made;
