@@ -45,10 +45,9 @@ protected:
     }
     // A press item as a receipt of an older session left it, under the code the test lists
     // (the receipt gives its items codes of its own).
-    void press(int64_t aa, const std::string& code, const std::string& title, const std::string& barcode,
-               bool returned = false)
+    void press(const std::string& code, const std::string& title, const std::string& barcode, bool returned = false)
     {
-        item(aa, code, title, "2026-12-01", true);
+        const int64_t aa = item(code, title, "2026-12-01", true);
         exec("UPDATE Eidos SET barcode = ?, Perigrafh_teyxoys = ?, Exei_epistraffei = ? WHERE AA = ?",
              {barcode, "ΦΥΛΛΟ " + code, Value(returned), aa});
         stock(code, 1);
@@ -99,11 +98,11 @@ TEST_F(CriteriaWindowTest, LoadsTheCatalogueTheListsWithTheirIdsAndToday)
 
 TEST_F(CriteriaWindowTest, ItemSearchRunsAfterItsDelayAndFollowsTheTicks)
 {
-    press(1, "1201", "ΚΑΘΗΜΕΡΙΝΗ", "");
-    press(2, "3300", "ΑΥΓΗ", "1299");
-    press(3, "1207", "Ο'ΚΑΛΟΣ", "", true);
-    press(4, "4400", "ΒΗΜΑ", "");
-    item(5, "1250", "ΜΟΛΥΒΙ");
+    press("1201", "ΚΑΘΗΜΕΡΙΝΗ", "");
+    press("3300", "ΑΥΓΗ", "1299");
+    press("1207", "Ο'ΚΑΛΟΣ", "", true);
+    press("4400", "ΒΗΜΑ", "");
+    item("1250", "ΜΟΛΥΒΙ");
     stock("1250", 3);
     StockCriteriaWindow w(context_, messages_);
     QTest::keyClicks(w.text(box::Code), "12");
@@ -208,7 +207,7 @@ TEST_F(CriteriaWindowTest, F10WithTheFocusedListButNothingChosenRunsNoReport)
 TEST_F(CriteriaWindowTest, ASecondRequestWaitsWhileTheShownReportIsStillBuilding)
 {
     for (int i = 1; i <= 150; ++i)
-        press(i, std::to_string(1000 + i), "ΕΦΗΜΕΡΙΔΑ " + std::to_string(i), "");
+        press(std::to_string(1000 + i), "ΕΦΗΜΕΡΙΔΑ " + std::to_string(i), "");
     StockCriteriaWindow w(context_, messages_);
     w.list(list::Reports)->setCurrentRow(0);
     // While the report window is up and building, the user asks again through the criteria window.

@@ -34,11 +34,12 @@ void ReportTest::TearDown()
     install_.reset();
 }
 
-void ReportTest::item(int64_t aa, const std::string& code, const std::string& description, const std::string& date,
-                      bool press)
+int64_t ReportTest::item(const std::string& code, const std::string& description, const std::string& date, bool press)
 {
+    const int64_t aa = NextCounterValue(*db_, "eidos");
     exec("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, EinaiTyposOrZentara) VALUES (?, ?, ?, ?, ?)",
          {aa, code, description, date + " 00:00:00", Value(press)});
+    return aa;
 }
 
 void ReportTest::stock(const std::string& code, int64_t quantity, int64_t minimum, bool watched, int64_t itemAa)
@@ -89,8 +90,6 @@ void ReportTest::buy(PurchaseLine line)
 
 void ReportTest::stocked(const std::string& code, const std::string& description, int vatCode, double retail)
 {
-    if (wholesaler_ == 0)
-        wholesaler_ = shop().supplier("ΧΟΝΔΡΕΜΠΟΡΟΣ", "122");
     PurchaseLine line;
     line.code = code;
     line.description = description;
@@ -98,9 +97,16 @@ void ReportTest::stocked(const std::string& code, const std::string& description
     line.retailPrice = retail;
     line.unitValue = retail;
     line.pieces = 100;
-    line.supplier = wholesaler_;
+    line.supplier = wholesaler();
     line.date = QDate(2026, 11, 2);
     buy(line);
+}
+
+int64_t ReportTest::wholesaler()
+{
+    if (wholesaler_ == 0)
+        wholesaler_ = shop().supplier("ΧΟΝΔΡΕΜΠΟΡΟΣ", "122");
+    return wholesaler_;
 }
 
 int64_t ReportTest::issue(int64_t type, int64_t customerAa, const QDate& date, const std::vector<SaleLine>& lines)

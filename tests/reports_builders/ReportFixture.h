@@ -37,6 +37,8 @@ protected:
     // numbered as its VAT code (the first one makes them).
     void buy(PurchaseLine line);
     void stocked(const std::string& code, const std::string& description, int vatCode, double retail);
+    // The supplier of the items bought for a till (made at the first call).
+    int64_t wholesaler();
     // A line of a document: the pieces of an item and the total typed over, when one is.
     static SaleLine sold(const std::string& code, int64_t quantity = 1, std::optional<double> total = std::nullopt)
     {
@@ -48,8 +50,9 @@ protected:
     // Rows written directly, for the states no writer leaves: items and stock as an older
     // session left them (ids given by the test), a supplier without a zeroing date, documents
     // without lines or with amounts no till stores, a deleted line on a live document.
-    void item(int64_t aa, const std::string& code, const std::string& description,
-              const std::string& date = "1800-01-01", bool press = false);
+    // An item row (its AA from the items' counter, returned).
+    int64_t item(const std::string& code, const std::string& description, const std::string& date = "1800-01-01",
+                 bool press = false);
     void stock(const std::string& code, int64_t quantity, int64_t minimum = 0, bool watched = false,
                int64_t itemAa = 0);
     // A supplier without a zeroing date (its AA from the suppliers' counter).

@@ -17,21 +17,42 @@ using Lines = std::vector<std::string>;
 
 class StockReportTest : public ReportTest {
 protected:
-    // A goods catalogue row with its cost fields and VAT code, and its stock.
-    void goods(int64_t aa, const std::string& code, const std::string& description, int vat, double unitCost,
-               double documentPrice, int64_t inStock)
+    // Goods bought from the wholesaler: `unitValue` one piece on his document with VAT (`vat`
+    // as the items window codes it), the pieces in stock, the minimum watched when one is given.
+    void bought(const std::string& code, const std::string& description, int vat, double unitValue, int64_t pieces,
+                std::optional<int64_t> watchedMinimum = std::nullopt)
     {
-        item(aa, code, description);
+        PurchaseLine line;
+        line.code = code;
+        line.description = description;
+        line.vatCode = vat;
+        line.retailPrice = unitValue;
+        line.unitValue = unitValue;
+        line.pieces = pieces;
+        line.supplier = wholesaler();
+        line.date = d(2026, 11, 2);
+        line.watchedMinimum = watchedMinimum;
+        buy(line);
+    }
+    // A goods catalogue row with its cost fields and VAT code, and its stock, as an older
+    // session left it (a purchase always gives the unit cost).
+    void goods(const std::string& code, const std::string& description, int vat, double unitCost, double documentPrice,
+               int64_t inStock)
+    {
+        const int64_t aa = item(code, description);
         exec("UPDATE Eidos SET fpa = ?, Ajia_ana_temaxio = ?, Ajia_deltioy = ? WHERE AA = ?",
              {vat, unitCost, documentPrice, aa});
         stock(code, inStock);
     }
-    void press(int64_t aa, const std::string& code, const std::string& title, int64_t inStock)
+    // A press item under the code the test lists (a receipt gives its items codes of its own),
+    // with its stock as set apart from its notes; returns its AA.
+    int64_t press(const std::string& code, const std::string& title, int64_t inStock)
     {
-        item(aa, code, title, "2026-12-01", true);
+        const int64_t aa = item(code, title, "2026-12-01", true);
         exec("UPDATE Eidos SET Kvdikos_ekdoshs = ?, Perigrafh_teyxoys = ? WHERE AA = ?",
              {"K" + code, "ΤΕΥΧΟΣ " + code, aa});
         stock(code, inStock);
+        return aa;
     }
     std::vector<std::string> valueLines() const
     {
@@ -46,12 +67,13 @@ protected:
 TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
 {
     criteria.onlyPress = false;
-    goods(1, "A1", "ΜΟΛΥΒΙ", 1, 0.5, 9, 4);
-    goods(2, "B2", "ΓΟΜΑ", 1, 0, 2.5, 4); // no unit cost: the document price stands in
-    goods(3, "C3", "ΤΕΤΡΑΔΙΟ", 3, 1, 0, 2);
-    goods(4, "D4", "ΧΑΡΤΙ", 7, 3, 0, 1);   // an unknown VAT code adds to no line
-    goods(5, "E5", "ΣΒΗΣΤΡΑ", 1, 1, 0, 0); // nothing in stock
-    press(6, "P1", "ΚΑΘΗΜΕΡΙΝΗ", 3);       // press stays out of the goods section
+    bought("A1", "ΜΟΛΥΒΙ", 1, 0.52, 4);   // 0,50 without its 4 %
+    goods("B2", "ΓΟΜΑ", 1, 0, 2.5, 4);    // no unit cost: the document price stands in
+    bought("C3", "ΤΕΤΡΑΔΙΟ", 3, 1.18, 2); // 1,00 without its 18 %
+    bought("D4", "ΧΑΡΤΙ", 7, 3.27, 1);    // 3,00 without its 9 %, a rate that adds to no line
+    bought("E5", "ΣΒΗΣΤΡΑ", 1, 1.04, 1);
+    shop().changeStock("E5", 0);  // nothing in stock
+    press("P1", "ΚΑΘΗΜΕΡΙΝΗ", 3); // press stays out of the goods section
     run("1");
     EXPECT_EQ(rows(),
               (Lines{"|||||| @", "1|B2|ΓΟΜΑ|4|2,50|10,00|4 @14803422 +", "2|A1|ΜΟΛΥΒΙ|4|0,50|2,00|4 @0 +",
@@ -71,10 +93,10 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
 
 TEST_F(StockReportTest, PressSectionsAndTheirSentences)
 {
-    press(1, "P1", "ΚΑΘΗΜΕΡΙΝΗ", 3);
-    press(2, "P2", "ΑΥΓΗ", 2);
-    press(3, "P3", "ΒΗΜΑ", 0);
-    goods(4, "A1", "ΜΟΛΥΒΙ", 1, 1, 0, 5);
+    press("P1", "ΚΑΘΗΜΕΡΙΝΗ", 3);
+    press("P2", "ΑΥΓΗ", 2);
+    press("P3", "ΒΗΜΑ", 0);
+    bought("A1", "ΜΟΛΥΒΙ", 1, 1.04, 5);
     // "Μόνο έντυπα": the press section alone, then the value lines, all zero.
     run("1");
     EXPECT_TRUE(wrote("Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)\r"));
@@ -99,14 +121,12 @@ TEST_F(StockReportTest, PressSectionsAndTheirSentences)
 
 TEST_F(StockReportTest, ShortageListsWatchedItemsAtOrBelowTheirMinimumAndShowsTheDotMatrixItem)
 {
-    item(1, "S1", "ΧΑΡΤΙ ΑΝΑΦΟΡΑΣ");
-    stock("S1", 2, 2, true, 1); // equal to its minimum: listed
-    item(2, "S2", "ΦΑΚΕΛΟΣ");
-    stock("S2", 5, 2, true, 2); // above it
-    item(3, "S3", "ΣΥΝΔΕΤΗΡΕΣ");
-    stock("S3", 0, 3, false, 3); // not watched
-    item(4, "S4", "ΜΕΛΑΝΙ");
-    stock("S4", 1, 4, true, 4);
+    // Items without an issue description, as an older session stored them: a purchase stores
+    // "0", which the report prints in the issue column.
+    stock("S1", 2, 2, true, item("S1", "ΧΑΡΤΙ ΑΝΑΦΟΡΑΣ")); // equal to its minimum: listed
+    stock("S2", 5, 2, true, item("S2", "ΦΑΚΕΛΟΣ"));        // above it
+    stock("S3", 0, 3, false, item("S3", "ΣΥΝΔΕΤΗΡΕΣ"));    // not watched
+    stock("S4", 1, 4, true, item("S4", "ΜΕΛΑΝΙ"));
     run("6");
     EXPECT_EQ(rows(), (Lines{"1|ΜΕΛΑΝΙ|||1|4 @", "2|ΧΑΡΤΙ ΑΝΑΦΟΡΑΣ|||2|2 @0 +"}));
     EXPECT_EQ(tg_->PageHeaderText(), "|Είδη με ποσότητα μικρότερη από την ορισμένη ώς ελάχιστη 13/12/2026 - 09:05");
@@ -121,19 +141,21 @@ TEST_F(StockReportTest, ShortageListsWatchedItemsAtOrBelowTheirMinimumAndShowsTh
 
 TEST_F(StockReportTest, WastageRowsAndTheirTotalsOverTheTypedPeriod)
 {
-    press(10, "W1", "ΠΕΡΙΟΔΙΚΟ", 5);
-    press(11, "W2", "ΕΒΔΟΜΑΔΙΑΙΟ", 4);
-    press(12, "W3", "ΜΗΝΙΑΙΟ", 9);
-    exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 1.2 WHERE AA = 10");
-    exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 2 WHERE AA IN (11, 12)");
+    // Returned press items whose stock disagrees with what went back (7 returned of 5), which
+    // the returns window refuses: rows written directly.
+    const int64_t w1 = press("W1", "ΠΕΡΙΟΔΙΚΟ", 5);
+    const int64_t w2 = press("W2", "ΕΒΔΟΜΑΔΙΑΙΟ", 4);
+    const int64_t w3 = press("W3", "ΜΗΝΙΑΙΟ", 9);
+    exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 1.2 WHERE AA = ?", {w1});
+    exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 2 WHERE AA IN (?, ?)", {w2, w3});
     auto line = [&](int64_t aa, int64_t itemAa, const char* day, int64_t copies) {
         exec(
             "INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES (?, ?, ?, ?)",
             {aa, itemAa, std::string(day) + " 00:00:00", copies});
     };
-    line(1, 10, "2026-12-10", 7);
-    line(2, 11, "2026-12-01", 2);
-    line(3, 12, "2026-11-30", 1); // the day before the period
+    line(1, w1, "2026-12-10", 7);
+    line(2, w2, "2026-12-01", 2);
+    line(3, w3, "2026-11-30", 1); // the day before the period
     criteria.dateFromText = "1/12/2026";
     criteria.dateToText = "13/12/2026";
     run("7");
@@ -155,12 +177,14 @@ TEST_F(StockReportTest, WastageRowsAndTheirTotalsOverTheTypedPeriod)
 TEST_F(StockReportTest, WastageCellsStayInsideTheirColumnsOnThePage)
 {
     // Long titles, codes and descriptions, and figures wider than their columns.
-    press(10, "W1", "ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ ΑΘΗΝΩΝ ΚΑΙ ΠΕΙΡΑΙΩΣ", 1234567);
-    press(11, "W2", "ΕΒΔΟΜΑΔΙΑΙΟΠΕΡΙΟΔΙΚΟΜΟΔΑΣ", 3);
+    // Figures wider than any stock a receipt or return leaves: rows written directly.
+    const int64_t w1 = press("W1", "ΚΑΘΗΜΕΡΙΝΗ ΤΗΣ ΚΥΡΙΑΚΗΣ ΑΘΗΝΩΝ ΚΑΙ ΠΕΙΡΑΙΩΣ", 1234567);
+    const int64_t w2 = press("W2", "ΕΒΔΟΜΑΔΙΑΙΟΠΕΡΙΟΔΙΚΟΜΟΔΑΣ", 3);
     exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 12345.67,"
          " Kvdikos_ekdoshs = '0123-05032005-0001234', Perigrafh_teyxoys = 'ΤΕΥΧΟΣ ΕΙΔΙΚΗΣ ΕΚΔΟΣΗΣ ΧΡΙΣΤΟΥΓΕΝΝΩΝ'");
     exec("INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs) VALUES"
-         " (1, 10, '2026-12-10 00:00:00', 7654321), (2, 11, '2026-12-11 00:00:00', 2)");
+         " (1, ?, '2026-12-10 00:00:00', 7654321), (2, ?, '2026-12-11 00:00:00', 2)",
+         {w1, w2});
     criteria.dateFromText = "1/12/2026";
     criteria.dateToText = "13/12/2026";
     StockReportInput input;
@@ -187,11 +211,13 @@ TEST_F(StockReportTest, WastageCellsStayInsideTheirColumnsOnThePage)
 // each show 0,13 apiece and total 0,25, not the 0,26 of their rounded cells.
 TEST_F(StockReportTest, WastageValueTotalAddsTheValuesNotTheirRoundedCells)
 {
-    press(10, "W1", "ΠΕΡΙΟΔΙΚΟ", 1);
-    press(11, "W2", "ΕΒΔΟΜΑΔΙΑΙΟ", 1);
+    // A price of a tenth of a cent, which no window takes: rows written directly.
+    const int64_t w1 = press("W1", "ΠΕΡΙΟΔΙΚΟ", 1);
+    const int64_t w2 = press("W2", "ΕΒΔΟΜΑΔΙΑΙΟ", 1);
     exec("UPDATE Eidos SET Exei_epistraffei = -1, timh_pvlhshs = 0.125");
     exec("INSERT INTO Eidh_parastatikoy (AA, AA_eidoys, HmeromhniaEpistrofhs, PosothtaEpistrofhs)"
-         " VALUES (1, 10, '2026-12-10 00:00:00', 0), (2, 11, '2026-12-11 00:00:00', 0)");
+         " VALUES (1, ?, '2026-12-10 00:00:00', 0), (2, ?, '2026-12-11 00:00:00', 0)",
+         {w1, w2});
     criteria.dateFromText = "1/12/2026";
     criteria.dateToText = "13/12/2026";
     run("7");
@@ -205,34 +231,32 @@ protected:
     void SetUp() override
     {
         StockReportTest::SetUp();
-        for (int i = 1; i <= 21; ++i)
-            exec("INSERT INTO Ekdotes (AA, kvdikos, Perigrafh) VALUES (?, ?, ?)",
-                 {i, std::to_string(i), "ΕΚΔΟΤΗΣ " + std::to_string(i)});
-        press(20, "E1", "ΕΦΗΜΕΡΙΔΑ", 0);
-        press(21, "E2", "ΣΒΗΣΜΕΝΟ", 0);
-        exec("UPDATE Eidos SET timh_pvlhshs = 0.8 WHERE AA = 20");
-        exec("UPDATE Eidos SET einaiDiagrameno = 7 WHERE AA = 21");
-        note(1, 0, "ΑΡΓΟΣ", 1, "2026-12-13", 77);
-        noteLine(1, 1, 20, 12);
-        noteLine(2, 1, 21, 3);
-        note(2, 0, "ΒΙΒΛΙΟΠΩΛΕΙΟ", 2, "2026-12-13", 5); // its only line names a deleted item
-        noteLine(3, 2, 21, 1);
-        note(3, 1, "ΑΡΓΟΣ", 1, "2026-12-13", 8); // a return note
-        noteLine(4, 3, 20, 4);
+        argos = shop().publisher("ΑΡΓΟΣ");
+        const int64_t bookshop = shop().publisher("ΒΙΒΛΙΟΠΩΛΕΙΟ");
+        publishers = {argos, bookshop};
+        for (int i = 3; i <= 21; ++i)
+            publishers.push_back(shop().publisher("ΕΚΔΟΤΗΣ " + std::to_string(i)));
+        shop().pressDepartment(1);
+        shop().publication("0001", "ΕΦΗΜΕΡΙΔΑ", 0.8, "9770001");
+        shop().publication("0002", "ΣΒΗΣΜΕΝΟ", 1, "9770002");
+        shop().publication("0003", "ΜΟΝΟ ΠΑΡΑΛΑΒΗ", 1, "9770003");
+        const auto received = shop().pressReceipt(
+            {argos, d(2026, 12, 13), "77", {{e1Issue, "ΤΕΥΧΟΣ E1", 0.8, 12}, {"0002-13122005-1", "ΤΕΥΧΟΣ E2", 1, 3}}});
+        e1 = received.at(0);
+        // Its only line names an item deleted since.
+        shop().pressReceipt({bookshop, d(2026, 12, 13), "5", {{"0002-13122005-2", "ΤΕΥΧΟΣ E2", 1, 1}}});
+        // Four copies left at the return (the return note's report shows that stock), all returned.
+        shop().changeStock(e1, 4);
+        shop().pressReturn({argos, d(2026, 12, 13), 8, {{e1, 4}}});
+        // The item deleted while notes name it, as an older session left it: the receipt's own
+        // deletion takes its line with it.
+        exec("UPDATE Eidos SET einaiDiagrameno = 7 WHERE Perigrafh = 'ΣΒΗΣΜΕΝΟ'");
         dateFrom = dateTo = d(2026, 12, 13);
     }
-    void note(int64_t aa, int kind, const char* publisher, int64_t publisherAa, const char* date, int64_t number)
-    {
-        exec("INSERT INTO Parastatiko_paralabhs (AA, eidos_parastatikoy, Ekdoths, aa_ekdoth, Hmeromhnia, Ariumos)"
-             " VALUES (?, ?, ?, ?, ?, ?)",
-             {aa, kind, publisher, publisherAa, std::string(date) + " 00:00:00", number});
-    }
-    void noteLine(int64_t aa, int64_t noteAa, int64_t itemAa, int64_t quantity)
-    {
-        exec(
-            "INSERT INTO Eidh_parastatikoy (AA, AA_parastatikoy, AA_eidoys, Pososthta_parastatikoy) VALUES (?, ?, ?, ?)",
-            {aa, noteAa, itemAa, quantity});
-    }
+    const std::string e1Issue = "0001-13122005-1"; // issue codes run within one decade
+    int64_t argos = 0;
+    std::vector<int64_t> publishers; // ΑΡΓΟΣ, ΒΙΒΛΙΟΠΩΛΕΙΟ and 19 more
+    std::string e1;                  // the item code the receipt gave the newspaper
 };
 
 TEST_F(PressNoteReportTest, ReceiptNotesOfADayWithTheirHeadingsAndLines)
@@ -241,11 +265,11 @@ TEST_F(PressNoteReportTest, ReceiptNotesOfADayWithTheirHeadingsAndLines)
     EXPECT_TRUE(wrote("Δελτία παραλαβής από 13/12/2026 έως 13/12/2026"));
     EXPECT_TRUE(wrote("ΑΡΓΟΣ                     της 13/12/2026 με αριθμό     77"));
     EXPECT_FALSE(wrote("ΒΙΒΛΙΟΠΩΛΕΙΟ"));
-    EXPECT_EQ(rows(), (Lines{"1|ΕΦΗΜΕΡΙΔΑ|KE1|ΤΕΥΧΟΣ E1|0,80|12,00 @"}));
+    EXPECT_EQ(rows(), (Lines{"1|ΕΦΗΜΕΡΙΔΑ|" + e1Issue + "|ΤΕΥΧΟΣ E1|0,80|12,00 @"}));
 
     run("2");
     EXPECT_TRUE(wrote("Δελτία επιστροφής  από 13/12/2026 έως 13/12/2026"));
-    EXPECT_EQ(rows(), (Lines{"1|ΕΦΗΜΕΡΙΔΑ|KE1|ΤΕΥΧΟΣ E1|0,80|4,00 @"}));
+    EXPECT_EQ(rows(), (Lines{"1|ΕΦΗΜΕΡΙΔΑ|" + e1Issue + "|ΤΕΥΧΟΣ E1|0,80|4,00 @"}));
 
     dateFrom = dateTo = d(2026, 12, 14);
     run("3");
@@ -254,13 +278,12 @@ TEST_F(PressNoteReportTest, ReceiptNotesOfADayWithTheirHeadingsAndLines)
 
 TEST_F(PressNoteReportTest, MoreThanTwentyPublishersAreRefused)
 {
-    for (int64_t i = 1; i <= 20; ++i)
-        criteria.publishers.push_back(i);
+    criteria.publishers.assign(publishers.begin(), publishers.begin() + 20);
     run("3");
     EXPECT_TRUE(tg_->ended());
     EXPECT_TRUE(messages_.shown.empty());
 
-    criteria.publishers.push_back(21);
+    criteria.publishers.push_back(publishers.back());
     run("3");
     EXPECT_FALSE(tg_->started());
     ASSERT_EQ(messages_.shown.size(), 1u);
@@ -290,12 +313,11 @@ TEST_F(PressNoteReportTest, ReceiptWindowEntryPointAsksForReportThreeOfTheNoteDa
 
 TEST_F(PressNoteReportTest, ItemHistoryListsReceiptsThenReturnsAtAnyDate)
 {
-    press(22, "E3", "ΜΟΝΟ ΠΑΡΑΛΑΒΗ", 0);
-    note(4, 0, "ΑΡΓΟΣ", 1, "2019-05-02", 3);
-    noteLine(5, 4, 22, 2);
-    criteria.itemCodes = {"E3"};
+    const std::string e3 =
+        shop().pressReceipt({argos, d(2019, 5, 2), "3", {{"0003-02052005-1", "ΤΕΥΧΟΣ E3", 1, 2}}}).at(0);
+    criteria.itemCodes = {e3};
     run("8");
-    EXPECT_EQ(rows(), (Lines{"||||| @", "1|ΑΡΓΟΣ|02/05/2019|3|E3|ΜΟΝΟ ΠΑΡΑΛΑΒΗ @14803422 +"}));
+    EXPECT_EQ(rows(), (Lines{"||||| @", "1|ΑΡΓΟΣ|02/05/2019|3|" + e3 + "|ΜΟΝΟ ΠΑΡΑΛΑΒΗ @14803422 +"}));
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν βρέθηκαν έντυπα με τα στοιχεία αυτά)");
 
     criteria.itemCodes.clear();
@@ -303,10 +325,10 @@ TEST_F(PressNoteReportTest, ItemHistoryListsReceiptsThenReturnsAtAnyDate)
     const Lines r = rows();
     // Receipts by date (the deleted item left out), then the return section with its own numbering.
     ASSERT_EQ(r.size(), 5u);
-    EXPECT_EQ(r[1], "1|ΑΡΓΟΣ|02/05/2019|3|E3|ΜΟΝΟ ΠΑΡΑΛΑΒΗ @14803422 +");
-    EXPECT_EQ(r[2], "2|ΑΡΓΟΣ|13/12/2026|77|E1|ΕΦΗΜΕΡΙΔΑ @0 +");
+    EXPECT_EQ(r[1], "1|ΑΡΓΟΣ|02/05/2019|3|" + e3 + "|ΜΟΝΟ ΠΑΡΑΛΑΒΗ @14803422 +");
+    EXPECT_EQ(r[2], "2|ΑΡΓΟΣ|13/12/2026|77|" + e1 + "|ΕΦΗΜΕΡΙΔΑ @0 +");
     EXPECT_EQ(r[3], "||||| @");
-    EXPECT_EQ(r[4], "1|ΑΡΓΟΣ|13/12/2026|8|E1|ΕΦΗΜΕΡΙΔΑ @14803422 +");
+    EXPECT_EQ(r[4], "1|ΑΡΓΟΣ|13/12/2026|8|" + e1 + "|ΕΦΗΜΕΡΙΔΑ @14803422 +");
 }
 
 } // namespace
