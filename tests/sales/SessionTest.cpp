@@ -55,7 +55,7 @@ TEST_F(Session, ClearProposesTheRegisterTypeAndRetailCustomer)
     EXPECT_EQ(s->types()[size_t(*s->typeIndex())].text, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ");
     EXPECT_EQ(s->boxes[sales::box::Series], "Α");
     EXPECT_EQ(s->boxes[sales::box::Number], "1"); // nothing of the type stored today
-    EXPECT_EQ(s->boxes[sales::box::CustomerCode], "17");
+    EXPECT_EQ(s->boxes[sales::box::CustomerCode], std::to_string(ids.retailCustomer)); // its code is its id
     EXPECT_EQ(s->boxes[sales::box::TaxNumber], "123456789");
     EXPECT_EQ(s->boxes[sales::box::GrandTotal], "0");
     EXPECT_TRUE(SalesWindowOpen);
@@ -76,16 +76,19 @@ TEST_F(Session, SettingsNamingNoEntryLeaveTheListsDisabled)
 TEST_F(Session, CodeOrBarcodeFillsFromTheCatalogueRow)
 {
     struct Case {
-        const char* typed;
-        const char* code;
-        const char* itemId;
+        std::string typed;
+        std::string code;
+        std::string itemId;
         const char* total;
     };
+    const auto firstRow = [this](const std::string& code) {
+        return std::to_string(count("SELECT min(AA) FROM Eidos WHERE Kvdikos = ?", {code}));
+    };
     const Case cases[] = {
-        {"A1", "A1", "11", "11,8"},                  // purchase rows of the code are passed over
-        {"5201", "A1", "11", "11,8"},                // a barcode becomes the item's code
-        {"B2", "B2", "12", "2"},                     // an item code wins over another item's barcode
-        {"P123456789X", "P123456789X", "15", "1,5"}, // a press item from its own row
+        {"A1", "A1", "11", "11,8"},                                     // purchase rows of the code are passed over
+        {"5201", "A1", "11", "11,8"},                                   // a barcode becomes the item's code
+        {"B2", "B2", firstRow("B2"), "2"},                              // an item code wins over another item's barcode
+        {ids.pressItem, ids.pressItem, firstRow(ids.pressItem), "1,5"}, // a press item from its own row
     };
     for (const auto& c : cases) {
         s->reset();
@@ -97,7 +100,7 @@ TEST_F(Session, CodeOrBarcodeFillsFromTheCatalogueRow)
         EXPECT_EQ(s->currentRow, 2) << c.typed;
     }
     s->reset();
-    s->cellEdited(1, Code, "P123456789X");
+    s->cellEdited(1, Code, ids.pressItem);
     EXPECT_EQ(s->grid.cell(1, sales::col::Issue), "0412");
     EXPECT_EQ(s->grid.cell(1, sales::col::Vat), "0");
     s->cellEdited(2, Code, "A1");
@@ -124,7 +127,7 @@ TEST_F(Session, UnknownCodeGoesToTheFinderAndIsDeletedWithoutAChoice)
 
     // A returned press item counts as not found; a finder's choice fills the line.
     s->finder = [&](sales::FinderKind, int row) { s->grid.set(row, Code, "A1"); };
-    s->cellEdited(2, Code, "R1");
+    s->cellEdited(2, Code, ids.returnedItem);
     EXPECT_EQ(s->grid.cell(2, Code), "A1");
     EXPECT_EQ(s->grid.cell(2, Number), "2");
 }
@@ -140,14 +143,14 @@ TEST_F(Session, PressItemByTitleThenIssue)
     EXPECT_EQ(s->currentColumn, sales::col::Issue);
     EXPECT_EQ(s->grid.cell(1, Number), "");
     s->cellEdited(1, sales::col::Issue, "0412");
-    EXPECT_EQ(s->grid.cell(1, Code), "P123456789X");
+    EXPECT_EQ(s->grid.cell(1, Code), ids.pressItem);
     EXPECT_EQ(s->grid.cell(1, Number), "1");
 
     // Right arrow out of the description keeps an edited description of a filled line.
     s->rightArrowInDescription();
     s->cellEdited(1, Description, "ΕΦΗΜΕΡΙΔΑ ΚΥΡΙΑΚΗΣ");
     EXPECT_EQ(s->grid.cell(1, Description), "ΕΦΗΜΕΡΙΔΑ ΚΥΡΙΑΚΗΣ");
-    EXPECT_EQ(s->grid.cell(1, Code), "P123456789X");
+    EXPECT_EQ(s->grid.cell(1, Code), ids.pressItem);
 }
 
 TEST_F(Session, StockChecksOfLinesAndQuantities)
@@ -170,7 +173,7 @@ TEST_F(Session, StockChecksOfLinesAndQuantities)
 
     // ...and a customer return needs no stock, for new lines and for quantities alike.
     messages.shown.clear();
-    chooseType(2);
+    chooseType(ids.returnType);
     sell("B2");
     s->cellEdited(3, Quantity, "5");
     EXPECT_TRUE(messages.shown.empty());
@@ -178,7 +181,7 @@ TEST_F(Session, StockChecksOfLinesAndQuantities)
 
     // Sales without stock allowed: no check at all.
     set("NaGinetePolhsh", "True");
-    chooseType(1);
+    chooseType(ids.saleType);
     s->cellEdited(2, Quantity, "50");
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -329,11 +332,11 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
         {"einaiDiagrameno", 0},
         {"AA", 101},
         {"AA_katasthmatos", 13654321},
-        {"AA_eisoys_parastatikoy", 1},
+        {"AA_eisoys_parastatikoy", ids.saleType},
         {"Shra", "Α"},
         {"Ariumos", 1},
         {"Hmeromhnia", today},
-        {"AA_pelath", 1},
+        {"AA_pelath", ids.retailCustomer},
         {"Epvnymia", "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ"},
         {"Eisagei_sthn_apouhkh", 0},
         {"ToposApostolhs", "0"},
@@ -371,13 +374,13 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
 
     EXPECT_EQ(stockOf("A1"), 9);
     EXPECT_EQ(stockOf("B2"), 0);
-    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 1);
+    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.saleType}), 1);
     EXPECT_EQ(count("SELECT timologio FROM aa_auto"), 101);
     EXPECT_EQ(count("SELECT Eidh_timologioy FROM aa_auto"), 502);
 
     // Handed to the register with the lines as the grid held them; the window is cleared.
     ASSERT_EQ(printed.size(), 1u);
-    EXPECT_EQ(printed[0].documentType, 1);
+    EXPECT_EQ(printed[0].documentType, ids.saleType);
     EXPECT_EQ(printed[0].receipt.paymentMode, 2);
     ASSERT_EQ(printed[0].receipt.grid.size(), 2u);
     EXPECT_EQ(printed[0].receipt.grid[0].total, "10,62");
@@ -389,14 +392,14 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
 
 TEST_F(Session, CustomerReturnAddsStockAndTypedNameIsKept)
 {
-    chooseType(2);
+    chooseType(ids.returnType);
     sell("A1", "3");
     s->boxes[sales::box::ReceiptName] = "ΚΩΣΤΑΣ";
     ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(stockOf("A1"), 13);
     EXPECT_EQ(count("SELECT Eisagei_sthn_apouhkh FROM Timologio"), -1);
     EXPECT_EQ(db->scalar("SELECT Epvnymia FROM Timologio")->toText(), "ΚΩΣΤΑΣ");
-    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 2"), 1);
+    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.returnType}), 1);
 }
 
 TEST_F(Session, NumberingOfAType)
@@ -414,18 +417,18 @@ TEST_F(Session, NumberingOfAType)
         {"3", 3, 5},     // ...but never backwards otherwise
     };
     for (const auto& c : cases) {
-        chooseType(3);
+        chooseType(ids.invoiceType);
         sell("E5");
         s->boxes[sales::box::Number] = c.typed;
         ASSERT_EQ(s->issue(), Outcome::Done) << c.typed;
         EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), c.stored) << c.typed;
-        EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 3"), c.lastAfter) << c.typed;
+        EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.invoiceType}), c.lastAfter) << c.typed;
     }
-    chooseType(3);
+    chooseType(ids.invoiceType);
     EXPECT_EQ(s->boxes[sales::box::Number], "6");
     // Yesterday's documents do not count: the type of the register still proposes 1 today.
     db->execute("UPDATE Timologio SET Hmeromhnia = '2020-01-01 00:00:00'");
-    chooseType(3);
+    chooseType(ids.invoiceType);
     EXPECT_EQ(s->boxes[sales::box::Number], "1");
 }
 
@@ -445,7 +448,7 @@ TEST_F(Session, FailedStoreKeepsNothingAndTheLines)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Eidh_timologioy"), 0);
     EXPECT_EQ(stockOf("A1"), 10);
     EXPECT_EQ(count("SELECT timologio FROM aa_auto"), 100);
-    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 7);
+    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.saleType}), 7);
     EXPECT_EQ(s->grid.cell(2, Code), "B2");
     EXPECT_TRUE(s->storeArmed);
 
@@ -492,7 +495,7 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
     ASSERT_EQ(s->boxes[sales::box::Number], "1"); // proposed before the other till issued
     ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), 3);
-    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 1"), 3);
+    EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.saleType}), 3);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.last().text,
               "Ο αριθμός 1 δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό καταχωρήθηκε με αριθμό 3.");
@@ -523,10 +526,7 @@ TEST_F(Session, StockRowOfEveryLineIsMovedOrTheDocumentIsRefused)
     int64_t f6 = 0;
     {
         StoreBuilder shop(*db);
-        const int64_t supplier = shop.supplier("ΧΑΡΤΙΚΑ ΑΕ", "333333333");
-        shop.category("ΧΑΡΤΙΚΑ");
-        shop.department(2, "ΧΑΡΤΙΚΑ", 3);
-        shop.purchase({"F6", "ΧΑΡΤΙ", "ΧΑΡΤΙΚΑ", 3, 2, 4.0, 3.0, 6, supplier, "1", QDate(2026, 1, 10), "5206"});
+        shop.purchase({"F6", "ΧΑΡΤΙ", "ΧΑΡΤΙΚΑ", 3, 2, 4.0, 3.0, 6, ids.supplier, "1", QDate(2026, 1, 10), "5206"});
         f6 = db->scalar("SELECT min(AA) FROM Eidos WHERE Kvdikos = 'F6'")->toInt64();
     }
     struct Case {
@@ -589,24 +589,24 @@ TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
         int64_t changed = 0;
         if (c.change) {
             Sale sale;
-            sale.type = 3;
+            sale.type = ids.invoiceType;
             sale.date = day;
             sale.lines.push_back({"E5", 1, 0, std::nullopt});
             sale.typed = {{sales::box::Number, "12"}};
             changed = StoreBuilder(*db).sell(sale);
         }
-        db->execute("UPDATE Parastatika SET Ariumos = 40 WHERE AA = 3");
+        db->execute("UPDATE Parastatika SET Ariumos = 40 WHERE AA = ?", {ids.invoiceType});
         if (c.change) {
             ChangeMode = true;
             DocumentToChange = int32_t(changed);
             messages.answers = {MsgResult::Yes};
         }
-        chooseType(3);
+        chooseType(ids.invoiceType);
         sell("E5");
         s->boxes[sales::box::Number] = c.number;
         s->boxes[sales::box::Date] = regional::formatDate(day);
         ASSERT_EQ(s->issue(), Outcome::Done);
-        EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = 3"), c.lastAfter);
+        EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.invoiceType}), c.lastAfter);
     }
 }
 

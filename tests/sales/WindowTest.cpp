@@ -80,7 +80,7 @@ TEST_F(Window, LoadLaysOutTheWindow)
         EXPECT_TRUE(grid->isColumnHidden(c));
     EXPECT_EQ(w->findChild<QComboBox*>("Combo1_0")->currentText(), "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ");
     EXPECT_EQ(w->findChild<QComboBox*>("Combo1_1")->currentText(), "ΠΕΛΑΤΗΣ ΛΙΑΝΙΚΗΣ");
-    EXPECT_EQ(text("Text1_3"), "17");
+    EXPECT_EQ(text("Text1_3"), QString::number(ids.retailCustomer));
     EXPECT_EQ(text("Text1_0"), "Α");
     EXPECT_EQ(w->findChild<QPushButton*>("Command1_4")->text(), "F10 Eκδοση       παραστατικού  ");
     EXPECT_EQ(w->findChild<QLabel*>("Label1_22")->text(), "340,75");

@@ -306,9 +306,9 @@ std::vector<WindowCase> windowCases()
          [](WindowShop& s) {
              // Category and department names as long as their fields hold.
              s.db().execute("INSERT INTO Kathgories_proiontvn (AA, kvdikos, Perigrafh) VALUES"
-                            " (2, '2', 'ΕΙΔΗ ΓΡΑΦΕΙΟΥ ΚΑΙ ΣΧΟΛΙΚΑ'), (3, '3', 'ΠΑΙΧΝΙΔΙΑ ΚΑΙ ΕΙΔΗ ΔΩΡΩΝ Α')");
+                            " (12, '12', 'ΕΙΔΗ ΓΡΑΦΕΙΟΥ ΚΑΙ ΣΧΟΛΙΚΑ'), (13, '13', 'ΠΑΙΧΝΙΔΙΑ ΚΑΙ ΕΙΔΗ ΔΩΡΩΝ Α')");
              s.db().execute("INSERT INTO kathgories_eidvn (AA, kvdikos, perigrafh, fpa_kathgorias,"
-                            " fpa_kathgorias_text, tmhma_mhxanhs) VALUES (3, '3', 'ΕΦΗΜΕΡΙΔΕΣ ΠΕΡΙΟΔ', 3, '18', 3)");
+                            " fpa_kathgorias_text, tmhma_mhxanhs) VALUES (13, '13', 'ΕΦΗΜΕΡΙΔΕΣ ΠΕΡΙΟΔ', 3, '18', 5)");
              return std::make_unique<items::CodeChangeWindow>(s.context, s.messages);
          }},
         {"CodeChangeAfterSearch",

@@ -17,33 +17,32 @@ void WindowShop::SetUp()
 {
     install_ = std::make_unique<TempInstall>();
     resetSharedState();
-    db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
-    db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
-    // The counters where the point-of-sale store's own rows leave them.
-    db_->execute("UPDATE aa_auto SET eidos = 18, posothta_eidvn = 7, pelatologio = 1, parastatika = 3");
     CurrentMinuteStamp = 13654321;
+    SalesStoreIds store;
+    db_ = CreateSalesStore(install_->programDir() / "1234.mdb", &store);
+    db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
     context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}, "\\1234.mdb", 1234, 2, 340.75};
     EventsLive = true;
-    for (auto [key, value] : {std::pair{"ParastatikoTameiakhs", "1"},
-                              {"PelathsLianikhs", "1"},
-                              {"YparxeiTameiakh", "-1"},
-                              {"NaGinetePolhsh", "False"},
-                              {"LeitoyrgiaSeEuro", "2"},
-                              {"Kvdikos", "1234"},
-                              {"Epvnymia", "ΚΙΟΣΚΙ"}})
+    for (auto [key, value] :
+         {std::pair<const char*, std::string>{"ParastatikoTameiakhs", std::to_string(store.saleType)},
+          {"PelathsLianikhs", std::to_string(store.retailCustomer)},
+          {"YparxeiTameiakh", "-1"},
+          {"NaGinetePolhsh", "False"},
+          {"LeitoyrgiaSeEuro", "2"},
+          {"Kvdikos", "1234"},
+          {"Epvnymia", "ΚΙΟΣΚΙ"}})
         settings::save("Zentara", "Stoixeia", key, value);
     StoreBuilder shop(*db_);
     const int64_t supplier = shop.supplier("ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ", "1", "ΛΕΩΦΟΡΟΣ ΑΛΕΞΑΝΔΡΑΣ 112");
     // A customer whose name and address fill the 20 characters the list shows of each.
     longNamedCustomer = shop.customer("ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ", "7", "ΛΕΩΦΟΡΟΣ ΚΗΦΙΣΙΑΣ 124");
-    shop.category("ΧΑΡΤΙΚΑ");
-    shop.department(1, "ΓΕΝΙΚΟ", 3);
-    shop.department(2, "ΤΡΟΦΙΜΑ", 6);
+    // The category and departments are the point-of-sale store's.
     // An item with the longest code, barcode and description.
     PurchaseLine item;
     item.code = "123456789012345";
     item.description = "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ 3 ΘΕΜΑΤΩΝ";
     item.category = "ΧΑΡΤΙΚΑ";
+    item.department = 2;
     item.retailPrice = 4.5;
     item.unitValue = 3;
     item.pieces = 1250;

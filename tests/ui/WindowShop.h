@@ -1,7 +1,8 @@
 #pragma once
 // A small shop for opening any window: the point-of-sale store (document types, a retail
-// customer, items with stock), a supplier, a product category and two register departments,
-// the settings of a till without a register, scripted message boxes.
+// customer, items with stock, a supplier, a product category and register departments), a
+// supplier and a customer of long names, the settings of a till without a register, scripted
+// message boxes.
 #include "common/WindowContext.h"
 #include "items/ItemsForm.h"
 #include "platform/Database.h"
