@@ -10,6 +10,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 namespace kiostra::test {
 namespace {
 
@@ -44,6 +46,29 @@ protected:
              {vat, unitCost, documentPrice, aa});
         stock(code, inStock);
     }
+    // A press item received on ΑΡΓΟΣ's note of 1/12 under the publication's code, with `copies`
+    // left in stock (one received and taken off through the code-change window for none);
+    // returns the item code the receipt gave it.
+    std::string received(const std::string& publication, const std::string& title, int64_t copies)
+    {
+        if (argos_ == 0) {
+            argos_ = shop().publisher("ΑΡΓΟΣ");
+            shop().pressDepartment(1);
+        }
+        shop().publication(publication, title, 1, "977" + publication);
+        const std::string code =
+            shop()
+                .pressReceipt({argos_,
+                               d(2026, 12, 1),
+                               "1",
+                               {{issueOf(publication), "ΤΕΥΧΟΣ " + publication, 1, std::max<int64_t>(copies, 1)}}})
+                .at(0);
+        if (copies == 0)
+            shop().changeStock(code, 0);
+        return code;
+    }
+    static std::string issueOf(const std::string& publication) { return publication + "-01122005-1"; }
+    int64_t argos_ = 0;
     // A press item under the code the test lists (a receipt gives its items codes of its own),
     // with its stock as set apart from its notes; returns its AA.
     int64_t press(const std::string& code, const std::string& title, int64_t inStock)
@@ -72,8 +97,8 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
     bought("C3", "ΤΕΤΡΑΔΙΟ", 3, 1.18, 2); // 1,00 without its 18 %
     bought("D4", "ΧΑΡΤΙ", 7, 3.27, 1);    // 3,00 without its 9 %, a rate that adds to no line
     bought("E5", "ΣΒΗΣΤΡΑ", 1, 1.04, 1);
-    shop().changeStock("E5", 0);  // nothing in stock
-    press("P1", "ΚΑΘΗΜΕΡΙΝΗ", 3); // press stays out of the goods section
+    shop().changeStock("E5", 0);       // nothing in stock
+    received("0001", "ΚΑΘΗΜΕΡΙΝΗ", 3); // press stays out of the goods section
     run("1");
     EXPECT_EQ(rows(),
               (Lines{"|||||| @", "1|B2|ΓΟΜΑ|4|2,50|10,00|4 @14803422 +", "2|A1|ΜΟΛΥΒΙ|4|0,50|2,00|4 @0 +",
@@ -93,15 +118,17 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
 
 TEST_F(StockReportTest, PressSectionsAndTheirSentences)
 {
-    press("P1", "ΚΑΘΗΜΕΡΙΝΗ", 3);
-    press("P2", "ΑΥΓΗ", 2);
-    press("P3", "ΒΗΜΑ", 0);
+    const std::string p1 = received("0001", "ΚΑΘΗΜΕΡΙΝΗ", 3);
+    const std::string p2 = received("0002", "ΑΥΓΗ", 2);
+    received("0003", "ΒΗΜΑ", 0);
     bought("A1", "ΜΟΛΥΒΙ", 1, 1.04, 5);
     // "Μόνο έντυπα": the press section alone, then the value lines, all zero.
     run("1");
     EXPECT_TRUE(wrote("Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)\r"));
     EXPECT_FALSE(wrote("Εκτός τύπος"));
-    EXPECT_EQ(rows(), (Lines{"1|P2|ΑΥΓΗ|KP2|ΤΕΥΧΟΣ P2|2 @", "2|P1|ΚΑΘΗΜΕΡΙΝΗ|KP1|ΤΕΥΧΟΣ P1|3 @14803422 +"}));
+    EXPECT_EQ(rows(),
+              (Lines{"1|" + p2 + "|ΑΥΓΗ|" + issueOf("0002") + "|ΤΕΥΧΟΣ 0002|2 @",
+                     "2|" + p1 + "|ΚΑΘΗΜΕΡΙΝΗ|" + issueOf("0001") + "|ΤΕΥΧΟΣ 0001|3 @14803422 +"}));
     ASSERT_EQ(valueLines().size(), 5u);
     for (const std::string& line : valueLines())
         EXPECT_NE(line.find("= 0,00"), std::string::npos) << line;
