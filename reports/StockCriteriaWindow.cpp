@@ -129,6 +129,8 @@ StockCriteriaWindow::StockCriteriaWindow(const WindowContext& context, Messages&
     auto* columns = new QLabel(QString::fromUtf8("Κωδικός        Τίτλος          Περιγραφή"), search);
     columns->setObjectName("Label1_2");
     columns->setFont(fixed);
+    // Over the entries' columns: each word of the heading begins one character before its column.
+    columns->setIndent(TickEntryTextIndent(lists_[list::Items]) + QFontMetrics(fixed).horizontalAdvance(u' '));
     auto* searchLayout = new QGridLayout(search);
     searchLayout->setContentsMargins(6, 4, 6, 6);
     searchLayout->addWidget(codeLabel, 0, 0);

@@ -119,6 +119,9 @@ void SalesReportCriteriaWindow::buildControls()
     itemsHeader->setFont(courier(11.25));
     outer->addWidget(itemsHeader);
     lists_[list::Items] = tickList(this, list::Items, 11.25);
+    // Over the entries' columns: each word of the heading begins one character before its column.
+    itemsHeader->setIndent(TickEntryTextIndent(lists_[list::Items]) +
+                           QFontMetrics(itemsHeader->font()).horizontalAdvance(u' '));
     lists_[list::Items]->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lists_[list::Items]->setTextElideMode(Qt::ElideNone);
     outer->addWidget(lists_[list::Items], 2);

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -404,6 +406,21 @@ int WidthForMaxLength(const QLineEdit* box)
     const QMargins m = box->textMargins();
     // The frame and the inner margin of the style, and room for the cursor.
     return int(std::ceil(perChar * box->maxLength())) + m.left() + m.right() + 2 * 2 + 2 * 2 + 2;
+}
+
+int TickEntryTextIndent(const QListWidget* list)
+{
+    // Laid out as the list's own delegate lays out an entry: tick box, then text.
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(list->font());
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+    option.text = QStringLiteral("0");
+    option.rect = QRect(0, 0, 400, option.fontMetrics.height() + 4);
+    const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+    const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return list->frameWidth() + text.left() + textMargin;
 }
 
 void SetDigitsOnly(QLineEdit* box)

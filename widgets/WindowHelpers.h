@@ -49,6 +49,9 @@ void SetUpperCase(QLineEdit* box);  // typed letters become capitals
 void LimitTyping(QLineEdit* box, int typed, int shown);
 bool AcceptsDigitsOnly(const QLineEdit* box);
 void SetListBoxExtent(QListWidget* list);
+// How far from the list's left edge the text of an entry with a tick box begins: a column
+// heading above the list starts its words there.
+int TickEntryTextIndent(const QListWidget* list);
 
 // The date boxes: digits, Backspace and the extra code the box lets through pass; every other
 // typed character becomes "-".

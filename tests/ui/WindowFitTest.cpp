@@ -50,6 +50,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,54 @@ ExtraCheck wholeLines(const char* list)
             EXPECT_LE(fm.horizontalAdvance(text) + 4, l->viewport()->width())
                 << list << " \"" << text.toStdString() << "\"";
         }
+    };
+}
+
+// The columns of ink of a widget's area, in window coordinates.
+std::set<int> inkColumns(QWidget& window, QWidget& widget, const QRect& area)
+{
+    const QImage image = widget.grab(area).toImage();
+    std::set<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                columns.insert(widget.mapTo(&window, area.topLeft() + QPoint(x, 0)).x());
+                break;
+            }
+    return columns;
+}
+
+// A column heading above a list of entries to tick: its words stand over the entries' columns,
+// the title over the title (the heading's words begin one character before their columns). Drawn
+// with an entry's own characters from the second on, the heading covers the entry's characters.
+ExtraCheck headingOverEntries(const char* heading, const char* list)
+{
+    return [=](QWidget& w) {
+        auto* h = w.findChild<QLabel*>(heading);
+        auto* l = w.findChild<QListWidget*>(list);
+        ASSERT_TRUE(h && l) << heading << " " << list;
+        ASSERT_GT(l->count(), 0) << list;
+        EXPECT_EQ(QFontInfo(h->font()).family(), QFontInfo(l->font()).family());
+        EXPECT_EQ(QFontMetrics(h->font()).horizontalAdvance('0'), QFontMetrics(l->font()).horizontalAdvance('0'));
+        QListWidgetItem* entry = l->item(0);
+        l->setCurrentItem(nullptr);
+        h->setText(entry->text().mid(1, h->text().size()));
+        QApplication::processEvents();
+        const std::set<int> above = inkColumns(w, *h, h->rect());
+        const std::set<int> below = inkColumns(w, *l->viewport(), l->visualItemRect(entry));
+        ASSERT_FALSE(above.empty());
+        // The shift that lays most of the heading's ink on the entry's.
+        int best = 0, bestShared = -1;
+        for (int shift = -80; shift <= 80; ++shift) {
+            int shared = 0;
+            for (int x : above)
+                shared += below.count(x + shift) ? 1 : 0;
+            if (shared > bestShared) {
+                bestShared = shared;
+                best = shift;
+            }
+        }
+        EXPECT_LE(std::abs(best), 1) << heading << " stands " << best << " pixels off the entries of " << list;
     };
 }
 
@@ -395,11 +444,27 @@ std::vector<WindowCase> windowCases()
          }},
         {"StockReportCriteria",
          [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.context, s.messages); }},
+        {"StockReportCriteriaAfterSearch",
+         [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.context, s.messages); },
+         headingOverEntries("Label1_2", "List1_3"),
+         [](WindowShop&, QWidget& w) {
+             auto& criteria = static_cast<StockCriteriaWindow&>(w);
+             criteria.check(stockTick::OnlyPress)->setChecked(false);
+             criteria.text(box::Code)->setText("123456789012345");
+             criteria.SearchCriteriaItems(box::Code);
+         }},
         {"SupplierReportCriteria",
          [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.context, s.messages); }},
         {"SalesReportCriteria",
          [](WindowShop& s) {
              return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.context, s.messages);
+         }},
+        {"SalesReportCriteriaAfterSearch",
+         [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.context, s.messages); },
+         headingOverEntries("Label_items", "List1_3"),
+         [](WindowShop&, QWidget& w) {
+             w.findChild<QLineEdit*>("Text1_0")->setText("123456789012345");
+             static_cast<salesreports::SalesReportCriteriaWindow&>(w).SearchSaleItems(0);
          }},
         {"SalesReports",
          [](WindowShop& s) {
