@@ -137,9 +137,6 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     command_[cmd::Change]->setEnabled(false);
     command_[cmd::Delete]->setEnabled(false);
     CentreFormWhenShown(this);
-    // No minimise box; under a window manager that offers minimise anyway, the login comes back
-    // (before it there is nothing on the screen to return to it from).
-    ComeBackWhenMinimised(this);
 }
 
 LoginWindow::~LoginWindow() = default;

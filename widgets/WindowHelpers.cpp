@@ -315,7 +315,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Restored once the minimise has been taken in, not inside the state change itself.
-        if (watched == window_ && event->type() == QEvent::WindowStateChange && window_->isMinimized())
+        if (watched == window_ && event->type() == QEvent::WindowStateChange && window_->isMinimized() &&
+            !(window_->windowFlags() & Qt::WindowMinimizeButtonHint))
             QTimer::singleShot(0, this, [this] {
                 if (!window_->isMinimized())
                     return;
@@ -390,6 +391,7 @@ void SetUpControls(QWidget* window)
 {
     if (!window)
         return;
+    ComeBackWhenMinimised(window);
     if (auto* c =
             window->findChild<WindowControls*>(QStringLiteral("kiostraWindowControls"), Qt::FindDirectChildrenOnly))
         c->armButtons();

@@ -28,11 +28,13 @@ void FillWorkArea(QWidget* window);
 // border, which a window manager then offers neither resizing nor maximise.
 void KeepSizeWhenShown(QWidget* window);
 // A window without a minimise box comes straight back when it is minimised all the same: some
-// window managers (openbox) offer minimise to every window, whatever the window asks for, and
-// a minimised window with no task bar entry leaves the user nothing to return to.
+// window managers (openbox) offer minimise to every window, whatever the window asks for; a
+// minimised login leaves nothing on the screen, a minimised dialog takes its main window along.
+// (SetUpControls does it for every window.)
 void ComeBackWhenMinimised(QWidget* window);
 // What the controls of every window do, set up once per window (buttons added later are set up
 // when the window is shown):
+// - A window without a minimise box comes back when minimised (ComeBackWhenMinimised).
 // - Enter on a focused push button presses it, as Space does. No button becomes a dialog's
 //   default, so Enter in a text box stays the window's (it moves to the next field).
 // - A text box with a maximum length is at least as wide as its longest value, before the

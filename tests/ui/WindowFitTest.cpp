@@ -751,31 +751,78 @@ private:
     QWidget& window_;
 };
 
+class UnderAWindowManager : public WindowShop {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("xprop").isEmpty())
+            GTEST_SKIP() << "the window manager's minimise needs a real X server, xdotool and xprop";
+        WindowShop::SetUp();
+    }
+    void showFramed(QWidget& w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowManagerState(w).contains("Normal"); }, 3000));
+    }
+    // Minimised as the title-bar button asks the window manager to.
+    void minimise(QWidget& w)
+    {
+        MinimiseCount minimised(w);
+        ASSERT_EQ(QProcess::execute("xdotool", {"windowminimize", QString::number(w.winId())}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return minimised.count > 0; }, 3000))
+            << "the window manager did not minimise";
+    }
+    // The window is on the screen again, as the window manager keeps it.
+    bool cameBack(QWidget& w, QString& state)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                state = windowManagerState(w);
+                return !w.isMinimized() && w.isVisible() && state.contains("Normal");
+            },
+            3000);
+    }
+};
+
 // A window manager that offers minimise to every window (openbox does, whatever the window
-// asks for) minimises the login as its title-bar button asks: the login comes back, for before
-// it nothing is on the screen to return to it from.
-using LoginUnderAWindowManager = WindowShop;
-TEST_F(LoginUnderAWindowManager, ComesBackWhenMinimised)
+// asks for) minimises a window that has no minimise box: it comes back. The login, for before
+// it nothing is on the screen to return to it from; a master-file window over the main window,
+// whose minimise takes the main window along and leaves the screen empty.
+TEST_F(UnderAWindowManager, WindowsWithoutAMinimiseBoxComeBackWhenMinimised)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-        QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("xprop").isEmpty())
-        GTEST_SKIP() << "the window manager's minimise needs a real X server, xdotool and xprop";
-    shell::LoginWindow login(messages);
-    MinimiseCount minimised(login);
-    login.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windowManagerState(login).contains("Normal"); }, 3000));
-    ASSERT_EQ(QProcess::execute("xdotool", {"windowminimize", QString::number(login.winId())}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return minimised.count > 0; }, 3000)) << "the window manager did not minimise";
-    QString state;
-    const bool back = QTest::qWaitFor(
-        [&] {
-            state = windowManagerState(login);
-            return !login.isMinimized() && state.contains("Normal");
-        },
-        3000);
-    EXPECT_TRUE(back) << state.toStdString();
-    EXPECT_TRUE(login.isVisible());
+    {
+        SCOPED_TRACE("login");
+        shell::LoginWindow login(messages);
+        showFramed(login);
+        minimise(login);
+        QString state;
+        EXPECT_TRUE(cameBack(login, state)) << state.toStdString();
+    }
+    {
+        SCOPED_TRACE("departments over the main window");
+        auto main = mainWindow();
+        showFramed(*main);
+        auto departments = masters::makeDepartmentsWindow(context, messages, main.get());
+        departments->setWindowModality(Qt::ApplicationModal);
+        showFramed(*departments);
+        minimise(*departments);
+        QString state;
+        EXPECT_TRUE(cameBack(*departments, state)) << state.toStdString();
+        EXPECT_TRUE(cameBack(*main, state)) << "main window " << state.toStdString();
+    }
+}
+
+// The windows meant to be minimised stay minimised.
+TEST_F(UnderAWindowManager, WindowsWithAMinimiseBoxStayMinimised)
+{
+    auto main = mainWindow();
+    showFramed(*main);
+    minimise(*main);
+    QTest::qWait(500);
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_TRUE(windowManagerState(*main).contains("Iconic")) << windowManagerState(*main).toStdString();
 }
 
 TEST_P(WindowFit, FocusedButtonAnswersEnterAndSpace)
