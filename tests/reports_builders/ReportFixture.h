@@ -31,11 +31,11 @@ protected:
     // The store made through the product's own writers: master rows, purchases, documents
     // issued on a till, press notes.
     StoreBuilder& shop() { return *shop_; }
-    // An item of other goods bought from a wholesaler (100 pieces, early in November) so that a
-    // till can sell it: `vatCode` as the items window codes it, `retail` its price with VAT.
     // A purchase typed into the items window, in category ΧΑΡΤΙΚΑ and the register department
     // numbered as its VAT code (the first one makes them).
     void buy(PurchaseLine line);
+    // An item of other goods bought from a wholesaler (100 pieces, early in November) so that a
+    // till can sell it: `vatCode` as the items window codes it, `retail` its price with VAT.
     void stocked(const std::string& code, const std::string& description, int vatCode, double retail);
     // The supplier of the items bought for a till (made at the first call).
     int64_t wholesaler();
@@ -48,8 +48,8 @@ protected:
     int64_t issue(int64_t type, int64_t customer, const QDate& date, const std::vector<SaleLine>& lines);
 
     // Rows written directly, for the states no writer leaves: items and stock as an older
-    // session left them (ids given by the test), a supplier without a zeroing date, documents
-    // without lines or with amounts no till stores, a deleted line on a live document.
+    // session left them, a supplier without a zeroing date, documents without lines or with
+    // amounts no till stores, a deleted line on a live document.
     // An item row (its AA from the items' counter, returned).
     int64_t item(const std::string& code, const std::string& description, const std::string& date = "1800-01-01",
                  bool press = false);
