@@ -443,6 +443,36 @@ void SalesWindow::build()
     bottom->addLayout(right, 1);
     top->addLayout(bottom);
 
+    // Tab and Enter go through the head in the order of its numbered captions and end in the
+    // grid, where the cashier scans next; the boxes were made before the frames that hold them.
+    // The VAT-0 option comes before the receipt name, so that its Enter leads to the grid too.
+    const std::vector<QWidget*> order{types_,
+                                      box(box::Series),
+                                      box(box::Number),
+                                      box(box::Date),
+                                      box(box::Time),
+                                      noPrint_,
+                                      box(box::CustomerCode),
+                                      customers_,
+                                      box(box::Profession),
+                                      box(box::Address),
+                                      box(box::City),
+                                      box(box::PostCode),
+                                      box(box::TaxNumber),
+                                      box(box::TaxOffice),
+                                      box(box::Dispatch),
+                                      box(box::Destination),
+                                      box(box::Purpose),
+                                      noVatZero_,
+                                      box(box::ReceiptName),
+                                      grid_,
+                                      summary_};
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    QWidget::setTabOrder(summary_, buttons_[0]);
+    for (size_t i = 1; i < buttons_.size(); ++i)
+        QWidget::setTabOrder(buttons_[i - 1], buttons_[i]);
+
     connect(types_, &QComboBox::activated, this, [this](int index) {
         if (!EventsLive || !session_ || filling_)
             return;

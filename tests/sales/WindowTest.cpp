@@ -493,6 +493,41 @@ TEST_F(Window, AScanLandsInTheGridAfterTheLoadAndAfterEveryIssueAndClear)
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
 
+// Enter in the head moves through the boxes in the order of their numbered captions; from the
+// receipt name, the last of them, it goes to the grid, where the cashier scans next.
+TEST_F(Window, EnterInTheHeadFollowsTheNumberedBoxesAndEndsInTheGrid)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Step {
+        const char* from;
+        const char* to;
+    };
+    const Step steps[] = {
+        {"Text1_0", "Text1_1"},   // series, number
+        {"Text1_10", "Text1_11"}, // dispatch, destination
+        {"Text1_12", "Check1_0"}, // purpose, the VAT-0 option
+        {"Check1_0", "Text1_15"}, // the receipt name
+        {"Text1_15", "Grid1_0"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.from);
+        auto* from = w->findChild<QWidget*>(step.from);
+        from->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), from);
+        QTest::keyClick(from, Qt::Key_Return);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->objectName().toStdString(), step.to);
+    }
+    scan("5201");
+    EXPECT_EQ(cell(1, 1), "A1");
+    EXPECT_EQ(cell(1, 2), "ΤΕΤΡΑΔΙΟ");
+    EXPECT_EQ(grid->currentRow(), 2);
+}
+
 TEST_F(Window, VatZeroOptionIsSaved)
 {
     auto* option = w->findChild<QCheckBox*>("Check1_0");
