@@ -101,12 +101,7 @@ protected:
         context.storeFile = "\\1234.mdb";
         context.euroRate = 340.75;
         context.euroMode = 2;
-        context.userName = "ΤΑΜΙΑΣ";
-        set("ParastatikoTameiakhs", std::to_string(ids.saleType));
-        set("PelathsLianikhs", std::to_string(ids.retailCustomer));
-        set("YparxeiTameiakh", "-1");
-        set("NaGinetePolhsh", "False");
-        set("LeitoyrgiaSeEuro", "2");
+        context.userName = "ΤΑΜΙΑΣ"; // the till's settings are the store's (no register, no sale without stock)
         db = Database::open(install.programDir() / "1234.mdb");
     }
     static void set(const char* key, const std::string& value) { settings::save("Zentara", "Stoixeia", key, value); }

@@ -18,19 +18,12 @@ void WindowShop::SetUp()
     install_ = std::make_unique<TempInstall>();
     resetSharedState();
     CurrentMinuteStamp = 13654321;
-    SalesStoreIds store;
-    db_ = CreateSalesStore(install_->programDir() / "1234.mdb", &store);
+    db_ = CreateSalesStore(install_->programDir() / "1234.mdb");
     db_->execute("UPDATE taytothta SET ariummos_katasthmatos = '1234', Onomasia_katasthmatos = 'ΚΙΟΣΚΙ'");
     context = WindowContext{"ΤΑΜΙΑΣ", {true, true, true}, "\\1234.mdb", 1234, 2, 340.75};
     EventsLive = true;
-    for (auto [key, value] :
-         {std::pair<const char*, std::string>{"ParastatikoTameiakhs", std::to_string(store.saleType)},
-          {"PelathsLianikhs", std::to_string(store.retailCustomer)},
-          {"YparxeiTameiakh", "-1"},
-          {"NaGinetePolhsh", "False"},
-          {"LeitoyrgiaSeEuro", "2"},
-          {"Kvdikos", "1234"},
-          {"Epvnymia", "ΚΙΟΣΚΙ"}})
+    // The till's settings are the point-of-sale store's; the shop adds its code and name.
+    for (auto [key, value] : {std::pair{"Kvdikos", "1234"}, {"Epvnymia", "ΚΙΟΣΚΙ"}})
         settings::save("Zentara", "Stoixeia", key, value);
     StoreBuilder shop(*db_);
     const int64_t supplier = shop.supplier("ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ", "1", "ΛΕΩΦΟΡΟΣ ΑΛΕΞΑΝΔΡΑΣ 112");
