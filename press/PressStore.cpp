@@ -143,8 +143,10 @@ bool PressStore::deletePublisher(int64_t aa)
     Transaction tx(db_);
     if (publisherInUse(aa))
         return false;
+    // Codes are ids as text and names may be digits: a bare serial could be a live publisher's
+    // code or name, or a later one's. No digit-only code and no list reads ";" + serial.
     using K = DeleteOverwrite::Kind;
-    SoftDeleteRow(db_, "Ekdotes", aa, {{"kvdikos", K::Serial}, {"Perigrafh", K::Serial}});
+    SoftDeleteRow(db_, "Ekdotes", aa, {{"kvdikos", K::SemicolonSerial}, {"Perigrafh", K::SemicolonSerial}});
     tx.commit();
     return true;
 }

@@ -83,8 +83,8 @@ TEST_F(PublishersTest, DeleteOnlyForThePrivilegedAndOnlyWhenNoNoteNamesIt)
     EXPECT_EQ(DeletePublisher(db(), context_.rights, europe_, messages_), Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή του Εκδότη;");
     EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = ?", {europe_}), 57);
-    EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
-    EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "57");
+    EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = ?", {europe_}).toText(), ";57");
+    EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {europe_}).toText(), ";57");
     // The description is free again at once.
     EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "ΕΥΡΩΠΗ", messages_), Outcome::Done);
 }
@@ -110,6 +110,65 @@ TEST_F(PublishersTest, WindowShowsDeleteOnlyToThePrivilegedUser)
     w->command(masters::masterCmd::Insert)->click();
     EXPECT_EQ(w->list()->count(), 3);
     EXPECT_EQ(w->text(1)->text(), "");
+}
+
+// A young store's deletion serials are as small as its publishers' codes (their ids) and may
+// equal a name typed as digits: a deleted publisher must neither collide with a live one nor
+// keep a later one out.
+TEST_F(PublishersTest, DeleteInTheWindowWhenTheSerialEqualsALiveCodeOrName)
+{
+    struct Case {
+        const char* name;
+        int serialBefore;       // AA_sbhmeno before the delete
+        const char* liveDigits; // a live publisher named with digits, or none
+    };
+    const Case cases[] = {
+        {"serial equals the code of ΕΥΡΩΠΗ", 1, nullptr},
+        {"serial equals a live publisher's name", 6, "7"},
+        {"the next publisher's code equals the serial", 3, nullptr},
+    };
+    context_.rights.maySeeHiddenKeys = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("DELETE FROM Ekdotes WHERE AA > 2");
+        db().execute("UPDATE aa_auto SET Ekdotes = 2, AA_sbhmeno = ?", {c.serialBefore});
+        ASSERT_EQ(InsertPublisher(db(), context_.storeCode, "ΝΕΟΙ ΟΡΙΖΟΝΤΕΣ", messages_), Outcome::Done);
+        const int64_t gone = value("SELECT AA FROM Ekdotes WHERE Perigrafh = 'ΝΕΟΙ ΟΡΙΖΟΝΤΕΣ'").toInt64();
+        ASSERT_EQ(gone, 3);
+        if (c.liveDigits) {
+            ASSERT_EQ(InsertPublisher(db(), context_.storeCode, c.liveDigits, messages_), Outcome::Done);
+        }
+        const int serial = c.serialBefore + 1;
+
+        auto w = MakePublishersWindow(context_, messages_);
+        const int listed = w->list()->count();
+        QListWidgetItem* item = w->list()->findItems("ΝΕΟΙ ΟΡΙΖΟΝΤΕΣ", Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        emit w->list()->itemClicked(item);
+        emit w->list()->itemDoubleClicked(item);
+        messages_.shown.clear();
+        messages_.answers = {MsgResult::Ok};
+        w->command(masters::masterCmd::Delete)->click();
+        ASSERT_FALSE(messages_.shown.empty());
+        EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή του Εκδότη;");
+        EXPECT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(count("SELECT einaiDiagrameno FROM Ekdotes WHERE AA = ?", {gone}), serial);
+        EXPECT_EQ(w->list()->count(), listed - 1);
+        // The live publishers keep what they had.
+        EXPECT_EQ(value("SELECT kvdikos FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "2");
+        EXPECT_EQ(value("SELECT Perigrafh FROM Ekdotes WHERE AA = ?", {europe_}).toText(), "ΕΥΡΩΠΗ");
+
+        // The old name is free again, and so is every code still to come.
+        messages_.shown.clear();
+        w->text(1)->setText("ΝΕΟΙ ΟΡΙΖΟΝΤΕΣ");
+        w->command(masters::masterCmd::Insert)->click();
+        EXPECT_EQ(messages_.shown.size(), 0u);
+        EXPECT_EQ(w->list()->count(), listed);
+        EXPECT_EQ(InsertPublisher(db(), context_.storeCode, "ΑΛΛΟΣ", messages_), Outcome::Done);
+        if (!c.liveDigits) {
+            EXPECT_EQ(InsertPublisher(db(), context_.storeCode, std::to_string(serial), messages_), Outcome::Done);
+        }
+    }
 }
 
 class PublicationsTest : public PressTest {
