@@ -76,10 +76,12 @@ bool SameDayRuleAllows(int32_t stamp, const UserRights& rights);
 // What a soft delete writes into a text field besides the deletion mark.
 struct DeleteOverwrite {
     enum class Kind {
-        SemicolonSerial, // ";" followed by the deletion serial (suppliers, customers)
-        Serial,          // the deletion serial as text (document types, publishers)
-        SecondSerial,    // a second serial drawn after the first, as text (categories, departments)
-        Fixed            // a fixed value (the department number 200)
+        // ";" followed by the deletion serial: for unique fields, where no live or later value
+        // can be it (suppliers, customers, publishers, descriptions of departments and document types)
+        SemicolonSerial,
+        Serial,       // the deletion serial as text (codes and series of document types)
+        SecondSerial, // a second serial drawn after the first, as text (codes of categories, departments)
+        Fixed         // a fixed value (the department number 200)
     };
     DeleteOverwrite(std::string fieldName, Kind how, Value fixedValue = {})
             : field(std::move(fieldName)), kind(how), fixed(std::move(fixedValue))

@@ -153,9 +153,11 @@ Outcome DeleteDepartment(Database& db, int64_t id, Messages& m)
         return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
+        // The description is unique and may be typed as digits ("13"), so it takes ";" + serial;
+        // the code is not unique and keeps the bare second serial.
         SoftDeleteRow(db, "kathgories_eidvn", id,
                       {{"kvdikos", K::SecondSerial, {}},
-                       {"perigrafh", K::SecondSerial, {}},
+                       {"perigrafh", K::SemicolonSerial, {}},
                        {"tmhma_mhxanhs", K::Fixed, Value(200)}});
     });
 }

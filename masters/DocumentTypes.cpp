@@ -131,8 +131,10 @@ Outcome DeleteDocumentType(Database& db, int64_t id, Messages& m)
         return Outcome::Declined;
     return runGuarded(m, errors, [&] {
         using K = DeleteOverwrite::Kind;
+        // The description is unique and may be typed as digits, so it takes ";" + serial; the
+        // code and series are not unique and keep the bare serial.
         SoftDeleteRow(db, "Parastatika", id,
-                      {{"kvdikos", K::Serial, {}}, {"perigrafh", K::Serial, {}}, {"Shra", K::Serial, {}}});
+                      {{"kvdikos", K::Serial, {}}, {"perigrafh", K::SemicolonSerial, {}}, {"Shra", K::Serial, {}}});
     });
 }
 

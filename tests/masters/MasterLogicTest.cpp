@@ -4,12 +4,14 @@
 #include "common/SharedState.h"
 #include "masters/Categories.h"
 #include "masters/Customers.h"
+#include "masters/Departments.h"
 #include "masters/DocumentTypes.h"
 #include "masters/Suppliers.h"
 #include "platform/Regional.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace kiostra::test {
@@ -197,6 +199,58 @@ TEST_F(MastersTest, CategoryModifyAsksFirstAndDeleteKeepsTheDescription)
     EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή ττης κατηγορίας;");
     EXPECT_EQ(value("SELECT Perigrafh FROM Kathgories_proiontvn").toText(), "ΠΑΙΧΝΙΔΙΑ");
     EXPECT_TRUE(categoryList(db()).empty());
+}
+
+// A deleted row's unique description takes a deletion serial. A young store's serials are
+// small numbers, and a description typed as digits ("13" for a department of that VAT) may
+// be one of them: the delete must go through and the number stay free for later rows.
+TEST_F(MastersTest, DeleteWhenTheSerialEqualsADescriptionTypedAsDigits)
+{
+    struct Table {
+        const char* table;
+        std::function<Outcome(const std::string& description, int n)> insert;
+        std::function<Outcome(int64_t id)> remove;
+        int serials; // the serials a delete draws; the description took the last
+    };
+    const Table tables[] = {
+        {"kathgories_eidvn",
+         [&](const std::string& d, int n) {
+             return InsertDepartment(db(), context_.storeCode, {"", d, std::to_string(n), kDefaultVatIndex}, messages_);
+         },
+         [&](int64_t id) { return DeleteDepartment(db(), id, messages_); }, 2},
+        {"Parastatika",
+         [&](const std::string& d, int n) {
+             return InsertDocumentType(db(), context_.storeCode, {std::to_string(n), d, "Α", "0", false, false},
+                                       messages_);
+         },
+         [&](int64_t id) { return DeleteDocumentType(db(), id, messages_); }, 1},
+    };
+    for (const Table& t : tables) {
+        for (bool liveDigits : {true, false}) {
+            SCOPED_TRACE(std::string(t.table) +
+                         (liveDigits ? ": a live row holds the number" : ": a later row takes it"));
+            db().execute(std::string("DELETE FROM ") + t.table);
+            db().execute("UPDATE aa_auto SET AA_sbhmeno = 10");
+            const std::string written = std::to_string(10 + t.serials); // what the old delete wrote
+            ASSERT_EQ(t.insert("ΠΑΛΙΟ", 1), Outcome::Done);
+            const int64_t id = value(std::string("SELECT AA FROM ") + t.table + " WHERE perigrafh = 'ΠΑΛΙΟ'").toInt64();
+            if (liveDigits) {
+                ASSERT_EQ(t.insert(written, 2), Outcome::Done);
+            }
+            messages_.shown.clear();
+            messages_.answers = {MsgResult::Ok};
+            EXPECT_EQ(t.remove(id), Outcome::Done);
+            EXPECT_EQ(messages_.shown.size(), 1u); // the question only
+            EXPECT_EQ(value(std::string("SELECT einaiDiagrameno FROM ") + t.table + " WHERE AA = ?", {id}).toInt64(),
+                      11);
+            // The old description and the number are free for new rows.
+            EXPECT_EQ(t.insert("ΠΑΛΙΟ", 3), Outcome::Done);
+            if (!liveDigits) {
+                EXPECT_EQ(t.insert(written, 4), Outcome::Done);
+            }
+            EXPECT_EQ(count(std::string("SELECT count(*) FROM ") + t.table + " WHERE perigrafh = ?", {written}), 1);
+        }
+    }
 }
 
 } // namespace
