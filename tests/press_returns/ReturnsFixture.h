@@ -48,9 +48,6 @@ protected:
         StoreBuilder shop(*db);
         argos = shop.publisher("ΑΡΓΟΣ");
         europe = shop.publisher("ΕΥΡΩΠΗ");
-        // Deletions of a store that has worked a while: a serial as low as the publishers' codes
-        // would take one of them.
-        db->execute("UPDATE aa_auto SET AA_sbhmeno = 60");
         shop.retirePublisher(shop.publisher("ΠΑΛΙΟΣ"));
         shop.publication("0123", "ΚΑΘΗΜΕΡΙΝΗ", 1.5, "977110", 10);
         shop.publication("0124", "ΚΑΘΗΜΕΡΙΝΗ ΚΥΡΙΑΚΗΣ", 3, "977111", 20);
