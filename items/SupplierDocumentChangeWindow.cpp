@@ -136,6 +136,9 @@ SupplierDocumentChangeWindow::SupplierDocumentChangeWindow(const WindowContext& 
     connect(documentsList_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* it) { chooseDocument(documentsList_->row(it)); });
     connect(newSupplier_, qOverload<int>(&QComboBox::activated), this, [this](int i) { chooseNewSupplier(i); });
+    // Steps 2 and 3 from the keyboard as well.
+    ChooseWithKeys(suppliersList_);
+    ChooseWithKeys(documentsList_);
 
     ArxikesTimes();
     CentreFormWhenShown(this);

@@ -331,6 +331,54 @@ private:
     QWidget* window_;
 };
 
+class KeyChoice : public QObject {
+public:
+    explicit KeyChoice(QListWidget* list) : QObject(list), list_(list)
+    {
+        setObjectName(QStringLiteral("kiostraKeyChoice"));
+        list->installEventFilter(this);
+        connect(list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+            if (moving_ && item)
+                emit list_->itemClicked(item);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != list_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Space:
+            // The current entry, or the first while none is.
+            if (QListWidgetItem* item = list_->currentItem() ? list_->currentItem() : list_->item(0)) {
+                list_->setCurrentItem(item);
+                emit list_->itemClicked(item);
+                return true;
+            }
+            return false;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // The list moves its current entry as it takes the key, right after this filter.
+            moving_ = true;
+            QTimer::singleShot(0, this, [this] { moving_ = false; });
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    QListWidget* list_;
+    bool moving_ = false;
+};
+
 TypingFilter* typingFilter(QLineEdit* box)
 {
     auto* f = box->findChild<TypingFilter*>(QStringLiteral("kiostraTypingFilter"), Qt::FindDirectChildrenOnly);
@@ -408,6 +456,12 @@ int WidthForMaxLength(const QLineEdit* box)
     const QMargins m = box->textMargins();
     // The frame and the inner margin of the style, and room for the cursor.
     return int(std::ceil(perChar * box->maxLength())) + m.left() + m.right() + 2 * 2 + 2 * 2 + 2;
+}
+
+void ChooseWithKeys(QListWidget* list)
+{
+    if (list && !list->findChild<KeyChoice*>(QStringLiteral("kiostraKeyChoice"), Qt::FindDirectChildrenOnly))
+        new KeyChoice(list);
 }
 
 int TickEntryTextIndent(const QListWidget* list)

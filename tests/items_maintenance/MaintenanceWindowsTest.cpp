@@ -214,6 +214,30 @@ TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowWalksTheFourSteps)
         1);
 }
 
+// Steps 2 and 3 from the keyboard: the keys that move through a list, and Space, choose the
+// entry they land on as a click does.
+TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowChoosesWithTheKeys)
+{
+    const int64_t alpha = addSupplier("ΑΛΦΑ");
+    addItem({.code = "1",
+             .description = "ΠΡΩΤΟ",
+             .pieces = 1,
+             .date = "2026-12-01 00:00:00",
+             .supplier = alpha,
+             .number = "117"});
+    addTotals(alpha, "2026-12-01 00:00:00", 117, 10, 2, 1);
+    items::SupplierDocumentChangeWindow w(context_, messages_);
+    box(w, 0)->setText("01/10/2026");
+    auto* suppliers = w.findChild<QListWidget*>("DBList1_0");
+    auto* documents = w.findChild<QListWidget*>("DBList1_1");
+    QTest::keyClick(suppliers, Qt::Key_Down);
+    EXPECT_EQ(entries(documents), QStringList{"01-12-2026 117"});
+    EXPECT_TRUE(w.findChild<QGroupBox*>("Frame1_2")->isEnabled());
+    QTest::keyClick(documents, Qt::Key_Space);
+    EXPECT_EQ(box(w, 5)->text(), "117");
+    EXPECT_TRUE(w.findChild<QGroupBox*>("Frame1_3")->isEnabled());
+}
+
 TEST_F(MaintenanceWindowsTest, StockCorrectionWindowRemovesWhatItLists)
 {
     addItem({.code = "A", .description = "ΑΛΦΑ"});
