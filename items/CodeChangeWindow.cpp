@@ -207,6 +207,7 @@ CodeChangeWindow::CodeChangeWindow(const WindowContext& context, Messages& messa
             [this] { searchBoxChanged(changeBox::DescriptionSearch); });
     connect(&timer_, &QTimer::timeout, this, [this] { searchTick(); });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { pick(list_->row(it)); });
+    ChooseWithKeys(list_);
     connect(exit, &QPushButton::clicked, this, [this] {
         hide();
         done(Accepted);

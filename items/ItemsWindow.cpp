@@ -179,6 +179,7 @@ void ItemsWindow::build()
     catalogue_->setModel(catalogueModel_);
     connect(catalogue_, &QListView::clicked, this,
             [this](const QModelIndex& index) { pickFromList(dblist::Catalogue, index.row()); });
+    ChooseWithKeys(catalogue_);
     for (int i : {dblist::Purchases, dblist::DocumentEntries}) {
         list_[size_t(i)] = new QListWidget(this);
         list_[size_t(i)]->setObjectName(QString("DBList1_%1").arg(i));
@@ -186,6 +187,7 @@ void ItemsWindow::build()
         list_[size_t(i)]->installEventFilter(this);
         connect(list_[size_t(i)], &QListWidget::itemClicked, this,
                 [this, i](QListWidgetItem* item) { pickFromList(i, list_[size_t(i)]->row(item)); });
+        ChooseWithKeys(list_[size_t(i)]);
     }
     // A catalogue line whole: code, barcode and description, and the issue text of the row.
     catalogue_->setMinimumWidth(

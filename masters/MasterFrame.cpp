@@ -66,6 +66,8 @@ MasterFileWindow::MasterFileWindow(const WindowContext& context, Messages& messa
 
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { onListEvent(it, false); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { onListEvent(it, true); });
+    // The keys preview a row as a click does; modify and delete still wait for a double click.
+    ChooseWithKeys(list_);
     // The window sees every key before its controls.
     qApp->installEventFilter(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);

@@ -4,14 +4,17 @@
 #include "platform/Environment.h"
 #include "platform/Regional.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -333,40 +336,40 @@ private:
 
 class KeyChoice : public QObject {
 public:
-    explicit KeyChoice(QListWidget* list) : QObject(list), list_(list)
+    explicit KeyChoice(QAbstractItemView* view) : QObject(view), view_(view)
     {
         setObjectName(QStringLiteral("kiostraKeyChoice"));
-        list->installEventFilter(this);
-        connect(list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-            if (moving_ && item)
-                emit list_->itemClicked(item);
-        });
+        view->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != list_ || event->type() != QEvent::KeyPress)
+        if (watched != view_ || event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
         switch (key->key()) {
-        case Qt::Key_Space:
+        case Qt::Key_Space: {
             // The current entry, or the first while none is.
-            if (QListWidgetItem* item = list_->currentItem() ? list_->currentItem() : list_->item(0)) {
-                list_->setCurrentItem(item);
-                emit list_->itemClicked(item);
-                return true;
-            }
-            return false;
+            QModelIndex index = view_->currentIndex();
+            if (!index.isValid() && view_->model())
+                index = view_->model()->index(0, 0, view_->rootIndex());
+            if (!index.isValid())
+                return false;
+            view_->setCurrentIndex(index);
+            emit view_->clicked(index);
+            return true;
+        }
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
-            // The list moves its current entry as it takes the key, right after this filter.
+            // The view moves its current entry as it takes the key, right after this filter.
+            follow(view_->selectionModel());
             moving_ = true;
             QTimer::singleShot(0, this, [this] { moving_ = false; });
             return false;
@@ -375,7 +378,27 @@ protected:
     }
 
 private:
-    QListWidget* list_;
+    // The selection model is the view's at the time of the key: a view given a new model
+    // has a new one.
+    void follow(QItemSelectionModel* selection)
+    {
+        if (selection == followed_)
+            return;
+        if (followed_)
+            disconnect(followed_, nullptr, this, nullptr);
+        followed_ = selection;
+        if (selection)
+            connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+                // One choice per key: a handler that moves the entry again is not followed.
+                if (moving_ && index.isValid()) {
+                    moving_ = false;
+                    emit view_->clicked(index);
+                }
+            });
+    }
+
+    QAbstractItemView* view_;
+    QPointer<QItemSelectionModel> followed_;
     bool moving_ = false;
 };
 
@@ -458,7 +481,7 @@ int WidthForMaxLength(const QLineEdit* box)
     return int(std::ceil(perChar * box->maxLength())) + m.left() + m.right() + 2 * 2 + 2 * 2 + 2;
 }
 
-void ChooseWithKeys(QListWidget* list)
+void ChooseWithKeys(QAbstractItemView* list)
 {
     if (list && !list->findChild<KeyChoice*>(QStringLiteral("kiostraKeyChoice"), Qt::FindDirectChildrenOnly))
         new KeyChoice(list);

@@ -6,6 +6,7 @@
 class QWidget;
 class QLineEdit;
 class QListWidget;
+class QAbstractItemView;
 
 namespace kiostra {
 
@@ -52,9 +53,10 @@ void LimitTyping(QLineEdit* box, int typed, int shown);
 bool AcceptsDigitsOnly(const QLineEdit* box);
 void SetListBoxExtent(QListWidget* list);
 // The keys that move through the list (arrows, Page Up and Down, Home, End) choose the entry
-// they land on, and Space the current entry (the first while none is), as a click does (the list's itemClicked): a list
-// whose entries are picked by a click is used from the keyboard too.
-void ChooseWithKeys(QListWidget* list);
+// they land on, and Space the current entry (the first while none is), as a click does (the
+// view's clicked, and so a list widget's itemClicked): a list whose entries are picked by a
+// click is used from the keyboard too.
+void ChooseWithKeys(QAbstractItemView* list);
 // How far from the list's left edge the text of an entry with a tick box begins: a column
 // heading above the list starts its words there.
 int TickEntryTextIndent(const QListWidget* list);

@@ -1,7 +1,8 @@
 // The keys the windows share, through the real windows: Enter in a box moves on to where Tab
 // goes (or stays, in the windows that leave Enter alone), F12 and Escape close the window or
 // leave it open, each window as it always has. A focused button answering Enter is checked for
-// every window in WindowFitTest.
+// every window in WindowFitTest. A list whose row is chosen by a click is chosen from the
+// keyboard too.
 #include "items/CodeChangeWindow.h"
 #include "items/ItemsLineDialogs.h"
 #include "items/ItemsWindow.h"
@@ -9,6 +10,7 @@
 #include "items/SupplierDocumentChangeWindow.h"
 #include "masters/MasterWindows.h"
 #include "masters/StoreDetailsWindow.h"
+#include "press/PublicationsWindow.h"
 #include "platform/Settings.h"
 #include "press/PressFinders.h"
 #include "press/ReceiptWindow.h"
@@ -26,8 +28,10 @@
 #include "shell/StoreSelectionWindow.h"
 #include "tests/ui/WindowShop.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 
@@ -208,6 +212,92 @@ TEST_P(WindowKeysTable, EscapeClosesOrIsIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeysTable, ::testing::ValuesIn(keyCases()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A key pressed in a list of a window, and a box that then shows the chosen row's value.
+struct ListKeyStep {
+    const char* list;
+    const char* box;
+    const char* shows;
+};
+
+struct ListKeyCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
+    std::vector<ListKeyStep> steps;
+    const char* staysDisabled = nullptr; // a button that a double click alone enables
+};
+
+void PrintTo(const ListKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+template <auto Make> std::unique_ptr<QWidget> master(WindowShop& s)
+{
+    return Make(s.context, s.messages, nullptr);
+}
+
+std::vector<ListKeyCase> listKeyCases()
+{
+    using namespace kiostra;
+    return {
+        {"Departments", master<masters::makeDepartmentsWindow>, {{"DBList1", "Text1_1", "ΤΜΗΜΑ 1"}}, "Command1_1"},
+        {"ProductCategories",
+         master<masters::makeProductCategoriesWindow>,
+         {{"DBList1", "Text1_1", "ΧΑΡΤΙΚΑ"}},
+         "Command1_1"},
+        {"DocumentTypes",
+         master<masters::makeDocumentTypesWindow>,
+         {{"DBList1", "Text1_1", "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ"}},
+         "Command1_1"},
+        {"Suppliers", master<masters::makeSuppliersWindow>, {{"DBList1", "Text1_1", "ΑΛΦΑ ΧΑΡΤΙΚΑ ΑΕ"}}, "Command1_1"},
+        {"Customers",
+         master<masters::makeCustomersWindow>,
+         {{"DBList1", "Text1_1", "ΠΑΠΑΔΟΠΟΥΛΟΣ ΓΕΩΡΓΙΟΣ"}},
+         "Command1_1"},
+        {"Publishers", master<press::MakePublishersWindow>, {{"DBList1", "Text1_1", "ΕΚΔΟΣΕΙΣ ΑΘΗΝΩΝ"}}, "Command1_1"},
+        {"Publications", master<press::MakePublicationsWindow>, {{"DBList1", "Text1_1", "ΕΦΗΜΕΡΙΔΑ"}}, "Command1_1"},
+        {"CodeChange",
+         [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.context, s.messages); },
+         {{"DBList1_0", "Text1_2", "D4"}}},
+        // The catalogue, then the item's purchases, then the entries of that purchase's document.
+        {"Items",
+         [](WindowShop& s) { return s.itemsWindow("ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ"); },
+         {{"DBList1_0", "Text1_2", "123456789012345"},
+          {"DBList1_1", "Text1_7", "1.250"},
+          {"DBList1_2", "Text1_7", "1.250"}}},
+    };
+}
+
+class ListKeysTable : public WindowShop, public ::testing::WithParamInterface<ListKeyCase> {};
+
+TEST_P(ListKeysTable, DownChoosesTheRowAsAClickDoes)
+{
+    std::unique_ptr<QWidget> window = GetParam().make(*this);
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const ListKeyStep& step : GetParam().steps) {
+        auto* list = window->findChild<QAbstractItemView*>(step.list);
+        auto* box = window->findChild<QLineEdit*>(step.box);
+        ASSERT_TRUE(list && box) << step.list << " " << step.box;
+        // Lists that fill on a timer or after an earlier pick have their rows by now.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isEnabled() && list->model()->rowCount() > 0; }))
+            << step.list << " has no row to choose";
+        box->clear();
+        list->setFocus(Qt::OtherFocusReason);
+        list->setCurrentIndex({});
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(box->text().toStdString(), step.shows)
+            << step.list << " current " << list->currentIndex().row() << " of " << list->model()->rowCount();
+    }
+    if (const char* button = GetParam().staysDisabled) {
+        EXPECT_FALSE(window->findChild<QPushButton*>(button)->isEnabled()) << "a key is no double click";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ListKeysTable, ::testing::ValuesIn(listKeyCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
