@@ -363,7 +363,17 @@ protected:
             return true;
         }
         case Qt::Key_Up:
-        case Qt::Key_Down:
+        case Qt::Key_Down: {
+            // A list that took the focus marks its first entry without choosing it: the first
+            // arrow chooses that entry, as it would have in a list with no entry chosen yet.
+            const QModelIndex shown = view_->currentIndex();
+            if (shown.isValid() && view_->selectionModel() && !view_->selectionModel()->isSelected(shown)) {
+                view_->setCurrentIndex(shown);
+                emit view_->clicked(shown);
+                return true;
+            }
+            [[fallthrough]];
+        }
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
         case Qt::Key_Home:

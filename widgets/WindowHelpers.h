@@ -55,7 +55,8 @@ void SetListBoxExtent(QListWidget* list);
 // The keys that move through the list (arrows, Page Up and Down, Home, End) choose the entry
 // they land on, and Space the current entry (the first while none is), as a click does (the
 // view's clicked, and so a list widget's itemClicked): a list whose entries are picked by a
-// click is used from the keyboard too.
+// click is used from the keyboard too. An entry marked but not chosen (as a list marks its first
+// entry when it takes the focus) is chosen by the first Up or Down.
 void ChooseWithKeys(QAbstractItemView* list);
 // How far from the list's left edge the text of an entry with a tick box begins: a column
 // heading above the list starts its words there.

@@ -300,5 +300,43 @@ TEST_P(ListKeysTable, DownChoosesTheRowAsAClickDoes)
 INSTANTIATE_TEST_SUITE_P(Windows, ListKeysTable, ::testing::ValuesIn(listKeyCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A list reached with Tab marks its first entry without choosing it; the first Down chooses
+// that entry instead of passing over it to the second.
+TEST_F(WindowShop, ListTakenWithTabChoosesItsMarkedEntryOnTheFirstDown)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
+        ListKeyStep step;
+    };
+    const Case cases[] = {
+        {"CodeChange",
+         [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.context, s.messages); },
+         {"DBList1_0", "Text1_2", "D4"}},
+        {"Items",
+         [](WindowShop& s) { return s.itemsWindow("ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ"); },
+         {"DBList1_0", "Text1_2", "123456789012345"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make(*this);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto* list = window->findChild<QAbstractItemView*>(c.step.list);
+        auto* box = window->findChild<QLineEdit*>(c.step.box);
+        ASSERT_TRUE(list && box);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() > 0; }));
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+        ASSERT_EQ(list->currentIndex().row(), 0);
+        ASSERT_FALSE(list->selectionModel()->isSelected(list->currentIndex()));
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(box->text().toStdString(), c.step.shows);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+    }
+}
+
 } // namespace
 } // namespace kiostra::test
