@@ -318,7 +318,10 @@ void ReportPreviewWindow::PageCompleted()
     if (!shownWhileBuilding_) {
         ShowWhileBuilding();
     } else {
-        if (sinceEvents_.elapsed() < kEventsEveryMs)
+        // A window shown before page 1 (a slow query) paints page 1 at once: the throttle
+        // only spaces out the pages after it.
+        const bool pageOne = pagesBegun_ == 2;
+        if (!pageOne && sinceEvents_.elapsed() < kEventsEveryMs)
             return;
         control_->ShowPagesSoFar();
         QApplication::processEvents();

@@ -336,12 +336,22 @@ public:
                 pagesAtFirstPaint = preview_.PageCount();
                 canvasAtFirstPaint = canvas_->size();
             }
+            if (pagesAtFirstPagePaint < 0 && preview_.PageCount() >= 1) {
+                pagesAtFirstPagePaint = preview_.PageCount();
+                canvasAtFirstPagePaint = canvas_->size();
+                auto* w = dynamic_cast<ReportPreviewWindow*>(canvas_->window());
+                buildingAtFirstPagePaint = w && w->building();
+            }
         }
         return false;
     }
     int paints = 0;
     int pagesAtFirstPaint = -1;
     QSize canvasAtFirstPaint;
+    // The first paint with a page to show.
+    int pagesAtFirstPagePaint = -1;
+    QSize canvasAtFirstPagePaint;
+    bool buildingAtFirstPagePaint = false;
 
 private:
     PagePreview& preview_;
@@ -487,6 +497,46 @@ TEST_F(BuildWhileShownTest, PageOneIsShownAtOnceAndTheWindowIsUsableWhileTheRest
     QTimer::singleShot(0, &w, [&w] { w.RunPreviewMenu(10); });
     EXPECT_EQ(w.exec(), QDialog::Rejected);
     EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A query slower than the wait before page 1 shows the window empty; page 1 is then painted
+// the moment it is laid out, not at the next turn of the events throttle.
+TEST_F(BuildWhileShownTest, PageOneOfASlowQueryIsPaintedWhileTheRestIsLaidOut)
+{
+    auto control = std::make_unique<PagePreview>();
+    PaintWatch watch(*control);
+    bool shownBeforePageOne = false;
+    QElapsedTimer queried;
+    qint64 queryMs = 0;
+    ReportEntry slowQuery{{"1"}, [&](ReportContext& r) {
+                              r.SetupReportPage();
+                              r.Tg.StartDocument();
+                              r.startTable(">800|5000", "A/A|Είδος", "|", kShadePeach);
+                              // The sort gives no row before it has read them all.
+                              queried.start();
+                              Statement st = r.ReportDb->prepare(
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000)"
+                                  " SELECT i FROM n ORDER BY i DESC LIMIT 3000");
+                              bool first = true;
+                              while (st.step()) {
+                                  if (first) {
+                                      first = false;
+                                      queryMs = queried.elapsed();
+                                      ReportPreviewWindow* w = windowOf(r);
+                                      shownBeforePageOne = w && w->isVisible() && r.Tg.PageCount() == 0;
+                                  }
+                                  r.appendRow(std::to_string(st.column(0).toInt64()) + "|είδος", kShadePeach, false);
+                              }
+                              r.Tg.EndDocument();
+                          }};
+    ReportPreviewWindow w(showing(stockSpec({slowQuery})), std::move(control), context, messages);
+
+    ASSERT_TRUE(shownBeforePageOne) << "the query took " << queryMs << " ms";
+    EXPECT_GT(w.Tg().PageCount(), 40);
+    EXPECT_TRUE(watch.buildingAtFirstPagePaint) << "page 1 was first painted with the whole document";
+    EXPECT_EQ(watch.pagesAtFirstPagePaint, 1);
+    EXPECT_GT(watch.canvasAtFirstPagePaint.height(), 500);
     EXPECT_TRUE(messages.shown.empty());
 }
 
