@@ -40,8 +40,8 @@ inline constexpr int Count = 3;
 } // namespace searchCmd
 
 // Copies the live document `aa` into the session: type, series, number, date, time, customer,
-// receipt name, drachma equivalent, movement texts, its live lines into the grid, and its
-// euro rate into the session's context. Everything is read first; any error (the document
+// receipt name, drachma equivalent, movement texts, payment mode, its live lines into the
+// grid, and its euro rate into the session's context. Everything is read first; any error (the document
 // gone or retired, a read failing) refuses the change: the session is cleared, the rate is
 // put back, DocumentToChange is 0, the message is shown and the result is false. A partial
 // copy never stays.

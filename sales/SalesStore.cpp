@@ -270,7 +270,7 @@ LoadedDocument ReadLiveDocument(Database& db, int64_t aa)
     LoadedDocument d;
     auto head = db.prepare(
         "SELECT AA_eisoys_parastatikoy, Shra, Ariumos, Hmeromhnia, Vra, AA_pelath, Epvnymia, SynolikhAjiaSeDrx,"
-        " Isothmia, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs"
+        " Isothmia, ToposApostolhs, ToposProorismoy, SkoposDiakhnhshs, Ejoflhsh"
         " FROM Timologio WHERE AA = ? AND einaiDiagrameno = 0 ORDER BY rowid LIMIT 1");
     head.bind(1, aa);
     if (!head.step())
@@ -287,6 +287,7 @@ LoadedDocument ReadLiveDocument(Database& db, int64_t aa)
     d.dispatch = head.column(9).toText();
     d.destination = head.column(10).toText();
     d.purpose = head.column(11).toText();
+    d.payment = int(head.column(12).toInt64());
 
     auto lines =
         db.prepare("SELECT Kvdjios, Perigrafh, Perigrafh_teyxoys, MonadaMetrhshs, Posothta, fpa, timh_xvris_fpa,"

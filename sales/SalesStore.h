@@ -117,6 +117,7 @@ struct LoadedDocument {
     int64_t type = 0, customer = 0;
     std::string series, number, date, time, name, drachma, dispatch, destination, purpose;
     double rate = 0;
+    int payment = 0; // Ejoflhsh: 0 cash, 2 card
     std::vector<LoadedLine> lines;
 };
 

@@ -377,6 +377,7 @@ protected:
         s.user = user;
         s.replaces = replaces;
         if (replaces != 0) {
+            payment = documents_.at(replaces).payment; // a change keeps how the document was paid
             for (const LedgerLine& l : documents_.at(replaces).lines)
                 stock_[l.code] += documents_.at(replaces).kind == CustomerReturnKind ? -l.quantity : l.quantity;
             documents_.erase(replaces);

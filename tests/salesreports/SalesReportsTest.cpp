@@ -1,9 +1,17 @@
 // Reports 1 to 9 through the real report window, on a recording preview.
 #include "common/SharedState.h"
+#include "sales/DocumentSearch.h"
+#include "sales/SalesSession.h"
 #include "salesreports/SalesReportData.h"
 #include "tests/salesreports/SalesReportsFixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -109,6 +117,57 @@ TEST_F(SalesReportsTest, TakingsOperatorFilterMatchesTheStoredFirst25Characters)
     ASSERT_GE(rows().size(), 3u);
     EXPECT_EQ(rows()[0], r("1|03/12/2026|5,00|ΑΝΑΣΤΑΣΙΑ ΠΑΠΑΔΟΠΟΥΛΟΥ-Ο'|", P));
     EXPECT_EQ(rows()[2], "!|Σύνολο|||5,00 @");
+}
+
+// A card sale changed later on a till: the change shows no payment dialog, so the replacement
+// is paid as the sale it replaces and stays in the card section.
+TEST_F(SalesReportsTest, ACardSaleChangedStaysInTheCardSection)
+{
+    const int64_t card = sell(saleType_, {2026, 12, 3}, {sold("C3")}, "ΓΙΑΝΝΗΣ", 2);
+    shop_->context().userName = "ΜΑΡΙΑ";
+    sales::SalesSession till(*db_, shop_->context(), messages_);
+    till.loadLists();
+    till.reset();
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        sales::DocumentSearchWindow* w = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* s = qobject_cast<sales::DocumentSearchWindow*>(top); s && s->isVisible())
+                        w = s;
+                return w != nullptr;
+            },
+            2000);
+        if (!w)
+            return;
+        for (const char* name : {"Text1_0", "Text1_1"})
+            w->findChild<QLineEdit*>(name)->setText("03/12/2026");
+        w->findChild<QPushButton*>("Command1_2")->click();
+        auto* list = w->findChild<QListWidget*>("DBList1");
+        for (size_t i = 0; i < w->results().size(); ++i)
+            if (w->results()[i].aa == card) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(int(i))).center());
+                chosen = true;
+            }
+        QTest::keyClick(w, Qt::Key_F10);
+    });
+    sales::OpenDocumentSearch(*db_, till, messages_);
+    ASSERT_TRUE(chosen);
+    till.cellEdited(1, sales::col::Quantity, "2");
+    messages_.answers = {MsgResult::Yes};
+    ASSERT_EQ(till.issue(), Outcome::Done);
+    ASSERT_NE(db_->scalar("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {card})->toInt64(), 0);
+
+    run("1");
+    const Rows all = rows();
+    // The card section is the last table: its rows follow the third section's total.
+    const auto cardRows = std::find(all.begin(), all.end(), "!|Σύνολο|||4,00 @") + 1;
+    ASSERT_LE(cardRows, all.end());
+    EXPECT_EQ(Rows(cardRows, all.end()),
+              (Rows{r("1|01/12/2026|2,00|ΓΙΑΝΝΗΣ|", P), r("||||2,00", N), r("2|03/12/2026|20,00|ΜΑΡΙΑ|", P),
+                    r("||||20,00", N), "!|Σύνολο|||22,00 @"}));
 }
 
 TEST_F(SalesReportsTest, EmptyPeriodGivesEverySentence)

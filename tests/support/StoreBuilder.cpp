@@ -274,7 +274,8 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
             s.cellEdited(row, col::Total, CellNumber(*l.editedTotal));
     }
     context_.userName = sale.user;
-    PaymentMode = uint8_t(sale.payment);
+    if (sale.replaces == 0)
+        PaymentMode = uint8_t(sale.payment); // a change shows no payment dialog
     if (sale.replaces != 0) {
         // What choosing the document in the search hands the till; the change is confirmed.
         DocumentToChange = int32_t(sale.replaces);

@@ -57,7 +57,7 @@ struct Sale {
     int64_t type = 0; // Parastatika AA
     QDate date;
     std::vector<SaleLine> lines;
-    int payment = 0; // 0 cash, 2 card
+    int payment = 0; // 0 cash, 2 card; a change keeps the payment of the document it replaces
     std::string user = "ΤΑΜΙΑΣ";
     int64_t replaces = 0; // an issued document this one changes (its type and date are kept)
     int64_t customer = 0; // Pelatologio AA; 0: the till's retail customer
