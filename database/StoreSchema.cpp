@@ -145,7 +145,10 @@ std::vector<TableDef> buildTables()
                            {"Xhrhsths", FieldType::Text, 25, true, "''"},
                            byte("Ejoflhsh")}),
                  {idx("aa", {"AA"}, true), idx("hmeromhnia", {"Hmeromhnia"}),
-                  idx("AA_eisoys_parastatikoy", {"AA_eisoys_parastatikoy"}), idx("aa_pelath", {"AA_pelath"})}});
+                  idx("AA_eisoys_parastatikoy", {"AA_eisoys_parastatikoy"}), idx("aa_pelath", {"AA_pelath"}),
+                  // Documents of a type by customer and date, the order the lines report lists
+                  // them in: it reads them through this index instead of sorting the period.
+                  idx("Parastatiko_epvnymia", {"AA_eisoys_parastatikoy", "Epvnymia", "Hmeromhnia", "AA"})}});
 
     t.push_back({"Eidh_timologioy",
                  withHead({lng("AA_timologioy"), lng("AA_eidoys"), text("Kvdjios", 15), text("Perigrafh", 25),

@@ -1,7 +1,10 @@
 #include "reports/ReportQueries.h"
 
 #include "database/StoreSchema.h"
+#include "platform/GreekText.h"
 #include "platform/Regional.h"
+
+#include <optional>
 
 namespace kiostra::reportdata {
 
@@ -237,15 +240,18 @@ void ItemNoteHistory(Database& db, int kind, const std::vector<std::string>& cod
 
 namespace {
 // The documents of live types in the range, of the chosen types and customers.
-std::string documentConditions(const DocumentFilter& f, Params& p, bool customers = true)
+std::string documentConditions(const DocumentFilter& f, Params& p, bool customers = true,
+                               const std::string& date = "Timologio.Hmeromhnia")
 {
     std::string sql = "Parastatika.einaiDiagrameno = 0 AND Timologio.einaiDiagrameno = 0 AND ";
-    sql += dayRange("Timologio.Hmeromhnia", f.from, f.to, p);
+    sql += dayRange(date, f.from, f.to, p);
     sql += andIn("Parastatika.aa", f.types, p);
     if (customers)
         sql += andIn("Timologio.AA_pelath", f.customers, p);
     return sql;
 }
+// Documents of a period the lines report sorts rather than reading them in order.
+constexpr int64_t kSortedDocumentsAtMost = 2000;
 constexpr const char* kDocumentJoin =
     " FROM Timologio INNER JOIN Parastatika ON Timologio.AA_eisoys_parastatikoy = Parastatika.aa";
 } // namespace
@@ -259,20 +265,55 @@ bool AnyDocument(Database& db, const DocumentFilter& f)
 
 void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink)
 {
-    Params p;
-    std::string sql =
-        "SELECT Timologio.AA, Timologio.Epvnymia, Timologio.Hmeromhnia, Timologio.Shra, Timologio.Ariumos,"
-        " Timologio.Synolikh_ajia, Parastatika.perigrafh, Timologio.Fpa0_olikh_ajia, Timologio.Fpa4_olikh_ajia,"
-        " Timologio.Fpa8_Olikh_ajia, Timologio.Fpa16_Olikh_ajia, Timologio.FPa36_Olikh_ajia, Timologio.Fpa0_fpa,"
-        " Timologio.FPa4_Fpa, Timologio.Fpa8_Fpa, Timologio.Fpa16_Fpa, Timologio.Fpa36_Fpa,"
-        " Eidh_timologioy.Perigrafh, Eidh_timologioy.Posothta, Eidh_timologioy.Ajia_meta_thn_ekptvsh,"
-        " Eidh_timologioy.AjiaFPA";
-    sql += kDocumentJoin;
-    sql += " INNER JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA WHERE ";
-    sql += documentConditions(f, p);
-    sql += " ORDER BY Parastatika.perigrafh, Timologio.Epvnymia, Timologio.Hmeromhnia, Timologio.AA,"
-           " Eidh_timologioy.AA";
-    run(db, sql, p, sink);
+    // Read type by type in the order of their descriptions, each type's documents through
+    // their index by customer and date: the first rows come without the engine sorting the
+    // period's lines, only a document's own few lines are put in order. Types whose
+    // descriptions the order holds equal (none, or blank) are read together, as one sort.
+    // Over a short period the date index finds a type's documents sooner than walking them
+    // all, and their lines are sorted; over a long one the date only filters ("+" keeps its
+    // index out).
+    Params counted;
+    const std::string period = dayRange("Hmeromhnia", f.from, f.to, counted);
+    counted.emplace_back(kSortedDocumentsAtMost);
+    const bool manyDocuments =
+        db.scalar("SELECT count(*) FROM (SELECT 1 FROM Timologio WHERE " + period + " LIMIT ?)", counted)->toInt64() >=
+        kSortedDocumentsAtMost;
+
+    std::vector<std::vector<int64_t>> runs; // types of equal description, in order
+    {
+        Params p;
+        Statement st = db.prepare("SELECT aa, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0" +
+                                  andIn("aa", f.types, p) + " ORDER BY perigrafh");
+        st.bindAll(p);
+        std::optional<Value> last;
+        while (st.step()) {
+            const Value description = st.column(1);
+            const bool same = last &&
+                (last->isNull() ? description.isNull()
+                                : !description.isNull() && greek::equal(last->toText(), description.toText()));
+            if (!same)
+                runs.emplace_back();
+            runs.back().push_back(st.column(0).toInt64());
+            last = description;
+        }
+    }
+    for (const std::vector<int64_t>& types : runs) {
+        Params p;
+        std::string sql =
+            "SELECT Timologio.AA, Timologio.Epvnymia, Timologio.Hmeromhnia, Timologio.Shra, Timologio.Ariumos,"
+            " Timologio.Synolikh_ajia, Parastatika.perigrafh, Timologio.Fpa0_olikh_ajia, Timologio.Fpa4_olikh_ajia,"
+            " Timologio.Fpa8_Olikh_ajia, Timologio.Fpa16_Olikh_ajia, Timologio.FPa36_Olikh_ajia, Timologio.Fpa0_fpa,"
+            " Timologio.FPa4_Fpa, Timologio.Fpa8_Fpa, Timologio.Fpa16_Fpa, Timologio.Fpa36_Fpa,"
+            " Eidh_timologioy.Perigrafh, Eidh_timologioy.Posothta, Eidh_timologioy.Ajia_meta_thn_ekptvsh,"
+            " Eidh_timologioy.AjiaFPA"
+            " FROM Parastatika CROSS JOIN Timologio ON Timologio.AA_eisoys_parastatikoy = Parastatika.aa"
+            " CROSS JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA WHERE ";
+        sql += documentConditions({f.from, f.to, types, f.customers}, p, true,
+                                  manyDocuments ? "+Timologio.Hmeromhnia" : "Timologio.Hmeromhnia");
+        sql += " ORDER BY Parastatika.perigrafh, Timologio.Epvnymia, Timologio.Hmeromhnia, Timologio.AA,"
+               " Eidh_timologioy.AA";
+        run(db, sql, p, sink);
+    }
 }
 
 void VatByDocumentType(Database& db, const DocumentFilter& f, const RowSink& sink)

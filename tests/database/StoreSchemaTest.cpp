@@ -181,6 +181,7 @@ TEST_F(TemplateTest, NamedIndexesHaveTheirKeysAndUniqueness)
         {"Timologio", "hmeromhnia", "Hmeromhnia", false},
         {"Timologio", "AA_eisoys_parastatikoy", "AA_eisoys_parastatikoy", false},
         {"Timologio", "aa_pelath", "AA_pelath", false},
+        {"Timologio", "Parastatiko_epvnymia", "AA_eisoys_parastatikoy,Epvnymia,Hmeromhnia,AA", false},
         {"Eidh_timologioy", "AA_timologioy", "AA_timologioy", false},
         {"Eidh_timologioy", "Kvdjios", "Kvdjios", false},
         {"Parastatika", "aa", "AA", true},

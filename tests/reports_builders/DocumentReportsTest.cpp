@@ -2,6 +2,10 @@
 #include "tests/reports_builders/ReportFixture.h"
 
 #include "common/SharedState.h"
+#include "database/StoreSchema.h"
+#include "platform/Regional.h"
+#include "reports/ReportQueries.h"
+#include "tests/support/StoreGenerator.h"
 
 namespace kiostra::test {
 namespace {
@@ -251,6 +255,84 @@ TEST_F(DocumentReportTest, AFailingBuilderShowsAMessageAndNeverTheNothingFoundSe
     // The report connection cannot write.
     run("5");
     EXPECT_THROW(window_->context().ReportDb->execute("DELETE FROM Timologio"), DbError);
+}
+
+// Report 4's lines come as the engine's sort of the period's lines gives them (by document type,
+// customer, date, document and line), over a year as over a week; the year's first row comes
+// before the engine has read the year (page 1 waited for that sort).
+TEST(DocumentLinesTest, LinesComeInTheReportsOrderAndAYearsFirstRowComesAtOnce)
+{
+    TempInstall install;
+    auto db = Database::open(install.programDir() / "0001.mdb", Database::OpenMode::Create);
+    CreateStoreSchema(*db);
+    StoreSizes sizes;
+    sizes.items = 500;
+    sizes.documents = 4000;
+    sizes.lines = 12000;
+    sizes.purchases = 200;
+    GenerateStore(*db, sizes, 7);
+    // Customers' names that the order holds equal, a second type of sale and two types without
+    // a description, whose documents the order mixes.
+    db->execute("INSERT INTO Parastatika (AA, kvdikos, perigrafh, Eisagei_sthn_apouhkh, DenMetexeiStoTameio,"
+                " einaiDiagrameno) VALUES (9, '9', 'ΑΠΟΔΕΙΞΗ ΕΠΙΣΤΡΟΦΗΣ ΧΡΗΜΑΤΩΝ', 0, 0, 0),"
+                " (10, '10', NULL, 0, 0, 0), (11, '11', NULL, 0, 0, 0)");
+    db->execute("UPDATE Timologio SET AA_eisoys_parastatikoy = 9 WHERE AA % 7 = 0");
+    db->execute("UPDATE Timologio SET AA_eisoys_parastatikoy = 10 WHERE AA % 211 = 0");
+    db->execute("UPDATE Timologio SET AA_eisoys_parastatikoy = 11 WHERE AA % 223 = 0");
+    db->execute("UPDATE Timologio SET Epvnymia = 'Παπαδόπουλος' WHERE AA % 5 = 1");
+    db->execute("UPDATE Timologio SET Epvnymia = 'ΠΑΠΑΔΟΠΟΥΛΟΣ' WHERE AA % 5 = 2");
+    db->execute("ANALYZE");
+
+    struct Case {
+        const char* name;
+        QDate from, to;
+        bool firstRowAtOnce;
+    };
+    const Case cases[] = {
+        {"a year", QDate(sizes.startYear, 1, 1), QDate(sizes.startYear, 12, 31), true},
+        {"a week", QDate(sizes.startYear, 3, 2), QDate(sizes.startYear, 3, 8), false},
+    };
+    const auto rowText = [](const Statement& st) {
+        std::string text;
+        for (int i = 0; i < st.columnCount(); ++i)
+            text += st.column(i).toText() + "|";
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows;
+        int64_t steps = 0, stepsAtFirstRow = -1;
+        db->whileRunning([&] { return ++steps, true; }, 100);
+        reportdata::DocumentLines(*db, {c.from, c.to, {}, {}}, [&](const Statement& st) {
+            if (rows.empty())
+                stepsAtFirstRow = steps;
+            rows.push_back(rowText(st));
+        });
+        db->whileRunning({});
+
+        // The period's lines sorted by the engine.
+        std::vector<std::string> sorted;
+        Statement st = db->prepare(
+            "SELECT Timologio.AA, Timologio.Epvnymia, Timologio.Hmeromhnia, Timologio.Shra, Timologio.Ariumos,"
+            " Timologio.Synolikh_ajia, Parastatika.perigrafh, Timologio.Fpa0_olikh_ajia, Timologio.Fpa4_olikh_ajia,"
+            " Timologio.Fpa8_Olikh_ajia, Timologio.Fpa16_Olikh_ajia, Timologio.FPa36_Olikh_ajia, Timologio.Fpa0_fpa,"
+            " Timologio.FPa4_Fpa, Timologio.Fpa8_Fpa, Timologio.Fpa16_Fpa, Timologio.Fpa36_Fpa,"
+            " Eidh_timologioy.Perigrafh, Eidh_timologioy.Posothta, Eidh_timologioy.Ajia_meta_thn_ekptvsh,"
+            " Eidh_timologioy.AjiaFPA FROM Timologio JOIN Parastatika ON Timologio.AA_eisoys_parastatikoy ="
+            " Parastatika.aa JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA"
+            " WHERE Parastatika.einaiDiagrameno = 0 AND Timologio.einaiDiagrameno = 0 AND Timologio.Hmeromhnia >= ?"
+            " AND Timologio.Hmeromhnia < ? ORDER BY Parastatika.perigrafh, Timologio.Epvnymia, Timologio.Hmeromhnia,"
+            " Timologio.AA, Eidh_timologioy.AA");
+        st.bindAll({regional::toDbText(c.from), regional::toDbText(c.to.addDays(1))});
+        while (st.step())
+            sorted.push_back(rowText(st));
+        ASSERT_GT(sorted.size(), 100u);
+        EXPECT_TRUE(rows == sorted) << rows.size() << " rows against " << sorted.size();
+        if (c.firstRowAtOnce) {
+            EXPECT_LT(stepsAtFirstRow * 20, steps)
+                << stepsAtFirstRow << " of " << steps << " steps before the first row";
+        }
+    }
 }
 
 } // namespace
