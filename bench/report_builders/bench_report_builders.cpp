@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <fstream>
 #include <map>
@@ -242,6 +244,7 @@ long rssKb()
 struct Result {
     bench::ShownTimes shown;
     double floor = 0;
+    double bare = 0; // the report's bare statements alone
 };
 
 // Goods for report 1; every other list untouched (the whole store).
@@ -273,6 +276,7 @@ Result measure(const std::string& number, bool supplier, Messages& messages, boo
     // Floor: the bare statements plus the layout of the same document.
     auto db = Database::open(currentStorePath(store));
     const double bare = bareQueries(number, supplier, *db);
+    r.bare = bare;
     auto rec = std::make_unique<RecordingPreview>();
     RecordingPreview* recorded = rec.get();
     {
@@ -292,8 +296,10 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     qputenv("KIOSTRA_SETTINGS_DIR", settings.path().toUtf8());
     ScriptedMessages messages;
-    // "memory" measures only the memory of the largest report.
+    // "memory" measures only the memory of the largest report; a number runs each report on
+    // the one-year store that many times (3 unless given) and gives the least and the median.
     const bool memoryOnly = argc > 1 && std::string(argv[1]) == "memory";
+    const int runs = argc > 1 && !memoryOnly ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("generating the stores...\n");
     auto oneYear = makeStore(test::DesignSizes());
     auto threeYears = memoryOnly ? nullptr : makeStore(test::ThreeYearSizes());
@@ -308,11 +314,13 @@ int main(int argc, char** argv)
     for (int n = 1; n <= 3; ++n)
         reports.push_back({"supplier " + std::to_string(n), std::to_string(n), true});
 
-    // first = request to page 1 painted; whole = to the complete document; floor = bare
-    // statements + layout of the whole document; ratio = whole / floor; 3y = the same year in
-    // the three-year store.
-    std::printf("%-12s %9s %9s %9s %7s %6s | %9s %9s %7s\n", "report", "first ms", "whole ms", "floor ms", "ratio",
-                "pages", "3y first", "3y whole", "3y/1y");
+    // first = request to page 1 painted (least and median of the runs); whole = to the complete
+    // document; bare = the report's bare statements; first/bare = page 1 against them; floor =
+    // bare statements + layout of the whole document; ratio = whole / floor; 3y = the same
+    // year in the three-year store.
+    std::printf("%d runs a report, page 1 limit 500 ms\n", runs);
+    std::printf("%-12s %9s %9s %9s %9s %7s %9s %7s %6s | %9s %9s %7s\n", "report", "first min", "first med", "whole ms",
+                "bare ms", "1st/bare", "floor ms", "ratio", "pages", "3y first", "3y whole", "3y/1y");
     int failures = 0;
     for (const Row& row : reports) {
         if (memoryOnly)
@@ -324,14 +332,24 @@ int main(int argc, char** argv)
         };
         useStore(*oneYear);
         const Result one = run(true);
+        std::vector<double> firsts{one.shown.firstMs}, wholes{one.shown.wholeMs};
+        for (int k = 1; k < runs; ++k) {
+            const Result again = measure(row.number, row.supplier, messages, false);
+            firsts.push_back(again.shown.firstMs);
+            wholes.push_back(again.shown.wholeMs);
+        }
+        const double firstMin = *std::min_element(firsts.begin(), firsts.end());
+        const double firstMedian = bench::median(firsts);
+        const double wholeMedian = bench::median(wholes);
         useStore(*threeYears);
         const Result three = run(false);
-        const double ratio = one.shown.wholeMs / std::max(0.001, one.floor);
+        const double ratio = wholeMedian / std::max(0.001, one.floor);
         const double growth = three.shown.firstMs / std::max(0.001, one.shown.firstMs);
-        const bool ok = one.shown.firstMs <= 1000 && ratio <= 3.0 && (growth <= 1.5 || three.shown.firstMs < 50);
+        const bool ok = firstMin <= 500 && ratio <= 3.0 && (growth <= 1.5 || three.shown.firstMs < 50);
         failures += ok ? 0 : 1;
-        std::printf("%-12s %9.1f %9.1f %9.1f %6.2fx %6d | %9.1f %9.1f %6.2fx %s\n", row.label.c_str(),
-                    one.shown.firstMs, one.shown.wholeMs, one.floor, ratio, one.shown.pages, three.shown.firstMs,
+        std::printf("%-12s %9.1f %9.1f %9.1f %9.1f %6.2fx %9.1f %6.2fx %6d | %9.1f %9.1f %6.2fx %s\n",
+                    row.label.c_str(), firstMin, firstMedian, wholeMedian, one.bare,
+                    firstMedian / std::max(0.001, one.bare), one.floor, ratio, one.shown.pages, three.shown.firstMs,
                     three.shown.wholeMs, growth, ok ? "OK" : "OVER");
     }
     // Memory follows the pages: resident memory with the largest report's window open, beside

@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace kiostra;
 
@@ -110,6 +112,121 @@ const char* kStockOut =
     " WHERE l.einaiDiagrameno = 0 AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0 AND t.Hmeromhnia < ?"
     " AND p.Eisagei_sthn_apouhkh = 0 GROUP BY l.Kvdjios";
 
+const char* const kKinds[3] = {"p.Eisagei_sthn_apouhkh = 0 AND p.DenMetexeiStoTameio = 0",
+                               "p.Eisagei_sthn_apouhkh <> 0 AND p.DenMetexeiStoTameio = 0",
+                               "p.Eisagei_sthn_apouhkh = 0 AND p.DenMetexeiStoTameio <> 0"};
+
+struct Bare {
+    std::string sql;
+    Params params;
+};
+
+// The statements each report reads its rows with, bare: no grouping or order the report does
+// in memory, every row read.
+std::vector<Bare> bareStatements(int n, const QDate& from, const QDate& to)
+{
+    const Params year{Value(regional::toDbText(from)), Value(regional::toDbText(to.addDays(1)))};
+    const Value purchasesAfter("1980-01-01 00:00:00");
+    std::vector<Bare> out;
+    for (const char* kind : kKinds) {
+        switch (n) {
+        case 1:
+            out.push_back({std::string("SELECT t.Hmeromhnia, SUM(t.Synolikh_ajia), coalesce(t.Xhrhsths, '')"
+                                       " FROM Timologio t JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
+                                       " WHERE t.Hmeromhnia >= ? AND t.Hmeromhnia < ? AND ") +
+                               kind +
+                               " AND t.einaiDiagrameno = 0 AND p.einaiDiagrameno = 0"
+                               " GROUP BY t.Hmeromhnia, t.Xhrhsths ORDER BY t.Hmeromhnia, t.Xhrhsths",
+                           year});
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+            out.push_back(
+                {std::string("SELECT l.AA_eidoys, l.Kvdjios, l.Perigrafh, l.Posothta, l.ajiaSeEyro, l.AA,"
+                             " t.Hmeromhnia FROM Timologio t CROSS JOIN Eidh_timologioy l"
+                             " ON l.AA_timologioy = t.AA JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy"
+                             " WHERE t.Hmeromhnia >= ? AND t.Hmeromhnia < ? AND t.einaiDiagrameno = 0"
+                             " AND l.einaiDiagrameno = 0 AND ") +
+                     kind,
+                 year});
+            break;
+        default: break;
+        }
+    }
+    Params purchases{purchasesAfter};
+    purchases.insert(purchases.end(), year.begin(), year.end());
+    switch (n) {
+    case 5:
+        out.push_back(
+            {"SELECT coalesce(e.KATHGORIA_PROIONTOS, ''), e.Kvdikos, e.Perigrafh, SUM(e.posothta),"
+             " round(e.timh_pvlhshs, 2), e.Ajia_ana_temaxio, e.fpa FROM Eidos e WHERE e.Hmeromhnia_Deltioy > ?"
+             " AND e.Hmeromhnia_Deltioy >= ? AND e.Hmeromhnia_Deltioy < ? AND e.Exei_epistraffei = 0"
+             " AND e.EinaiTyposOrZentara = 0 AND e.einaiDiagrameno = 0 GROUP BY e.KATHGORIA_PROIONTOS,"
+             " e.Kvdikos, e.Perigrafh, round(e.timh_pvlhshs, 2), e.fpa, e.Ajia_ana_temaxio"
+             " ORDER BY e.KATHGORIA_PROIONTOS, e.Perigrafh, e.Kvdikos",
+             purchases});
+        break;
+    case 9:
+        out.push_back({"SELECT e.Kvdikos, e.Perigrafh, s.synolo_posothtas, coalesce(e.KATHGORIA_PROIONTOS, ''),"
+                       " e.timh_pvlhshs FROM Eidos e JOIN Posothta_eidvn s ON e.AA = s.aa_eidoys"
+                       " WHERE e.einaiDiagrameno = 0 AND s.synolo_posothtas BETWEEN 0 AND 10"
+                       " AND e.EinaiTyposOrZentara = 0 AND s.einaiDiagrameno = 0 AND e.Exei_epistraffei = 0"
+                       " ORDER BY e.KATHGORIA_PROIONTOS, e.Perigrafh, s.synolo_posothtas",
+                       {}});
+        break;
+    case 10:
+        out.push_back({"SELECT e.Perigrafh, SUM(e.posothta), COUNT(e.Perigrafh), e.Kvdikos, s.synolo_posothtas,"
+                       " coalesce(e.KATHGORIA_PROIONTOS, '') FROM Eidos e JOIN Posothta_eidvn s"
+                       " ON e.Kvdikos = s.Kvdikos_eidoys WHERE e.Hmeromhnia_Deltioy > ? AND e.Exei_epistraffei = 0"
+                       " AND e.EinaiTyposOrZentara = 0 AND e.einaiDiagrameno = 0 AND s.einaiDiagrameno = 0"
+                       " GROUP BY e.Perigrafh, e.Kvdikos, s.synolo_posothtas, e.KATHGORIA_PROIONTOS"
+                       " ORDER BY 2 DESC, 3 ASC, e.Perigrafh ASC",
+                       {purchasesAfter}});
+        break;
+    case 11:
+        out.push_back({"SELECT coalesce(KATHGORIA_PROIONTOS, ''), Perigrafh, timh_pvlhshs FROM Eidos"
+                       " WHERE einaiDiagrameno = 0 AND Hmeromhnia_Deltioy = ? ORDER BY KATHGORIA_PROIONTOS, Perigrafh",
+                       {Value(kCatalogueDate)}});
+        break;
+    case 12:
+        out.push_back({"SELECT Kvdikos, Perigrafh FROM Eidos e WHERE e.einaiDiagrameno = 0"
+                       " AND e.KATHGORIA_PROIONTOS = 'ΚΑΤΗΓΟΡΙΑ 1' AND e.Hmeromhnia_Deltioy >= ?"
+                       " AND e.Hmeromhnia_Deltioy < ? AND NOT EXISTS (SELECT 1 FROM Eidh_timologioy l"
+                       " WHERE l.Kvdjios = e.Kvdikos) ORDER BY e.Perigrafh",
+                       year});
+        break;
+    case 13:
+        out.push_back(
+            {"SELECT s.synolo_posothtas, e.Perigrafh, coalesce(e.KATHGORIA_PROIONTOS, '')"
+             " FROM Posothta_eidvn s JOIN Eidos e ON s.aa_eidoys = e.AA"
+             " WHERE s.synolo_posothtas < 0 AND e.einaiDiagrameno = 0 ORDER BY e.KATHGORIA_PROIONTOS, e.Perigrafh",
+             {}});
+        break;
+    case 14:
+        out.push_back({"SELECT e.Kvdikos, e.Perigrafh, s.synolo_posothtas, e.Ajia_ana_temaxio, e.fpa,"
+                       " e.KATHGORIA_PROIONTOS FROM Eidos e JOIN Posothta_eidvn s ON e.Kvdikos = s.Kvdikos_eidoys"
+                       " WHERE e.Exei_epistraffei = 0 AND e.einaiDiagrameno = 0 AND e.Hmeromhnia_Deltioy = ?"
+                       " ORDER BY e.KATHGORIA_PROIONTOS, e.Perigrafh, e.fpa",
+                       {Value(kCatalogueDate)}});
+        break;
+    case 15: out.push_back({kStockOut, {Value(regional::toDbText(to.addDays(1)))}}); break;
+    default: break;
+    }
+    return out;
+}
+
+double bareSeconds(const std::filesystem::path& file, const std::vector<Bare>& statements)
+{
+    double s = 0;
+    for (const Bare& b : statements)
+        s += bareSeconds(file, b.sql, b.params);
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,22 +265,35 @@ int main(int argc, char** argv)
     };
     bool ok = true;
 
-    std::printf("\nevery report over %d: request to page 1 painted (limit 1.000 s) and to the whole document,"
+    // A number runs each report on the one-year store that many times (3 unless given).
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::printf("\nevery report over %d: request to page 1 painted (least and median of %d runs, limit 0.500 s),"
+                " to the whole document (median), the report's bare statements and page 1 against them;"
                 " one-year and three-year store\n",
-                one.startYear);
-    std::printf("  %-6s %9s %9s %6s | %9s %9s %6s\n", "report", "first s", "whole s", "pages", "3y first", "3y whole",
-                "pages");
+                one.startYear, runs);
+    std::printf("  %-6s %9s %9s %9s %9s %8s %6s | %9s %9s %6s\n", "report", "first min", "first med", "whole s",
+                "bare s", "1st/bare", "pages", "3y first", "3y whole", "pages");
     for (int n = 1; n <= 15; ++n) {
         salesreports::SalesCriteria c = criteria;
         if (n == 12)
             c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
         useStore(oneYear);
-        const bench::ShownTimes a = reportShown(request(n, c));
+        std::vector<double> firsts, wholes;
+        bench::ShownTimes a;
+        for (int k = 0; k < runs; ++k) {
+            a = reportShown(request(n, c));
+            firsts.push_back(a.pages == 0 ? 0 : a.firstMs);
+            wholes.push_back(a.wholeMs);
+        }
+        const double firstMin = *std::min_element(firsts.begin(), firsts.end());
+        const double firstMedian = bench::median(firsts);
+        const double bare = bareSeconds(oneYear, bareStatements(n, from, to));
         useStore(threeYears);
         const bench::ShownTimes b = reportShown(request(n, c));
-        const bool first = a.pages == 0 || a.firstMs <= 1000;
-        std::printf("  %-6d %9.3f %9.3f %6d | %9.3f %9.3f %6d %s\n", n, a.firstMs / 1000, a.wholeMs / 1000, a.pages,
-                    b.firstMs / 1000, b.wholeMs / 1000, b.pages, first ? "OK" : "OVER");
+        const bool first = a.pages == 0 || firstMin <= 500;
+        std::printf("  %-6d %9.3f %9.3f %9.3f %9.3f %7.2fx %6d | %9.3f %9.3f %6d %s\n", n, firstMin / 1000,
+                    firstMedian / 1000, bench::median(wholes) / 1000, bare, firstMedian / 1000 / std::max(1e-6, bare),
+                    a.pages, b.firstMs / 1000, b.wholeMs / 1000, b.pages, first ? "OK" : "OVER");
         ok = ok && first;
     }
     useStore(oneYear);
