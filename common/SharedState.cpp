@@ -13,8 +13,6 @@ void resetSharedState()
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
     DateFrom = QDate();
-    PaymentMode = 0;
-    ConfirmAnswer = 0;
     DocumentToChange = 0;
     ChangeMode = false;
     SerenaSequence = 0;

@@ -26,8 +26,6 @@ inline bool SalesWindowOpen = false;
 inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
 // The drawer window's day, set by the sales window before it opens it.
 inline QDate DateFrom;
-inline uint8_t PaymentMode = 0;   // 0 cash, 2 card
-inline int16_t ConfirmAnswer = 0; // -1 OK, 0 cancel
 inline int32_t DocumentToChange = 0;
 inline bool ChangeMode = false;
 

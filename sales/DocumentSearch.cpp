@@ -53,7 +53,7 @@ void applyDocument(SalesSession& s, const LoadedDocument& d)
     s.boxes[box::Destination] = d.destination;
     s.boxes[box::Purpose] = d.purpose;
     // A change shows no payment dialog: the replacement is paid as the document it replaces.
-    PaymentMode = uint8_t(d.payment);
+    s.paymentMode = uint8_t(d.payment);
 
     s.grid.reset(int(d.lines.size()) + 2);
     for (size_t r = 0; r < d.lines.size(); ++r) {

@@ -1,7 +1,6 @@
 #include "sales/PaymentDialog.h"
 
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
@@ -71,8 +70,8 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     cancel_->setObjectName("Command1_1");
     grid->addWidget(ok_, 3, 0);
     grid->addWidget(cancel_, 3, 2);
-    connect(ok_, &QPushButton::clicked, this, &PaymentDialog::accept);
-    connect(cancel_, &QPushButton::clicked, this, &PaymentDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* modes = new QGroupBox("Τρόπος πληρωμής", this);
     modes->setObjectName("Frame1_1");
@@ -83,8 +82,6 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     card_->setObjectName("Option1_2");
     ml->addWidget(cash_);
     ml->addWidget(card_);
-    connect(cash_, &QRadioButton::clicked, this, [] { PaymentMode = 0; });
-    connect(card_, &QRadioButton::clicked, this, [] { PaymentMode = 2; });
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(frame);
@@ -110,7 +107,6 @@ void PaymentDialog::activate(const std::string& euroTotal)
     change_->setText("0,00");
     paid_->setFocus();
     cash_->setChecked(true);
-    PaymentMode = 0;
 }
 
 void PaymentDialog::paidAmountLeft()
@@ -148,16 +144,13 @@ void PaymentDialog::recalculate(Left how)
         ok_->setFocus();
 }
 
-void PaymentDialog::accept()
+PaymentAnswer PaymentDialog::answer() const
 {
-    ConfirmAnswer = -1;
-    QDialog::accept();
-}
-
-void PaymentDialog::reject()
-{
-    ConfirmAnswer = 0;
-    QDialog::reject();
+    PaymentAnswer a;
+    a.goOn = result() == QDialog::Accepted;
+    a.mode = card_->isChecked() ? 2 : 0;
+    a.handedOver = regional::parseNumber(str(paid_->text())).value_or(0.0);
+    return a;
 }
 
 bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
@@ -187,11 +180,11 @@ bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-int16_t RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent)
+PaymentAnswer RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent)
 {
     PaymentDialog dialog("Να γίνει η εκτύπωση του παραστατικού;", euroTotal, messages, parent);
     dialog.exec();
-    return ConfirmAnswer;
+    return dialog.answer();
 }
 
 } // namespace kiostra::sales

@@ -1,10 +1,11 @@
 #pragma once
 // The payment dialog `Mes`: the amount to pay, what the customer handed over, the change and
-// cash or card. Its answer goes to ConfirmAnswer and PaymentMode.
+// cash or card. The caller reads what the operator chose with answer() after exec().
 #include "widgets/BusyGuard.h"
 
 #include <QDialog>
 
+#include <cstdint>
 #include <string>
 
 class QLabel;
@@ -18,6 +19,13 @@ class Messages;
 
 namespace kiostra::sales {
 
+// What the operator chose in the payment dialog.
+struct PaymentAnswer {
+    bool goOn = false;     // OK: the document is issued; Cancel, Esc, F12: nothing happens
+    uint8_t mode = 0;      // 0 cash, 2 card
+    double handedOver = 0; // what the customer handed over, in euro (0 when left untyped)
+};
+
 class PaymentDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,8 +35,8 @@ public:
 
     // What leaving the paid box does (also run by its focus-out).
     void paidAmountLeft();
-    void accept() override; // OK: ConfirmAnswer -1
-    void reject() override; // Cancel, Esc, F12: ConfirmAnswer 0
+    // The operator's choice once the dialog has closed (OK is the only way to go on).
+    PaymentAnswer answer() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +57,7 @@ private:
     Hourglass hourglass_; // re-entry guard of the paid-amount check
 };
 
-// Shows the dialog modally and returns ConfirmAnswer (-1 go on, 0 stop).
-int16_t RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent = nullptr);
+// Shows the dialog modally and returns what the operator chose.
+PaymentAnswer RunPaymentPrompt(const std::string& euroTotal, Messages& messages, QWidget* parent = nullptr);
 
 } // namespace kiostra::sales

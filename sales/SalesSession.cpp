@@ -163,7 +163,7 @@ void SalesSession::reset()
     EventsLive = true;
     SalesWindowOpen = true;
     euroRateLabel = "340,75";
-    PaymentMode = 0;
+    paymentMode = 0;
     storeArmed = true;
 }
 
@@ -506,7 +506,7 @@ Receipt SalesSession::receipt() const
                                      grid.cell(row, col::VatValue), grid.cell(row, col::Department),
                                      grid.cell(row, col::Total)});
     r.skipVatZeroLines = skipVatZeroLines;
-    r.paymentMode = PaymentMode;
+    r.paymentMode = paymentMode;
     r.euroMode = context_.euroMode;
     return r;
 }
@@ -571,7 +571,7 @@ void SalesSession::store()
     head.drachma = cellNumber(boxes[box::Drachma]);
     head.rate = cellNumber(euroRateLabel);
     head.user = leftChars(context_.userName, 25);
-    head.payment = int(PaymentMode);
+    head.payment = int(paymentMode);
     InsertDocumentHead(db_, head);
 
     for (int r : grid.lineRows()) {
@@ -610,11 +610,9 @@ Outcome SalesSession::issue()
     if (!validate())
         return Outcome::Refused;
     if (ChangeMode) {
-        ConfirmAnswer = -1;
-        if (messages_.show("Να γίνει η μεταβολή του παραστατικού;", "Μεταβολή", MsgIcon::Question, MsgButtons::YesNo) ==
-            MsgResult::No)
-            ConfirmAnswer = 0;
-        if (ConfirmAnswer == 0) {
+        const bool goOn = messages_.show("Να γίνει η μεταβολή του παραστατικού;", "Μεταβολή", MsgIcon::Question,
+                                         MsgButtons::YesNo) != MsgResult::No;
+        if (!goOn) {
             reset();
             return Outcome::Declined;
         }

@@ -70,6 +70,9 @@ public:
     bool storeWithoutPrinting = false; // SSCheck1(0)
     bool storeWithoutPrintingLocked = false;
     bool skipVatZeroLines = false; // Check1(0)
+    // How the document is paid, 0 cash or 2 card: the payment dialog's choice, or for a change
+    // the payment of the document it replaces. A clear sets cash.
+    uint8_t paymentMode = 0;
     bool storeArmed = true;
     std::string issueCaption = kIssueCaption;
 

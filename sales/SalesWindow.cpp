@@ -880,9 +880,12 @@ void SalesWindow::issueAction()
         buttons_[cmd::Issue]->setEnabled(true);
     });
     if (session_->issueCaption != kChangeCaption) {
-        ConfirmAnswer = paymentPrompt ? paymentPrompt(session_->boxes[box::GrandTotal]) : int16_t(-1);
-        if (ConfirmAnswer == 0)
-            return;
+        if (paymentPrompt) {
+            const PaymentAnswer answer = paymentPrompt(session_->boxes[box::GrandTotal]);
+            if (!answer.goOn)
+                return;
+            session_->paymentMode = answer.mode;
+        }
     }
     issuing_ = true;
     if (timerPause())

@@ -5,6 +5,7 @@
 #include "fiscal/RegisterLink.h"
 #include "platform/SerialPort.h"
 #include "sales/ItemFinderWindows.h"
+#include "sales/PaymentDialog.h"
 #include "sales/SalesSession.h"
 #include "widgets/BusyGuard.h"
 
@@ -84,8 +85,8 @@ public:
     void setShortageText(const std::string& text);
     bool issueRunning() const { return issuing_; }
 
-    // The payment dialog (replaceable by tests): returns ConfirmAnswer for the euro total.
-    std::function<int16_t(const std::string& euroTotal)> paymentPrompt;
+    // The payment dialog (replaceable by tests): what the operator chose for the euro total.
+    std::function<PaymentAnswer(const std::string& euroTotal)> paymentPrompt;
     // The window of the items under their minimum (double click on the shortage panel).
     std::function<void()> showShortages;
     // The register timings (tests shorten them).

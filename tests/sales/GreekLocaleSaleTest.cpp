@@ -46,10 +46,7 @@ protected:
         {
             sales::SalesWindow w(context, messages);
             w.registerTiming.sp300LinePauseMs = 5;
-            w.paymentPrompt = [](const std::string&) {
-                PaymentMode = 0;
-                return int16_t(-1);
-            };
+            w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
             EXPECT_TRUE(w.load());
             auto* grid = w.findChild<QTableWidget*>("Grid1_0");
             auto type = [grid](int r, int c, const char* t) {

@@ -31,10 +31,7 @@ TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
 
     sales::SalesWindow w(context, messages);
     w.registerTiming.sp300LinePauseMs = 5;
-    w.paymentPrompt = [](const std::string&) {
-        PaymentMode = 2;
-        return int16_t(-1);
-    };
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 2, 0}; };
     ASSERT_TRUE(w.load());
     const auto status = SP300Frame(0x21, {});
     ASSERT_EQ(reg.requests(), std::vector<std::string>{status}); // the probe of the load
@@ -77,7 +74,7 @@ TEST_F(SalesTest, RegisterFailureKeepsTheStoredDocument)
     w.registerTiming.sp300LinePauseMs = 5;
     w.registerTiming.sp300StatusMs = w.registerTiming.sp300OpenMs = w.registerTiming.sp300SellMs = 150;
     w.registerTiming.sp300CloseMs = w.registerTiming.sp300PrinterStatusMs = 150;
-    w.paymentPrompt = [](const std::string&) { return int16_t(-1); };
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
     ASSERT_TRUE(w.load());
     // From now on the register is silent.
     reg.script = [](const std::string&, int) { return std::optional<Answer>(silence()); };

@@ -320,7 +320,7 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
     sell("A1");
     s->cellEdited(1, sales::col::DiscountPct, "10");
     sell("B2");
-    PaymentMode = 2;
+    s->paymentMode = 2;
     std::vector<IssuedDocument> printed;
     s->print = [&](const IssuedDocument& d) { printed.push_back(d); };
     ASSERT_EQ(s->issue(), Outcome::Done) << (messages.shown.empty() ? "" : messages.last().text);
@@ -385,7 +385,7 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
     ASSERT_EQ(printed[0].receipt.grid.size(), 2u);
     EXPECT_EQ(printed[0].receipt.grid[0].total, "10,62");
     EXPECT_EQ(s->grid.cell(1, Code), "");
-    EXPECT_EQ(PaymentMode, 0);
+    EXPECT_EQ(s->paymentMode, 0);
     // The next document of the type today carries the next number.
     EXPECT_EQ(s->boxes[sales::box::Number], "2");
 }

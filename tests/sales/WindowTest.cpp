@@ -66,7 +66,7 @@ protected:
     QTableWidget* grid = nullptr;
     std::vector<bool> pauses;
     std::vector<std::string> prompted;
-    int16_t answer = -1;
+    sales::PaymentAnswer answer{true, 0, 0};
 };
 
 TEST_F(Window, LoadLaysOutTheWindow)
@@ -192,7 +192,7 @@ TEST_F(Window, ReceiptCapAtTwoHundredFiftyEuro)
         w->clearAction();
         messages.shown.clear();
         prompted.clear();
-        answer = 0; // stop at the payment dialog
+        answer.goOn = false; // stop at the payment dialog
         for (const char* code : c.codes)
             typeLine(code);
         w->issueAction();
@@ -239,12 +239,12 @@ TEST_F(Window, SaleThroughF10StoresAndClears)
 TEST_F(Window, APaymentPromptThatThrowsLeavesTheWindowUsable)
 {
     typeLine("A1");
-    w->paymentPrompt = [](const std::string&) -> int16_t { throw std::runtime_error("prompt failed"); };
+    w->paymentPrompt = [](const std::string&) -> sales::PaymentAnswer { throw std::runtime_error("prompt failed"); };
     EXPECT_THROW(w->issueAction(), std::runtime_error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w->findChild<QPushButton*>("Command1_4")->isEnabled());
     EXPECT_TRUE(w->isEnabled());
-    w->paymentPrompt = [](const std::string&) { return int16_t(-1); };
+    w->paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
     QTest::keyClick(grid, Qt::Key_F10);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -255,7 +255,7 @@ TEST_F(Window, PaymentAmountIsTheEuroTotalWhateverTheRate)
     context.euroRate = 0; // a store whose rate table is empty
     typeLine("A1");
     EXPECT_EQ(text("Text1_16"), "0");
-    answer = 0;
+    answer.goOn = false;
     w->issueAction();
     EXPECT_EQ(prompted, std::vector<std::string>{"11,80"});
 }
@@ -265,7 +265,7 @@ TEST_F(Window, EmptyGridAndCancelledPaymentStoreNothing)
     w->issueAction();
     EXPECT_EQ(messages.last().text, "Δεν υπάρχουν είδη προς τιμολόγηση");
     typeLine("A1");
-    answer = 0;
+    answer.goOn = false;
     w->issueAction();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 0);
     EXPECT_EQ(cell(1, 1), "A1");
@@ -465,13 +465,13 @@ TEST_F(Window, AScanLandsInTheGridAfterTheLoadAndAfterEveryIssueAndClear)
         {"load", [] {}, 1},
         {"issue",
          [this] {
-             answer = -1;
+             answer.goOn = true;
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
          },
          1},
         {"cancelled payment",
          [this] {
-             answer = 0;
+             answer.goOn = false;
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
          },
          2},
@@ -639,7 +639,6 @@ TEST_F(Payment, AClickOnOkFromThePaidBoxConfirms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.click);
         messages.shown.clear();
-        ConfirmAnswer = 0;
         sales::PaymentDialog d("?", "100,00", messages);
         d.show();
         d.activateWindow();
@@ -663,7 +662,7 @@ TEST_F(Payment, AClickOnOkFromThePaidBoxConfirms)
         EXPECT_FALSE(ok->isDown());
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(ConfirmAnswer, -1);
+        EXPECT_TRUE(d.answer().goOn);
         EXPECT_EQ(d.findChild<QLineEdit*>("Text1_5")->text(), c.change);
         EXPECT_TRUE(messages.shown.empty());
         if (d.isVisible()) { // Escape still closes it
@@ -682,22 +681,71 @@ TEST_F(Payment, AnyOtherKeyTypesTheDecimalComma)
     EXPECT_EQ(box(4)->text(), "12,5");
 }
 
-TEST_F(Payment, AnswersAndPaymentMode)
+// The dialog answers its caller: go on or stop, cash or card, and what was handed over. Every
+// prompt starts on cash.
+TEST_F(Payment, AnswersWhatTheOperatorChose)
 {
-    dialog.findChild<QRadioButton*>("Option1_2")->click();
-    EXPECT_EQ(PaymentMode, 2);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_EQ(ConfirmAnswer, 0);
+    using Dialog = sales::PaymentDialog;
+    const auto radio = [](Dialog& d, const char* name) { return d.findChild<QRadioButton*>(name); };
+    const auto ok = [](Dialog& d) { d.findChild<QPushButton*>("Command1_0")->click(); };
+    struct Case {
+        const char* name;
+        std::function<void(Dialog&)> act;
+        sales::PaymentAnswer expected;
+    };
+    const Case cases[] = {
+        {"card, then Escape",
+         [&](Dialog& d) {
+             radio(d, "Option1_2")->click();
+             QTest::keyClick(&d, Qt::Key_Escape);
+         },
+         {false, 2, 0}},
+        {"OK at once", ok, {true, 0, 0}},
+        {"F12", [](Dialog& d) { QTest::keyClick(&d, Qt::Key_F12); }, {false, 0, 0}},
+        {"card, then cash, OK",
+         [&](Dialog& d) {
+             radio(d, "Option1_2")->click();
+             radio(d, "Option1_0")->click();
+             ok(d);
+         },
+         {true, 0, 0}},
+        {"120 handed over by card, OK",
+         [&](Dialog& d) {
+             d.findChild<QLineEdit*>("Text1_4")->selectAll();
+             QTest::keyClicks(d.findChild<QLineEdit*>("Text1_4"), "120");
+             radio(d, "Option1_2")->click();
+             ok(d);
+         },
+         {true, 2, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog d("?", "100,00", messages);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_TRUE(radio(d, "Option1_0")->isChecked());
+        c.act(d);
+        EXPECT_FALSE(d.isVisible());
+        const sales::PaymentAnswer a = d.answer();
+        EXPECT_EQ(a.goOn, c.expected.goOn);
+        EXPECT_EQ(a.mode, c.expected.mode);
+        EXPECT_DOUBLE_EQ(a.handedOver, c.expected.handedOver);
+    }
 
-    // A fresh prompt starts on cash.
-    sales::PaymentDialog again("?", "5,00", messages);
-    EXPECT_EQ(PaymentMode, 0);
-    EXPECT_TRUE(again.findChild<QRadioButton*>("Option1_0")->isChecked());
-    again.findChild<QPushButton*>("Command1_0")->click();
-    EXPECT_EQ(ConfirmAnswer, -1);
-    sales::PaymentDialog third("?", "5,00", messages);
-    QTest::keyClick(&third, Qt::Key_F12);
-    EXPECT_EQ(ConfirmAnswer, 0);
+    // The prompt the sales window shows returns the same answer once it closes.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->findChild<QLineEdit*>("Text1_4")->selectAll();
+        QTest::keyClicks(d->findChild<QLineEdit*>("Text1_4"), "50");
+        d->findChild<QRadioButton*>("Option1_2")->click();
+        d->findChild<QPushButton*>("Command1_0")->click();
+    });
+    const sales::PaymentAnswer a = sales::RunPaymentPrompt("20,00", messages);
+    EXPECT_TRUE(a.goOn);
+    EXPECT_EQ(a.mode, 2);
+    EXPECT_DOUBLE_EQ(a.handedOver, 50);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
         w = std::make_unique<SalesWindow>(context, messages);
         w->paymentPrompt = [this](const std::string&) {
             ++prompted;
-            return int16_t(-1);
+            return PaymentAnswer{true, 0, 0};
         };
         ASSERT_TRUE(w->load());
         w->session().print = [this](const IssuedDocument&) { ++printed; };

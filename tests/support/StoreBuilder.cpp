@@ -275,7 +275,7 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
     }
     context_.userName = sale.user;
     if (sale.replaces == 0)
-        PaymentMode = uint8_t(sale.payment); // a change shows no payment dialog
+        s.paymentMode = uint8_t(sale.payment); // a change shows no payment dialog
     if (sale.replaces != 0) {
         // What choosing the document in the search hands the till; the change is confirmed.
         DocumentToChange = int32_t(sale.replaces);
