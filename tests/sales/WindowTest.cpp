@@ -3,6 +3,7 @@
 
 #include "common/SharedState.h"
 #include "sales/PaymentDialog.h"
+#include "sales/SalesGrid.h"
 #include "sales/SalesWindow.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -526,6 +528,33 @@ TEST_F(Window, EnterInTheHeadFollowsTheNumberedBoxesAndEndsInTheGrid)
     EXPECT_EQ(cell(1, 1), "A1");
     EXPECT_EQ(cell(1, 2), "ΤΕΤΡΑΔΙΟ");
     EXPECT_EQ(grid->currentRow(), 2);
+}
+
+// The cashier reads a line's VAT rate as it is: a rate with decimals is not rounded and 0 % is
+// not left blank.
+TEST_F(Window, TheVatColumnShowsTheRateAsItIs)
+{
+    // The text the grid paints in a cell: its item's text passed through the column's delegate.
+    struct Painted : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    auto painted = [this](int r, int c) {
+        const QModelIndex index = grid->model()->index(r, c);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+        QStyleOptionViewItem option;
+        const auto init = &Painted::initStyleOption;
+        if (delegate)
+            (delegate->*init)(&option, index);
+        return option.text.toStdString();
+    };
+    const std::pair<std::string, std::string> lines[] = {{"E5", "4,5"}, {ids.pressItem, "0"}, {"A1", "18"}};
+    for (const auto& [code, rate] : lines) {
+        const int r = w->session().firstEmptyRow();
+        typeLine(code.c_str());
+        EXPECT_EQ(painted(r, sales::col::Vat), rate) << code;
+    }
+    // The other number columns keep their formats.
+    EXPECT_EQ(painted(3, sales::col::NetPrice), "10,000");
 }
 
 TEST_F(Window, VatZeroOptionIsSaved)
