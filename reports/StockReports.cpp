@@ -206,8 +206,10 @@ void BuildStockBalanceReport(ReportContext& r, const StockReportInput& in)
         tg.WriteText(r.LineBreak);
         const char* labels[5] = {"Αξια σε ΦΠΑ  0%     = ", "Αξια σε ΦΠΑ  4%     = ", "Αξια σε ΦΠΑ  8%     = ",
                                  "Αξια σε ΦΠΑ 18%    = ", "Αξια σε ΦΠΑ 36%    = "};
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             tg.WriteText(labels[i] + money(sums[size_t(i)]));
+            tg.WriteText(r.LineBreak); // one rate a line
+        }
     };
 
     if (!c.onlyPress) {

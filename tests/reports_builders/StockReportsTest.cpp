@@ -11,6 +11,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <map>
 
 namespace kiostra::test {
 namespace {
@@ -114,6 +115,50 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
     criteria.itemCodes = {"C3", "X' OR 1=1"};
     run("1");
     EXPECT_EQ(rows(), (Lines{"|||||| @", "1|C3|ΤΕΤΡΑΔΙΟ|2|1,00|2,00|18 @14803422 +"}));
+}
+
+// The value per VAT rate prints one rate a line, in what is written and on the laid-out page.
+TEST_F(StockReportTest, GoodsBalanceValueLinesStandEachOnALineOfItsOwn)
+{
+    criteria.onlyPress = false;
+    bought("A1", "ΜΟΛΥΒΙ", 1, 0.52, 4);
+    bought("C3", "ΤΕΤΡΑΔΙΟ", 3, 1.18, 2);
+    const Lines expected = {"Αξια σε ΦΠΑ  0%     = 0,00", "Αξια σε ΦΠΑ  4%     = 2,00", "Αξια σε ΦΠΑ  8%     = 0,00",
+                            "Αξια σε ΦΠΑ 18%    = 2,00", "Αξια σε ΦΠΑ 36%    = 0,00"};
+
+    // What is written from the first value line to the end, cut at its line breaks.
+    run("1");
+    std::string tail;
+    for (const RecordedCall& c : tg_->writes()) {
+        if (c.member != "WriteText" && c.member != "WriteParagraph")
+            continue;
+        if (tail.empty() && c.args.at(0).rfind("Αξια σε ΦΠΑ", 0) != 0)
+            continue;
+        tail += c.args.at(0) + (c.member == "WriteParagraph" ? "\r" : "");
+    }
+    Lines written;
+    for (size_t at = 0; at < tail.size();) {
+        const size_t brk = std::min(tail.find('\r', at), tail.size());
+        written.push_back(tail.substr(at, brk - at));
+        at = brk + 1;
+    }
+    EXPECT_EQ(written, expected);
+
+    // The page: the texts placed on one baseline make one line.
+    StockReportInput input;
+    input.number = "1";
+    input.criteria = criteria;
+    ReportPreviewWindow w(ReportWindowFor(StockReportCatalogue(), input), nullptr, context_, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    ASSERT_NE(preview, nullptr);
+    std::map<float, std::string> lines;
+    for (const PlacedText& t : preview->layout()->page(0).texts)
+        lines[t.baseline] += t.text.toStdString();
+    Lines onPage;
+    for (const auto& [baseline, text] : lines)
+        if (text.find("Αξια σε ΦΠΑ") != std::string::npos)
+            onPage.push_back(text);
+    EXPECT_EQ(onPage, expected);
 }
 
 TEST_F(StockReportTest, PressSectionsAndTheirSentences)
