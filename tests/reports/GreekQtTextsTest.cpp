@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 
 namespace kiostra {
@@ -50,14 +53,26 @@ TEST_F(GreekQtTextsTest, StandardButtonsAreGreek)
         EXPECT_EQ(box.button(which)->text().toStdString(), text);
 }
 
-TEST_F(GreekQtTextsTest, ThePrinterDialogShowsNoEnglish)
+// What the system says of its printers (names, descriptions, places, makes and models) is
+// shown as the system gives it: it is no text of Qt's or ours.
+QStringList printerData()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer);
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "Εκτύπωση");
+    QStringList out;
+    for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
+        out << p.printerName() << p.description() << p.location() << p.makeAndModel();
+    out.removeAll(QString());
+    return out;
+}
+
+// The English words left among the texts a dialog shows: labels, buttons and their tips, group
+// titles, menu entries, the column headings of its lists, the entries of `combos`. Returns how
+// many texts were read.
+int expectNoEnglish(const QWidget& dialog, const QStringList& combos = {})
+{
+    const QStringList data = printerData();
     int texts = 0;
     auto check = [&](const QString& text, const QObject* where) {
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty() || data.contains(text.trimmed()))
             return;
         ++texts;
         EXPECT_TRUE(englishWords(text).isEmpty())
@@ -66,11 +81,32 @@ TEST_F(GreekQtTextsTest, ThePrinterDialogShowsNoEnglish)
     };
     for (const QLabel* l : dialog.findChildren<QLabel*>())
         check(l->text(), l);
-    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
         check(b->text(), b);
+        check(b->toolTip(), b);
+    }
     for (const QGroupBox* g : dialog.findChildren<QGroupBox*>())
         check(g->title(), g);
-    EXPECT_GT(texts, 10);
+    for (const QAction* a : dialog.findChildren<QAction*>())
+        check(a->text(), a);
+    for (const QHeaderView* h : dialog.findChildren<QHeaderView*>())
+        if (h->orientation() == Qt::Horizontal && h->model())
+            for (int c = 0; c < h->count(); ++c)
+                check(h->model()->headerData(c, Qt::Horizontal).toString(), h);
+    for (const QString& name : combos)
+        if (const auto* box = dialog.findChild<QComboBox*>(name))
+            for (int i = 0; i < box->count(); ++i)
+                check(box->itemText(i), box);
+    return texts;
+}
+
+// Run on a machine with a printer installed too: its name and model stay as the system has them.
+TEST_F(GreekQtTextsTest, ThePrinterDialogShowsNoEnglish)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Εκτύπωση");
+    EXPECT_GT(expectNoEnglish(dialog), 10);
 }
 
 TEST_F(GreekQtTextsTest, OtherTextsAreLeftToQt)
