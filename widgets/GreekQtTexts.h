@@ -1,6 +1,6 @@
 #pragma once
-// Qt's own texts (standard buttons, the printer dialog, the text boxes' context menu) in Greek,
-// for both programs.
+// Qt's own texts (standard buttons, the printer dialog and its file dialog, the text boxes' context
+// menu) in Greek, for both programs.
 #include <QTranslator>
 
 namespace kiostra {

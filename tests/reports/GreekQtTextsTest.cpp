@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace kiostra {
 namespace {
@@ -107,6 +111,23 @@ TEST_F(GreekQtTextsTest, ThePrinterDialogShowsNoEnglish)
     QPrintDialog dialog(&printer);
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Εκτύπωση");
     EXPECT_GT(expectNoEnglish(dialog), 10);
+}
+
+// The output file of the printer dialog is chosen in Qt's own file dialog, saving.
+TEST_F(GreekQtTextsTest, TheFileDialogShowsNoEnglish)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("report.pdf"))).open(QIODevice::WriteOnly);
+    QFileDialog dialog(nullptr, QString(), dir.path());
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setViewMode(QFileDialog::Detail);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Αποθήκευση ως");
+    EXPECT_GT(expectNoEnglish(dialog, {QStringLiteral("fileTypeCombo")}), 15);
+    // The places beside the folders: the computer itself.
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->myComputer().toString().toStdString(), "Υπολογιστής");
 }
 
 TEST_F(GreekQtTextsTest, OtherTextsAreLeftToQt)
