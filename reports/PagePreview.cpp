@@ -174,26 +174,45 @@ bool PagePreview::printerExists(const QString& name) const
 
 bool PagePreview::PrinterAvailable() const
 {
-    return printerExists(printer_);
+    return !outputFile_.isEmpty() || printerExists(printer_);
 }
 
 std::string PagePreview::PrinterName() const
 {
-    return printer_.toStdString();
+    return (outputFile_.isEmpty() ? printer_ : outputFile_).toStdString();
 }
 
 void PagePreview::ChoosePrinter(int)
 {
     QPrinter printer(QPrinterInfo::printerInfo(printer_));
+    if (!outputFile_.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outputFile_);
+    }
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted && !printer.printerName().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog's print to file: the file stands for the printer from then on.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        outputFile_ = printer.outputFileName();
+    } else if (!printer.printerName().isEmpty()) {
         printer_ = printer.printerName();
+        outputFile_.clear();
+    }
 }
 
 void PagePreview::PrintAction(int action)
 {
     if (!layout_ || PageCount() == 0 || !PrinterAvailable())
         return;
+    if (!outputFile_.isEmpty()) {
+        // Written here, not through the print system, so that the text stays text.
+        if (action == PrintShown)
+            printToPdf(outputFile_.toStdString(), shown_, shown_);
+        else if (action == PrintAll)
+            printToPdf(outputFile_.toStdString(), 1, PageCount());
+        return;
+    }
     QPrinter printer(QPrinterInfo::printerInfo(printer_), QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(QStringLiteral("Kiostra"));

@@ -65,6 +65,7 @@ private:
     double zoom_ = 100;
     int shown_ = 0;
     QString printer_;
+    QString outputFile_; // a PDF file chosen in the printer dialog instead of a printer
 };
 
 } // namespace kiostra

@@ -4,8 +4,13 @@
 #include "common/SharedState.h"
 #include "reports/PagePreview.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace kiostra::test {
 namespace {
@@ -61,6 +66,45 @@ TEST_F(PdfReportTest, SalesDocumentsAndSupplierCardHoldTheirGreekTexts)
 
     const std::string empty = printed("7");
     EXPECT_NE(empty.find("Δεν υπάρχουν φθορές για το παραπάνω διάστημα"), std::string::npos) << empty;
+}
+
+// "Επιλογή εκτυπωτή" and the printer dialog's print to file: the file is the printer from then
+// on, and the report printed there keeps its text, Greek included, to be searched and copied.
+TEST_F(PdfReportTest, PrintToFileChosenInThePrinterDialogKeepsTheText)
+{
+    criteria.onlyPress = false;
+    stocked("A1", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", 3, 6.2);
+    ReportPreviewWindow w(windowSpec("1"), nullptr, context_, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    ASSERT_NE(preview, nullptr);
+    const QString file = dir.filePath(QStringLiteral("υπόλοιπα.pdf"));
+    bool answered = false;
+    // The dialog as the user fills it: its last printer entry is the file, named in its box.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        watch.stop();
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (printers && name) {
+            printers->setCurrentIndex(printers->count() - 1);
+            name->setText(file);
+            answered = true;
+        }
+        dialog->accept();
+    });
+    watch.start(10);
+    preview->ChoosePrinter(0);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(preview->PrinterAvailable());
+    EXPECT_EQ(preview->PrinterName(), file.toStdString());
+
+    preview->PrintAction(PreviewControl::PrintAll);
+    const std::string text = pdfText(file);
+    for (const char* t : {"Υπόλοιπα ειδών (Εκτός τύπος και περιοδικά)", "ΤΕΤΡΑΔΙΟ ΣΠΙΡΑΛ", "Αξια σε ΦΠΑ 18%"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
 } // namespace
