@@ -7,5 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh -DKIOSTRA_WERROR=OFF kiostra-setup >/dev/null
+# Configured as scripts/test.sh configures build/, so that neither rebuilds everything.
+scripts/build.sh -DKIOSTRA_WERROR=ON kiostra-setup >/dev/null
 exec build/bin/kiostra-setup password

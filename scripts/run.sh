@@ -14,10 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# Configured as scripts/test.sh configures build/: other flags would make the next run of
+# either rebuild everything.
 if [ "${1:-}" = "brelvo" ]; then
-  scripts/build.sh -DKIOSTRA_WERROR=OFF Brelvo kiostra-setup templates
+  scripts/build.sh -DKIOSTRA_WERROR=ON Brelvo kiostra-setup templates
 else
-  scripts/build.sh -DKIOSTRA_WERROR=OFF Kiostra kiostra-setup templates
+  scripts/build.sh -DKIOSTRA_WERROR=ON Kiostra kiostra-setup templates
 fi
 export KIOSTRA_PROGRAM_DIR="${KIOSTRA_PROGRAM_DIR:-$HOME/Kiostra}"
 mkdir -p "$KIOSTRA_PROGRAM_DIR"
