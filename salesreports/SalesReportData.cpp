@@ -335,56 +335,58 @@ RowRuns<SaleLine> SalesReportData::saleLines(DocumentKind kind, const Period& pe
         linesFrom(kind, period, params, false);
     sql += inList("l.Kvdjios", codes, params);
     struct Line {
+        int order; // the description's rank (its text id until ranked)
         TextArena::Ref code, description;
         int64_t quantity;
         Number value, id;
     };
     struct Lines {
         std::vector<Line> lines;
+        std::vector<size_t> runs;
+        size_t next = 0;
         TextArena texts;
-        size_t handedOut = 0, sorted = 0;
     };
     auto s = std::make_shared<Lines>();
     const LineItems items = lineItems({});
+    // Each description is ranked once in the collation's order: the lines then compare on
+    // whole numbers, and a run of one description is put in order when its turn comes.
+    TextRanks descriptions;
+    int lastDescription = 0;
     eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
         if (content != Content::Both && item.press.isNull())
             return;
         if ((content == Content::OtherGoods && item.press.toDouble() != 0) ||
             (content == Content::Press && item.press.toDouble() == 0))
             return;
-        s->lines.push_back(
-            {s->texts.add(st, 1), s->texts.add(st, 2), whole(st, 3), Number(st.column(4)), Number(st.column(5))});
+        s->lines.push_back({descriptions.add(st, 2, lastDescription), s->texts.add(st, 1), s->texts.add(st, 2),
+                            whole(st, 3), Number(st.column(4)), Number(st.column(5))});
     });
+    descriptions.rank();
+    size_t ranks = 1;
+    for (Line& l : s->lines) {
+        l.order = descriptions.rankOf(l.order);
+        ranks = std::max(ranks, size_t(l.order) + 1);
+    }
+    s->runs = intoRuns(s->lines, ranks, [](const Line& l) { return l.order; });
     // Sales by description, then line value; returns by description; rows alike in those in
     // the order of their line numbers (unique), so the order is whole.
     const bool byValue = kind == DocumentKind::Sale;
     return RowRuns<SaleLine>([s, byValue] {
-        const auto less = [&s, byValue](const Line& a, const Line& b) {
-            if (const int c = s->texts.compare(a.description, b.description); c != 0)
-                return c < 0;
+        const auto less = [byValue](const Line& a, const Line& b) {
             if (byValue && !(a.value == b.value))
                 return a.value < b.value;
             return a.id < b.id;
         };
-        auto& lines = s->lines;
-        const size_t from = s->handedOut;
-        const size_t to = std::min(lines.size(), from + kRowsAtOnce);
-        // The first rows are picked without sorting the rest, which is sorted on the next call.
-        if (s->sorted < to) {
-            const auto begin = lines.begin() + ptrdiff_t(from);
-            if (from == 0)
-                std::partial_sort(begin, lines.begin() + ptrdiff_t(to), lines.end(), less);
-            else
-                std::sort(begin, lines.end(), less);
-            s->sorted = from == 0 ? to : lines.size();
-        }
         std::vector<SaleLine> out;
-        for (size_t k = from; k < to; ++k) {
-            const Line& l = lines[k];
-            out.push_back(
-                {s->texts.text(l.code), s->texts.text(l.description), l.quantity, l.value.present ? l.value.value : 0});
+        while (s->next + 1 < s->runs.size() && out.size() < kRowsAtOnce) {
+            const auto begin = s->lines.begin() + ptrdiff_t(s->runs[s->next]);
+            const auto end = s->lines.begin() + ptrdiff_t(s->runs[s->next + 1]);
+            ++s->next;
+            std::sort(begin, end, less);
+            for (auto l = begin; l != end; ++l)
+                out.push_back({s->texts.text(l->code), s->texts.text(l->description), l->quantity,
+                               l->value.present ? l->value.value : 0});
         }
-        s->handedOut = to;
         return out;
     });
 }
@@ -529,10 +531,27 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
                                                            const std::vector<std::string>& categories,
                                                            const std::vector<std::string>& codes)
 {
+    // The three kinds are summed in one pass over the period's lines, on the first section's
+    // call: the later sections read them from here instead of walking the period again.
+    if (!totals_ || totals_->period.from != period.from || totals_->period.to != period.to ||
+        totals_->categories != categories || totals_->codes != codes)
+        totals_ = std::make_unique<KindTotals>(sumCategories(period, categories, codes));
+    return totals_->byKind[size_t(kind)];
+}
+
+SalesReportData::KindTotals SalesReportData::sumCategories(const Period& period,
+                                                           const std::vector<std::string>& categories,
+                                                           const std::vector<std::string>& codes)
+{
     // Summed here per category of the line's item row: the engine would look up every line's
     // item row and sort the period's lines to group them.
     Params params;
-    std::string sql = "SELECT l.AA_eidoys, l.Posothta, l.ajiaSeEyro" + linesFrom(kind, period, params, false);
+    std::string sql = "SELECT l.AA_eidoys, l.Posothta, l.ajiaSeEyro, p.Eisagei_sthn_apouhkh, p.DenMetexeiStoTameio"
+                      " FROM Timologio t CROSS JOIN Eidh_timologioy l ON l.AA_timologioy = t.AA"
+                      " JOIN Parastatika p ON p.AA = t.AA_eisoys_parastatikoy WHERE " +
+        periodCondition("t.Hmeromhnia", period, params) +
+        " AND t.einaiDiagrameno = 0 AND l.einaiDiagrameno = 0 AND ((p.Eisagei_sthn_apouhkh = 0) <>"
+        " (p.DenMetexeiStoTameio = 0) OR (p.Eisagei_sthn_apouhkh = 0 AND p.DenMetexeiStoTameio = 0))";
     sql += inList("l.Kvdjios", codes, params);
     const LineItems items = lineItems(categories);
     struct Sum {
@@ -540,9 +559,17 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
         int64_t quantity = 0;
         double value = 0;
     };
-    std::vector<Sum> sums(items.categoryTexts().size()); // by the category's rank, NULL first
+    // By kind, then by the category's rank, NULL first.
+    std::array<std::vector<Sum>, 3> sums;
+    for (auto& kindSums : sums)
+        kindSums.resize(items.categoryTexts().size());
     eachLine(sql, params, items, [&](const Statement& st, const ItemRows::Row& item) {
-        Sum& sum = sums[size_t(item.category)];
+        // The kind as its type's two flags tell it (a flag without a value is of no kind).
+        const bool stocks = st.column(3).toDouble() != 0, outsideTill = st.column(4).toDouble() != 0;
+        const DocumentKind kind = stocks ? DocumentKind::CustomerReturn
+            : outsideTill                ? DocumentKind::SupplierReturn
+                                         : DocumentKind::Sale;
+        Sum& sum = sums[size_t(kind)][size_t(item.category)];
         sum.seen = true;
         const Value pieces = st.column(1);
         if (pieces.isNull())
@@ -552,10 +579,11 @@ std::vector<CategoryTotal> SalesReportData::categoryTotals(DocumentKind kind, co
         if (const double q = pieces.toDouble(); q != 0)
             sum.value += q * (st.column(2).toDouble() / q);
     });
-    std::vector<CategoryTotal> out;
-    for (size_t rank = 0; rank < sums.size(); ++rank)
-        if (sums[rank].seen)
-            out.push_back({items.categoryTexts()[rank], sums[rank].quantity, sums[rank].value});
+    KindTotals out{period, categories, codes, {}};
+    for (size_t k = 0; k < sums.size(); ++k)
+        for (size_t rank = 0; rank < sums[k].size(); ++rank)
+            if (sums[k][rank].seen)
+                out.byKind[k].push_back({items.categoryTexts()[rank], sums[k][rank].quantity, sums[k][rank].value});
     return out;
 }
 
@@ -682,12 +710,34 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
         bool catalogued = false;
     };
     std::unordered_map<std::string, Sums> byCode;
+    // Codes as read, each folded once: a code comes back on every line that sold it. An entry
+    // without sums is a code that was never bought.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+    };
+    std::unordered_map<std::string, Sums*, Hash, std::equal_to<>> asRead;
+    const auto sumsOf = [&](const Statement& st, bool add) -> Sums* {
+        const auto read = st.columnText(0);
+        const std::string other = read ? std::string() : text(st, 0);
+        const std::string_view code = read ? *read : std::string_view(other);
+        if (const auto it = asRead.find(code); it != asRead.end() && (it->second || !add))
+            return it->second;
+        const std::string folded = greek::fold(code);
+        Sums* sums = nullptr;
+        if (add)
+            sums = &byCode[folded];
+        else if (const auto it = byCode.find(folded); it != byCode.end())
+            sums = &it->second;
+        asRead[std::string(code)] = sums;
+        return sums;
+    };
 
     Statement bought = db_.prepare("SELECT Kvdikos, posothta FROM Eidos WHERE Hmeromhnia_Deltioy > ?"
                                    " AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0 AND Exei_epistraffei = 0");
     bought.bindAll({Value(kPurchasesAfter), Value(dayAfter)});
     while (bought.step())
-        byCode[greek::fold(text(bought, 0))].bought += whole(bought, 1);
+        sumsOf(bought, true)->bought += whole(bought, 1);
 
     Statement moved = db_.prepare(
         "SELECT l.Kvdjios, l.Posothta, p.Eisagei_sthn_apouhkh FROM Timologio t"
@@ -697,9 +747,8 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
         " AND NOT (p.Eisagei_sthn_apouhkh <> 0 AND p.DenMetexeiStoTameio <> 0)");
     moved.bindAll({Value(dayAfter)});
     while (moved.step()) {
-        auto it = byCode.find(greek::fold(text(moved, 0)));
-        if (it != byCode.end())
-            it->second.moved += moved.column(2).toBool() ? -whole(moved, 1) : whole(moved, 1);
+        if (Sums* sums = sumsOf(moved, false))
+            sums->moved += moved.column(2).toBool() ? -whole(moved, 1) : whole(moved, 1);
     }
 
     Statement catalogue = db_.prepare("SELECT Kvdikos, Ajia_ana_temaxio, fpa FROM Eidos WHERE Hmeromhnia_Deltioy = ?"
@@ -707,11 +756,11 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
                                       " ORDER BY AA");
     catalogue.bindAll({Value(kCatalogueDate)});
     while (catalogue.step()) {
-        auto it = byCode.find(greek::fold(text(catalogue, 0)));
-        if (it != byCode.end() && !it->second.catalogued) {
-            it->second.catalogued = true;
-            it->second.cost = real(catalogue, 1);
-            it->second.vat = int(whole(catalogue, 2));
+        Sums* sums = sumsOf(catalogue, false);
+        if (sums && !sums->catalogued) {
+            sums->catalogued = true;
+            sums->cost = real(catalogue, 1);
+            sums->vat = int(whole(catalogue, 2));
         }
     }
 
@@ -727,10 +776,10 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
     Statement listed = db_.prepare(sql);
     listed.bindAll(params);
     while (listed.step()) {
-        auto it = byCode.find(greek::fold(text(listed, 0)));
-        if (it == byCode.end())
+        const Sums* sums = sumsOf(listed, false);
+        if (!sums)
             continue; // bought only before 1980: no purchase counts
-        const Sums& s = it->second;
+        const Sums& s = *sums;
         out.push_back({text(listed, 0), text(listed, 1), text(listed, 2), s.bought - s.moved, s.cost, s.vat});
     }
     return out;

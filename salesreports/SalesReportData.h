@@ -211,8 +211,18 @@ private:
     template <class Each>
     void eachLine(const std::string& sql, const Params& params, const LineItems& items, Each each);
 
+    // Category totals of the three kinds (by DocumentKind) for one period and choice.
+    struct KindTotals {
+        Period period;
+        std::vector<std::string> categories, codes;
+        std::array<std::vector<CategoryTotal>, 3> byKind;
+    };
+    KindTotals sumCategories(const Period& period, const std::vector<std::string>& categories,
+                             const std::vector<std::string>& codes);
+
     Database& db_;
     std::unique_ptr<ItemRows> itemRows_;
+    std::unique_ptr<KindTotals> totals_;
 };
 
 // The first fields of an item list entry: the code right-aligned in 15, a blank, the
