@@ -8,57 +8,12 @@
 
 #include <sqlite3.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 namespace kiostra {
 
 namespace {
 
 constexpr const char* kStoreTables[] = {"taytothta",       "aa_auto", "Parastatika",   "Timologio",
                                         "Eidh_timologioy", "Eidos",   "Posothta_eidvn"};
-
-uint32_t bigEndian(const unsigned char* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-// The file's own header: SQLite's magic, and a page count the file is long enough to hold.
-FileCheck checkHeader(const std::filesystem::path& file)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        return {FileState::Unreadable, ec.message()};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {FileState::Unreadable, std::strerror(errno)};
-    std::array<unsigned char, 100> h{};
-    in.read(reinterpret_cast<char*>(h.data()), std::streamsize(h.size()));
-    if (size == 0)
-        return {FileState::Damaged, "empty file"};
-    if (size_t(in.gcount()) < h.size() || std::memcmp(h.data(), "SQLite format 3", 16) != 0)
-        return {FileState::Damaged, "not an SQLite database (no header)"};
-    uint64_t pageSize = bigEndian(&h[16], 2);
-    if (pageSize == 1)
-        pageSize = 65536;
-    const uint32_t changeCounter = bigEndian(&h[24], 4);
-    const uint64_t pages = bigEndian(&h[28], 4);
-    const uint32_t validFor = bigEndian(&h[92], 4);
-    // A write-ahead log may still hold pages the file has not received yet.
-    auto wal = file;
-    wal += "-wal";
-    const bool walPending = std::filesystem::file_size(wal, ec) > 0 && !ec;
-    if (validFor == changeCounter && pages > 0 && size < pages * pageSize && !walPending)
-        return {FileState::Damaged,
-                "file cut short: " + std::to_string(size) + " of " + std::to_string(pages * pageSize) + " bytes"};
-    return {};
-}
 
 FileCheck fromError(const DbError& e)
 {
@@ -105,10 +60,15 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
         return {FileState::Missing, "no such file"};
     if (!std::filesystem::is_regular_file(status))
         return {FileState::Unreadable, "not a regular file"};
-    if (FileCheck header = checkHeader(file); !header.ok())
-        return header;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return {FileState::Unreadable, ec.message()};
+    if (size == 0)
+        return {FileState::Damaged, "empty file"};
     try {
-        auto db = Database::open(file, Database::OpenMode::ReadOnly);
+        // A till of this process may hold the file: it is read only through the engine, which
+        // also tells a file that is no database or is cut short from a good one.
+        auto db = Database::open(file, Database::OpenMode::Peek);
         return checkSchema(*db, role);
     } catch (const DbError& e) {
         return fromError(e);

@@ -1,7 +1,7 @@
 #pragma once
-// Is this file one of ours? Store and user databases are looked at through a read-only
-// connection before anything may write to them, so that a busy, damaged or foreign file is
-// reported and left exactly as it was.
+// Is this file one of ours? Store and user databases are looked at through a connection that
+// writes nothing and leaves no file behind before anything may write to them, so that a busy,
+// damaged or foreign file is reported and left exactly as it was.
 #include <filesystem>
 #include <memory>
 #include <string>

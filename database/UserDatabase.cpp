@@ -4,13 +4,9 @@
 #include "database/FileCheck.h"
 #include "database/PasswordHash.h"
 #include "platform/Database.h"
+#include "platform/DatabaseFile.h"
 
 #include <QString>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kiostra {
 
@@ -54,12 +50,9 @@ void createUserDatabase(const std::filesystem::path& path)
 {
     // Made readable by its owner only before anything is in it: the password hashes must not
     // be open to other accounts for guessing offline.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (const std::error_code ec = dbfile::createEmpty(path, 0600))
         throw DbError(dberr::PathFileAccess,
-                      "the user database cannot be created (" + std::string(std::strerror(errno)) +
-                          "): " + path.string());
-    ::close(fd);
+                      "the user database cannot be created (" + ec.message() + "): " + path.string());
     auto db = Database::open(path, Database::OpenMode::Create);
     db->execute(kCreateCodes);
 }

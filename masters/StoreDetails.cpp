@@ -6,18 +6,15 @@
 #include "common/StoreSettings.h"
 #include "database/StoreSchema.h"
 #include "masters/MenuGate.h"
-#include "platform/Text.h"
+#include "platform/DatabaseFile.h"
 #include "platform/Environment.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
+#include "platform/Text.h"
 
 #include <QString>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <unistd.h>
+#include <sqlite3.h>
 
 namespace kiostra::masters {
 
@@ -338,37 +335,30 @@ struct CreateError {
 };
 
 // Copies the template to a file that must not exist yet: the store of another code is never
-// replaced, even when it appeared after the code box was left.
+// replaced, even when it appeared after the code box was left. The engine makes the copy from a
+// connection that leaves the template as it lies.
 void copyTemplateExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
+    std::unique_ptr<Database> source;
+    try {
+        source = Database::open(from, Database::OpenMode::Peek);
+    } catch (const DbError&) {
         throw CreateError{53, "File not found"};
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
+    }
+    if (const std::error_code ec = dbfile::createEmpty(to, 0644)) {
+        if (ec == std::errc::file_exists)
             throw CreateError{58, "File already exists"};
-        throw CreateError{75, std::strerror(errno)};
+        throw CreateError{75, ec.message()};
     }
-    char buf[65536];
-    bool ok = true;
-    while (ok && in) {
-        in.read(buf, sizeof buf);
-        std::streamsize n = in.gcount();
-        for (std::streamsize done = 0; ok && done < n;) {
-            ssize_t w = ::write(fd, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || in.bad()) {
+    try {
+        source->backupInto(to);
+    } catch (const DbError& e) {
         std::error_code ec;
         std::filesystem::remove(to, ec);
-        throw CreateError{61, "Disk full"};
+        const int primary = e.engineCode() & 0xFF;
+        if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
+            throw CreateError{61, "Disk full"};
+        throw CreateError{e.number(), e.what()};
     }
 }
 

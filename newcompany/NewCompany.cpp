@@ -3,6 +3,7 @@
 #include "common/Procs.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
+#include "platform/DatabaseFile.h"
 
 #include <QDebug>
 #include <QString>
@@ -206,16 +207,17 @@ private:
     fs::path path_;
 };
 
-void syncPath(const fs::path& p, bool directory)
+// The folder's entries (a new file's name) onto the disk.
+void syncFolder(const fs::path& folder)
 {
-    const int fd = ::open(p.c_str(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw fs::filesystem_error("open", p, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("open", folder, std::error_code(errno, std::generic_category()));
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     if (rc != 0)
-        throw fs::filesystem_error("fsync", p, std::error_code(err, std::generic_category()));
+        throw fs::filesystem_error("fsync", folder, std::error_code(err, std::generic_category()));
 }
 
 // Movement tables a new period starts without, in the order they are cleared.
@@ -393,7 +395,7 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
             if (!stored || stored->toText() != request.number)
                 throw CreateError(stage, "Ο έλεγχος της νέας εταιρείας βρήκε λάθη· η εταιρεία δεν δημιουργήθηκε.");
         }
-        syncPath(compact, false);
+        dbfile::flushToDisk(compact);
 
         stage = Stage::Install;
         report(stage, {}, 0, 0);
@@ -403,7 +405,7 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
         if (::link(compact.c_str(), target.c_str()) != 0)
             throw fs::filesystem_error("link", compact, target, std::error_code(errno, std::generic_category()));
         try {
-            syncPath(request.folder, true);
+            syncFolder(request.folder);
         } catch (const std::exception& e) {
             logCause("folder not synced after creating " + target.string(), e);
         }

@@ -6,7 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace kiostra {
@@ -33,6 +37,20 @@ std::string uriPath(const std::filesystem::path& file)
         }
     }
     return out;
+}
+
+// The files the connections of this process hold, by device and inode: the same file reached
+// by another spelling of its path is the same file.
+using FileId = std::pair<uint64_t, uint64_t>;
+std::mutex heldFilesMutex;
+std::map<FileId, int> heldFiles;
+
+std::optional<FileId> fileIdOf(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
 struct TextHash {
@@ -236,6 +254,28 @@ Database::~Database()
     cache_.reset(); // finalize the cached statements before closing
     if (db_)
         sqlite3_close_v2(db_);
+    if (heldFile_) {
+        const std::lock_guard lock(heldFilesMutex);
+        if (--heldFiles[*heldFile_] <= 0)
+            heldFiles.erase(*heldFile_);
+    }
+}
+
+// Before the connection's first read, which takes its first lock.
+void Database::noteHeld()
+{
+    const std::lock_guard lock(heldFilesMutex);
+    heldFile_ = fileIdOf(path_);
+    if (heldFile_)
+        ++heldFiles[*heldFile_];
+}
+
+void Database::withoutConnectionTo(const std::filesystem::path& file, const std::function<void()>& work)
+{
+    const std::lock_guard lock(heldFilesMutex);
+    if (const auto id = fileIdOf(file); id && heldFiles.count(*id))
+        throw DbError(dberr::FileInUse, "A connection of this process has " + file.string() + " open");
+    work();
 }
 
 void Database::fail() const
@@ -273,6 +313,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
         throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
     }
+    d->noteHeld();
     sqlite3_extended_result_codes(d->db_, 1);
     sqlite3_busy_timeout(d->db_, 2000);
     if (greek::registerOn(d->db_) != SQLITE_OK)
@@ -299,6 +340,7 @@ std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& f
         const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
         throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
     }
+    d->noteHeld();
     sqlite3_extended_result_codes(d->db_, 1);
     // In exclusive locking mode the first transaction takes the file lock and keeps it; with a
     // write-ahead log that lock is refused while any other connection has the file open.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -81,8 +82,10 @@ class Recordset;
 
 class Database {
 public:
-    // ReadOnly never writes the file (no WAL switch). Peek is ReadOnly that also leaves no
-    // side files: a store without a write-ahead log is read as it lies on disk.
+    // ReadOnly never writes the file (no WAL switch). Peek is ReadOnly that also creates no
+    // file and leaves none behind: a store without a write-ahead log is read as it lies on
+    // disk, a store with one through the log as it is, which a read-only connection can neither
+    // fold nor delete. Looking at a file whether another till holds it or not is a Peek.
     enum class OpenMode { ReadWrite, Create, ReadOnly, Peek };
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
@@ -135,11 +138,16 @@ public:
     // Throws DbError FileInUse when another process has the store open.
     static std::unique_ptr<Database> openExclusive(const std::filesystem::path& file);
 
+    // Runs `work` while no connection of this process has `file` open, and none can open it
+    // until `work` ends; throws DbError FileInUse (without running it) when one has.
+    static void withoutConnectionTo(const std::filesystem::path& file, const std::function<void()>& work);
+
     sqlite3* handle() const { return db_; } // for the platform layer only
 
 private:
     Database();
     [[noreturn]] void fail() const; // throws the connection's last error
+    void noteHeld();                // counts the file as held by this process until the close
     friend class Statement;
     friend class Transaction;
     friend class ReadTransaction;
@@ -148,6 +156,7 @@ private:
     struct Cache;
     std::unique_ptr<Cache> cache_;
     std::function<bool()> keepGoing_;
+    std::optional<std::pair<uint64_t, uint64_t>> heldFile_; // device and inode
 };
 
 // BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.

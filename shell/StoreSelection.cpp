@@ -65,7 +65,7 @@ std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files, std
         FileCheck check = checkDatabaseFile(path, FileRole::Store);
         if (check.ok()) {
             try {
-                auto db = Database::open(path, Database::OpenMode::ReadOnly);
+                auto db = Database::open(path, Database::OpenMode::Peek);
                 const std::vector<Value> row = firstIdentityRow(*db);
                 if (int(row.size()) > ss::field::Onomasia_katasthmatos) {
                     entries.push_back({row[ss::field::Onomasia_katasthmatos].toText(), file});

@@ -1,0 +1,20 @@
+#pragma once
+// The one place that opens a database file (a store, the users file, the template, or their
+// -wal, -shm and -journal) other than through a connection of the engine; nothing else in the
+// program may. See DatabaseFile.cpp for why.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kiostra::dbfile {
+
+// Creates `file` empty with the permissions `mode`, never over an existing file: the error
+// (file_exists when there was one) or nothing.
+std::error_code createEmpty(const std::filesystem::path& file, mode_t mode);
+
+// Forces what was written to `file` onto the disk. Throws filesystem_error when the system
+// refuses, and DbError FileInUse when a connection of this process has the file open.
+void flushToDisk(const std::filesystem::path& file);
+
+} // namespace kiostra::dbfile

@@ -1,0 +1,256 @@
+// Two tills on one store file. A till holds its connection while it looks at the program
+// folder's database files (the store list, the checks before a store or the users file is
+// opened, a copy); another till opens the same file, writes and closes meanwhile. Nothing the
+// first till does may make the second think it was alone: that one would fold and delete the
+// write-ahead log the first is still writing to, and the first till's next rows would be lost.
+#include "common/SharedState.h"
+#include "database/FileCheck.h"
+#include "database/StoreSchema.h"
+#include "database/UserDatabase.h"
+#include "masters/StoreDetails.h"
+#include "newcompany/NewCompany.h"
+#include "platform/Database.h"
+#include "platform/DatabaseFile.h"
+#include "platform/Settings.h"
+#include "shell/StoreOpen.h"
+#include "shell/StoreSelection.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TempInstall.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kiostra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which file a path names now: the same name may be a new file after a delete.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const fs::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+fs::path sideFile(const fs::path& file, const char* suffix)
+{
+    return file.string() + suffix;
+}
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> folderListing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class SharedFile : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        resetSharedState();
+        settings::save("Kiostra", "Installation", "CredentialKey", "12345");
+        {
+            auto db = Database::open(store(), Database::OpenMode::Create);
+            CreateStoreSchema(*db);
+            db->execute("UPDATE taytothta SET ariummos_katasthmatos = '0001', Onomasia_katasthmatos = 'ΠΡΩΤΟ'");
+        }
+        createUserDatabase(users());
+        WriteStoreTemplate(programDir() / kTemplateFile);
+        settings::save("Zentara", "Stoixeia", "Kvdikos", "0001");
+        settings::save("Zentara", "Stoixeia", "Epvnymia", "ΠΡΩΤΟ");
+    }
+    void TearDown() override { resetSharedState(); }
+
+    fs::path programDir() const { return install.programDir(); }
+    fs::path store() const { return programDir() / "0001.mdb"; }
+    fs::path users() const { return programDir() / kUserDatabaseFile; }
+    fs::path storeTemplate() const { return programDir() / kTemplateFile; }
+
+    // The other till, in a process of its own: opens `file`, adds its row, closes.
+    static void otherTillWrites(const fs::path& file, const char* who)
+    {
+        QProcess till;
+        till.start(OTHER_TILL, {QString::fromStdString(file.string()), who});
+        ASSERT_TRUE(till.waitForFinished(30000));
+        ASSERT_EQ(till.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(till.exitCode(), 0) << till.readAllStandardError().toStdString();
+    }
+
+    static std::vector<std::string> probeRows(const fs::path& file)
+    {
+        auto db = Database::open(file);
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toText(), "ok");
+        std::vector<std::string> rows;
+        Statement s = db->prepare("SELECT who FROM lock_probe ORDER BY who");
+        while (s.step())
+            rows.push_back(s.column(0).toText());
+        return rows;
+    }
+
+    TempInstall install;
+    ScriptedMessages messages;
+    WindowContext context;
+};
+
+// What the program does that looks at a database file of the folder, and the file it looks at.
+struct Look {
+    const char* name;
+    fs::path (SharedFile::*file)() const;
+    std::function<void(SharedFile&, const fs::path& folder, Messages&, WindowContext&)> run;
+};
+
+const Look kLooks[] = {
+    {"StoreList", &SharedFile::store,
+     [](SharedFile&, const fs::path&, Messages&, WindowContext&) {
+         const auto entries = shell::loadStoreList({"0001.mdb"});
+         ASSERT_EQ(entries.size(), 1u);
+         EXPECT_EQ(entries[0].name, "ΠΡΩΤΟ");
+     }},
+    {"StoreChoice", &SharedFile::store,
+     [](SharedFile&, const fs::path&, Messages& m, WindowContext& c) {
+         EXPECT_TRUE(shell::chooseStore(c, m, "0001.mdb"));
+     }},
+    {"StoreOpenedAtStart", &SharedFile::store,
+     [](SharedFile&, const fs::path&, Messages& m, WindowContext& c) {
+         EXPECT_EQ(shell::OpenStoreDatabase(c, m).outcome, shell::StoreOpenOutcome::Opened);
+     }},
+    {"UsersFileAtLogin", &SharedFile::users,
+     [](SharedFile&, const fs::path& folder, Messages&, WindowContext&) {
+         EXPECT_NE(openUserDatabase(folder / kUserDatabaseFile), nullptr);
+     }},
+    {"NewStoreFromTheTemplate", &SharedFile::storeTemplate,
+     [](SharedFile&, const fs::path& folder, Messages& m, WindowContext& c) {
+         masters::StoreDetailsState s;
+         s.context = &c;
+         s.text[0] = "0002";
+         s.text[1] = "ΔΕΥΤΕΡΟ";
+         EXPECT_TRUE(masters::CreateStoreDatabase(s, m));
+         EXPECT_TRUE(fs::exists(folder / "0002.mdb"));
+     }},
+    {"CompanyList", &SharedFile::store,
+     [](SharedFile&, const fs::path& folder, Messages&, WindowContext&) {
+         const auto companies = newcompany::listCompanies(folder);
+         ASSERT_EQ(companies.size(), 1u);
+         EXPECT_TRUE(companies[0].readable);
+     }},
+    {"NewCompanyFromAStore", &SharedFile::store,
+     [](SharedFile&, const fs::path& folder, Messages&, WindowContext&) {
+         newcompany::CreateRequest request{folder / "0001.mdb", folder, "0003", "ΤΡΙΤΟ"};
+         EXPECT_EQ(newcompany::createCompany(request, {}), folder / "0003.mdb");
+     }},
+};
+
+void PrintTo(const Look& look, std::ostream* out)
+{
+    *out << look.name;
+}
+
+class WhileATillHoldsTheFile : public SharedFile, public ::testing::WithParamInterface<Look> {};
+
+// The till writes and looks; the other till writes and closes; the till writes again and the
+// other till once more. Every row of both is in the file, and the log the till writes to was
+// never taken from under it (with the log gone, the other till's second row is written over
+// when the till closes).
+TEST_P(WhileATillHoldsTheFile, AnotherTillClosingLeavesItsLogAndEveryRowStays)
+{
+    const Look& look = GetParam();
+    const fs::path file = (this->*look.file)();
+    {
+        auto till = Database::open(file);
+        till->execute("CREATE TABLE lock_probe (who TEXT)");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        const auto log = fileIdentity(sideFile(file, "-wal"));
+        ASSERT_TRUE(log);
+
+        look.run(*this, programDir(), messages, context);
+        otherTillWrites(file, "B1");
+        EXPECT_EQ(fileIdentity(sideFile(file, "-wal")), log) << "the other till deleted the log the till holds";
+
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')");
+        otherTillWrites(file, "B2");
+        resetSharedState(); // the counters' connection a look may have left open
+    }
+    EXPECT_EQ(probeRows(file), (std::vector<std::string>{"A1", "A2", "B1", "B2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, WhileATillHoldsTheFile, ::testing::ValuesIn(kLooks),
+                         [](const ::testing::TestParamInfo<Look>& look) { return std::string(look.param.name); });
+
+// A look at a file no till holds leaves it as it lay: no byte of it changes and no log or
+// index file is left beside it (a later till would find a log nobody wrote).
+TEST_F(SharedFile, LookingAtAFileNobodyHoldsLeavesTheFolderAsItWas)
+{
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::function<void()> look;
+    };
+    const Case cases[] = {
+        {"store check", store(), [&] { EXPECT_TRUE(checkDatabaseFile(store(), FileRole::Store).ok()); }},
+        {"users file check", users(), [&] { EXPECT_TRUE(checkDatabaseFile(users(), FileRole::Users).ok()); }},
+        {"store list", store(), [] { EXPECT_EQ(shell::loadStoreList({"0001.mdb"}).size(), 1u); }},
+        {"company list", store(), [&] { EXPECT_EQ(newcompany::listCompanies(programDir()).size(), 1u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(fs::exists(sideFile(c.file, "-wal")));
+        const auto listing = folderListing(programDir());
+        const std::string bytes = bytesOf(c.file);
+        c.look();
+        EXPECT_EQ(folderListing(programDir()), listing);
+        EXPECT_TRUE(bytesOf(c.file) == bytes);
+    }
+}
+
+// The one place that opens a database file outside the engine refuses a file a connection of
+// this process holds, however its path is spelt, and creates only a file that is not there.
+TEST_F(SharedFile, OutsideTheEngineOnlyAFileNoConnectionHoldsIsOpened)
+{
+    {
+        auto till = Database::open(store());
+        for (const fs::path& spelling : {store(), programDir() / "." / "0001.mdb"}) {
+            SCOPED_TRACE(spelling.string());
+            try {
+                dbfile::flushToDisk(spelling);
+                ADD_FAILURE() << "flushed a file a connection holds";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.number(), dberr::FileInUse);
+            }
+        }
+    }
+    EXPECT_NO_THROW(dbfile::flushToDisk(store()));
+
+    EXPECT_EQ(dbfile::createEmpty(store(), 0600), std::make_error_code(std::errc::file_exists));
+    EXPECT_TRUE(checkDatabaseFile(store(), FileRole::Store).ok());
+    const fs::path fresh = programDir() / "0009.mdb";
+    EXPECT_FALSE(dbfile::createEmpty(fresh, 0640));
+    EXPECT_EQ(fs::file_size(fresh), 0u);
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+} // namespace
+} // namespace kiostra::test
