@@ -13,8 +13,6 @@ void resetSharedState()
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
     DateFrom = QDate();
-    DocumentToChange = 0;
-    ChangeMode = false;
     SerenaSequence = 0;
     resetProcessHooks();
 }

@@ -26,8 +26,6 @@ inline bool SalesWindowOpen = false;
 inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
 // The drawer window's day, set by the sales window before it opens it.
 inline QDate DateFrom;
-inline int32_t DocumentToChange = 0;
-inline bool ChangeMode = false;
 
 // Cash-register conversation: the SerenaC frame counter runs on across receipts.
 inline uint8_t SerenaSequence = 0; // advanced before every frame; 255 wraps to 0

@@ -79,6 +79,7 @@ bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messag
     try {
         const LoadedDocument d = ReadLiveDocument(db, aa);
         applyDocument(session, d);
+        session.documentLoaded(aa);
         return true;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -89,8 +90,7 @@ bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messag
     } catch (const std::exception&) {
         // The clear reads the lists again; what matters here is that the change is off.
     }
-    ChangeMode = false;
-    DocumentToChange = 0;
+    session.documentLoaded(0);
     messages.show(std::string(kLoadRefused) + "\r" + failure, kDefaultTitle, MsgIcon::Critical);
     return false;
 }
@@ -266,7 +266,6 @@ void DocumentSearchWindow::entryClicked(int row)
         return;
     }
     const HourglassScope busy(hourglass_);
-    DocumentToChange = int32_t(results_[size_t(row)].aa);
     // Choose is offered only for a document that was copied whole.
     const bool ok = LoadDocumentForChange(db_, session_, messages_, results_[size_t(row)].aa);
     buttons_[searchCmd::Choose]->setEnabled(ok);
@@ -278,7 +277,7 @@ void DocumentSearchWindow::choose()
 {
     if (hourglass_.busy() || !buttons_[searchCmd::Choose]->isEnabled())
         return;
-    ChangeMode = true;
+    chosen_ = session_.documentToChange();
     hide();
 }
 
@@ -286,8 +285,7 @@ void DocumentSearchWindow::leave()
 {
     if (hourglass_.busy())
         return;
-    ChangeMode = false;
-    DocumentToChange = 0;
+    chosen_.reset();
     hide();
 }
 
@@ -325,23 +323,22 @@ bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent,
-                        std::function<void()> refresh)
+std::optional<int64_t> OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent,
+                                          std::function<void()> refresh)
 {
-    ChangeMode = false;
+    session.leaveChange();
     session.issueCaption = kIssueCaption;
-    DocumentToChange = 0;
+    std::optional<int64_t> chosen;
     {
         DocumentSearchWindow window(db, session, messages, parent);
         window.loaded = refresh;
         window.exec();
-        // Closing the window without Choose is a Leave.
-        if (!ChangeMode)
-            DocumentToChange = 0;
+        chosen = window.chosenDocument(); // closing the window without Choose is a Leave
     }
     QApplication::processEvents();
     QApplication::processEvents();
-    if (ChangeMode) {
+    if (chosen) {
+        session.chooseForChange(*chosen);
         session.recalcTotals();
         session.issueCaption = kChangeCaption;
     } else {
@@ -349,6 +346,7 @@ void OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages,
     }
     if (refresh)
         refresh();
+    return chosen;
 }
 
 } // namespace kiostra::sales

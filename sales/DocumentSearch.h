@@ -42,8 +42,8 @@ inline constexpr int Count = 3;
 // Copies the live document `aa` into the session: type, series, number, date, time, customer,
 // receipt name, drachma equivalent, movement texts, payment mode, its live lines into the
 // grid, and its euro rate into the session's context. Everything is read first; any error (the document
-// gone or retired, a read failing) refuses the change: the session is cleared, the rate is
-// put back, DocumentToChange is 0, the message is shown and the result is false. A partial
+// gone or retired, a read failing) refuses the change: the session is cleared (no document
+// to change), the rate is put back, the message is shown and the result is false. A partial
 // copy never stays.
 bool LoadDocumentForChange(Database& db, SalesSession& session, Messages& messages, int64_t aa);
 
@@ -70,6 +70,9 @@ public:
     void choose();              // Command1(0), F10
     void leave();               // Command1(1), F12, Esc
     const std::vector<DocumentListEntry>& results() const { return results_; }
+    // The document the cashier chose for a change, once the window has closed; none after a
+    // Leave or when it was closed without Choose.
+    std::optional<int64_t> chosenDocument() const { return chosen_; }
     // Called after every load, so that the sales window shows what was copied.
     std::function<void()> loaded;
 
@@ -88,13 +91,15 @@ private:
     QListWidget* list_ = nullptr;
     std::array<QPushButton*, searchCmd::Count> buttons_{};
     std::vector<DocumentListEntry> results_;
+    std::optional<int64_t> chosen_;
     Hourglass hourglass_;
 };
 
 // The sales window's search button: leaves change mode, shows the search window modally, and
-// afterwards either enters change mode (totals recomputed, the issue caption of a change) or
-// clears the session. `refresh` redraws the sales window after each load.
-void OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent = nullptr,
-                        std::function<void()> refresh = {});
+// afterwards either enters change mode with the chosen document (totals recomputed, the issue
+// caption of a change) or clears the session. `refresh` redraws the sales window after each
+// load. Returns the chosen document.
+std::optional<int64_t> OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages,
+                                          QWidget* parent = nullptr, std::function<void()> refresh = {});
 
 } // namespace kiostra::sales

@@ -133,8 +133,8 @@ void SalesSession::reset()
     currentColumn = 1;
     typeIndex_.reset();
     customerIndex_.reset();
-    ChangeMode = false;
-    DocumentToChange = 0;
+    changeMode_ = false;
+    documentToChange_ = 0;
     issueCaption = kIssueCaption;
 
     const auto typeSetting =
@@ -286,7 +286,7 @@ long SalesSession::stockAvailable(const std::string& code, long extra)
 
 void SalesSession::changeItemPrice(const std::string& code, int row)
 {
-    if (DocumentToChange != 0)
+    if (documentToChange_ != 0)
         return;
     const auto total = cellValue(grid.cell(row, col::Total));
     if (!total) {
@@ -473,7 +473,7 @@ bool SalesSession::validate()
     if (!regional::isDate(boxes[box::Date]))
         return fail("Η ημερομηνία είναι λάθος", "Λάθος στην ημερομηνία");
     // The date box is checked again here: leaving the box is not the only way to change it.
-    if (!privileged() && !ChangeMode && regional::parseDate(boxes[box::Date]) != regional::parseDate(dateAtReset_))
+    if (!privileged() && !changeMode_ && regional::parseDate(boxes[box::Date]) != regional::parseDate(dateAtReset_))
         return fail(text::NoDateRight, kTitle);
     if (!regional::parseTime(boxes[box::Time]))
         return fail(" H ώρα έκδοσης του παραστατικού είναι λάθος", "Λάθος στην ώρα");
@@ -531,18 +531,18 @@ void SalesSession::store()
     const auto time = regional::parseTime(boxes[box::Time]);
 
     Transaction tx(db_);
-    if (ChangeMode && DocumentToChange != 0)
-        retireOldDocument(DocumentToChange);
+    if (changeMode_ && documentToChange_ != 0)
+        retireOldDocument(documentToChange_);
 
     // Only a new document of today that is the first of its type today starts the type's
     // numbering again; a changed document, or one dated another day, never moves it back.
-    const bool firstToday = !ChangeMode && date == QDate::currentDate() && !typeStoredToday(typeId);
+    const bool firstToday = !changeMode_ && date == QDate::currentDate() && !typeStoredToday(typeId);
     // Another till may have issued a document of this type since the number was proposed.
     // The proposal moves on to the next free number; a number the cashier typed is refused.
     int64_t docNumber = typedNumber;
     renumberedFrom_ = 0;
     if (DocumentNumberTaken(db_, typeId, docNumber, *date)) {
-        if (ChangeMode || boxes[box::Number] != proposedText_)
+        if (changeMode_ || boxes[box::Number] != proposedText_)
             throw NumberTaken(docNumber);
         renumberedFrom_ = docNumber;
         docNumber = proposedNumber(typeId);
@@ -609,7 +609,7 @@ Outcome SalesSession::issue()
 {
     if (!validate())
         return Outcome::Refused;
-    if (ChangeMode) {
+    if (changeMode_) {
         const bool goOn = messages_.show("Να γίνει η μεταβολή του παραστατικού;", "Μεταβολή", MsgIcon::Question,
                                          MsgButtons::YesNo) != MsgResult::No;
         if (!goOn) {
@@ -624,7 +624,7 @@ Outcome SalesSession::issue()
     if (!storeArmed)
         return Outcome::Busy;
     storeArmed = false;
-    const bool changeMode = ChangeMode;
+    const bool changeMode = changeMode_;
     try {
         store();
     } catch (const NumberTaken& e) {

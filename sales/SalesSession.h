@@ -76,8 +76,26 @@ public:
     bool storeArmed = true;
     std::string issueCaption = kIssueCaption;
 
-    // The clear of the window (everything but the widgets).
+    // The clear of the window (everything but the widgets); it ends a change.
     void reset();
+
+    // ---- Change of an issued document ---------------------------------------------------
+    // The issued document copied into the session for a change (0: none); the grid shows it
+    // with the headings of a loaded document until the next clear.
+    int64_t documentToChange() const { return documentToChange_; }
+    // Whether the cashier chose it: the issue then stores it anew and retires the old one.
+    bool changeMode() const { return changeMode_; }
+    void documentLoaded(int64_t aa) { documentToChange_ = aa; }
+    void leaveChange()
+    {
+        documentToChange_ = 0;
+        changeMode_ = false;
+    }
+    void chooseForChange(int64_t aa)
+    {
+        documentToChange_ = aa;
+        changeMode_ = true;
+    }
 
     // ---- Grid ---------------------------------------------------------------------------
     SalesGrid grid;
@@ -154,6 +172,8 @@ private:
     int64_t lastStoredId_ = 0;
     std::string proposedText_;   // the number box as the type's selection proposed it
     int64_t renumberedFrom_ = 0; // the proposed number another till took meanwhile
+    int64_t documentToChange_ = 0;
+    bool changeMode_ = false;
 };
 
 // A number typed by hand that a live document of the type already carries that day.

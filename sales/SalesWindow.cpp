@@ -609,7 +609,7 @@ void SalesWindow::showGrid()
 void SalesWindow::showHeadings()
 {
     // A loaded document is shown with headings of its own until the next clear.
-    const bool change = DocumentToChange != 0;
+    const bool change = session_->documentToChange() != 0;
     if (change == changeHeadings_)
         return;
     changeHeadings_ = change;

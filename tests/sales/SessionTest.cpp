@@ -597,8 +597,7 @@ TEST_F(Session, LastNumberOfATypeNeverMovesBackForAnotherDay)
         }
         db->execute("UPDATE Parastatika SET Ariumos = 40 WHERE AA = ?", {ids.invoiceType});
         if (c.change) {
-            ChangeMode = true;
-            DocumentToChange = int32_t(changed);
+            s->chooseForChange(changed);
             messages.answers = {MsgResult::Yes};
         }
         chooseType(ids.invoiceType);
@@ -617,16 +616,14 @@ TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)
     EXPECT_EQ(stockOf("A1"), 8);
 
     // Answered No: nothing stored, window cleared.
-    ChangeMode = true;
-    DocumentToChange = 101;
+    s->chooseForChange(101);
     sell("C3");
     messages.answers = {MsgResult::No};
     EXPECT_EQ(s->issue(), Outcome::Declined);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
-    EXPECT_FALSE(ChangeMode);
+    EXPECT_FALSE(s->changeMode());
 
-    ChangeMode = true;
-    DocumentToChange = 101;
+    s->chooseForChange(101);
     sell("C3");
     bool printed = false;
     s->print = [&](const IssuedDocument&) { printed = true; };

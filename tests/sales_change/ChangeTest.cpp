@@ -51,11 +51,7 @@ protected:
         sale.typed = {{box::Number, "13"}};
         return sell(sale);
     }
-    bool load(int64_t aa)
-    {
-        DocumentToChange = int32_t(aa);
-        return LoadDocumentForChange(*db, *session, messages, aa);
-    }
+    bool load(int64_t aa) { return LoadDocumentForChange(*db, *session, messages, aa); }
     const QDate day{2026, 2, 3};
     int64_t document = 0;
     std::unique_ptr<SalesSession> session;
@@ -162,8 +158,8 @@ TEST_F(ChangeTest, LoadErrorsRefuseTheChange)
         EXPECT_FALSE(load(document));
         db->execute("ROLLBACK TO breakage");
         db->execute("RELEASE breakage");
-        EXPECT_EQ(DocumentToChange, 0);
-        EXPECT_FALSE(ChangeMode);
+        EXPECT_EQ(session->documentToChange(), 0);
+        EXPECT_FALSE(session->changeMode());
         EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
         EXPECT_NE(session->boxes[box::Number], "12");
         EXPECT_NE(session->boxes[box::Number], "14");
@@ -177,7 +173,7 @@ TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
 {
     const int64_t next = value("SELECT timologio FROM aa_auto") + 1;
     ASSERT_TRUE(load(document));
-    ChangeMode = true;
+    session->chooseForChange(document);
     session->recalcTotals();
     session->cellEdited(1, col::Quantity, "3");
     messages.answers = {MsgResult::Yes};
@@ -197,8 +193,8 @@ TEST_F(ChangeTest, ChangeAnsweredYesRetiresTheOldAndStoresTheNewUnprinted)
     // Old movement reversed (A1 +2, B2 +1), new one made (A1 -3, B2 -1).
     EXPECT_EQ(stockOf("A1"), 7);
     EXPECT_EQ(stockOf("B2"), 4);
-    EXPECT_FALSE(ChangeMode);
-    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_FALSE(session->changeMode());
+    EXPECT_EQ(session->documentToChange(), 0);
 }
 
 TEST_F(ChangeTest, CustomerReturnChangedReversesTheOtherWay)
@@ -206,7 +202,7 @@ TEST_F(ChangeTest, CustomerReturnChangedReversesTheOtherWay)
     const int64_t aReturn = sell(saleOf(customerReturnType, day, {lineOf("A1")}));
     ASSERT_EQ(stockOf("A1"), 9);
     ASSERT_TRUE(load(aReturn));
-    ChangeMode = true;
+    session->chooseForChange(aReturn);
     session->recalcTotals();
     messages.answers = {MsgResult::Yes};
     ASSERT_EQ(session->issue(), Outcome::Done);
@@ -218,15 +214,15 @@ TEST_F(ChangeTest, CustomerReturnChangedReversesTheOtherWay)
 TEST_F(ChangeTest, ChangeAnsweredNoStoresNothing)
 {
     ASSERT_TRUE(load(document));
-    ChangeMode = true;
+    session->chooseForChange(document);
     messages.answers = {MsgResult::No};
     EXPECT_EQ(session->issue(), Outcome::Declined);
     EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), 0);
     EXPECT_EQ(value("SELECT count(*) FROM Timologio"), 1);
     EXPECT_EQ(stockOf("A1"), 8);
     EXPECT_EQ(value("SELECT AA_sbhmeno FROM aa_auto"), 30);
-    EXPECT_FALSE(ChangeMode);
-    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_FALSE(session->changeMode());
+    EXPECT_EQ(session->documentToChange(), 0);
     EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
 }
 
@@ -243,7 +239,7 @@ TEST_F(ChangeTest, FailureAfterTheRetireLeavesTheOldDocumentLive)
         SCOPED_TRACE(trigger);
         db->execute(trigger);
         ASSERT_TRUE(load(document));
-        ChangeMode = true;
+        session->chooseForChange(document);
         session->recalcTotals();
         messages.answers = {MsgResult::Yes};
         messages.shown.clear();
@@ -286,7 +282,7 @@ TEST_F(ChangeTest, ChangeOfADocumentNoLongerLiveStoresNothing)
         const int64_t lastNumber = value("SELECT Ariumos FROM Parastatika WHERE AA = ?", {saleType});
         const int64_t a1 = stockOf("A1"), b2 = stockOf("B2");
         ASSERT_TRUE(load(document));
-        ChangeMode = true;
+        session->chooseForChange(document);
         session->recalcTotals();
         {
             auto other = Database::open(install.programDir() / "4321.mdb");
@@ -359,13 +355,14 @@ TEST_F(SearchWindowTest, ChooseEntersChangeModeWithTheLoadedDocument)
         EXPECT_FALSE(choose->isEnabled());
         auto* list = w.findChild<QListWidget*>("DBList1");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        EXPECT_EQ(DocumentToChange, document);
+        EXPECT_EQ(session->documentToChange(), document);
+        EXPECT_FALSE(session->changeMode()); // not before Choose
         EXPECT_TRUE(choose->isEnabled());
         QTest::keyClick(&w, Qt::Key_F10);
     });
-    OpenDocumentSearch(*db, *session, messages);
-    EXPECT_TRUE(ChangeMode);
-    EXPECT_EQ(DocumentToChange, document);
+    EXPECT_EQ(OpenDocumentSearch(*db, *session, messages), document);
+    EXPECT_TRUE(session->changeMode());
+    EXPECT_EQ(session->documentToChange(), document);
     EXPECT_EQ(session->issueCaption, kChangeCaption);
     EXPECT_EQ(session->boxes[box::GrandTotal], "25,60");
     EXPECT_EQ(session->grid.cell(2, col::Code), "B2");
@@ -382,8 +379,8 @@ TEST_F(SearchWindowTest, LeaveAfterClicksClearsTheSession)
         QTest::keyClick(&w, Qt::Key_Escape);
     });
     OpenDocumentSearch(*db, *session, messages);
-    EXPECT_FALSE(ChangeMode);
-    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_FALSE(session->changeMode());
+    EXPECT_EQ(session->documentToChange(), 0);
     EXPECT_EQ(session->issueCaption, kIssueCaption);
     EXPECT_TRUE(session->grid.cell(1, col::Number).empty());
 }
@@ -408,7 +405,7 @@ TEST_F(SearchWindowTest, ARefreshThatThrowsLeavesTheWindowUsable)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     w.entryClicked(1);
     EXPECT_EQ(refreshes, 2);
-    EXPECT_EQ(DocumentToChange, int32_t(w.results()[1].aa));
+    EXPECT_EQ(session->documentToChange(), w.results()[1].aa);
     QTest::keyClick(&w, Qt::Key_F12);
     EXPECT_FALSE(w.isVisible());
 }

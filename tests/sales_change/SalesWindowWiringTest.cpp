@@ -172,8 +172,8 @@ TEST_F(SalesWindowWiring, SearchButtonWithoutAChoiceClearsTheWindow)
     });
     button(1)->click();
     EXPECT_TRUE(opened);
-    EXPECT_FALSE(ChangeMode);
-    EXPECT_EQ(DocumentToChange, 0);
+    EXPECT_FALSE(w->session().changeMode());
+    EXPECT_EQ(w->session().documentToChange(), 0);
     EXPECT_EQ(cell(1, 1), ""); // lines typed before the search are lost
     EXPECT_EQ(button(4)->text(), kIssueCaption);
     EXPECT_EQ(grid->currentRow(), 1);
@@ -198,7 +198,7 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? "Yes" : "No");
         searchAndPickTheOnlyDocument("03/02/2026");
-        ASSERT_TRUE(ChangeMode);
+        ASSERT_TRUE(w->session().changeMode());
         EXPECT_EQ(button(4)->text(), kChangeCaption);
         EXPECT_EQ(w->findChild<QLineEdit*>("Text1_1")->text(), "12");
         EXPECT_EQ(w->findChild<QLineEdit*>("Text1_14")->text(), "25,60");
@@ -228,8 +228,8 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
         }
         EXPECT_EQ(stockOf("A1"), 8); // reversed and moved again by the same quantity
         // Back to a new document, with the headings of a new document.
-        EXPECT_FALSE(ChangeMode);
-        EXPECT_EQ(DocumentToChange, 0);
+        EXPECT_FALSE(w->session().changeMode());
+        EXPECT_EQ(w->session().documentToChange(), 0);
         EXPECT_EQ(button(4)->text(), kIssueCaption);
         EXPECT_EQ(cell(1, 1), "");
         EXPECT_EQ(heading(2), "Περιγραφή  ");
@@ -253,7 +253,7 @@ TEST_F(SalesWindowWiring, ChangeModeKeepsTheWindowWidth)
     };
     ASSERT_TRUE(columnsShow());
     searchAndPickTheOnlyDocument("03/02/2026");
-    ASSERT_TRUE(ChangeMode);
+    ASSERT_TRUE(w->session().changeMode());
     QApplication::processEvents();
     EXPECT_EQ(heading(3), "  Τεύχος ");
     EXPECT_EQ(w->frameGeometry().width(), width);

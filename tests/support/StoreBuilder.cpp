@@ -278,8 +278,7 @@ int64_t StoreBuilder::sell(sales::SalesSession& s, const Sale& sale)
         s.paymentMode = uint8_t(sale.payment); // a change shows no payment dialog
     if (sale.replaces != 0) {
         // What choosing the document in the search hands the till; the change is confirmed.
-        DocumentToChange = int32_t(sale.replaces);
-        ChangeMode = true;
+        s.chooseForChange(sale.replaces);
         messages_.answers.push_back(MsgResult::Yes);
     }
     const Outcome done = s.issue();

@@ -168,7 +168,7 @@ void entersChangeMode(WindowShop& s, QWidget& w)
     static_cast<sales::SalesWindow&>(w).searchAction();
     poll.stop();
     EXPECT_TRUE(chosen);
-    EXPECT_TRUE(ChangeMode);
+    EXPECT_TRUE(static_cast<sales::SalesWindow&>(w).session().changeMode());
 }
 
 ExtraCheck atLeastRows(const char* table, int rows)
