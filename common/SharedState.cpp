@@ -12,7 +12,6 @@ void resetSharedState()
     CounterDatabase.reset();
     FourDecimalPrices = false;
     SalesWindowOpen = EventsLive = false;
-    DateFrom = QDate();
     SerenaSequence = 0;
     resetProcessHooks();
 }

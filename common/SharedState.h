@@ -4,8 +4,6 @@
 #include "platform/Database.h"
 #include "platform/Recordset.h"
 
-#include <QDate>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,8 +22,6 @@ inline bool FourDecimalPrices = false;
 // Windows and their hand-overs.
 inline bool SalesWindowOpen = false;
 inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
-// The drawer window's day, set by the sales window before it opens it.
-inline QDate DateFrom;
 
 // Cash-register conversation: the SerenaC frame counter runs on across receipts.
 inline uint8_t SerenaSequence = 0; // advanced before every frame; 255 wraps to 0

@@ -193,7 +193,6 @@ void SupplierDocumentChangeWindow::chooseSupplier(int row)
         messages_.show(kBadDate, kDefaultTitle, MsgIcon::Critical);
         return;
     }
-    DateFrom = *from;
     if (suppliers_.empty() || row < 0 || row >= int(suppliers_.size()) || !db_)
         return;
     supplier_ = suppliers_[size_t(row)].aa;

@@ -1,7 +1,6 @@
 #include "sales/DrawerWindow.h"
 
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -32,8 +31,8 @@ QDate DrawerDay(const std::string& dateBox)
     return QDate::currentDate();
 }
 
-DrawerWindow::DrawerWindow(const WindowContext& context, Messages& messages, QWidget* parent)
-        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(context),
+DrawerWindow::DrawerWindow(const QDate& day, const WindowContext& context, Messages& messages, QWidget* parent)
+        : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), day_(day), context_(context),
           messages_(messages)
 {
     setObjectName("Xrhma");
@@ -86,7 +85,7 @@ bool DrawerWindow::load()
             throw DbError(dberr::PathFileAccess, "no store database");
         auto db = Database::open(path);
         amount_->setText(
-            qs(DrawerAmountText(ComputeDrawerTill(*db, DateFrom.isValid() ? DateFrom : QDate::currentDate()).till())));
+            qs(DrawerAmountText(ComputeDrawerTill(*db, day_.isValid() ? day_ : QDate::currentDate()).till())));
         return true;
     } catch (const std::exception& e) {
         amount_->setText(kDrawerFailedLabel);
@@ -102,9 +101,8 @@ std::string DrawerWindow::amountText() const
 
 void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    DateFrom = DrawerDay(dateBox);
     {
-        DrawerWindow window(context, messages, parent);
+        DrawerWindow window(DrawerDay(dateBox), context, messages, parent);
         window.load();
         window.exec();
     }

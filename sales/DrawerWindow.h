@@ -32,15 +32,18 @@ inline constexpr const char* kDrawerFailedLabel = "Σφάλμα";
 class DrawerWindow : public QDialog {
     Q_OBJECT
 public:
-    DrawerWindow(const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
-    // Computes the till of DateFrom on a connection of the window's own to the context's store.
+    // `day`: the day whose till the window shows.
+    DrawerWindow(const QDate& day, const WindowContext& context, Messages& messages, QWidget* parent = nullptr);
+    // Computes the till of the day on a connection of the window's own to the context's store.
     // False (after the error message; the amount label then says so) when the store could not
     // be read.
     bool load();
     std::string amountText() const;
+    QDate day() const { return day_; }
 
 protected:
 private:
+    QDate day_;
     const WindowContext& context_;
     Messages& messages_;
     QLabel* heading_ = nullptr;
@@ -48,8 +51,8 @@ private:
     QPushButton* ok_ = nullptr;
 };
 
-// The sales window's drawer button: DateFrom from the date box, the window shown modally and
-// unloaded, then pending events processed twice.
+// The sales window's drawer button: the window shown modally for the day of the date box
+// (DrawerDay) and unloaded, then pending events processed twice.
 void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages,
                       QWidget* parent = nullptr);
 

@@ -232,9 +232,9 @@ TEST(ProcessHooks, SharedStateResetNamesEveryVariable)
         EXPECT_TRUE(std::regex_search(reset, std::regex("\\b" + m[1].str() + "\\b"))) << m[1].str();
     }
     // The scan still sees the variables of every kind of declaration the header has: a
-    // namespaced template without a value, a plain type without one, a value with a comment
-    // after it, a fixed-width integer.
-    for (const char* name : {"CounterTable", "DateFrom", "EventsLive", "SerenaSequence"})
+    // namespaced template without a value, a value with a comment after it, a fixed-width
+    // integer.
+    for (const char* name : {"CounterTable", "EventsLive", "SerenaSequence"})
         EXPECT_TRUE(seen.count(name)) << name;
 }
 

@@ -171,7 +171,6 @@ TEST_F(MaintenanceWindowsTest, SupplierDocumentWindowWalksTheFourSteps)
 
     box(w, 0)->setText("01/10/2026");
     click(suppliers, 0);
-    EXPECT_EQ(DateFrom, QDate(2026, 10, 1));
     EXPECT_EQ(entries(documents), (QStringList{"01-12-2026 117", "01-11-2026 40"}));
     EXPECT_TRUE(frame3->isEnabled());
     EXPECT_FALSE(frame4->isEnabled());

@@ -91,12 +91,11 @@ TEST_F(DrawerTest, DayOfTheWindowIsTheDateBoxOrToday)
     EXPECT_EQ(sales::DrawerDay(""), QDate::currentDate());
 }
 
-TEST_F(DrawerTest, WindowShowsTheTillOfDateFrom)
+TEST_F(DrawerTest, WindowShowsTheTillOfItsDay)
 {
     issue(saleType, day, 100.50);
     issue(customerReturnType, day, 0.50);
-    DateFrom = day;
-    sales::DrawerWindow window(context, messages);
+    sales::DrawerWindow window(day, context, messages);
     EXPECT_TRUE(window.load());
     EXPECT_EQ(window.findChild<QLabel*>("Label1_1")->text().toStdString(), "100,00 EURO");
     EXPECT_EQ(window.findChild<QLabel*>("Label1_0")->text().toStdString(), "Σύνολο χρημάτων στο συρτάρι ");
@@ -120,8 +119,7 @@ TEST_F(DrawerTest, FailureIsReportedNotShownAsZero)
         context.storeFile = "\\4321.mdb";
         messages.shown.clear();
         c.breakIt();
-        DateFrom = day;
-        sales::DrawerWindow window(context, messages);
+        sales::DrawerWindow window(day, context, messages);
         EXPECT_FALSE(window.load());
         const std::string shown = window.findChild<QLabel*>("Label1_1")->text().toStdString();
         EXPECT_EQ(shown.find("0,00"), std::string::npos) << shown;

@@ -145,13 +145,15 @@ TEST_F(SalesWindowWiring, DrawerButtonShowsTheTillOfTheDateBox)
     }
     ASSERT_TRUE(button(0)->isEnabled());
     std::string shown;
+    QDate shownDay;
     whenShown<DrawerWindow>([&](DrawerWindow& d) {
         shown = d.amountText();
+        shownDay = d.day();
         QTest::keyClick(&d, Qt::Key_F12);
     });
     button(0)->click();
     EXPECT_EQ(shown, "15,50 EURO");
-    EXPECT_EQ(DateFrom, today);
+    EXPECT_EQ(shownDay, today);
     // The action ends with the window usable, the pointer back and the timers running.
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w->isEnabled());

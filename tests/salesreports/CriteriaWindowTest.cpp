@@ -208,8 +208,6 @@ TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndPrintsItsReportInItsWindo
     // Bought in the period and never sold: report 12 has an item to list.
     catalogueItem(5, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", 3, 0.5, 0.2, 6);
     purchase(21, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", "2026-12-01", 6, 0.2, 0.5, 3);
-    const QDate drawerDay(2026, 11, 30);
-    DateFrom = drawerDay;
     auto w = open();
     w->Text1(2)->setText("01/12/2026");
     w->Text1(3)->setText("03/12/2026");
@@ -251,8 +249,6 @@ TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndPrintsItsReportInItsWindo
         EXPECT_NE(said.find(c.mark), std::string::npos) << said;
         EXPECT_EQ(prompts_.asked > 0, c.asks);
     }
-    // No report hands a day over: the drawer's day is as the sales window left it.
-    EXPECT_EQ(DateFrom, drawerDay);
 }
 
 TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)

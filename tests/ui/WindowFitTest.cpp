@@ -383,7 +383,10 @@ std::vector<WindowCase> windowCases()
              return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση του παραστατικού;", "1.234,56",
                                                            s.messages);
          }},
-        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.context, s.messages); }},
+        {"Drawer",
+         [](WindowShop& s) {
+             return std::make_unique<sales::DrawerWindow>(QDate::currentDate(), s.context, s.messages);
+         }},
         {"DocumentSearch",
          [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); }},
         {"CodeFinder", [](WindowShop& s) { return std::make_unique<sales::CodeFinderWindow>(s.db(), s.messages); }},

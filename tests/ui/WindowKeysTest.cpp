@@ -96,8 +96,11 @@ std::vector<KeyCase> keyCases()
              return std::make_unique<sales::PaymentDialog>("Να γίνει η εκτύπωση;", "1.234,56", s.messages);
          },
          "Text1_4", OnEnter::MovesOn, Closes, Closes},
-        {"Drawer", [](WindowShop& s) { return std::make_unique<sales::DrawerWindow>(s.context, s.messages); }, nullptr,
-         OnEnter::Stays, Closes, Closes},
+        {"Drawer",
+         [](WindowShop& s) {
+             return std::make_unique<sales::DrawerWindow>(QDate::currentDate(), s.context, s.messages);
+         },
+         nullptr, OnEnter::Stays, Closes, Closes},
         {"DocumentSearch",
          [](WindowShop& s) { return std::make_unique<sales::DocumentSearchWindow>(s.db(), s.session(), s.messages); },
          "Text1_0", OnEnter::MovesOn, Closes, Closes},
