@@ -11,7 +11,7 @@ void resetSharedState()
     CounterTable.reset();
     CounterDatabase.reset();
     FourDecimalPrices = false;
-    SalesWindowOpen = EventsLive = false;
+    EventsLive = false;
     SerenaSequence = 0;
     resetProcessHooks();
 }

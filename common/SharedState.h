@@ -20,7 +20,6 @@ inline std::unique_ptr<Recordset> CounterTable;
 inline bool FourDecimalPrices = false;
 
 // Windows and their hand-overs.
-inline bool SalesWindowOpen = false;
 inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
 
 // Cash-register conversation: the SerenaC frame counter runs on across receipts.

@@ -161,7 +161,6 @@ void SalesSession::reset()
         customerListEnabled_ = false;
 
     EventsLive = true;
-    SalesWindowOpen = true;
     euroRateLabel = "340,75";
     paymentMode = 0;
     storeArmed = true;

@@ -984,7 +984,6 @@ void SalesWindow::closeEvent(QCloseEvent* event)
         link_->setDtr(false);
         link_->close();
     }
-    SalesWindowOpen = false;
     if (itemsFile_.is_open())
         itemsFile_.close();
     event->accept();

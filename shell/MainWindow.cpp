@@ -44,6 +44,7 @@ constexpr int kTickerStart = 32768;
 constexpr int kTickerAfterRefresh = 45000;
 constexpr int kTickerSwitchedOn = 65535;
 constexpr int kMinuteInterval = 60000;
+constexpr const char* kSalesWindow = "Timologhsh"; // the window of the menu's sales entry
 
 // The small borderless "please wait" panel shown while the store is opened.
 class WaitPanel : public QWidget {
@@ -473,9 +474,15 @@ void MainWindow::setTimersEnabled(bool on)
     minute_.setEnabled(on);
 }
 
+bool MainWindow::salesWindowOpen() const
+{
+    const auto sales = openWindows_.find(std::string_view(kSalesWindow));
+    return sales != openWindows_.end() && sales->second && sales->second->isVisible();
+}
+
 void MainWindow::shortageTick()
 {
-    if (!SalesWindowOpen)
+    if (!salesWindowOpen())
         return;
     shortage_.setInterval(0);
     std::string text;

@@ -79,6 +79,9 @@ public:
     VbTimer& minuteTimer() { return minute_; }
     void setTimersEnabled(bool on); // the sales window's pause
     void shortageTick();
+    // The sales entry's window is open (shown and not yet closed): the shortage ticker runs
+    // only then.
+    bool salesWindowOpen() const;
     void minuteTick();
     // The sales window's shortage panel receives the ticker's text here.
     void setShortagePanel(std::function<void(const std::string&)> panel) { shortagePanel_ = std::move(panel); }

@@ -124,14 +124,12 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
     }
 
     if (context.storeFile.empty()) {
-        SalesWindowOpen = false;
         result.outcome = StoreOpenOutcome::NotOpened;
         return result;
     }
 
     bool ended = false;
     if (!openAndUpgrade(currentStorePath(context), messages, ended)) {
-        SalesWindowOpen = false;
         result.outcome = ended ? StoreOpenOutcome::Ended : StoreOpenOutcome::NotOpened;
         return result;
     }
@@ -146,7 +144,6 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
         }
     } catch (const std::exception&) {}
 
-    SalesWindowOpen = false;
     result.caption = storeCaptionFromSettings();
     context.euroRate = kStartEuroRate;
     try {

@@ -58,7 +58,6 @@ TEST_F(Session, ClearProposesTheRegisterTypeAndRetailCustomer)
     EXPECT_EQ(s->boxes[sales::box::CustomerCode], std::to_string(ids.retailCustomer)); // its code is its id
     EXPECT_EQ(s->boxes[sales::box::TaxNumber], "123456789");
     EXPECT_EQ(s->boxes[sales::box::GrandTotal], "0");
-    EXPECT_TRUE(SalesWindowOpen);
     EXPECT_TRUE(EventsLive);
 }
 

@@ -571,9 +571,7 @@ TEST_F(Window, F12ClosesWithLinesOnTheGrid)
 {
     typeLine("A1");
     w->show();
-    EXPECT_TRUE(SalesWindowOpen);
     QTest::keyClick(grid, Qt::Key_F12);
-    EXPECT_FALSE(SalesWindowOpen);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(messages.shown.empty());
 }

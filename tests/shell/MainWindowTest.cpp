@@ -482,18 +482,28 @@ TEST_F(MainWindowTest, ShortageTickerListsTheShortItems)
             ++aa;
         }
     }
+    // The sales entry opens a window of its own.
+    settings::save("Zentara", "Stoixeia", "ParastatikoTameiakhs", "3");
+    settings::save("Zentara", "Stoixeia", "PelathsLianikhs", "5");
+    registered.push_back("Timologhsh");
+    QPointer<QWidget> sales;
+    shell::registerWindow("Timologhsh", [&](const WindowContext&, Messages&, QWidget* parent) {
+        auto w = std::make_unique<QWidget>(parent, Qt::Window);
+        sales = w.get();
+        return w;
+    });
     load("ANNA", {});
     std::vector<std::string> panel;
     window->setShortagePanel([&](const std::string& text) { panel.push_back(text); });
 
-    // The sales window closed: nothing is touched and the interval stays.
-    SalesWindowOpen = false;
+    // No sales window: nothing is touched and the interval stays.
     window->shortageTicker().setInterval(1000);
     window->shortageTick();
     EXPECT_TRUE(panel.empty());
     EXPECT_EQ(window->shortageTicker().interval(), 1000);
 
-    SalesWindowOpen = true;
+    window->dispatch("kin(20)");
+    ASSERT_TRUE(sales && sales->isVisible());
     window->shortageTick();
     ASSERT_EQ(panel.size(), 1u);
     EXPECT_EQ(panel.back(), "A -- B -- C -- ");
@@ -502,6 +512,18 @@ TEST_F(MainWindowTest, ShortageTickerListsTheShortItems)
     openStore("0001")->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 100");
     window->shortageTick();
     EXPECT_EQ(panel.back(), "Δεν υπάρχουν ελλείψεις");
+
+    // Closed again, before and after it is deleted: the ticker rests.
+    sales->close();
+    for (int deleted = 0; deleted < 2; ++deleted) {
+        SCOPED_TRACE(deleted);
+        window->shortageTicker().setInterval(1000);
+        window->shortageTick();
+        EXPECT_EQ(panel.size(), 2u);
+        EXPECT_EQ(window->shortageTicker().interval(), 1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(sales.isNull());
 }
 
 TEST_F(MainWindowTest, MinuteTimerKeepsAboveTheLastExport)
