@@ -173,7 +173,6 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     list_->setObjectName("DBList1");
     fixed.setPointSizeF(9.75);
     list_->setFont(fixed);
-    list_->installEventFilter(this);
     buttons_[searchCmd::Choose] = new QPushButton("F10 Επιλογή  ", this);
     buttons_[searchCmd::Leave] = new QPushButton("F12  Εξοδος ", this);
     for (int i = 0; i < searchCmd::Count; ++i) {
@@ -184,6 +183,9 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
     connect(buttons_[searchCmd::Leave], &QPushButton::clicked, this, &DocumentSearchWindow::leave);
     connect(buttons_[searchCmd::Search], &QPushButton::clicked, this, &DocumentSearchWindow::runSearch);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { entryClicked(list_->row(item)); });
+    // The keys load an entry as a click does, the first Up or Down the entry the list marks
+    // when a search gives it the focus.
+    ChooseWithKeys(list_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
@@ -306,18 +308,6 @@ bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
                 dates_[size_t(i)]->insert("-");
                 return true;
             }
-        }
-    }
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Home || k->key() == Qt::Key_End ||
-            k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
-            // Moving through the list with the keys loads the entry reached, as a click does.
-            const int before = list_->currentRow();
-            QTimer::singleShot(0, this, [this, before] {
-                if (list_->currentRow() != before)
-                    entryClicked(list_->currentRow());
-            });
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -124,6 +124,8 @@ LoginWindow::LoginWindow(Messages& messages, QWidget* parent)
     connect(command_[cmd::Delete], &QPushButton::clicked, this, &LoginWindow::deleteUserClicked);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { chooseUser(it, false); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { chooseUser(it, true); });
+    // The keys preview a user as a click does; change and delete still wait for a double click.
+    ChooseWithKeys(list_);
 
     // Load: empty boxes, collapsed, change and delete off, capitals in every box.
     for (auto* t : text_)

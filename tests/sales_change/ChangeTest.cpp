@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+
 namespace kiostra::test {
 namespace {
 
@@ -408,6 +410,50 @@ TEST_F(SearchWindowTest, ARefreshThatThrowsLeavesTheWindowUsable)
     EXPECT_EQ(session->documentToChange(), w.results()[1].aa);
     QTest::keyClick(&w, Qt::Key_F12);
     EXPECT_FALSE(w.isVisible());
+}
+
+// A search gives the list the focus and Qt marks its first entry without choosing it: nothing
+// is loaded until a key is pressed (F10 does nothing), then the first Up or Down loads the
+// marked entry, and the keys go on loading each entry they reach, as a click does.
+TEST_F(SearchWindowTest, TheKeysLoadTheEntryTheyReachAsAClickDoes)
+{
+    const int64_t other = sellOther();
+    const std::map<int64_t, std::string> numbers = {{document, "12"}, {other, "13"}};
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        int loaded; // the entry whose document the session holds, -1 for none
+    };
+    const Case cases[] = {
+        {"nothing yet", {}, -1},       {"F10 before a choice", {Qt::Key_F10}, -1},     {"Up", {Qt::Key_Up}, 0},
+        {"Down", {Qt::Key_Down}, 0},   {"Down Down", {Qt::Key_Down, Qt::Key_Down}, 1}, {"End", {Qt::Key_End}, 1},
+        {"Space", {Qt::Key_Space}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->reset();
+        DocumentSearchWindow w(*db, *session, messages);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        searchDay(w, "03/02/2026");
+        ASSERT_EQ(w.results().size(), 2u);
+        auto* list = w.findChild<QListWidget*>("DBList1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(list, key);
+        QApplication::processEvents();
+        auto* choose = w.findChild<QPushButton*>("Command1_0");
+        if (c.loaded < 0) {
+            EXPECT_FALSE(choose->isEnabled());
+            EXPECT_TRUE(session->grid.cell(1, col::Code).empty()) << session->grid.cell(1, col::Code);
+            EXPECT_TRUE(w.isVisible());
+            continue;
+        }
+        EXPECT_TRUE(choose->isEnabled());
+        EXPECT_EQ(list->currentRow(), c.loaded);
+        EXPECT_EQ(session->boxes[box::Number], numbers.at(w.results()[size_t(c.loaded)].aa));
+    }
 }
 
 TEST_F(SearchWindowTest, WrongDatesAreRefused)

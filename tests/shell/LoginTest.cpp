@@ -419,6 +419,50 @@ TEST_F(MaintenanceTest, AddRefusesABlankNameOrPassword)
     EXPECT_EQ(list->count(), 0);
 }
 
+// The keys preview a user as a click does, the first Up or Down the user the list marks when
+// it takes the focus; change and delete still wait for a double click.
+TEST_F(MaintenanceTest, TheKeysPreviewAUserAsAClickDoes)
+{
+    for (const char* name : {"NIKOS", "MARIA"}) {
+        box(2)->setText(name);
+        box(3)->setText("pw");
+        button(2)->click();
+    }
+    ASSERT_TRUE(messages.shown.empty());
+    ASSERT_EQ(list->count(), 2);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        int shown; // the entry whose user the boxes show
+    };
+    const Case cases[] = {
+        {"Up", {Qt::Key_Up}, 0},
+        {"Down", {Qt::Key_Down}, 0},
+        {"Down Down", {Qt::Key_Down, Qt::Key_Down}, 1},
+        {"Down Down Up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, 0},
+        {"Space", {Qt::Key_Space}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i : {2, 3})
+            box(i)->clear();
+        box(2)->setFocus(Qt::OtherFocusReason);
+        list->setCurrentRow(-1);
+        list->clearSelection();
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(list, key);
+        EXPECT_EQ(box(2)->text(), list->item(c.shown)->text());
+        EXPECT_EQ(list->currentRow(), c.shown);
+        EXPECT_FALSE(button(3)->isEnabled());
+        EXPECT_FALSE(button(4)->isEnabled());
+    }
+}
+
 TEST_F(MaintenanceTest, AddChangeAndDeleteAUser)
 {
     box(2)->setText("nikos");
