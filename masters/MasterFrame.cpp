@@ -73,6 +73,8 @@ MasterFileWindow::MasterFileWindow(const WindowContext& context, Messages& messa
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     keys->onF10 = [this] { onButton(masterCmd::Insert); };
     keys->onF12 = [this] { hide(); }; // at once, busy or not
+    // Escape has no job here: as a dialog's cancel it closed the window and lost what was typed.
+    keys->ignoreEscape();
 }
 
 MasterFileWindow::~MasterFileWindow()

@@ -50,7 +50,9 @@ StoreDetailsWindow::StoreDetailsWindow(WindowContext& context, Messages& message
         if (frame_.count(i))
             frame_[i]->setPalette(palette());
     qApp->installEventFilter(this);
-    new WindowKeys(this, WindowKeys::Seen::BeforeControls); // Enter moves on
+    // Enter moves on. Escape has no job: as a dialog's cancel it closed the window, which saves
+    // what was typed as "Εξοδος" does.
+    (new WindowKeys(this, WindowKeys::Seen::BeforeControls))->ignoreEscape();
 
     // The load: the hourglass for the time of it.
     const HourglassScope busy(hourglass_);

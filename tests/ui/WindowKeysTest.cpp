@@ -70,6 +70,10 @@ template <typename W> std::unique_ptr<QWidget> withContext(WindowShop& s)
 {
     return std::make_unique<W>(s.context, s.messages);
 }
+template <auto Make> std::unique_ptr<QWidget> master(WindowShop& s)
+{
+    return Make(s.context, s.messages, nullptr);
+}
 
 std::vector<KeyCase> keyCases()
 {
@@ -77,9 +81,18 @@ std::vector<KeyCase> keyCases()
     return {
         {"Login", reporting<shell::LoginWindow>, "Text1_0", OnEnter::MovesOn, Closes, StaysOpen},
         {"StoreSelection", withContext<shell::StoreSelectionWindow>, nullptr, OnEnter::Stays, Closes, StaysOpen},
-        {"StoreDetails", withContext<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
+        // The store details and the master files give Escape no meaning: it would close them and
+        // lose what was typed (the store details would save it as "Εξοδος" does).
+        {"StoreDetails", withContext<masters::StoreDetailsWindow>, "Text1_1", OnEnter::MovesOn, StaysOpen, StaysOpen},
         {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); }, "Text1_1",
-         OnEnter::MovesOn, Closes, Closes},
+         OnEnter::MovesOn, Closes, StaysOpen},
+        {"Departments", master<masters::makeDepartmentsWindow>, "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
+        {"ProductCategories", master<masters::makeProductCategoriesWindow>, "Text1_1", OnEnter::MovesOn, Closes,
+         StaysOpen},
+        {"DocumentTypes", master<masters::makeDocumentTypesWindow>, "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
+        {"Suppliers", master<masters::makeSuppliersWindow>, "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
+        {"Publishers", master<press::MakePublishersWindow>, "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
+        {"Publications", master<press::MakePublicationsWindow>, "Text1_1", OnEnter::MovesOn, Closes, StaysOpen},
         {"Items", withContext<items::ItemsWindow>, "Text1_4", OnEnter::MovesOn, Closes, StaysOpen},
         {"VatRemoval", [](WindowShop&) { return std::make_unique<items::VatRemovalDialog>(WindowShop::purchaseLine); },
          "Text1_1", OnEnter::MovesOn, StaysOpen, Closes},
@@ -214,6 +227,23 @@ TEST_P(WindowKeysTable, EscapeClosesOrIsIgnored)
     EXPECT_EQ(!open(), GetParam().escape);
 }
 
+// A window that gives Escape nothing keeps what was typed in it.
+TEST_P(WindowKeysTable, IgnoredEscapeKeepsWhatWasTyped)
+{
+    auto* box = GetParam().box ? window->findChild<QLineEdit*>(GetParam().box) : nullptr;
+    if (GetParam().escape == Closes || !box || box->isReadOnly())
+        GTEST_SKIP() << "Escape closes the window, or no box to type in";
+    box->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    box->selectAll();
+    QTest::keyClicks(box, "xartika12");
+    const QString typed = box->text();
+    ASSERT_FALSE(typed.isEmpty());
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(open()) << "Escape closed the window";
+    EXPECT_EQ(box->text(), typed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeysTable, ::testing::ValuesIn(keyCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -234,11 +264,6 @@ struct ListKeyCase {
 void PrintTo(const ListKeyCase& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-template <auto Make> std::unique_ptr<QWidget> master(WindowShop& s)
-{
-    return Make(s.context, s.messages, nullptr);
 }
 
 std::vector<ListKeyCase> listKeyCases()
