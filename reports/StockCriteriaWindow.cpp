@@ -89,6 +89,8 @@ StockCriteriaWindow::StockCriteriaWindow(const WindowContext& context, Messages&
     }
     SetListBoxExtent(lists_[list::Items]);
     SetListBoxExtent(lists_[list::Reports]);
+    // The catalogue has the focus when the window opens: its first Up or Down chooses a report.
+    ChooseWithKeys(lists_[list::Reports]);
     for (int i = 0; i < box::Count; ++i) {
         text_[size_t(i)] = new QLineEdit(this);
         text_[size_t(i)]->setObjectName(QStringLiteral("Text1_%1").arg(i));

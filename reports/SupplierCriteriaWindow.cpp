@@ -70,6 +70,8 @@ SupplierCriteriaWindow::SupplierCriteriaWindow(const WindowContext& context, Mes
     for (const ReportRow<SupplierReportInput>& row : SupplierReportCatalogue())
         lists_[supplierList::Reports]->addEntry(row.title, row.number);
     lists_[supplierList::Reports]->setMaximumHeight(70);
+    // The catalogue has the focus when the window opens: its first Up or Down chooses a report.
+    ChooseWithKeys(lists_[supplierList::Reports]);
 
     auto* reportsBox = new QVBoxLayout;
     reportsBox->addWidget(lists_[supplierList::Reports]);

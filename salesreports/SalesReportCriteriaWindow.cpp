@@ -98,6 +98,8 @@ void SalesReportCriteriaWindow::buildControls()
         item->setData(Qt::UserRole, row.number);
     }
     SetListBoxExtent(lists_[list::Reports]);
+    // The catalogue has the focus when the window opens: its first Up or Down chooses a report.
+    ChooseWithKeys(lists_[list::Reports]);
     const QFontMetrics reportMetrics(lists_[list::Reports]->font());
     lists_[list::Reports]->setMinimumWidth(reportMetrics.horizontalAdvance(QString(44, QLatin1Char('M'))) + 30);
     reportsLayout->addWidget(lists_[list::Reports]);

@@ -366,5 +366,52 @@ TEST_F(WindowShop, ListTakenWithTabChoosesItsMarkedEntryOnTheFirstDown)
     }
 }
 
+// A report window opens with the focus in its report list, where Qt marks the first entry
+// without choosing it: F10 says that no report is chosen; the first Up or Down chooses the
+// marked entry, the next Down the one after.
+TEST_F(WindowShop, AReportListFocusedOnOpeningChoosesItsMarkedEntryOnTheFirstArrow)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
+    };
+    const Case windows[] = {
+        {"Stock", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.context, s.messages); }},
+        {"Supplier", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.context, s.messages); }},
+        {"Sales",
+         [](WindowShop& s) {
+             return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.context, s.messages);
+         }},
+    };
+    const std::pair<std::vector<Qt::Key>, int> keys[] = {
+        {{Qt::Key_Up}, 0}, {{Qt::Key_Down}, 0}, {{Qt::Key_Down, Qt::Key_Down}, 1}};
+    for (const Case& c : windows) {
+        for (const auto& [pressed, chosen] : keys) {
+            SCOPED_TRACE(std::string(c.name) + ", keys " + std::to_string(pressed.size()) + ", first " +
+                         (pressed.front() == Qt::Key_Up ? "Up" : "Down"));
+            messages.shown.clear();
+            std::unique_ptr<QWidget> window = c.make(*this);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            auto* list = window->findChild<QAbstractItemView*>("List1_0");
+            ASSERT_TRUE(list);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); })) << "the list has no focus on opening";
+            const auto chosenRow = [list] {
+                const QModelIndex current = list->currentIndex();
+                return current.isValid() && list->selectionModel()->isSelected(current) ? current.row() : -1;
+            };
+            EXPECT_EQ(chosenRow(), -1);
+            QTest::keyClick(list, Qt::Key_F10);
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει την εκτύπωση");
+            for (Qt::Key key : pressed)
+                QTest::keyClick(list, key);
+            EXPECT_EQ(chosenRow(), chosen);
+        }
+    }
+}
+
 } // namespace
 } // namespace kiostra::test
