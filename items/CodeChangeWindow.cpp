@@ -93,6 +93,9 @@ CodeChangeWindow::CodeChangeWindow(const WindowContext& context, Messages& messa
     left->addWidget(search);
     left->addWidget(new QLabel("Αρχείο ειδών"));
     left->addWidget(list_);
+    // Tab reaches the list where it stands, under the search boxes; made after every box, it
+    // came after the whole right side.
+    QWidget::setTabOrder(text_[changeBox::DescriptionSearch], list_);
 
     // Right: one frame per correction.
     QGroupBox* codeFrame = frame("Frame2_0", "Μεταβολή κωδικού");

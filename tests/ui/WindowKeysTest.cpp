@@ -413,5 +413,39 @@ TEST_F(WindowShop, AReportListFocusedOnOpeningChoosesItsMarkedEntryOnTheFirstArr
     }
 }
 
+// Tab goes through a window in the order its controls stand on the screen, lists included.
+TEST_F(WindowShop, TabReachesAListWhereItStands)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
+        std::vector<const char*> tabs; // the control with the focus, then each one Tab reaches
+    };
+    const Case cases[] = {
+        // The item list under the search boxes, then the code frame on the right.
+        {"CodeChange",
+         [](WindowShop& s) { return std::make_unique<items::CodeChangeWindow>(s.context, s.messages); },
+         {"Text1_0", "Text1_1", "DBList1_0", "Text1_2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make(*this);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto* first = window->findChild<QWidget*>(c.tabs.front());
+        ASSERT_TRUE(first);
+        first->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+        for (size_t i = 1; i < c.tabs.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            EXPECT_EQ(focus->objectName().toStdString(), c.tabs[i]) << "Tab " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace kiostra::test
