@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -412,6 +413,30 @@ private:
     bool moving_ = false;
 };
 
+class KeypadComma : public QObject {
+public:
+    explicit KeypadComma(QObject* application) : QObject(application)
+    {
+        setObjectName(QStringLiteral("kiostraKeypadComma"));
+        application->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A key from the window system reaches the window first, then its focused control.
+        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::KeypadModifier) || key->key() != Qt::Key_Period)
+            return false;
+        QKeyEvent comma(key->type(), Qt::Key_Comma, key->modifiers(), QStringLiteral(","), key->isAutoRepeat(),
+                        ushort(key->count()));
+        QCoreApplication::sendEvent(watched, &comma);
+        return true;
+    }
+};
+
 TypingFilter* typingFilter(QLineEdit* box)
 {
     auto* f = box->findChild<TypingFilter*>(QStringLiteral("kiostraTypingFilter"), Qt::FindDirectChildrenOnly);
@@ -468,10 +493,18 @@ void ComeBackWhenMinimised(QWidget* window)
         new Unminimise(window);
 }
 
+void KeypadDecimalTypesComma()
+{
+    if (auto* application = QCoreApplication::instance(); application &&
+        !application->findChild<KeypadComma*>(QStringLiteral("kiostraKeypadComma"), Qt::FindDirectChildrenOnly))
+        new KeypadComma(application);
+}
+
 void SetUpControls(QWidget* window)
 {
     if (!window)
         return;
+    KeypadDecimalTypesComma();
     ComeBackWhenMinimised(window);
     if (auto* c =
             window->findChild<WindowControls*>(QStringLiteral("kiostraWindowControls"), Qt::FindDirectChildrenOnly))

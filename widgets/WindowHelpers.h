@@ -40,7 +40,15 @@ void ComeBackWhenMinimised(QWidget* window);
 //   default, so Enter in a text box stays the window's (it moves to the next field).
 // - A text box with a maximum length is at least as wide as its longest value, before the
 //   window's layout first sizes the window.
+// - The numeric keypad's decimal key types the decimal comma (KeypadDecimalTypesComma).
 void SetUpControls(QWidget* window);
+// From now on the numeric keypad's decimal key types the decimal comma in every box and grid cell
+// of the application, as the Greek desktop the program was made for did: X sends the key as a
+// full stop, which the Greek number format reads as a thousands point ("4.5" would be 45 or no
+// number at all). A full stop typed on the main keyboard is left as it is. The key is turned
+// into a comma as the window system hands it to a window, before any control or window filter
+// sees it. Once per application; SetUpControls does it.
+void KeypadDecimalTypesComma();
 // The width a text box needs for its longest value: digits in a digits-only box, capitals in
 // any other (the boxes turn typed letters into capitals).
 int WidthForMaxLength(const QLineEdit* box);

@@ -90,6 +90,41 @@ TEST_F(ReceiptWindowTest, RefusesToShowWithoutPressDepartmentAndStartsNothingWit
     EXPECT_FALSE(w.command(cmd::Start)->isEnabled());
 }
 
+// Keys typed as the window system hands them to the window; "," stands for the numeric
+// keypad's decimal key, which X sends as a full stop of the keypad.
+void typeOnTheKeyboard(QWidget* window, const QString& typed)
+{
+    for (QChar c : typed) {
+        if (c == u',')
+            QTest::keyClick(window->windowHandle(), Qt::Key_Period, Qt::KeypadModifier);
+        else
+            QTest::keyClick(window->windowHandle(), char(c.toLatin1()));
+    }
+}
+
+// The price box takes digits and the comma: the keypad's decimal key types the comma; a full
+// stop of the main keyboard is refused as before.
+TEST_F(ReceiptWindowTest, TheKeypadDecimalKeyTypesTheCommaInThePriceBox)
+{
+    const std::pair<const char*, const char*> cases[] = {{"4,5", "4,50"}, {"12,75", "12,75"}, {"4.5", "45,00"}};
+    auto w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    start(*w);
+    typeAndLeave(*w, box::IssueCode, "1234-05032005-1", box::IssueDescription);
+    ASSERT_EQ(w->text(box::Price)->text(), "1,50");
+    for (const auto& [typed, shown] : cases) {
+        SCOPED_TRACE(typed);
+        QLineEdit* price = w->text(box::Price);
+        price->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return price->hasFocus(); }));
+        QApplication::processEvents(); // the box selects its text when entered
+        price->selectAll();
+        typeOnTheKeyboard(w.get(), QString::fromUtf8(typed));
+        w->text(box::IssueDescription)->setFocus();
+        EXPECT_EQ(price->text().toStdString(), shown);
+    }
+}
+
 TEST_F(ReceiptWindowTest, LineKeyedThroughTheBoxesIsStoredAndShown)
 {
     auto w = open();

@@ -337,6 +337,46 @@ void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text
         caughtWarnings() << text;
 }
 
+// The price and quantity cells typed as the window system hands the keys to the window: the
+// numeric keypad's decimal key (X sends a full stop of the keypad) types the decimal comma.
+TEST_F(Window, TheKeypadDecimalKeyTypesTheCommaInTheGridCells)
+{
+    context.rights.maySeeHiddenKeys = true; // may type over the price of any line
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    typeLine("A1");
+    struct Case {
+        int column;
+        const char* typed; // "," for the keypad's decimal key
+        const char* total; // of the line once the cell is confirmed
+    };
+    // The quantity cell takes two characters, and a quantity is whole once confirmed.
+    const Case cases[] = {{17, "12,25", "12,25"}, {5, ",5", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        grid->setFocus();
+        grid->setCurrentCell(1, c.column);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+        for (QChar ch : QString::fromUtf8(c.typed)) {
+            if (ch == u',')
+                QTest::keyClick(w->windowHandle(), Qt::Key_Period, Qt::KeypadModifier);
+            else
+                QTest::keyClick(w->windowHandle(), char(ch.toLatin1()));
+        }
+        auto* cellEditor = qobject_cast<QLineEdit*>(editor());
+        ASSERT_TRUE(cellEditor) << "no cell editor open";
+        EXPECT_EQ(cellEditor->text().toStdString(), c.typed);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (c.total) {
+            EXPECT_EQ(cell(1, c.column).toStdString(), c.typed);
+            EXPECT_EQ(cell(1, 17).toStdString(), c.total);
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+}
+
 // A cashier types the code into the cell's editor and presses Enter, line after line.
 TEST_F(Window, LinesTypedThroughTheCellEditorLeaveNoViewWarning)
 {
