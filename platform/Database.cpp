@@ -40,10 +40,18 @@ std::string uriPath(const std::filesystem::path& file)
 }
 
 // The files the connections of this process hold, by device and inode: the same file reached
-// by another spelling of its path is the same file.
+// by another spelling of its path is the same file. Never destroyed: a connection kept in a
+// static may close after the other statics are gone.
 using FileId = std::pair<uint64_t, uint64_t>;
-std::mutex heldFilesMutex;
-std::map<FileId, int> heldFiles;
+struct HeldFiles {
+    std::mutex mutex;
+    std::map<FileId, int> count;
+};
+HeldFiles& heldFiles()
+{
+    static auto* const files = new HeldFiles;
+    return *files;
+}
 
 std::optional<FileId> fileIdOf(const std::filesystem::path& file)
 {
@@ -255,25 +263,28 @@ Database::~Database()
     if (db_)
         sqlite3_close_v2(db_);
     if (heldFile_) {
-        const std::lock_guard lock(heldFilesMutex);
-        if (--heldFiles[*heldFile_] <= 0)
-            heldFiles.erase(*heldFile_);
+        HeldFiles& held = heldFiles();
+        const std::lock_guard lock(held.mutex);
+        if (--held.count[*heldFile_] <= 0)
+            held.count.erase(*heldFile_);
     }
 }
 
 // Before the connection's first read, which takes its first lock.
 void Database::noteHeld()
 {
-    const std::lock_guard lock(heldFilesMutex);
+    HeldFiles& held = heldFiles();
+    const std::lock_guard lock(held.mutex);
     heldFile_ = fileIdOf(path_);
     if (heldFile_)
-        ++heldFiles[*heldFile_];
+        ++held.count[*heldFile_];
 }
 
 void Database::withoutConnectionTo(const std::filesystem::path& file, const std::function<void()>& work)
 {
-    const std::lock_guard lock(heldFilesMutex);
-    if (const auto id = fileIdOf(file); id && heldFiles.count(*id))
+    HeldFiles& held = heldFiles();
+    const std::lock_guard lock(held.mutex);
+    if (const auto id = fileIdOf(file); id && held.count.count(*id))
         throw DbError(dberr::FileInUse, "A connection of this process has " + file.string() + " open");
     work();
 }

@@ -118,8 +118,6 @@ const std::map<std::pair<std::string, std::string>, const char*> kNeedNoReset = 
     {{"common/Counters.cpp", "texts"}, "statement texts made from a counter's name alone"},
     {{"platform/ProcessHook.cpp", "r"}, "the list of the hooks themselves"},
     {{"platform/GreekText.cpp", "folded"}, "one thread's scratch buffer, filled anew at every use"},
-    {{"platform/Database.cpp", "heldFiles"},
-     "the files the open connections hold, counted up by each connection's open and down by its close"},
 };
 
 // Template arguments out, so that a declaration reads "type name;".
