@@ -82,10 +82,11 @@ class Recordset;
 
 class Database {
 public:
-    // ReadOnly never writes the file (no WAL switch). Peek is ReadOnly that also creates no
-    // file and leaves none behind: a store without a write-ahead log is read as it lies on
-    // disk, a store with one through the log as it is, which a read-only connection can neither
-    // fold nor delete. Looking at a file whether another till holds it or not is a Peek.
+    // ReadOnly never writes the file (no WAL switch). Peek is ReadOnly that also leaves no
+    // file behind: a store without a write-ahead log is read as it lies on disk, a store with
+    // one through the log as it is, which a read-only connection can neither fold nor delete
+    // (a log found without its index gets one, as for any reader). Looking at a file whether
+    // another till holds it or not is a Peek.
     enum class OpenMode { ReadWrite, Create, ReadOnly, Peek };
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
