@@ -1,7 +1,6 @@
 #include "fiscal/ConnectionTests.h"
 
 #include "platform/Recordset.h" // SharedState.h holds recordsets
-#include "common/SharedState.h"
 #include "fiscal/EpsonDriver.h"
 #include "fiscal/ReceiptHandOver.h"
 #include "fiscal/SerenaDriver.h"

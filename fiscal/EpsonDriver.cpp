@@ -1,7 +1,6 @@
 #include "fiscal/EpsonDriver.h"
 
 #include "platform/Recordset.h" // SharedState.h holds recordsets
-#include "common/SharedState.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 

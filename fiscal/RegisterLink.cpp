@@ -3,7 +3,6 @@
 #include "common/StoreSettings.h"
 
 #include "platform/Recordset.h" // SharedState.h holds recordsets
-#include "common/SharedState.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"

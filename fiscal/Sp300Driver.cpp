@@ -1,7 +1,6 @@
 #include "fiscal/Sp300Driver.h"
 
 #include "platform/Recordset.h" // SharedState.h holds recordsets
-#include "common/SharedState.h"
 
 #include <algorithm>
 

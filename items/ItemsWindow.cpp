@@ -5,7 +5,6 @@
 
 #include "common/Counters.h"
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "widgets/BusyGuard.h"
 #include "common/StoreSettings.h"
 #include "items/ItemsCatalogue.h"

@@ -1,7 +1,6 @@
 #include "items/MaintenanceCommon.h"
 
 #include "database/FileCheck.h"
-#include "common/SharedState.h"
 #include "platform/GreekText.h"
 #include "platform/Regional.h"
 

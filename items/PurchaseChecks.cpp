@@ -1,6 +1,5 @@
 #include "items/PurchaseChecks.h"
 
-#include "common/SharedState.h"
 #include "items/ItemsCatalogue.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"

@@ -2,7 +2,6 @@
 
 #include "common/Counters.h"
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Regional.h"
 #include "widgets/WindowHelpers.h"

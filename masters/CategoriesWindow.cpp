@@ -1,5 +1,4 @@
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "masters/Categories.h"
 #include "masters/MasterWindows.h"
 #include "widgets/WindowHelpers.h"

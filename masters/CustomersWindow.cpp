@@ -1,5 +1,4 @@
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "masters/Customers.h"
 #include "masters/MasterWindows.h"
 #include "widgets/WindowHelpers.h"

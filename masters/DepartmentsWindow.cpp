@@ -1,5 +1,4 @@
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "fiscal/DepartmentProgramming.h"
 #include "masters/Departments.h"
 #include "masters/MasterWindows.h"

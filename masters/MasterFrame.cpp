@@ -2,7 +2,6 @@
 
 #include "database/FileCheck.h"
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/BusyGuard.h"

@@ -1,7 +1,6 @@
 #include "masters/MasterLogic.h"
 
 #include "common/Counters.h"
-#include "common/SharedState.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 

@@ -2,7 +2,6 @@
 
 #include "database/FileCheck.h"
 #include "common/Counters.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "database/StoreSchema.h"
 #include "masters/MenuGate.h"

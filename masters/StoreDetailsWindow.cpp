@@ -1,7 +1,6 @@
 #include "masters/StoreDetailsWindow.h"
 
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "fiscal/ConnectionTests.h"
 #include "masters/PrinterList.h"

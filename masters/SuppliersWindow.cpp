@@ -1,5 +1,4 @@
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "masters/MasterWindows.h"
 #include "masters/Suppliers.h"
 #include "widgets/WindowHelpers.h"

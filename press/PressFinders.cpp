@@ -5,7 +5,6 @@
 #include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
 

@@ -2,7 +2,6 @@
 
 #include "common/Procs.h"
 #include "widgets/WindowHelpers.h"
-#include "common/SharedState.h"
 #include "platform/Regional.h"
 #include "press/Publications.h"
 #include "press/Publishers.h"

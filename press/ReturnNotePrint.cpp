@@ -1,6 +1,5 @@
 #include "press/ReturnNotePrint.h"
 
-#include "common/SharedState.h"
 #include "platform/Regional.h"
 #include "platform/Settings.h"
 #include "press/ReturnsStore.h"

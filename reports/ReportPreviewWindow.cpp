@@ -3,7 +3,6 @@
 #include "database/FileCheck.h"
 #include "common/Procs.h"
 #include "platform/Log.h"
-#include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
 #include "reports/PagePreview.h"

@@ -5,7 +5,6 @@
 #include "widgets/BusyGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
-#include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
 #include "reports/CriteriaList.h"

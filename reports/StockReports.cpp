@@ -2,7 +2,6 @@
 
 #include "common/Counters.h"
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "platform/ProcessHook.h"
 #include "platform/Regional.h"
 #include "reports/ReportQueries.h"

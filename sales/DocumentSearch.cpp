@@ -1,7 +1,6 @@
 #include "sales/DocumentSearch.h"
 
 #include "common/Procs.h"
-#include "common/SharedState.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"

@@ -5,7 +5,6 @@
 #include "common/Counters.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Database.h"
 #include "platform/Environment.h"

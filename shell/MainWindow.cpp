@@ -4,7 +4,6 @@
 #include "common/Procs.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "platform/Database.h"
 #include "platform/Environment.h"

@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "platform/Environment.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"

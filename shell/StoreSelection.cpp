@@ -3,7 +3,6 @@
 #include "common/Counters.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "database/FileCheck.h"
 #include "database/SchemaUpgrade.h"

@@ -3,7 +3,6 @@
 #include "common/Procs.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "shell/Startup.h"
 #include "platform/Messages.h"
