@@ -135,7 +135,7 @@ void OpenCounters(bool open, const std::string& storePath)
     saveStampForOutsidePrograms(CurrentMinuteStamp);
 }
 
-void SetMinuteClock(std::function<QDateTime()> clock)
+void setMinuteClock(std::function<QDateTime()> clock)
 {
     clockFunction() = std::move(clock);
 }

@@ -55,7 +55,7 @@ int32_t ComputeMinuteStamp(const QDateTime& when);
 
 // The clock every stamp and the same-day rule read; tests fix it. An empty function restores
 // the system clock.
-void SetMinuteClock(std::function<QDateTime()> clock);
+void setMinuteClock(std::function<QDateTime()> clock);
 QDateTime MinuteClockNow();
 
 // The minute timer's renewal: the stamp of now, raised to lastExport + 2 when it is below

@@ -672,7 +672,7 @@ void ItemsWindow::changeCodes()
 {
     runAction([this](Messages&) {
         if (context_.rights.maySeeHiddenKeys) {
-            std::unique_ptr<QDialog> change = CreateCodeChangeWindow(context_, messages_, this);
+            std::unique_ptr<QDialog> change = MakeCodeChangeWindow(context_, messages_, this);
             if (change)
                 change->exec();
         }
@@ -1040,7 +1040,7 @@ void ItemsWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-std::unique_ptr<ItemsWindow> CreateItemsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<ItemsWindow> MakeItemsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     std::unique_ptr<ItemsWindow> window;
     try {

@@ -150,7 +150,7 @@ private:
 
 // The items window of the main menu's "Κατάλογος ειδών", modeless; nothing (after the message)
 // when the store cannot be read.
-std::unique_ptr<ItemsWindow> CreateItemsWindow(const WindowContext& context, Messages& messages,
-                                               QWidget* parent = nullptr);
+std::unique_ptr<ItemsWindow> MakeItemsWindow(const WindowContext& context, Messages& messages,
+                                             QWidget* parent = nullptr);
 
 } // namespace kiostra::items

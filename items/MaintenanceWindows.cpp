@@ -10,13 +10,12 @@ namespace kiostra::items {
 
 // The menu hides these entries from users without the right; the right is checked again here
 // so that no other way in opens them.
-std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(const WindowContext& context, Messages& messages,
-                                                       QWidget* parent)
+std::unique_ptr<QDialog> MakeMinimumQuantitiesWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     return std::make_unique<MinimumQuantitiesWindow>(context, messages, parent);
 }
 
-std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> MakeCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     // The main menu asks for the store-details right, the items window for the privileged user.
     if (!context.rights.mayChangeStoreDetails && !context.rights.maySeeHiddenKeys)
@@ -24,15 +23,15 @@ std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Me
     return std::make_unique<CodeChangeWindow>(context, messages, parent);
 }
 
-std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
-                                                            QWidget* parent)
+std::unique_ptr<QDialog> MakeSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
+                                                          QWidget* parent)
 {
     if (!context.rights.mayChangeStoreDetails)
         return nullptr;
     return std::make_unique<SupplierDocumentChangeWindow>(context, messages, parent);
 }
 
-std::unique_ptr<QDialog> CreateStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<QDialog> MakeStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     if (!context.rights.mayChangeStoreDetails)
         return nullptr;
@@ -53,10 +52,10 @@ std::vector<std::pair<std::string, MaintenanceFactory>> MaintenanceWindowFactori
             return create(context, messages, parent);
         };
     };
-    return {{"Posothta_main", window(CreateMinimumQuantitiesWindow)},
-            {"MetabolhKvdikvn", window(CreateCodeChangeWindow)},
-            {"MetabolhStoixeivnParastatikoyPromhueyth", window(CreateSupplierDocumentChangeWindow)},
-            {"DioruoshDiplotypoy", window(CreateStockCorrectionWindow)},
+    return {{"Posothta_main", window(MakeMinimumQuantitiesWindow)},
+            {"MetabolhKvdikvn", window(MakeCodeChangeWindow)},
+            {"MetabolhStoixeivnParastatikoyPromhueyth", window(MakeSupplierDocumentChangeWindow)},
+            {"DioruoshDiplotypoy", window(MakeStockCorrectionWindow)},
             {"StockRebuild",
              [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
                  RunStockRebuild(context, messages, parent);

@@ -2,13 +2,13 @@
 // What the main window opens from its menu `kin`. Each create function gives the loaded
 // window (a modal QDialog the caller owns: it shows it with exec() and lets it go), or nothing
 // for a user without the right:
-//   kin(60)  "Ελάχιστες ποσότητες"                          Posothta_main                           CreateMinimumQuantitiesWindow
-//   kin(80)  "Μεταβολή στοιχείων είδους"                    MetabolhKvdikvn                         CreateCodeChangeWindow
-//   kin(85)  "Μεταβολή στοιχείων παραστατικού προμηθευτή"   MetabolhStoixeivnParastatikoyPromhueyth CreateSupplierDocumentChangeWindow
-//   kin(90)  "Διόρθωση διπλότυπου - ποσότητες"              DioruoshDiplotypoy                      CreateStockCorrectionWindow
+//   kin(60)  "Ελάχιστες ποσότητες"                          Posothta_main                           MakeMinimumQuantitiesWindow
+//   kin(80)  "Μεταβολή στοιχείων είδους"                    MetabolhKvdikvn                         MakeCodeChangeWindow
+//   kin(85)  "Μεταβολή στοιχείων παραστατικού προμηθευτή"   MetabolhStoixeivnParastatikoyPromhueyth MakeSupplierDocumentChangeWindow
+//   kin(90)  "Διόρθωση διπλότυπου - ποσότητες"              DioruoshDiplotypoy                      MakeStockCorrectionWindow
 //   kin(110) "Ανακατασκευή Αγορες-πωλήσεις = αποθήκη"       StockRebuild (an action)                RunStockRebuild
-// The minimum-quantities window asks for the shortage ticker through SetShortageTickerHook
-// (MinimumQuantities.h) when it closes, and prints through SetShortageReportOpener.
+// The minimum-quantities window asks for the shortage ticker through setShortageTickerHook
+// (MinimumQuantities.h) when it closes, and prints through setShortageReportOpener.
 #include <QDialog>
 
 #include <functional>
@@ -26,12 +26,11 @@ struct WindowContext;
 
 namespace kiostra::items {
 
-std::unique_ptr<QDialog> CreateMinimumQuantitiesWindow(const WindowContext& context, Messages& messages,
-                                                       QWidget* parent);
-std::unique_ptr<QDialog> CreateCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent);
-std::unique_ptr<QDialog> CreateSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
-                                                            QWidget* parent);
-std::unique_ptr<QDialog> CreateStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> MakeMinimumQuantitiesWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> MakeCodeChangeWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<QDialog> MakeSupplierDocumentChangeWindow(const WindowContext& context, Messages& messages,
+                                                          QWidget* parent);
+std::unique_ptr<QDialog> MakeStockCorrectionWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 // The date prompt and the rebuild; no window stays.
 void RunStockRebuild(const WindowContext& context, Messages& messages, QWidget* parent);
 

@@ -43,7 +43,7 @@ bool ReleaseMinimumWatch(Database& db, int64_t stockRowAa)
                       {stockRowAa}) > 0;
 }
 
-void SetShortageTickerHook(std::function<void(int)> hook)
+void setShortageTickerHook(std::function<void(int)> hook)
 {
     tickerHook() = std::move(hook);
 }
@@ -54,7 +54,7 @@ void NotifyShortageTicker(int intervalMs)
         tickerHook()(intervalMs);
 }
 
-void SetShortageReportOpener(ShortageReportOpener opener)
+void setShortageReportOpener(ShortageReportOpener opener)
 {
     reportOpener() = std::move(opener);
 }

@@ -37,14 +37,14 @@ std::vector<ShortageRow> LoadShortages(Database& db);
 bool ReleaseMinimumWatch(Database& db, int64_t stockRowAa);
 
 // The main window's shortage ticker: the window sets its interval through this when it closes.
-void SetShortageTickerHook(std::function<void(int intervalMs)> hook);
+void setShortageTickerHook(std::function<void(int intervalMs)> hook);
 void NotifyShortageTicker(int intervalMs);
 
 // The shortage report (report "6" of the stock report window): present once the stock reports
 // are there; until then the print entry is disabled. The opener gets the report's number.
 using ShortageReportOpener =
     std::function<void(const std::string& number, const WindowContext& context, Messages& messages, QWidget* parent)>;
-void SetShortageReportOpener(ShortageReportOpener opener);
+void setShortageReportOpener(ShortageReportOpener opener);
 bool ShortageReportAvailable();
 void OpenShortageReport(const WindowContext& context, Messages& messages, QWidget* parent);
 

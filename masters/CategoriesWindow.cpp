@@ -85,7 +85,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeProductCategoriesWindow(const WindowContext& context, Messages& messages,
                                                               QWidget* parent)
 {
     return std::make_unique<CategoriesWindow>(context, messages, parent);
@@ -93,7 +93,7 @@ std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(const WindowContex
 
 void showProductCategories(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeProductCategoriesWindow(context, messages, parent)->exec();
+    MakeProductCategoriesWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

@@ -96,14 +96,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeCustomersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> MakeCustomersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     return std::make_unique<CustomersWindow>(context, messages, parent);
 }
 
 void showCustomers(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeCustomersWindow(context, messages, parent)->exec();
+    MakeCustomersWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

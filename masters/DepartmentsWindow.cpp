@@ -124,7 +124,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeDepartmentsWindow(const WindowContext& context, Messages& messages,
                                                         QWidget* parent)
 {
     return std::make_unique<DepartmentsWindow>(context, messages, parent);
@@ -132,7 +132,7 @@ std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(const WindowContext& con
 
 void showDepartments(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeDepartmentsWindow(context, messages, parent)->exec();
+    MakeDepartmentsWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

@@ -122,7 +122,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeDocumentTypesWindow(const WindowContext& context, Messages& messages,
                                                           QWidget* parent)
 {
     return std::make_unique<DocumentTypesWindow>(context, messages, parent);
@@ -130,7 +130,7 @@ std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(const WindowContext& c
 
 void showDocumentTypes(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeDocumentTypesWindow(context, messages, parent)->exec();
+    MakeDocumentTypesWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

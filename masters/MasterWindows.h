@@ -15,15 +15,15 @@ class QWidget;
 
 namespace kiostra::masters {
 
-std::unique_ptr<MasterFileWindow> makeDocumentTypesWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeDocumentTypesWindow(const WindowContext& context, Messages& messages,
                                                           QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeProductCategoriesWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeProductCategoriesWindow(const WindowContext& context, Messages& messages,
                                                               QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeDepartmentsWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeDepartmentsWindow(const WindowContext& context, Messages& messages,
                                                         QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeSuppliersWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeSuppliersWindow(const WindowContext& context, Messages& messages,
                                                       QWidget* parent = nullptr);
-std::unique_ptr<MasterFileWindow> makeCustomersWindow(const WindowContext& context, Messages& messages,
+std::unique_ptr<MasterFileWindow> MakeCustomersWindow(const WindowContext& context, Messages& messages,
                                                       QWidget* parent = nullptr);
 
 void showDocumentTypes(const WindowContext& context, Messages& messages, QWidget* parent);

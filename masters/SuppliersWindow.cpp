@@ -146,14 +146,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<MasterFileWindow> makeSuppliersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<MasterFileWindow> MakeSuppliersWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     return std::make_unique<SuppliersWindow>(context, messages, parent);
 }
 
 void showSuppliers(const WindowContext& context, Messages& messages, QWidget* parent)
 {
-    makeSuppliersWindow(context, messages, parent)->exec();
+    MakeSuppliersWindow(context, messages, parent)->exec();
 }
 
 } // namespace kiostra::masters

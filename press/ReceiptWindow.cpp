@@ -868,7 +868,7 @@ void ReceiptWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-std::unique_ptr<ReceiptWindow> OpenReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<ReceiptWindow> MakeReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     auto w = std::make_unique<ReceiptWindow>(context, messages, parent);
     if (!w->canShow())

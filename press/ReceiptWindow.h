@@ -138,6 +138,6 @@ private:
 
 // The window for the main window's menu (modeless: the close button unloads it, F12 only hides
 // it); nullptr when it may not be shown.
-std::unique_ptr<ReceiptWindow> OpenReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<ReceiptWindow> MakeReceiptWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

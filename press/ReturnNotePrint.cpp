@@ -96,10 +96,10 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request)
     r.ReportDb.reset();
 }
 
-std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
-                                                            std::unique_ptr<PreviewControl> control,
-                                                            const WindowContext& context, Messages& messages,
-                                                            QWidget* parent)
+std::unique_ptr<ReportPreviewWindow> MakeReturnNoteWindow(const ReturnNoteRequest& request,
+                                                          std::unique_ptr<PreviewControl> control,
+                                                          const WindowContext& context, Messages& messages,
+                                                          QWidget* parent)
 {
     PreviewWindowSpec spec;
     spec.name = "EktypvshDeltioyApostolhs";

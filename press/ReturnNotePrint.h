@@ -29,9 +29,9 @@ void BuildReturnNote(ReportContext& r, const ReturnNoteRequest& request);
 
 // The report window of the note (`EktypvshDeltioyApostolhs`), the document already built.
 // `control` defaults to the on-screen preview.
-std::unique_ptr<ReportPreviewWindow> CreateReturnNoteWindow(const ReturnNoteRequest& request,
-                                                            std::unique_ptr<PreviewControl> control,
-                                                            const WindowContext& context, Messages& messages,
-                                                            QWidget* parent);
+std::unique_ptr<ReportPreviewWindow> MakeReturnNoteWindow(const ReturnNoteRequest& request,
+                                                          std::unique_ptr<PreviewControl> control,
+                                                          const WindowContext& context, Messages& messages,
+                                                          QWidget* parent);
 
 } // namespace kiostra::press

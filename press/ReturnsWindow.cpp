@@ -670,8 +670,7 @@ void ReturnsWindow::printNote()
         return;
     ReturnNoteRequest request{str(combo_->currentText()), str(text1_[box::Number]->text()),
                               str(text1_[box::Date]->text()), note_.note};
-    auto window =
-        CreateReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, context_, messages_, this);
+    auto window = MakeReturnNoteWindow(request, previewFactory ? previewFactory() : nullptr, context_, messages_, this);
     showModal(*window);
 }
 
@@ -1010,7 +1009,7 @@ void ReturnsWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-std::unique_ptr<ReturnsWindow> OpenReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<ReturnsWindow> MakeReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     try {
         return std::make_unique<ReturnsWindow>(context, messages, parent);

@@ -143,6 +143,6 @@ private:
 
 // Opens the returns window modeless (as the main menu's hidden entry would); nullptr with a
 // message when the store cannot be opened.
-std::unique_ptr<ReturnsWindow> OpenReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<ReturnsWindow> MakeReturnsWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra::press

@@ -329,7 +329,7 @@ void StockCriteriaWindow::RunStockReport()
     }
 }
 
-std::unique_ptr<QWidget> CreateStockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<QWidget> MakeStockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     return std::make_unique<StockCriteriaWindow>(context, messages, parent);
 }

@@ -77,7 +77,7 @@ private:
 };
 
 // The main menu's factory: a fresh window, modeless.
-std::unique_ptr<QWidget> CreateStockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent);
+std::unique_ptr<QWidget> MakeStockCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 // What the loaded criteria window (open or hidden) holds; the initial state when none is.
 StockCriteria LoadedStockCriteria();

@@ -864,7 +864,7 @@ ReportCatalogue<SupplierReportInput> SupplierReportCatalogue()
     return rows;
 }
 
-void SetReportWindowRunner(ReportWindowRunner r)
+void setReportWindowRunner(ReportWindowRunner r)
 {
     runner() = std::move(r);
 }

@@ -65,7 +65,7 @@ ReportCatalogue<SupplierReportInput> SupplierReportCatalogue();
 // --- Asking for a report -------------------------------------------------------------------
 // How a report window is shown: modally by default; tests replace it.
 using ReportWindowRunner = std::function<void(ReportPreviewWindow&)>;
-void SetReportWindowRunner(ReportWindowRunner runner);
+void setReportWindowRunner(ReportWindowRunner runner);
 
 // Builds the report window of the request (shown from page 1 on), shows it modally and
 // unloads it.

@@ -215,7 +215,7 @@ void SupplierCriteriaWindow::RunSupplierReport()
     }
 }
 
-std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
+std::unique_ptr<QWidget> MakeSupplierCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent)
 {
     return std::make_unique<SupplierCriteriaWindow>(context, messages, parent);
 }

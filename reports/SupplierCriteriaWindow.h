@@ -61,7 +61,6 @@ private:
     Hourglass busy_{this};
 };
 
-std::unique_ptr<QWidget> CreateSupplierCriteriaWindow(const WindowContext& context, Messages& messages,
-                                                      QWidget* parent);
+std::unique_ptr<QWidget> MakeSupplierCriteriaWindow(const WindowContext& context, Messages& messages, QWidget* parent);
 
 } // namespace kiostra

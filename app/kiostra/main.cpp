@@ -73,7 +73,7 @@ void registerWindows()
     // they would open these windows.
     shell::registerWindow(
         "Paralabh", [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-            return press::OpenReceiptWindow(context, messages, parent);
+            return press::MakeReceiptWindow(context, messages, parent);
         });
     // The receipt window prints its delivery notes of the day through report "3".
     press::ReceiptWindow::setNotesReport(
@@ -85,12 +85,12 @@ void registerWindows()
 
     shell::registerWindow(
         "Eidh", [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-            return items::CreateItemsWindow(context, messages, parent);
+            return items::MakeItemsWindow(context, messages, parent);
         });
     for (auto& [name, factory] : items::MaintenanceWindowFactories())
         shell::registerWindow(name, factory);
     // Closing the minimum-quantities window refreshes the shortage ticker soon after.
-    items::SetShortageTickerHook([](int ms) {
+    items::setShortageTickerHook([](int ms) {
         if (auto* main = shell::MainWindow::instance())
             main->shortageTicker().setInterval(ms);
     });
@@ -98,17 +98,17 @@ void registerWindows()
     // Behind the hidden "Επιστροφή εντύπων" entry, which stays hidden and disabled.
     shell::registerWindow(
         "Apostolh", [](const WindowContext& context, Messages& messages, QWidget* parent) -> std::unique_ptr<QWidget> {
-            return press::OpenReturnsWindow(context, messages, parent);
+            return press::MakeReturnsWindow(context, messages, parent);
         });
 
     // The report criteria windows; the minimum-quantities window prints report 6.
     shell::registerWindow("FEktypvseis", [](const WindowContext& context, Messages& messages, QWidget* parent) {
-        return CreateStockCriteriaWindow(context, messages, parent);
+        return MakeStockCriteriaWindow(context, messages, parent);
     });
     shell::registerWindow("PEktypvseis", [](const WindowContext& context, Messages& messages, QWidget* parent) {
-        return CreateSupplierCriteriaWindow(context, messages, parent);
+        return MakeSupplierCriteriaWindow(context, messages, parent);
     });
-    items::SetShortageReportOpener([](const std::string& number, const WindowContext& context, Messages& messages,
+    items::setShortageReportOpener([](const std::string& number, const WindowContext& context, Messages& messages,
                                       QWidget* parent) { ShowStockReportFor(number, context, messages, parent); });
 
     sales::setMainTimerPause([](bool enabled) {
@@ -127,7 +127,7 @@ void registerWindows()
                                       guard->setShortageText(text);
                               });
                               w->showShortages = [guard, c = &context, m = &messages] {
-                                  if (std::unique_ptr<QDialog> d = items::CreateMinimumQuantitiesWindow(*c, *m, guard))
+                                  if (std::unique_ptr<QDialog> d = items::MakeMinimumQuantitiesWindow(*c, *m, guard))
                                       d->exec();
                               };
                               return w;

@@ -228,8 +228,7 @@ int main(int argc, char** argv)
     const fs::path pdf = root / "note.pdf";
     int pages = 0;
     const double printMs = ms([&] {
-        auto w =
-            press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", note}, nullptr, context, messages, nullptr);
+        auto w = press::MakeReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", note}, nullptr, context, messages, nullptr);
         auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
         if (!preview || !preview->printToPdf(pdf)) {
             std::fprintf(stderr, "printing failed\n");

@@ -27,12 +27,12 @@ protected:
         auto db = Database::open(install.programDir() / "0001.mdb", Database::OpenMode::Create);
         CreateStoreSchema(*db);
         context.storeFile = "\\0001.mdb";
-        SetMinuteClock([this] { return now; });
+        setMinuteClock([this] { return now; });
         store = Database::open(install.programDir() / "0001.mdb");
     }
     void TearDown() override
     {
-        SetMinuteClock({});
+        setMinuteClock({});
         store.reset();
         resetSharedState();
     }

@@ -49,7 +49,7 @@ TEST(ProcessHooks, SharedStateResetPutsBackWhatTestsInstall)
         std::function<bool()> atStart;
     };
     const Case cases[] = {
-        {"minute clock", [] { SetMinuteClock([] { return QDateTime(QDate(2001, 1, 1), QTime(9, 0)); }); },
+        {"minute clock", [] { setMinuteClock([] { return QDateTime(QDate(2001, 1, 1), QTime(9, 0)); }); },
          [] { return std::abs(MinuteClockNow().secsTo(QDateTime::currentDateTime())) < 60; }},
         {"free space", [] { env::setFreeBytesOverride([](const std::filesystem::path&) { return uintmax_t(4096); }); },
          [&] { return env::freeBytes(install.root()) != 4096; }},
@@ -80,13 +80,13 @@ TEST(ProcessHooks, SharedStateResetPutsBackWhatTestsInstall)
              masters::setMenuGroupEnabled(masters::MenuGroup::Kinh, true);
              return recordBack && calls == 0;
          }},
-        {"shortage ticker", [&] { items::SetShortageTickerHook([&](int) { ++calls; }); },
+        {"shortage ticker", [&] { items::setShortageTickerHook([&](int) { ++calls; }); },
          [&] {
              items::NotifyShortageTicker(5000);
              return calls == 0;
          }},
         {"shortage report",
-         [] { items::SetShortageReportOpener([](const std::string&, const WindowContext&, Messages&, QWidget*) {}); },
+         [] { items::setShortageReportOpener([](const std::string&, const WindowContext&, Messages&, QWidget*) {}); },
          [] { return !items::ShortageReportAvailable(); }},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@ void ItemsTest::SetUp()
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 5));
     stamp_ = ComputeMinuteStamp(now);
     openStore(stamp_, false);
-    SetMinuteClock([now] { return now; });
+    setMinuteClock([now] { return now; });
     EventsLive = true;
     StoreBuilder shop(*db_);
     alpha_ = shop.supplier("ΑΛΦΑ", "1");
@@ -29,7 +29,7 @@ void ItemsTest::SetUp()
 
 void ItemsTest::TearDown()
 {
-    SetMinuteClock({});
+    setMinuteClock({});
     closeStore();
 }
 

@@ -336,7 +336,7 @@ TEST_F(ItemsWindowTest, FailingReadsAreReportedAndTheWindowGoesOn)
 TEST_F(ItemsWindowTest, OpeningWithoutStoreReportsInsteadOfFailing)
 {
     context_.storeFile = "\\0009.mdb";
-    EXPECT_EQ(items::CreateItemsWindow(context_, messages_), nullptr);
+    EXPECT_EQ(items::MakeItemsWindow(context_, messages_), nullptr);
     EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
 }
 

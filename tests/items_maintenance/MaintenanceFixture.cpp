@@ -13,7 +13,7 @@ void MaintenanceTest::SetUp()
 {
     nextAa_ = 1000;
     openStore(kStamp, true);
-    SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
+    setMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
 }
 
 void MaintenanceTest::TearDown()
@@ -21,9 +21,9 @@ void MaintenanceTest::TearDown()
     till_.reset();
     shop_.reset();
     customer_ = 0;
-    items::SetShortageTickerHook({});
-    items::SetShortageReportOpener({});
-    SetMinuteClock({});
+    items::setShortageTickerHook({});
+    items::setShortageReportOpener({});
+    setMinuteClock({});
     closeStore();
 }
 

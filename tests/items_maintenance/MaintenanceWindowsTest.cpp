@@ -298,10 +298,10 @@ TEST_F(MaintenanceWindowsTest, MenuWindowsOpenOnlyWithTheirRight)
         SCOPED_TRACE(c.name);
         context_.rights.mayChangeStoreDetails = c.storeDetails;
         context_.rights.maySeeHiddenKeys = c.hiddenKeys;
-        std::unique_ptr<QDialog> code = items::CreateCodeChangeWindow(context_, messages_, nullptr);
-        std::unique_ptr<QDialog> document = items::CreateSupplierDocumentChangeWindow(context_, messages_, nullptr);
-        std::unique_ptr<QDialog> correction = items::CreateStockCorrectionWindow(context_, messages_, nullptr);
-        std::unique_ptr<QDialog> minimum = items::CreateMinimumQuantitiesWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> code = items::MakeCodeChangeWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> document = items::MakeSupplierDocumentChangeWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> correction = items::MakeStockCorrectionWindow(context_, messages_, nullptr);
+        std::unique_ptr<QDialog> minimum = items::MakeMinimumQuantitiesWindow(context_, messages_, nullptr);
         EXPECT_EQ(code != nullptr, c.codeChange);
         EXPECT_EQ(document != nullptr, c.others);
         EXPECT_EQ(correction != nullptr, c.others);

@@ -35,7 +35,7 @@ protected:
                 addItem({.code = r.code, .description = r.description, .issueCode = std::string("K") + r.code});
             stockAa_.push_back(addStock(r.code, r.stock, item, r.watched, r.minimum));
         }
-        items::SetShortageTickerHook([this](int ms) { ticker_.push_back(ms); });
+        items::setShortageTickerHook([this](int ms) { ticker_.push_back(ms); });
     }
     std::vector<int64_t> stockAa_;
     std::vector<int> ticker_;
@@ -133,7 +133,7 @@ TEST_F(MinimumQuantitiesTest, PrintEntryWaitsForTheShortageReport)
         EXPECT_FALSE(w.findChild<QAction*>("ektypvshs_10")->isEnabled());
     }
     std::string asked;
-    items::SetShortageReportOpener(
+    items::setShortageReportOpener(
         [&](const std::string& number, const WindowContext&, Messages&, QWidget*) { asked = number; });
     items::MinimumQuantitiesWindow w(context_, messages_);
     QAction* print = w.findChild<QAction*>("ektypvshs_10");

@@ -48,7 +48,7 @@ std::vector<WindowCase> windowCases()
 {
     return {
         {"DocumentTypes",
-         [](const WindowContext& c, Messages& m) { return masters::makeDocumentTypesWindow(c, m); },
+         [](const WindowContext& c, Messages& m) { return masters::MakeDocumentTypesWindow(c, m); },
          {{0, "1"}, {1, "ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ"}, {2, "Α"}, {3, "10"}},
          "Parastatika",
          "einaiDiagrameno",
@@ -58,7 +58,7 @@ std::vector<WindowCase> windowCases()
          true,
          0},
         {"Categories",
-         [](const WindowContext& c, Messages& m) { return masters::makeProductCategoriesWindow(c, m); },
+         [](const WindowContext& c, Messages& m) { return masters::MakeProductCategoriesWindow(c, m); },
          {{0, "12"}, {1, "ΒΙΒΛΙΑ"}},
          "Kathgories_proiontvn",
          "einaiDiagrameno",
@@ -68,7 +68,7 @@ std::vector<WindowCase> windowCases()
          false,
          1},
         {"Departments",
-         [](const WindowContext& c, Messages& m) { return masters::makeDepartmentsWindow(c, m); },
+         [](const WindowContext& c, Messages& m) { return masters::MakeDepartmentsWindow(c, m); },
          {{1, "ΠΕΡΙΟΔΙΚΑ"}, {2, "5"}},
          "kathgories_eidvn",
          "einaiDiagrameno",
@@ -78,7 +78,7 @@ std::vector<WindowCase> windowCases()
          true,
          1},
         {"Suppliers",
-         [](const WindowContext& c, Messages& m) { return masters::makeSuppliersWindow(c, m); },
+         [](const WindowContext& c, Messages& m) { return masters::MakeSuppliersWindow(c, m); },
          {{1, "ΑΡΓΟΣ ΑΕ"}, {3, "ΛΕΩΦ. ΚΗΦΙΣΟΥ 1"}, {8, "094000000"}},
          "Promhueytes",
          "einaiSbhmeno",
@@ -90,7 +90,7 @@ std::vector<WindowCase> windowCases()
          true,
          1},
         {"Customers",
-         [](const WindowContext& c, Messages& m) { return masters::makeCustomersWindow(c, m); },
+         [](const WindowContext& c, Messages& m) { return masters::MakeCustomersWindow(c, m); },
          {{1, "ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {3, "ΕΡΜΟΥ 5"}, {6, "012345678"}},
          "Pelatologio",
          "einaiDiagrameno",
@@ -418,11 +418,11 @@ TEST_P(MasterChecksTest, FirstFailingCheckShowsItsMessageAndNothingIsWritten)
         EXPECT_EQ(box(*w, i)->text(), t);
 }
 
-const auto docs = [](const WindowContext& c, Messages& m) { return masters::makeDocumentTypesWindow(c, m); };
-const auto cats = [](const WindowContext& c, Messages& m) { return masters::makeProductCategoriesWindow(c, m); };
-const auto deps = [](const WindowContext& c, Messages& m) { return masters::makeDepartmentsWindow(c, m); };
-const auto sups = [](const WindowContext& c, Messages& m) { return masters::makeSuppliersWindow(c, m); };
-const auto custs = [](const WindowContext& c, Messages& m) { return masters::makeCustomersWindow(c, m); };
+const auto docs = [](const WindowContext& c, Messages& m) { return masters::MakeDocumentTypesWindow(c, m); };
+const auto cats = [](const WindowContext& c, Messages& m) { return masters::MakeProductCategoriesWindow(c, m); };
+const auto deps = [](const WindowContext& c, Messages& m) { return masters::MakeDepartmentsWindow(c, m); };
+const auto sups = [](const WindowContext& c, Messages& m) { return masters::MakeSuppliersWindow(c, m); };
+const auto custs = [](const WindowContext& c, Messages& m) { return masters::MakeCustomersWindow(c, m); };
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, MasterChecksTest,
@@ -521,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MastersTest, DepartmentNumbersOneAndThirtyAreAcceptedAndListedByNumber)
 {
-    auto w = masters::makeDepartmentsWindow(context_, messages_);
+    auto w = masters::MakeDepartmentsWindow(context_, messages_);
     const std::pair<QString, QString> rowsToAdd[] = {{"ΖΩΑ", "30"}, {"ΑΛΦΑ", "10"}, {"ΜΕΣΟ", "2"}, {"ΠΡΩΤΟ", "1"}};
     for (const auto& [d, n] : rowsToAdd) {
         type(*w, 1, d);
@@ -547,7 +547,7 @@ TEST_F(MastersTest, DepartmentNumbersOneAndThirtyAreAcceptedAndListedByNumber)
 
 TEST_F(MastersTest, DepartmentInUseOrPressDepartmentIsNotDeleted)
 {
-    auto w = masters::makeDepartmentsWindow(context_, messages_);
+    auto w = masters::MakeDepartmentsWindow(context_, messages_);
     for (const auto& [d, n] : {std::pair{"ΤΥΠΟΣ", "4"}, std::pair{"ΒΙΒΛΙΑ", "7"}, std::pair{"ΔΩΡΑ", "9"}}) {
         type(*w, 1, d);
         type(*w, 2, n);
@@ -603,7 +603,7 @@ TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
         EXPECT_EQ(button(*w, 1)->isVisible(), c.modifyVisible) << c.name;
     }
     context_.rights.maySeeHiddenKeys = true;
-    auto w = masters::makeDepartmentsWindow(context_, messages_);
+    auto w = masters::MakeDepartmentsWindow(context_, messages_);
     w->show();
     EXPECT_TRUE(button(*w, 1)->isVisible());
     EXPECT_TRUE(button(*w, 2)->isVisible());
@@ -614,7 +614,7 @@ TEST_F(MastersTest, UnprivilegedUserSeesNoModifyOrDeleteButStillInserts)
 
 TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSetAtInsertOnly)
 {
-    auto w = masters::makeDocumentTypesWindow(context_, messages_);
+    auto w = masters::MakeDocumentTypesWindow(context_, messages_);
     type(*w, 0, "7");
     type(*w, 1, "ΤΙΜΟΛΟΓΙΟ");
     type(*w, 2, "Β");
@@ -645,7 +645,7 @@ TEST_F(MastersTest, DocumentTypeUsedByAnyDocumentIsNotDeletedAndTheTillFlagIsSet
 
 TEST_F(MastersTest, NextCodeButtonProposesZeroOnAnEmptyTableAndTheFollowingCodeAfter)
 {
-    auto w = masters::makeDocumentTypesWindow(context_, messages_);
+    auto w = masters::MakeDocumentTypesWindow(context_, messages_);
     button(*w, 4)->click();
     EXPECT_EQ(box(*w, 0)->text(), "0");
     for (const auto& [code, d] : {std::pair{"1", "Α"}, std::pair{"2", "Β"}}) {
@@ -664,7 +664,7 @@ TEST_F(MastersTest, NextCodeButtonProposesZeroOnAnEmptyTableAndTheFollowingCodeA
 
 TEST_F(MastersTest, CustomerCodeIsItsIdAndACustomerInUseIsNotDeleted)
 {
-    auto w = masters::makeCustomersWindow(context_, messages_);
+    auto w = masters::MakeCustomersWindow(context_, messages_);
     db().execute("UPDATE aa_auto SET pelatologio = 56");
     for (const auto& [n, afm] : {std::pair{"ΑΛΦΑ", "1"}, std::pair{"ΒΗΤΑ", "2"}, std::pair{"ΓΑΜΜΑ", "3"}}) {
         type(*w, 1, n);
@@ -715,7 +715,7 @@ TEST_F(MastersTest, CustomerDeleteWorksWhateverTheRetailCustomerSettingHolds)
         settings::deleteApplication("Zentara");
         if (setting)
             settings::save("Zentara", "Stoixeia", "PelathsLianikhs", setting);
-        auto w = masters::makeCustomersWindow(context_, messages_);
+        auto w = masters::MakeCustomersWindow(context_, messages_);
         type(*w, 1, "ΔΕΛΤΑ");
         type(*w, 6, "9");
         button(*w, 0)->click();
@@ -742,7 +742,7 @@ void keyIn(QWidget* w, const QString& text)
 
 TEST_F(MastersTest, CustomerTaxNumberAndPostcodeTakeDigitsOnly)
 {
-    auto w = masters::makeCustomersWindow(context_, messages_);
+    auto w = masters::MakeCustomersWindow(context_, messages_);
     w->show();
     keyIn(box(*w, 6), "12Α3");
     keyIn(box(*w, 5), "1234567");
@@ -756,7 +756,7 @@ TEST_F(MastersTest, CustomerTaxNumberAndPostcodeTakeDigitsOnly)
 
 TEST_F(MastersTest, SupplierWithLedgerOrItemRowsIsNotDeleted)
 {
-    auto w = masters::makeSuppliersWindow(context_, messages_);
+    auto w = masters::MakeSuppliersWindow(context_, messages_);
     for (const auto& [n, afm] : {std::pair{"Α", "1"}, std::pair{"Β", "2"}, std::pair{"Γ", "3"}}) {
         type(*w, 1, n);
         type(*w, 8, afm);
@@ -783,7 +783,7 @@ TEST_F(MastersTest, SupplierClearEmptiesTheHiddenCodeSoANewSupplierDoesNotInheri
 {
     db().execute(
         "INSERT INTO Promhueytes (einaiSbhmeno, AA, kvdikos, epvnymia, AFM) VALUES (0, 1, 'ΚΩΔ1', 'ΠΑΛΙΟΣ', '1')");
-    auto w = masters::makeSuppliersWindow(context_, messages_);
+    auto w = masters::MakeSuppliersWindow(context_, messages_);
     doubleClickEntry(*w, 0);
     EXPECT_EQ(box(*w, 0)->text(), "ΚΩΔ1");
     button(*w, 4)->click();
@@ -823,7 +823,7 @@ TEST_F(MastersTest, CopyPermitFlagIsZeroDuringTheActionAndOneAfterWhereTheWindow
     }
     // F12 hides without the flag; the exit button writes it.
     settings::deleteApplication("Zentara");
-    auto w = masters::makeSuppliersWindow(context_, messages_);
+    auto w = masters::MakeSuppliersWindow(context_, messages_);
     w->show();
     QTest::keyClick(box(*w, 1), Qt::Key_F12);
     EXPECT_EQ(settings::get("Zentara", "Stoixeia", "FileCopyPermit", "absent"), "absent");
@@ -848,7 +848,7 @@ TEST_F(MastersTest, ClicksWhileAnActionRunsAreIgnored)
             return ScriptedMessages::show(r);
         }
     } intruder;
-    auto w = masters::makeCustomersWindow(context_, intruder);
+    auto w = masters::MakeCustomersWindow(context_, intruder);
     for (const auto& [n, afm] : {std::pair{"ΑΛΦΑ", "1"}, std::pair{"ΒΗΤΑ", "2"}}) {
         type(*w, 1, n);
         type(*w, 6, afm);

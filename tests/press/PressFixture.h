@@ -30,7 +30,7 @@ protected:
     {
         install_ = std::make_unique<TempInstall>();
         resetSharedState();
-        SetMinuteClock([] { return kNow; });
+        setMinuteClock([] { return kNow; });
         WriteStoreTemplate(install_->programDir() / "0001.mdb");
         context_.storeFile = "\\0001.mdb";
         context_.storeCode = 1;
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         db_.reset();
-        SetMinuteClock({});
+        setMinuteClock({});
         resetSharedState();
         install_.reset();
     }

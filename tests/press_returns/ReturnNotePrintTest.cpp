@@ -49,7 +49,7 @@ TEST_F(ReturnNotePrintTest, RowsAndTotalsOfTheNote)
 {
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow(request(), std::move(control), context, messages, nullptr);
+    auto w = press::MakeReturnNoteWindow(request(), std::move(control), context, messages, nullptr);
     ASSERT_TRUE(tg->ended());
     std::vector<std::string> writes;
     std::vector<std::string> shades;
@@ -103,8 +103,8 @@ TEST_F(ReturnNotePrintTest, NoteWithoutLinesPrintsTheHeaderRowAndZeroTotals)
     const auto empty = store.createNote(QDate(2024, 5, 6), argos, "ΑΡΓΟΣ", 58, "58");
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "58", "06/05/2024", empty.note}, std::move(control), context,
-                                           messages, nullptr);
+    auto w = press::MakeReturnNoteWindow({"ΑΡΓΟΣ", "58", "06/05/2024", empty.note}, std::move(control), context,
+                                         messages, nullptr);
     const auto writes = tg->writes();
     ASSERT_GE(writes.size(), 4u);
     EXPECT_EQ(writes[writes.size() - 4].args[0], "Συνολική αξια = 0,00");
@@ -118,7 +118,7 @@ TEST_F(ReturnNotePrintTest, WindowSitsTopLeftWithItsOwnMenus)
 {
     auto control = std::make_unique<RecordingPreview>();
     RecordingPreview* tg = control.get();
-    auto w = press::CreateReturnNoteWindow(request(), std::move(control), context, messages, nullptr);
+    auto w = press::MakeReturnNoteWindow(request(), std::move(control), context, messages, nullptr);
     w->show();
     w->ActivatePreviewWindow();
     EXPECT_EQ(w->objectName().toStdString(), "EktypvshDeltioyApostolhs");
@@ -173,7 +173,7 @@ TEST_F(ReturnNotePrintTest, CellsStayInsideTheirNarrowColumnsOnThePage)
                 " Perigrafh_teyxoys = 'ΤΕΥΧΟΣ ΕΙΔΙΚΗΣ ΕΚΔΟΣΗΣ', timh_pvlhshs = 12345.67 WHERE AA = ?",
                 {daily1});
     db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 123456 WHERE aa_eidoys = ?", {daily1});
-    auto w = press::CreateReturnNoteWindow(request(), nullptr, context, messages, nullptr);
+    auto w = press::MakeReturnNoteWindow(request(), nullptr, context, messages, nullptr);
     auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
     ASSERT_NE(preview, nullptr);
     const CellCheck check = checkCellsInColumns(
@@ -192,7 +192,7 @@ TEST_F(ReturnNotePrintTest, CellsStayInsideTheirNarrowColumnsOnThePage)
 
 TEST_F(ReturnNotePrintTest, PdfHoldsTheNote)
 {
-    auto w = press::CreateReturnNoteWindow(request(), nullptr, context, messages, nullptr);
+    auto w = press::MakeReturnNoteWindow(request(), nullptr, context, messages, nullptr);
     auto* preview = dynamic_cast<PagePreview*>(&w->Tg());
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->PageCount(), 1);

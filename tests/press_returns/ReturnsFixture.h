@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         resetSharedState();
-        SetMinuteClock([] { return today(); });
+        setMinuteClock([] { return today(); });
         context.storeCode = 1234;
         context.storeFile = "\\1234.mdb";
         CurrentMinuteStamp = ComputeMinuteStamp(today());
@@ -69,7 +69,7 @@ protected:
         db->execute("UPDATE aa_auto SET Parastatiko_paralabhs = 10, Eidh_parastatikoy = 100, K_promhueytes = 50,"
                     " eidos = 200, AA_sbhmeno = 70");
     }
-    void TearDown() override { SetMinuteClock({}); }
+    void TearDown() override { setMinuteClock({}); }
 
     // The item received on the delivery note as the receipt window adds it, its copies returned
     // when it is returned; returns the item's AA. Its stock is the copies received, or none.

@@ -96,7 +96,7 @@ TEST_F(ReturnsWindowTest, ProposesTheNumberAfterTheLastNoteAndTomorrow)
         if (c.stored)
             settings::save("Zentara", "Stoixeia", "DeltioEpistrofhs", c.stored);
         const QDate day = c.today;
-        SetMinuteClock([day] { return QDateTime(day, QTime(9, 0)); });
+        setMinuteClock([day] { return QDateTime(day, QTime(9, 0)); });
         open();
         EXPECT_EQ(text(box::Number), c.number) << (c.stored ? c.stored : "none");
         EXPECT_EQ(text(box::Date), c.date);

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ReportTest::SetUp();
-        SetReportWindowRunner([this](ReportPreviewWindow& w) {
+        setReportWindowRunner([this](ReportPreviewWindow& w) {
             asked.push_back(w.spec().request.number);
             request = w.spec().request;
             pages = w.Tg().PageCount();
@@ -299,7 +299,7 @@ TEST_F(CriteriaWindowTest, EveryCatalogueRowIsListedAndAsksItsWindowForItsNumber
 {
     shop().supplierZeroedOn("ΑΛΦΑ", "116", d(2025, 7, 1));
     std::vector<std::string> windows;
-    SetReportWindowRunner([&](ReportPreviewWindow& w) {
+    setReportWindowRunner([&](ReportPreviewWindow& w) {
         asked.push_back(w.spec().request.number);
         request = w.spec().request;
         windows.push_back(w.objectName().toStdString());

@@ -13,23 +13,23 @@ void ReportTest::SetUp()
 {
     install_ = std::make_unique<TempInstall>();
     resetSharedState();
-    SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
+    setMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
     WriteStoreTemplate(install_->programDir() / "0001.mdb");
     context_.storeFile = "\\0001.mdb";
     db_ = Database::open(install_->programDir() / "0001.mdb");
     shop_ = std::make_unique<StoreBuilder>(*db_);
     criteria = InitialStockCriteria();
     // Report windows are built, not shown.
-    SetReportWindowRunner([](ReportPreviewWindow&) {});
+    setReportWindowRunner([](ReportPreviewWindow&) {});
 }
 
 void ReportTest::TearDown()
 {
     window_.reset();
-    SetReportWindowRunner({});
+    setReportWindowRunner({});
     shop_.reset();
     db_.reset();
-    SetMinuteClock({});
+    setMinuteClock({});
     resetSharedState();
     install_.reset();
 }

@@ -368,7 +368,7 @@ TEST_F(PressNoteReportTest, ReceiptWindowEntryPointAsksForReportThreeOfTheNoteDa
 {
     ReportRequest asked;
     int pages = 0;
-    SetReportWindowRunner([&](ReportPreviewWindow& w) {
+    setReportWindowRunner([&](ReportPreviewWindow& w) {
         asked = w.spec().request;
         pages = w.Tg().PageCount();
     });

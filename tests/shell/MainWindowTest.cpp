@@ -528,7 +528,7 @@ TEST_F(MainWindowTest, ShortageTickerListsTheShortItems)
 
 TEST_F(MainWindowTest, MinuteTimerKeepsAboveTheLastExport)
 {
-    SetMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
+    setMinuteClock([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5)); });
     load("ANNA", {});
     struct Case {
         std::optional<int64_t> lastExport;

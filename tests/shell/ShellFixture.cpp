@@ -22,7 +22,7 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
-    SetMinuteClock({});
+    setMinuteClock({});
     env::setFreeBytesOverride({});
     resetSharedState();
 }

@@ -34,21 +34,21 @@ TEST_F(StoreInUse, EveryWindowNamesTheFileInGreek)
          }},
         {"items",
          [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
-             return items::CreateItemsWindow(x, m, nullptr);
+             return items::MakeItemsWindow(x, m, nullptr);
          }},
         {"stock correction",
          [](const WindowContext& c, Messages& m) { return std::make_unique<items::StockCorrectionWindow>(c, m); }},
         {"press receipt",
          [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
-             return press::OpenReceiptWindow(x, m, nullptr);
+             return press::MakeReceiptWindow(x, m, nullptr);
          }},
         {"press returns",
          [](WindowContext& x, Messages& m) -> std::unique_ptr<QWidget> {
-             return press::OpenReturnsWindow(x, m, nullptr);
+             return press::MakeReturnsWindow(x, m, nullptr);
          }},
-        {"stock reports", [](const WindowContext& c, Messages& m) { return CreateStockCriteriaWindow(c, m, nullptr); }},
+        {"stock reports", [](const WindowContext& c, Messages& m) { return MakeStockCriteriaWindow(c, m, nullptr); }},
         {"supplier reports",
-         [](const WindowContext& c, Messages& m) { return CreateSupplierCriteriaWindow(c, m, nullptr); }},
+         [](const WindowContext& c, Messages& m) { return MakeSupplierCriteriaWindow(c, m, nullptr); }},
         {"report window",
          [](const WindowContext& c, Messages& m) {
              return std::make_unique<ReportPreviewWindow>(stockReportWindowSpec({}), nullptr, c, m);

@@ -322,19 +322,19 @@ std::vector<WindowCase> windowCases()
         {"About", plain<shell::AboutWindow>()},
         {"StoreDetails", withContext<masters::StoreDetailsWindow>()},
         {"PrinterList", [](WindowShop& s) { return std::make_unique<masters::PrinterList>(&s.printerBox); }},
-        {"DocumentTypes", [](WindowShop& s) { return masters::makeDocumentTypesWindow(s.context, s.messages); },
+        {"DocumentTypes", [](WindowShop& s) { return masters::MakeDocumentTypesWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"Categories", [](WindowShop& s) { return masters::makeProductCategoriesWindow(s.context, s.messages); },
+        {"Categories", [](WindowShop& s) { return masters::MakeProductCategoriesWindow(s.context, s.messages); },
          wholeLines("DBList1")},
-        {"Departments", [](WindowShop& s) { return masters::makeDepartmentsWindow(s.context, s.messages); },
+        {"Departments", [](WindowShop& s) { return masters::MakeDepartmentsWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, both(wholeLines("DBList1"), headingAboveList()))},
-        {"Suppliers", [](WindowShop& s) { return masters::makeSuppliersWindow(s.context, s.messages); },
+        {"Suppliers", [](WindowShop& s) { return masters::MakeSuppliersWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"Customers", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); },
+        {"Customers", [](WindowShop& s) { return masters::MakeCustomersWindow(s.context, s.messages); },
          showPictures({"Command1_4"}, wholeLines("DBList1"))},
-        {"CustomersAfterInserts", [](WindowShop& s) { return masters::makeCustomersWindow(s.context, s.messages); },
+        {"CustomersAfterInserts", [](WindowShop& s) { return masters::MakeCustomersWindow(s.context, s.messages); },
          wholeLines("DBList1"), insertsLongEntries({1, 2, 3, 4, 5, 6, 7})},
-        {"SuppliersAfterInserts", [](WindowShop& s) { return masters::makeSuppliersWindow(s.context, s.messages); },
+        {"SuppliersAfterInserts", [](WindowShop& s) { return masters::MakeSuppliersWindow(s.context, s.messages); },
          wholeLines("DBList1"), insertsLongEntries({1, 2, 3, 4, 5, 6, 7, 8, 9})},
         {"Items", withContext<items::ItemsWindow>()},
         {"ItemsWithSearch", [](WindowShop& s) { return s.itemsWindow("Τ"); }, wholeLines("DBList1_0")},
@@ -438,8 +438,8 @@ std::vector<WindowCase> windowCases()
          [](WindowShop& s) { return std::make_unique<press::ReturnableItemFinder>(s.db(), s.messages); }},
         {"ReturnNote",
          [](WindowShop& s) -> std::unique_ptr<QWidget> {
-             return press::CreateReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.context, s.messages,
-                                                  nullptr);
+             return press::MakeReturnNoteWindow({"ΑΡΓΟΣ", "57", "03/05/2024", 0}, nullptr, s.context, s.messages,
+                                                nullptr);
          }},
         {"NewCompany",
          [](WindowShop& s) {
@@ -807,7 +807,7 @@ TEST_F(UnderAWindowManager, WindowsWithoutAMinimiseBoxComeBackWhenMinimised)
         SCOPED_TRACE("departments over the main window");
         auto main = mainWindow();
         showFramed(*main);
-        auto departments = masters::makeDepartmentsWindow(context, messages, main.get());
+        auto departments = masters::MakeDepartmentsWindow(context, messages, main.get());
         departments->setWindowModality(Qt::ApplicationModal);
         showFramed(*departments);
         minimise(*departments);
