@@ -1,9 +1,5 @@
 #include "common/Procs.h"
 
-// SharedState.h holds unique_ptrs of these two and needs them complete.
-#include "platform/Database.h"
-#include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 #include "platform/Text.h"
@@ -39,11 +35,6 @@ std::string AlignRight(std::string& text, int n)
     if (n <= 0)
         return {};
     return padLeft(rightChars(text, n), n);
-}
-
-double TruncateAmount(double amount)
-{
-    return TruncateAmount(amount, FourDecimalPrices);
 }
 
 double TruncateAmount(double amount, bool fourDecimals)

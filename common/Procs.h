@@ -16,9 +16,8 @@ TwipPoint centredPosition(int workLeftPx, int workTopPx, int workRightPx, int wo
 std::string AlignLeft(std::string& text, int n);
 std::string AlignRight(std::string& text, int n);
 
-// Rounds to five decimals, then cuts to 2 decimals (4 when FourDecimalPrices is set).
-double TruncateAmount(double amount);
-// Same, with the decimals flag given.
+// Rounds to five decimals, then cuts to 2 decimals (4 with `fourDecimals`, the store's
+// fourDecimalPrices).
 double TruncateAmount(double amount, bool fourDecimals);
 
 // (sum of the Windows-1253 codes of the text's characters mod 256) mod 100, two digits.

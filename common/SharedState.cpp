@@ -10,7 +10,6 @@ void resetSharedState()
     CurrentMinuteStamp = 0;
     CounterTable.reset();
     CounterDatabase.reset();
-    FourDecimalPrices = false;
     EventsLive = false;
     SerenaSequence = 0;
     resetProcessHooks();

@@ -16,9 +16,6 @@ inline int32_t CurrentMinuteStamp = 0;
 inline std::unique_ptr<Database> CounterDatabase;
 inline std::unique_ptr<Recordset> CounterTable;
 
-// Money.
-inline bool FourDecimalPrices = false;
-
 // Windows and their hand-overs.
 inline bool EventsLive = false; // the boxes' change handlers may run; see QuietEvents
 

@@ -1,9 +1,5 @@
 #include "common/StoreSettings.h"
 
-// SharedState.h holds unique_ptrs of these two and needs them complete.
-#include "platform/Database.h"
-#include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "platform/IniFile.h"
 #include "platform/Log.h"
 #include "platform/Regional.h"
@@ -254,10 +250,10 @@ void writeCentralStore(bool central)
     put(reg::EinaiToKentriko, truthWord(central));
 }
 
-void writeFourDecimals(bool four)
+void writeFourDecimals(WindowContext& context, bool four)
 {
     put(reg::MeTesseraDekadika, truthMinusOne(four));
-    FourDecimalPrices = four;
+    context.fourDecimalPrices = four;
 }
 
 void writeNoRegister(bool none)
@@ -488,7 +484,7 @@ StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form, WindowContext&
     if (save.storeCode)
         context.storeCode = *save.storeCode;
     context.euroMode = 2;
-    FourDecimalPrices = save.fourDecimals;
+    context.fourDecimalPrices = save.fourDecimals;
     return save;
 }
 

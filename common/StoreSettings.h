@@ -166,7 +166,8 @@ void writeEuroModeAtStart(WindowContext& context); // LeitoyrgiaSeEuro "2" and t
 void writeRegisterPort(bool com1);                 // UyraTameiakhs "1"/"2"
 void writeRegisterModel(int model);                // TyPosTameiakhsMhxanhs "1".."3"; other values write nothing
 void writeCentralStore(bool central);              // EinaiToKentriko "True"/"False"
-void writeFourDecimals(bool four);                 // " MeTesseraDekadika" "-1"/"0" and FourDecimalPrices
+void writeFourDecimals(WindowContext& context,
+                       bool four);                 // " MeTesseraDekadika" "-1"/"0" and the context's fourDecimalPrices
 void writeNoRegister(bool none);                   // YparxeiTameiakh "-1"/"0"
 void writeAutoPickSingleItem(bool autoPick);       // Kiostra\AytomathEpiloghEidoys\Epilogh_eidoys "-1"/"0"
 void writeListZeroStock(bool list);                // Kiostra\Polhseis\MhdenikesTimes "1"/"0"
@@ -254,7 +255,7 @@ struct StoreDetailsForm {
 struct StoreDetailsSave {
     std::vector<SettingWrite> writes; // in the order they are made
     std::optional<int32_t> storeCode; // the context's storeCode (0 for a blank code box)
-    bool fourDecimals = false;        // FourDecimalPrices
+    bool fourDecimals = false;        // the context's fourDecimalPrices
     bool disableSalesMenu = false;    // a list without a choice disables the menu `kinh`
     std::string sp300DelayBox;        // the delay box after the save ("10" when blank)
 };
@@ -263,7 +264,7 @@ struct StoreDetailsSave {
 StoreDetailsSave storeSettingsWrites(const StoreDetailsForm& form, std::string_view defaultDispatchPlace);
 
 // The save itself: the writes with the installation's DefaultDispatchPlace, then
-// FourDecimalPrices and the context's storeCode and euroMode (2).
+// the context's fourDecimalPrices, storeCode and euroMode (2).
 StoreDetailsSave WriteStoreSettings(const StoreDetailsForm& form, WindowContext& context);
 
 // ---- Captions of zentara.ini -------------------------------------------------------------

@@ -39,6 +39,9 @@ struct WindowContext {
     // opens, the store's latest rate on a store selection, and the rate stored with an old
     // document the sales window loads for a change (kept for the documents after it).
     double euroRate = 0.0;
+    // Prices and amounts cut to 4 decimals instead of 2 (the store setting " MeTesseraDekadika"):
+    // read when the store opens, set by the store-details save and its check box.
+    bool fourDecimalPrices = false;
 };
 
 // The full path of the context's store (program folder + storeFile); "" when no store is set.

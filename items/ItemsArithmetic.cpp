@@ -30,7 +30,7 @@ void zeroWhenEmpty(std::string& text)
 
 } // namespace
 
-void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
+void RecalcRetailPrice(PurchaseForm& form, PriceWork& work, bool fourDecimals)
 {
     if (!EventsLive)
         return;
@@ -56,14 +56,14 @@ void RecalcRetailPrice(PurchaseForm& form, PriceWork& work)
     work.discount = *discount;
     work.pieces = *pieces;
     const double v = *vat;
-    work.profit = TruncateAmount((*profitPercent * work.unit) / 100);
-    work.vatAmount = TruncateAmount(v * (work.unit + work.profit) / 100);
-    form.vatLabel = PlainNumber(TruncateAmount(v * work.unit / 100 * work.pieces));
+    work.profit = TruncateAmount((*profitPercent * work.unit) / 100, fourDecimals);
+    work.vatAmount = TruncateAmount(v * (work.unit + work.profit) / 100, fourDecimals);
+    form.vatLabel = PlainNumber(TruncateAmount(v * work.unit / 100 * work.pieces, fourDecimals));
     form.box[box::RetailPrice] = regional::format(work.unit + work.profit + work.vatAmount, "###,###,###,##0.00");
     if (*discountPercent != 0 && work.discount != 0)
-        form.box[box::LineValue] = PlainNumber(TruncateAmount((work.unit - work.discount) * work.pieces));
+        form.box[box::LineValue] = PlainNumber(TruncateAmount((work.unit - work.discount) * work.pieces, fourDecimals));
     else
-        form.box[box::LineValue] = PlainNumber(TruncateAmount(work.pieces * work.unit));
+        form.box[box::LineValue] = PlainNumber(TruncateAmount(work.pieces * work.unit, fourDecimals));
 }
 
 void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work)
@@ -98,7 +98,7 @@ void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work)
     }
 }
 
-void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& messages)
+void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDecimals, Messages& messages)
 {
     EventsLive = true;
     std::string& text = form.box[size_t(index)];
@@ -109,12 +109,12 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
         const auto n = numberOf(text);
         if (!n)
             return;
-        text = PlainNumber(TruncateAmount(*n));
+        text = PlainNumber(TruncateAmount(*n, fourDecimals));
         if (index == box::UnitValue)
             form.box[box::UnitCostWithoutVat] = text;
         if (numberOf(form.box[box::UnitValue]).value_or(-1) == 0)
             form.box[box::DiscountPercent] = "0";
-        RecalcRetailPrice(form, work);
+        RecalcRetailPrice(form, work, fourDecimals);
         return;
     }
     case box::RetailPrice: zeroWhenEmpty(text); return;
@@ -122,7 +122,7 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) {
             text = regional::format(*n, "###,##0");
-            RecalcRetailPrice(form, work);
+            RecalcRetailPrice(form, work, fourDecimals);
         }
         return;
     case box::DocumentDate:
@@ -163,14 +163,15 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& mes
         text = regional::format(*pct, "##0.00");
         // A unit value that is no number counts as none: no discount per piece.
         const double unit = numberOf(form.box[box::UnitValue]).value_or(0);
-        form.box[box::DiscountValue] = unit == 0 ? std::string("0") : PlainNumber(TruncateAmount(unit * (*pct / 100)));
-        RecalcRetailPrice(form, work);
+        form.box[box::DiscountValue] =
+            unit == 0 ? std::string("0") : PlainNumber(TruncateAmount(unit * (*pct / 100), fourDecimals));
+        RecalcRetailPrice(form, work, fourDecimals);
         return;
     }
     case box::ProfitPercent: {
         const double pct = numberOf(text).value_or(0);
         text = regional::format(pct, "##0.000");
-        RecalcRetailPrice(form, work);
+        RecalcRetailPrice(form, work, fourDecimals);
         return;
     }
     default: return;

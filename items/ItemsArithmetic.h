@@ -20,7 +20,8 @@ struct PriceWork {
 
 // Retail price (Text1(6)), line VAT (Label2(38)) and line value (Text1(15)). Does nothing while
 // EventsLive is off; a box that holds no number leaves the rest of the boxes as they are.
-void RecalcRetailPrice(PurchaseForm& form, PriceWork& work);
+// `fourDecimals`: the store's fourDecimalPrices, the cut of money results.
+void RecalcRetailPrice(PurchaseForm& form, PriceWork& work, bool fourDecimals);
 // Text1(14): value per piece less discount, VAT taken out (VAT "0": copied unformatted).
 void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work);
 // Profit percent from the retail price (the calculator nothing shows).
@@ -31,7 +32,7 @@ inline constexpr const char* kMinimumTooLarge =
 
 // What leaving a Text1 box does (switches EventsLive on first). Returns false when nothing
 // followed because the box held no number.
-void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, Messages& messages);
+void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDecimals, Messages& messages);
 
 // Leaving Text2(0)/Text2(1): a number is formatted; anything else is refused with a message
 // and `remembered` is put back.

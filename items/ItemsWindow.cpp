@@ -446,7 +446,7 @@ void ItemsWindow::build()
             return;
         rememberedVat_ = combo1_[combo::Vat]->currentText();
         PurchaseForm f = form();
-        RecalcRetailPrice(f, work_);
+        RecalcRetailPrice(f, work_, context_.fourDecimalPrices);
         showForm(f);
     });
 }
@@ -576,7 +576,8 @@ void ItemsWindow::insertPurchase()
 {
     runAction([this](Messages& m) {
         PurchaseForm f = form();
-        const Outcome o = InsertPurchase(*db_, context_.storeCode, context_.rights, f, work_, m);
+        const Outcome o =
+            InsertPurchase(*db_, context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_, m);
         showForm(f);
         if (o == Outcome::Done) {
             resetAfterSave();
@@ -592,7 +593,8 @@ void ItemsWindow::changePurchase()
         if (!loaded_)
             return;
         PurchaseForm f = form();
-        const Outcome o = ChangePurchase(*db_, context_.storeCode, context_.rights, f, work_, *loaded_, m);
+        const Outcome o = ChangePurchase(*db_, context_.storeCode, context_.rights, context_.fourDecimalPrices, f,
+                                         work_, *loaded_, m);
         showForm(f);
         if (o == Outcome::Done) {
             loaded_.reset();
@@ -608,7 +610,7 @@ void ItemsWindow::deletePurchase()
     runAction([this](Messages& m) {
         if (!loaded_)
             return;
-        if (DeletePurchase(*db_, context_.rights, *loaded_, m) == Outcome::Done) {
+        if (DeletePurchase(*db_, context_.rights, context_.fourDecimalPrices, *loaded_, m) == Outcome::Done) {
             loaded_.reset();
             for (int i = box::Code; i <= box::IssueDescription; ++i)
                 if (i != box::DocumentNumber && i != box::DocumentDate)
@@ -972,7 +974,7 @@ void ItemsWindow::leaveBox(int index)
             resetAfterSave();
         } else {
             PurchaseForm f = form();
-            LeaveEntryBox(index, f, work_, messages_);
+            LeaveEntryBox(index, f, work_, context_.fourDecimalPrices, messages_);
             showForm(f);
         }
     });

@@ -190,7 +190,7 @@ std::optional<PurchaseRow> findPurchase(Database& db, int64_t aa)
 }
 
 // The writes of a deletion, in their order: stock, document totals, the row's deletion mark.
-void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& loaded)
+void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& loaded, bool fourDecimals)
 {
     const auto stock = findStock(db, purchase.code);
     if (!stock)
@@ -198,7 +198,7 @@ void deleteRow(Database& db, const PurchaseRow& purchase, const LoadedPurchase& 
     db.execute("UPDATE Posothta_eidvn SET synolo_posothtas = ?, AA_katasthmatos = ? WHERE rowid = ?",
                {checkedLong(stock->total - purchase.pieces), CurrentMinuteStamp, stock->rowid});
     const TotalsDelta removed =
-        LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
+        LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces, fourDecimals);
     AddToDocumentTotals(db, purchase.key, {-removed.value, -removed.vat, -removed.pieces});
     const int32_t serial = NextCounterValue(db, "AA_sbhmeno");
     db.execute("UPDATE Eidos SET einaiDiagrameno = ?, AA_katasthmatos = ? WHERE rowid = ?",
@@ -258,8 +258,8 @@ Fields PurchaseRowFromForm(PurchaseForm& f)
     return out;
 }
 
-Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& f, PriceWork& work,
-                       Messages& m)
+Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights, bool fourDecimals, PurchaseForm& f,
+                       PriceWork& work, Messages& m)
 {
     return guarded(m, kInsertError, [&]() -> Outcome {
         if (!CheckPurchaseEntry(db, storeCode, rights, f, m))
@@ -304,7 +304,8 @@ Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights
         const int32_t pieces = WholeOf(f.box[box::Pieces]);
         // The totals take the value as the row stores it, so that change and delete, which
         // read it back from the row, take away exactly what was added.
-        const TotalsDelta line = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
+        const TotalsDelta line =
+            LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces, fourDecimals);
 
         Transaction tx(db);
         if (!known) {
@@ -341,8 +342,8 @@ Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights
     });
 }
 
-Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& f, PriceWork& work,
-                       const LoadedPurchase& loaded, Messages& m)
+Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights, bool fourDecimals, PurchaseForm& f,
+                       PriceWork& work, const LoadedPurchase& loaded, Messages& m)
 {
     return guarded(m, kChangeError, [&]() -> Outcome {
         if (!CheckPurchaseEntry(db, storeCode, rights, f, m))
@@ -364,9 +365,10 @@ Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights
             throw regional::VbError(13, "Type mismatch");
         const int32_t pieces = WholeOf(f.box[box::Pieces]);
         const int32_t minimum = WholeOf(f.box[box::Minimum]);
-        const TotalsDelta added = LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces);
+        const TotalsDelta added =
+            LineContribution(StoredLineValue(f), *VatRateOfCode(*f.vatCode()), pieces, fourDecimals);
         const TotalsDelta removed =
-            LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces);
+            LineContribution(loaded.value, VatRateOfCode(loaded.vatCode).value_or(0), loaded.pieces, fourDecimals);
 
         bool catalogueFound = true;
         const bool written = [&] {
@@ -416,7 +418,8 @@ Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights
     });
 }
 
-Outcome DeletePurchase(Database& db, const UserRights& rights, const LoadedPurchase& loaded, Messages& m)
+Outcome DeletePurchase(Database& db, const UserRights& rights, bool fourDecimals, const LoadedPurchase& loaded,
+                       Messages& m)
 {
     if (m.show("Να γίνει η διαγραφή των στοιχείων;", "Μεταβολή ", MsgIcon::Question, MsgButtons::OkCancel, 1) !=
         MsgResult::Ok)
@@ -432,7 +435,7 @@ Outcome DeletePurchase(Database& db, const UserRights& rights, const LoadedPurch
                     throw ItemsFault(kNoCurrentRecord, "Δεν βρέθηκε η εγγραφή");
                 allowed = SameDayRuleAllows(purchase->stamp, rights);
                 if (allowed) {
-                    deleteRow(db, *purchase, loaded);
+                    deleteRow(db, *purchase, loaded, fourDecimals);
                     tx.commit();
                 }
             }

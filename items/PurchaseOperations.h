@@ -23,14 +23,17 @@ std::vector<std::pair<const char*, Value>> PurchaseRowFromForm(PurchaseForm& for
 double StoredLineValue(const PurchaseForm& form);
 
 // The new line of the entry, in the store of storeCode (0: none set, refused). Done: the caller resets the entry and lists the document.
-Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& form, PriceWork& work,
-                       Messages& messages);
+// `fourDecimals` is the store's fourDecimalPrices: the cut of the VAT added to the document's
+// totals.
+Outcome InsertPurchase(Database& db, int32_t storeCode, const UserRights& rights, bool fourDecimals, PurchaseForm& form,
+                       PriceWork& work, Messages& messages);
 
 // Rewrites the loaded purchase row. Done: the caller resets and clears the entry.
-Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights, PurchaseForm& form, PriceWork& work,
-                       const LoadedPurchase& loaded, Messages& messages);
+Outcome ChangePurchase(Database& db, int32_t storeCode, const UserRights& rights, bool fourDecimals, PurchaseForm& form,
+                       PriceWork& work, const LoadedPurchase& loaded, Messages& messages);
 
 // Marks the loaded purchase row deleted after the user's OK.
-Outcome DeletePurchase(Database& db, const UserRights& rights, const LoadedPurchase& loaded, Messages& messages);
+Outcome DeletePurchase(Database& db, const UserRights& rights, bool fourDecimals, const LoadedPurchase& loaded,
+                       Messages& messages);
 
 } // namespace kiostra::items

@@ -73,9 +73,9 @@ int64_t AddToDocumentTotals(Database& db, const DocumentKey& key, const TotalsDe
     return aa;
 }
 
-TotalsDelta LineContribution(double value, double vatPercent, int64_t pieces)
+TotalsDelta LineContribution(double value, double vatPercent, int64_t pieces, bool fourDecimals)
 {
-    return {value, TruncateAmount(value * vatPercent / 100), double(pieces)};
+    return {value, TruncateAmount(value * vatPercent / 100, fourDecimals), double(pieces)};
 }
 
 std::optional<CatalogueRow> FindCatalogueRow(Database& db, const std::string& code)

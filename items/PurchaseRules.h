@@ -48,7 +48,7 @@ int64_t AddToDocumentTotals(Database& db, const DocumentKey& key, const TotalsDe
 // What a purchase line adds to its document's totals: its value, the VAT of that value cut by
 // TruncateAmount, its pieces. The insert adds it; change and deletion take the same figure of
 // the row as loaded back off, so the totals return to where they were.
-TotalsDelta LineContribution(double value, double vatPercent, int64_t pieces);
+TotalsDelta LineContribution(double value, double vatPercent, int64_t pieces, bool fourDecimals);
 
 // The catalogue row (dated 1/1/1800) of a code: walking the code's rows in index order, the
 // first catalogue row before a row whose code differs exactly. nullopt when none.

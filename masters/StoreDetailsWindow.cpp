@@ -205,11 +205,11 @@ void StoreDetailsWindow::build()
         c->setObjectName(QString("SSCheck2_%1").arg(i));
         right->addWidget(c);
         check2_[i] = c;
-        connect(c, &QCheckBox::clicked, this, [i](bool on) {
+        connect(c, &QCheckBox::clicked, this, [this, i](bool on) {
             if (i == storeTick::CentralStore)
                 ss::writeCentralStore(on);
             else if (i == storeTick::FourDecimals)
-                ss::writeFourDecimals(on);
+                ss::writeFourDecimals(*state_.context, on);
             else
                 ss::writeNoRegister(on);
         });

@@ -76,11 +76,11 @@ std::string plainText(double value)
     return stripZeros(regional::roundedText(value, decimals));
 }
 
-double NetFromGross(double price, double vatPercent)
+double NetFromGross(double price, double vatPercent, bool fourDecimals)
 {
     if (price == 0)
         return 0;
-    price = TruncateAmount(price);
+    price = TruncateAmount(price, fourDecimals);
     if (vatPercent != 0)
         return price / (1 + vatPercent / 100.0);
     return price;
@@ -93,11 +93,11 @@ double VatOfAmount(double amount, double vatPercent)
     return vatPercent / 100.0 * amount;
 }
 
-void FillInitialLineValues(SalesGrid& g, int row, double price)
+void FillInitialLineValues(SalesGrid& g, int row, double price, bool fourDecimals)
 {
-    g.set(row, col::Total, plainText(TruncateAmount(price)));
+    g.set(row, col::Total, plainText(TruncateAmount(price, fourDecimals)));
     const double vat = cellNumber(g.cell(row, col::Vat));
-    g.set(row, col::NetPrice, round3Text(NetFromGross(price, vat)));
+    g.set(row, col::NetPrice, round3Text(NetFromGross(price, vat, fourDecimals)));
     g.set(row, col::Gross, round3Text(cellNumber(g.cell(row, col::Quantity)) * cellNumber(g.cell(row, col::NetPrice))));
     g.set(row, col::DiscountPct, "0");
     g.set(row, col::Discount, "0");
@@ -123,7 +123,7 @@ void RescaleLineForQuantity(SalesGrid& g, int row, long oldQuantity)
     g.set(row, col::Total, regional::format(total * n, "###,###,###,##0.00"));
 }
 
-void RecalcLineForDiscount(SalesGrid& g, int row)
+void RecalcLineForDiscount(SalesGrid& g, int row, bool fourDecimals)
 {
     const double p = cellNumber(g.cell(row, col::DiscountPct));
     g.set(row, col::Gross, round3Text(cellNumber(g.cell(row, col::Quantity)) * cellNumber(g.cell(row, col::NetPrice))));
@@ -134,13 +134,13 @@ void RecalcLineForDiscount(SalesGrid& g, int row)
     g.set(row, col::VatValue,
           round3Text(VatOfAmount(cellNumber(g.cell(row, col::Net)), cellNumber(g.cell(row, col::Vat)))));
     const float sum = float(cellNumber(g.cell(row, col::Net))) + float(cellNumber(g.cell(row, col::VatValue)));
-    g.set(row, col::Total, plainText(TruncateAmount(regional::rounded(double(sum), 6))));
+    g.set(row, col::Total, plainText(TruncateAmount(regional::rounded(double(sum), 6), fourDecimals)));
 }
 
-void RecalcLineForTotal(SalesGrid& g, int row)
+void RecalcLineForTotal(SalesGrid& g, int row, bool fourDecimals)
 {
     const double vat = cellNumber(g.cell(row, col::Vat));
-    const double net = round3(NetFromGross(cellNumber(g.cell(row, col::Total)), vat));
+    const double net = round3(NetFromGross(cellNumber(g.cell(row, col::Total)), vat, fourDecimals));
     g.set(row, col::Net, round3Text(net));
     g.set(row, col::VatValue, round3Text(VatOfAmount(net, vat)));
     // The value before discount is what the discount percent leaves at that net; a discount of
@@ -159,7 +159,7 @@ void RecalcLineForTotal(SalesGrid& g, int row)
     g.set(row, col::NetPrice, round3Text(gross / double(q)));
 }
 
-VatTotals RecalcTotals(SalesGrid& g, double euroRate)
+VatTotals RecalcTotals(SalesGrid& g, double euroRate, bool fourDecimals)
 {
     VatTotals t;
     if (g.firstEmptyRow() >= g.rowCount())
@@ -171,7 +171,7 @@ VatTotals RecalcTotals(SalesGrid& g, double euroRate)
                 k = i;
         t.net[k] += cellNumber(g.cell(r, col::Net));
         t.vat[k] += cellNumber(g.cell(r, col::VatValue));
-        t.total[k] += TruncateAmount(cellNumber(g.cell(r, col::Total)));
+        t.total[k] += TruncateAmount(cellNumber(g.cell(r, col::Total)), fourDecimals);
     }
     for (size_t k = 0; k < 8; ++k) {
         t.rowTexts[k] = {plainText(t.net[k]), plainText(t.vat[k]), plainText(t.total[k])};

@@ -27,19 +27,20 @@ double round3(double value);
 // Plain text of an amount: at most 7 significant digits, decimal comma, no grouping.
 std::string plainText(double value);
 
-double NetFromGross(double price, double vatPercent);
+// `fourDecimals`: the store's fourDecimalPrices, the cut of prices and amounts.
+double NetFromGross(double price, double vatPercent, bool fourDecimals);
 double VatOfAmount(double amount, double vatPercent);
 
 // Columns 17, 7, 8, 9, 10, 11 and 12 of a freshly filled line (quantity "1", VAT in column 6).
-void FillInitialLineValues(SalesGrid& grid, int row, double price);
+void FillInitialLineValues(SalesGrid& grid, int row, double price, bool fourDecimals);
 // After the quantity of the line changed from oldQuantity: scales the values, keeps the unit
 // price and the discount percent.
 void RescaleLineForQuantity(SalesGrid& grid, int row, long oldQuantity);
 // After the discount percent changed.
-void RecalcLineForDiscount(SalesGrid& grid, int row);
+void RecalcLineForDiscount(SalesGrid& grid, int row, bool fourDecimals);
 // After the line total was typed over: the net and VAT follow the new total (as a filled line's
 // follow its price), the quantity and discount percent stay, the total stays as typed.
-void RecalcLineForTotal(SalesGrid& grid, int row);
+void RecalcLineForTotal(SalesGrid& grid, int row, bool fourDecimals);
 
 struct VatTotals {
     std::array<double, 8> net{}, vat{}, total{};
@@ -50,6 +51,6 @@ struct VatTotals {
 };
 // Rebuilds the totals from the document's lines. Adds an empty row at the end when every row
 // holds a line, so that a walk always ends on an empty row.
-VatTotals RecalcTotals(SalesGrid& grid, double euroRate);
+VatTotals RecalcTotals(SalesGrid& grid, double euroRate, bool fourDecimals);
 
 } // namespace kiostra::sales

@@ -190,7 +190,7 @@ int SalesSession::allowedRow(int oldRow, int newRow) const
 
 void SalesSession::recalcTotals()
 {
-    totals = RecalcTotals(grid, context_.euroRate);
+    totals = RecalcTotals(grid, context_.euroRate, context_.fourDecimalPrices);
     boxes[box::GrandTotal] = totals.grandText;
     boxes[box::Drachma] = totals.drachmaText;
 }
@@ -246,7 +246,7 @@ bool SalesSession::fillRowFromItem(int row)
     grid.set(row, col::Unit, "Τεμ.");
     grid.set(row, col::Quantity, "1");
     grid.set(row, col::Vat, vatTextOfCode(item_.vatCode));
-    FillInitialLineValues(grid, row, item_.price);
+    FillInitialLineValues(grid, row, item_.price, context_.fourDecimalPrices);
     grid.set(row, col::ItemId, std::to_string(item_.aa));
     grid.set(row, col::Department, std::to_string(item_.department));
     return true;
@@ -297,7 +297,7 @@ void SalesSession::changeItemPrice(const std::string& code, int row)
     if (qty == 0)
         qty = 1;
     // A price below the smallest amount would refuse every later line of the item.
-    const double price = std::max(TruncateAmount(*total / double(qty)), 0.01);
+    const double price = std::max(TruncateAmount(*total / double(qty), context_.fourDecimalPrices), 0.01);
     SetCatalogueRetailPrice(db_, code, price);
 }
 
@@ -389,7 +389,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
     case col::DiscountPct:
         if (!cellValue(typed))
             grid.set(row, col::DiscountPct, "0");
-        RecalcLineForDiscount(grid, row);
+        RecalcLineForDiscount(grid, row, context_.fourDecimalPrices);
         break;
     case col::Total: {
         const auto v = cellValue(typed);
@@ -402,7 +402,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
             grid.set(row, col::Total, "0,01");
         // The stored net and VAT must be those of the price charged.
         if (!grid.cell(row, col::Number).empty())
-            RecalcLineForTotal(grid, row);
+            RecalcLineForTotal(grid, row, context_.fourDecimalPrices);
         if (!grid.cell(row, col::Code).empty())
             changeItemPrice(grid.cell(row, col::Code), row);
         break;

@@ -275,7 +275,7 @@ void BuildItemSalesReport(ReportContext& r, const SalesReportInput& in)
                 keptCode = l.code;
                 keptDescription = l.description;
                 keptUnit = unitPrice(l.value, l.quantity);
-                rowUnit = TruncateAmount(keptUnit);
+                rowUnit = TruncateAmount(keptUnit, in.fourDecimals);
                 rowQuantity += l.quantity;
                 taken = true;
             }

@@ -353,6 +353,7 @@ void SalesReportCriteriaWindow::RequestSalesReport()
     input.to = *to;
     input.criteria = criteria();
     input.prompts = prompts;
+    input.fourDecimals = context_.fourDecimalPrices;
     PreviewWindowSpec spec = ReportWindowFor(SalesReportCatalogue(), input);
     spec.showWhileBuilding = true;
     std::unique_ptr<PreviewControl> control = makeControl ? makeControl() : nullptr;

@@ -41,6 +41,7 @@ public:
 struct SalesReportInput : ReportRequest {
     SalesCriteria criteria;
     SalesReportPrompts* prompts = nullptr;
+    bool fourDecimals = false; // the store's fourDecimalPrices: the cut of report 3's unit prices
 };
 
 // The VAT percent a report prints for a VAT code 1 to 8; empty for any other code.

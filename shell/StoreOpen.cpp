@@ -3,7 +3,6 @@
 #include "common/Counters.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "common/StoreSettings.h"
 #include "database/FileCheck.h"
 #include "database/SchemaUpgrade.h"
@@ -151,7 +150,7 @@ StoreOpenResult OpenStoreDatabase(WindowContext& context, Messages& messages)
     } catch (const std::exception& e) {
         messages.show(databaseErrorText(e, currentStorePath(context)), kDefaultTitle, MsgIcon::Critical);
     }
-    FourDecimalPrices = ss::readFourDecimals(ss::DecimalsReader::DatabaseOpen);
+    context.fourDecimalPrices = ss::readFourDecimals(ss::DecimalsReader::DatabaseOpen);
     result.outcome = StoreOpenOutcome::Opened;
     return result;
 }

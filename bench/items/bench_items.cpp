@@ -199,7 +199,7 @@ int main(int argc, char** argv)
     items::PriceWork work;
     {
         auto f = entry(-1);
-        if (items::InsertPurchase(*db, storeCode, rights, f, work, messages) != Outcome::Done) {
+        if (items::InsertPurchase(*db, storeCode, rights, false, f, work, messages) != Outcome::Done) {
             std::printf("insert failed: %s\n", messages.shown.empty() ? "?" : messages.last().text.c_str());
             return 1;
         }
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kInserts; ++i) {
         auto f = entry(i);
         auto a = Clock::now();
-        if (items::InsertPurchase(*db, storeCode, rights, f, work, messages) != Outcome::Done) {
+        if (items::InsertPurchase(*db, storeCode, rights, false, f, work, messages) != Outcome::Done) {
             std::printf("insert %d failed: %s\n", i, messages.last().text.c_str());
             return 1;
         }
@@ -252,7 +252,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i) {
             auto f = entry(1000 + i);
             auto a = Clock::now();
-            items::InsertPurchase(*db, storeCode, rights, f, work, messages);
+            items::InsertPurchase(*db, storeCode, rights, false, f, work, messages);
             auto b = Clock::now();
             firstPage(*db, "E0", "");
             refreshes.push_back(ms(Clock::now() - b));

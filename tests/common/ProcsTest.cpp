@@ -1,8 +1,5 @@
 #include "common/Procs.h"
 
-#include "platform/Database.h"
-#include "platform/Recordset.h"
-#include "common/SharedState.h"
 #include "platform/Environment.h"
 #include "widgets/WindowHelpers.h"
 
@@ -57,14 +54,6 @@ TEST(TruncateAmount, CutsAfterRoundingAtTheFifthDecimal)
         EXPECT_EQ(got, c.expected) << c.amount << (c.fourDecimals ? " (4)" : " (2)");
         EXPECT_FALSE(std::signbit(got) && got == 0) << "negative zero from " << c.amount;
     }
-}
-
-TEST(TruncateAmount, FollowsTheFourDecimalSetting)
-{
-    FourDecimalPrices = true;
-    EXPECT_EQ(TruncateAmount(1.234567), 1.2345);
-    FourDecimalPrices = false;
-    EXPECT_EQ(TruncateAmount(1.234567), 1.23);
 }
 
 TEST(TwoDigitChecksum, SumsWindows1253Codes)

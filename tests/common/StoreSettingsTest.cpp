@@ -123,18 +123,18 @@ TEST_F(StoreSettingsTest, ImmediateWritersUseTheirForms)
     writeRegisterPort(true);
     writeRegisterModel(3);
     writeRegisterModel(7); // not a model: nothing written
+    WindowContext context;
     writeCentralStore(true);
-    writeFourDecimals(true);
+    writeFourDecimals(context, true);
     writeNoRegister(false);
     writeAutoPickSingleItem(true);
     writeLastUseDate(QDate(2026, 3, 7));
-    WindowContext context;
     writeEuroModeAtStart(context);
     EXPECT_EQ(stoixeia(reg::UyraTameiakhs), "1");
     EXPECT_EQ(stoixeia(reg::TyPosTameiakhsMhxanhs), "3");
     EXPECT_EQ(stoixeia(reg::EinaiToKentriko), "True");
     EXPECT_EQ(stoixeia(reg::MeTesseraDekadika), "-1");
-    EXPECT_TRUE(FourDecimalPrices);
+    EXPECT_TRUE(context.fourDecimalPrices);
     EXPECT_EQ(stoixeia(reg::YparxeiTameiakh), "0");
     EXPECT_EQ(settings::get(reg::Kiostra, reg::AytomathEpiloghEidoys, reg::Epilogh_eidoys), "-1");
     EXPECT_EQ(stoixeia(reg::Hmeromhnia), "07/03/2026");
@@ -448,13 +448,14 @@ TEST_F(StoreSettingsTest, SaveUsesTheInstallationDispatchPlaceAndSetsSharedState
     form.documentTypeId.reset();
     form.fourDecimals = false;
     WindowContext context;
+    context.fourDecimalPrices = true; // the store before the save
     WriteStoreSettings(form, context);
     EXPECT_EQ(stoixeia(reg::ToposApostolhs), "ΛΑΡΙΣΑ");
     EXPECT_EQ(stoixeia(reg::ToposProorismoy), "ΑΘΗΝΑ");
     EXPECT_EQ(stoixeia(reg::PelathsLianikhs), "55");
     EXPECT_EQ(context.storeCode, 42);
     EXPECT_EQ(context.euroMode, 2);
-    EXPECT_FALSE(FourDecimalPrices);
+    EXPECT_FALSE(context.fourDecimalPrices);
 }
 
 TEST_F(StoreSettingsTest, CaptionsComeFromTheIniFileOrTheirDefault)

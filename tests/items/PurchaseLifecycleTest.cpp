@@ -14,7 +14,8 @@ class Purchases : public ItemsTest {
 protected:
     Outcome insert(PurchaseForm f)
     {
-        return items::InsertPurchase(db(), context_.storeCode, context_.rights, f, work_, messages_);
+        return items::InsertPurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                     messages_);
     }
 
     // The entry as the window shows it after picking purchase row `aa` from the entries list.
@@ -97,7 +98,8 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
     EXPECT_EQ(f.box[box::RetailPrice], "3,00");
     f.box[box::Pieces] = "8";
     f.box[box::LineValue] = "16";
-    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    loaded, messages_),
               Outcome::Done);
     EXPECT_TRUE(messages_.shown.empty());
     auto p = eidos(2);
@@ -115,7 +117,8 @@ TEST_F(Purchases, InsertChangeDeleteMoveEveryRowAndEndAtZero)
 
     // Delete: the row is marked with the next serial; stock and totals go back to zero.
     f = load(2, loaded);
-    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, context_.fourDecimalPrices, loaded, messages_),
+              Outcome::Done);
     EXPECT_EQ(messages_.last().text, "Να γίνει η διαγραφή των στοιχείων;");
     EXPECT_EQ(messages_.last().title, "Μεταβολή ");
     p = eidos(2);
@@ -135,12 +138,16 @@ TEST_F(Purchases, FailureBetweenWritesLeavesStoreAsItWas)
     const std::string before = dump();
     db().execute("CREATE TRIGGER injected BEFORE INSERT ON Posothta_eidvn BEGIN SELECT RAISE(ABORT, 'disk'); END");
     PurchaseForm f = validEntry();
-    EXPECT_EQ(items::InsertPurchase(db(), context_.storeCode, context_.rights, f, work_, messages_), Outcome::Failed);
+    EXPECT_EQ(items::InsertPurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    messages_),
+              Outcome::Failed);
     EXPECT_EQ(messages_.last().text.rfind("Λάθος κατα την καταχώρηση του είδους με αριθμό ", 0), 0u);
     EXPECT_EQ(dump(), before);
     // The entry is kept; the second F10 stores the line once.
     db().execute("DROP TRIGGER injected");
-    EXPECT_EQ(items::InsertPurchase(db(), context_.storeCode, context_.rights, f, work_, messages_), Outcome::Done);
+    EXPECT_EQ(items::InsertPurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    messages_),
+              Outcome::Done);
     EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos WHERE Hmeromhnia_Deltioy > '1800-01-01 00:00:00'").toInt(), 1);
     EXPECT_EQ(counter("eidos"), 2);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 5);
@@ -262,15 +269,18 @@ TEST_F(Purchases, ChangeAndDeleteCheckSameDayRuleOnStoredRow)
     db().execute("UPDATE Eidos SET AA_katasthmatos = ? WHERE AA = 2", {stamp_ - 1440});
     const std::string before = dump();
     f.box[box::Pieces] = "9";
-    EXPECT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+    EXPECT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    loaded, messages_),
               Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
-    EXPECT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Refused);
+    EXPECT_EQ(items::DeletePurchase(db(), context_.rights, context_.fourDecimalPrices, loaded, messages_),
+              Outcome::Refused);
     EXPECT_EQ(messages_.last().text, items::kSameDayRefused);
     EXPECT_EQ(dump(), before);
     // The privileged user may.
     context_.rights.maySeeHiddenKeys = true;
-    EXPECT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+    EXPECT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    loaded, messages_),
               Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 9);
 }
@@ -283,12 +293,14 @@ TEST_F(Purchases, ChangeStopsStockAtZeroAndDeleteDoesNot)
     PurchaseForm f = load(2, loaded);
     f.box[box::Pieces] = "1";
     f.box[box::LineValue] = "2";
-    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    loaded, messages_),
               Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), 0); // 1 - 5 + 1, not below 0
     db().execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0");
     f = load(2, loaded);
-    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, context_.fourDecimalPrices, loaded, messages_),
+              Outcome::Done);
     EXPECT_EQ(stock()["synolo_posothtas"].toInt(), -1);
 }
 
@@ -299,7 +311,8 @@ TEST_F(Purchases, CancelledDeleteChangesNothing)
     load(2, loaded);
     const std::string before = dump();
     messages_.answers = {MsgResult::Cancel};
-    EXPECT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Refused);
+    EXPECT_EQ(items::DeletePurchase(db(), context_.rights, context_.fourDecimalPrices, loaded, messages_),
+              Outcome::Refused);
     EXPECT_EQ(dump(), before);
 }
 
@@ -310,7 +323,8 @@ TEST_F(Purchases, ChangeToAnotherDateMovesTotalsBetweenDocuments)
     items::LoadedPurchase loaded;
     PurchaseForm f = load(2, loaded);
     f.box[box::DocumentDate] = "14/12/2026";
-    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+    ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_,
+                                    loaded, messages_),
               Outcome::Done);
     auto oldTotals = totals();
     EXPECT_DOUBLE_EQ(oldTotals["Synolo"].toDouble(), 0);
@@ -334,7 +348,8 @@ TEST_F(Purchases, TotalsTakeBackTheVatTheInsertAdded)
     EXPECT_DOUBLE_EQ(totals()["FPA"].toDouble(), 0.17);
     items::LoadedPurchase loaded;
     load(2, loaded);
-    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done);
+    ASSERT_EQ(items::DeletePurchase(db(), context_.rights, context_.fourDecimalPrices, loaded, messages_),
+              Outcome::Done);
     EXPECT_NEAR(totals()["FPA"].toDouble(), 0, 1e-9);
     EXPECT_NEAR(totals()["Synolo"].toDouble(), 0, 1e-9);
 }
@@ -347,7 +362,7 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
     const std::vector<std::string> typed = {"10,555", "0,005", "3,3333", "0,125", "99999,995", "0,1", "0,2", "7,7777"};
     for (const bool four : {false, true}) {
         SCOPED_TRACE(four ? "four decimals" : "two decimals");
-        FourDecimalPrices = four;
+        context_.fourDecimalPrices = four;
         for (const std::string& v : typed) {
             PurchaseForm f = validEntry();
             f.box[box::LineValue] = v;
@@ -368,7 +383,8 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
             items::LoadedPurchase loaded;
             PurchaseForm f = load(rows[i], loaded);
             f.box[box::LineValue] = typed[(i + 1) % typed.size()];
-            ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, f, work_, loaded, messages_),
+            ASSERT_EQ(items::ChangePurchase(db(), context_.storeCode, context_.rights, context_.fourDecimalPrices, f,
+                                            work_, loaded, messages_),
                       Outcome::Done)
                 << i;
         }
@@ -376,7 +392,9 @@ TEST_F(Purchases, AnySequenceOfLinesLeavesTheTotalsAtExactlyZero)
             items::LoadedPurchase loaded;
             load(aa, loaded);
             messages_.answers = {MsgResult::Ok};
-            ASSERT_EQ(items::DeletePurchase(db(), context_.rights, loaded, messages_), Outcome::Done) << aa;
+            ASSERT_EQ(items::DeletePurchase(db(), context_.rights, context_.fourDecimalPrices, loaded, messages_),
+                      Outcome::Done)
+                << aa;
         }
         auto t = totals();
         EXPECT_EQ(t["Synolo"].toDouble(), 0.0);
@@ -393,8 +411,7 @@ TEST_F(Purchases, LineContributionCutsVat)
         double vat;
     };
     for (const Case& c : {Case{10, 4.5, false, 0.45}, Case{0.99, 18, false, 0.17}, Case{0.99, 18, true, 0.1782}}) {
-        FourDecimalPrices = c.four;
-        EXPECT_DOUBLE_EQ(items::LineContribution(c.value, c.percent, 3).vat, c.vat) << c.value;
+        EXPECT_DOUBLE_EQ(items::LineContribution(c.value, c.percent, 3, c.four).vat, c.vat) << c.value;
     }
 }
 

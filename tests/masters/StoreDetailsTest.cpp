@@ -87,7 +87,7 @@ TEST_F(StoreDetailsTest, OpeningShowsTheStoreRowAndRewritesTheRegistryFromIt)
     EXPECT_EQ(reg(" MeTesseraDekadika"), "-1");
     EXPECT_EQ(reg("LeitoyrgiaSeEuro"), "2");
     EXPECT_EQ(context_.storeCode, 1);
-    EXPECT_TRUE(FourDecimalPrices);
+    EXPECT_TRUE(context_.fourDecimalPrices);
 }
 
 TEST_F(StoreDetailsTest, WindowFitsTheLowestScreenTheProgramRunsOn)
@@ -328,9 +328,10 @@ TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)
     // A click on a model option or a tick writes its value at once.
     w.findChild<QRadioButton*>("SSOption1_3")->click();
     EXPECT_EQ(reg("TyPosTameiakhsMhxanhs"), "2");
+    context_.fourDecimalPrices = true;
     w.findChild<QAbstractButton*>("SSCheck2_1")->click();
     EXPECT_EQ(reg(" MeTesseraDekadika"), "0");
-    EXPECT_FALSE(FourDecimalPrices);
+    EXPECT_FALSE(context_.fourDecimalPrices);
 }
 
 // ---- Printer list --------------------------------------------------------------------------

@@ -13,7 +13,7 @@ SalesGrid lineOf(const std::string& vat, double price, int row = 1)
     g.set(row, col::Code, "X");
     g.set(row, col::Quantity, "1");
     g.set(row, col::Vat, vat);
-    FillInitialLineValues(g, row, price);
+    FillInitialLineValues(g, row, price, false);
     return g;
 }
 
@@ -49,7 +49,7 @@ TEST(LineMath, DiscountThenQuantityScaleTheLine)
 {
     SalesGrid g = lineOf("18", 11.80);
     g.set(1, col::DiscountPct, "10");
-    RecalcLineForDiscount(g, 1);
+    RecalcLineForDiscount(g, 1, false);
     EXPECT_EQ(cells(g, 1, {8, 10, 11, 12, 17}), (std::vector<std::string>{"10", "1", "9", "1,62", "10,62"}));
 
     g.set(1, col::Quantity, "3");
@@ -84,13 +84,13 @@ TEST(LineMath, TypedTotalCarriesTheLinesNetAndVat)
         g.set(1, col::Quantity, c.quantity);
         g.set(1, col::DiscountPct, c.discount);
         g.set(1, col::Total, c.total);
-        RecalcLineForTotal(g, 1);
+        RecalcLineForTotal(g, 1, false);
         EXPECT_EQ(cells(g, 1, {7, 8, 9, 10, 11, 12, 17}), c.expected) << c.total;
     }
 
     SalesGrid g = lineOf("18", 11.80);
     g.set(1, col::Total, "15");
-    RecalcLineForTotal(g, 1);
+    RecalcLineForTotal(g, 1, false);
     g.set(1, col::Quantity, "2");
     RescaleLineForQuantity(g, 1, 1);
     EXPECT_EQ(cells(g, 1, {11, 12, 17}), (std::vector<std::string>{"25,424", "4,576", "30,00"}));
@@ -107,7 +107,7 @@ TEST(LineMath, ZeroOldQuantityCountsAsOne)
 TEST(LineMath, TotalsByRateAndGrandTotal)
 {
     SalesGrid g;
-    const VatTotals empty = RecalcTotals(g, 340.75);
+    const VatTotals empty = RecalcTotals(g, 340.75, false);
     for (const auto& row : empty.rowTexts)
         EXPECT_EQ(row, (std::array<std::string, 3>{"0", "0", "0"}));
     EXPECT_EQ(empty.grandText, "0,00");
@@ -115,8 +115,8 @@ TEST(LineMath, TotalsByRateAndGrandTotal)
 
     g = lineOf("18", 11.80);
     g.set(1, col::DiscountPct, "10");
-    RecalcLineForDiscount(g, 1);
-    VatTotals t = RecalcTotals(g, 340.75);
+    RecalcLineForDiscount(g, 1, false);
+    VatTotals t = RecalcTotals(g, 340.75, false);
     EXPECT_EQ(t.grandText, "10,62");
     EXPECT_EQ(t.drachmaText, "3.619");
     EXPECT_EQ(t.rowTexts[3], (std::array<std::string, 3>{"9", "1,62", "10,62"}));
@@ -127,7 +127,7 @@ TEST(LineMath, TotalsByRateAndGrandTotal)
     g.set(2, col::Net, "1");
     g.set(2, col::VatValue, "0,045");
     g.set(2, col::Total, "1,049");
-    t = RecalcTotals(g, 340.75);
+    t = RecalcTotals(g, 340.75, false);
     EXPECT_EQ(t.rowTexts[5], (std::array<std::string, 3>{"1", "0,045", "1,04"}));
     EXPECT_EQ(t.grandText, "11,66");
 }
@@ -138,7 +138,7 @@ TEST(LineMath, TotalsAddARowWhenTheGridIsFull)
     g.reset(3);
     g.set(1, col::Number, "1");
     g.set(2, col::Number, "2");
-    RecalcTotals(g, 1);
+    RecalcTotals(g, 1, false);
     EXPECT_EQ(g.rowCount(), 4);
 }
 

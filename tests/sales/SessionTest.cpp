@@ -216,6 +216,25 @@ TEST_F(Session, EditedLineTotalBecomesThePriceOfOnePiece)
     EXPECT_EQ(s->grid.cell(1, Total), "0,01"); // the totals keep reading a number
 }
 
+// The store's four-decimal setting travels in the window's context: a total typed over three
+// pieces leaves the catalogue a price cut to the store's decimals.
+TEST_F(Session, EditedTotalIsCutToTheStoresDecimals)
+{
+    context.rights.maySeeHiddenKeys = true;
+    struct Case {
+        bool four;
+        double price;
+    };
+    for (const Case& c : {Case{false, 3.33}, Case{true, 3.3333}, Case{false, 3.33}}) {
+        SCOPED_TRACE(c.four ? "four decimals" : "two decimals");
+        context.fourDecimalPrices = c.four;
+        sell("A1", "3");
+        s->cellEdited(1, Total, "10");
+        EXPECT_DOUBLE_EQ(db->scalar("SELECT timh_pvlhshs FROM Eidos WHERE AA = 11")->toDouble(), c.price);
+        s->deleteLine(1);
+    }
+}
+
 TEST_F(Session, EditRightsOfTheColumns)
 {
     sell("A1");

@@ -205,7 +205,8 @@ void StoreBuilder::purchase(const PurchaseLine& line)
     const bool live = EventsLive;
     EventsLive = true; // as after the entry's boxes were left
     items::PriceWork work;
-    const Outcome done = items::InsertPurchase(db_, context_.storeCode, context_.rights, f, work, messages_);
+    const Outcome done =
+        items::InsertPurchase(db_, context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work, messages_);
     EventsLive = live;
     if (done != Outcome::Done)
         refused("purchase of " + line.code);
