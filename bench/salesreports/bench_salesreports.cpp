@@ -35,9 +35,16 @@ public:
 
 WindowContext store; // the store the report windows open, as the main window would hand it
 
+// A folder named by KIOSTRA_BENCH_STORES keeps the stores for the next run (a profiler's runs of
+// one report): a store found there is not made again, so empty it after a change to the schema
+// or to the generator.
+const char* const kKeptStores = std::getenv("KIOSTRA_BENCH_STORES");
+
 std::filesystem::path makeStore(const std::filesystem::path& dir, const char* name, test::StoreSizes sizes)
 {
     const auto file = dir / name;
+    if (kKeptStores && std::filesystem::exists(file))
+        return file;
     WriteStoreTemplate(file);
     auto db = Database::open(file);
     test::GenerateStore(*db, sizes, 20261214);
@@ -233,10 +240,12 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir dir;
-    setenv("KIOSTRA_PROGRAM_DIR", dir.path().toUtf8().constData(), 1);
+    const std::filesystem::path root =
+        kKeptStores ? std::filesystem::path(kKeptStores) : std::filesystem::path(dir.path().toStdString());
+    std::filesystem::create_directories(root);
+    setenv("KIOSTRA_PROGRAM_DIR", root.c_str(), 1);
     setenv("KIOSTRA_SETTINGS_DIR", dir.path().toUtf8().constData(), 1);
     QApplication app(argc, argv);
-    const std::filesystem::path root = dir.path().toStdString();
 
     const test::StoreSizes one = test::DesignSizes();
     test::StoreSizes three = test::ThreeYearSizes();
@@ -265,8 +274,10 @@ int main(int argc, char** argv)
     };
     bool ok = true;
 
-    // A number runs each report on the one-year store that many times (3 unless given).
+    // A number runs each report on the one-year store that many times (3 unless given); a second
+    // number runs only that report (for a profiler).
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     std::printf("\nevery report over %d: request to page 1 painted (least and median of %d runs, limit 0.500 s),"
                 " to the whole document (median), the report's bare statements and page 1 against them;"
                 " one-year and three-year store\n",
@@ -274,6 +285,8 @@ int main(int argc, char** argv)
     std::printf("  %-6s %9s %9s %9s %9s %8s %6s | %9s %9s %6s\n", "report", "first min", "first med", "whole s",
                 "bare s", "1st/bare", "pages", "3y first", "3y whole", "pages");
     for (int n = 1; n <= 15; ++n) {
+        if (only != 0 && n != only)
+            continue;
         salesreports::SalesCriteria c = criteria;
         if (n == 12)
             c.categories = {"ΚΑΤΗΓΟΡΙΑ 1"};
@@ -297,6 +310,8 @@ int main(int argc, char** argv)
         ok = ok && first;
     }
     useStore(oneYear);
+    if (only != 0)
+        return ok ? 0 : 1;
 
     const Params year{Value(regional::toDbText(from)), Value(regional::toDbText(to.addDays(1)))};
     const double bare7 = bareSeconds(oneYear, kGrouping, year);
