@@ -28,16 +28,9 @@ TextArena::Ref TextArena::add(const Statement& st, int column)
     return r;
 }
 
-int TextArena::compare(Ref a, Ref b) const
-{
-    if (a.size == kNull || b.size == kNull)
-        return a.size == b.size ? 0 : (a.size == kNull ? -1 : 1);
-    return greek::compare(view(a), view(b));
-}
-
 std::string TextArena::text(Ref r) const
 {
-    return r.size == kNull ? std::string() : std::string(view(r));
+    return std::string(view(r));
 }
 
 int TextRanks::add(std::string_view text)

@@ -22,14 +22,16 @@ public:
         uint32_t size = kNull;
     };
     Ref add(const Statement& st, int column);
-    // The Greek collation's order; NULL before any text.
-    int compare(Ref a, Ref b) const;
     // The text as it was read; NULL reads as the empty text.
     std::string text(Ref r) const;
+    static bool isNull(Ref r) { return r.size == kNull; }
+    std::string_view view(Ref r) const
+    {
+        return isNull(r) ? std::string_view() : std::string_view(bytes_).substr(r.at, r.size);
+    }
 
 private:
     static constexpr uint32_t kNull = UINT32_MAX;
-    std::string_view view(Ref r) const { return std::string_view(bytes_).substr(r.at, r.size); }
     std::string bytes_;
 };
 
@@ -43,6 +45,7 @@ public:
 
     // The id of a text; 0 stands for NULL. Ids are valid before `rank()`.
     int add(std::string_view text);
+    int add(const TextArena& texts, TextArena::Ref r) { return TextArena::isNull(r) ? 0 : add(texts.view(r)); }
     // The column's value, where `last` is the id it had on the row before: dates repeat for
     // every line of a document.
     int add(const Statement& st, int column, int& last);

@@ -459,6 +459,7 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
         TextArena::Ref description, code;
         Number value, quantity;
         int64_t pieces;
+        int descriptionRank = 0, codeRank = 0; // within the line's run, once its turn comes
     };
     struct Lines {
         std::vector<Line> lines;
@@ -488,15 +489,15 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
                      : intoRuns(s->lines, s->categories.size(), [](const Line& l) { return l.category; });
     return RowRuns<LineGroup>([s, byDate] {
         // By category, description, code and date, or by date first; then value and quantity.
-        const auto compare = [&s, byDate](const Line& a, const Line& b) {
+        const auto compare = [byDate](const Line& a, const Line& b) {
             if (byDate && a.date != b.date)
                 return a.date < b.date ? -1 : 1;
             if (a.category != b.category)
                 return a.category < b.category ? -1 : 1;
-            if (const int c = s->texts.compare(a.description, b.description); c != 0)
-                return c;
-            if (const int c = s->texts.compare(a.code, b.code); c != 0)
-                return c;
+            if (a.descriptionRank != b.descriptionRank)
+                return a.descriptionRank < b.descriptionRank ? -1 : 1;
+            if (a.codeRank != b.codeRank)
+                return a.codeRank < b.codeRank ? -1 : 1;
             if (!byDate && a.date != b.date)
                 return a.date < b.date ? -1 : 1;
             if (!(a.value == b.value))
@@ -510,6 +511,19 @@ RowRuns<LineGroup> SalesReportData::lineGroups(DocumentKind kind, const Period& 
             const auto begin = s->lines.begin() + ptrdiff_t(s->runs[s->next]);
             const auto end = s->lines.begin() + ptrdiff_t(s->runs[s->next + 1]);
             ++s->next;
+            // The run's descriptions and codes are ranked once in the collation's order, so that
+            // its lines compare on whole numbers instead of calling the collation at every step.
+            TextRanks descriptionRanks, codeRanks;
+            for (auto l = begin; l != end; ++l) {
+                l->descriptionRank = descriptionRanks.add(s->texts, l->description);
+                l->codeRank = codeRanks.add(s->texts, l->code);
+            }
+            descriptionRanks.rank();
+            codeRanks.rank();
+            for (auto l = begin; l != end; ++l) {
+                l->descriptionRank = descriptionRanks.rankOf(l->descriptionRank);
+                l->codeRank = codeRanks.rankOf(l->codeRank);
+            }
             // Alike lines keep the order they were read in: a group shows the texts of its first line.
             std::stable_sort(begin, end, [&](const Line& a, const Line& b) { return compare(a, b) < 0; });
             for (auto first = begin; first != end;) {
