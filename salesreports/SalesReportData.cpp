@@ -724,34 +724,12 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
         bool catalogued = false;
     };
     std::unordered_map<std::string, Sums> byCode;
-    // Codes as read, each folded once: a code comes back on every line that sold it. An entry
-    // without sums is a code that was never bought.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
-    };
-    std::unordered_map<std::string, Sums*, Hash, std::equal_to<>> asRead;
-    const auto sumsOf = [&](const Statement& st, bool add) -> Sums* {
-        const auto read = st.columnText(0);
-        const std::string other = read ? std::string() : text(st, 0);
-        const std::string_view code = read ? *read : std::string_view(other);
-        if (const auto it = asRead.find(code); it != asRead.end() && (it->second || !add))
-            return it->second;
-        const std::string folded = greek::fold(code);
-        Sums* sums = nullptr;
-        if (add)
-            sums = &byCode[folded];
-        else if (const auto it = byCode.find(folded); it != byCode.end())
-            sums = &it->second;
-        asRead[std::string(code)] = sums;
-        return sums;
-    };
 
     Statement bought = db_.prepare("SELECT Kvdikos, posothta FROM Eidos WHERE Hmeromhnia_Deltioy > ?"
                                    " AND Hmeromhnia_Deltioy < ? AND einaiDiagrameno = 0 AND Exei_epistraffei = 0");
     bought.bindAll({Value(kPurchasesAfter), Value(dayAfter)});
     while (bought.step())
-        sumsOf(bought, true)->bought += whole(bought, 1);
+        byCode[greek::fold(text(bought, 0))].bought += whole(bought, 1);
 
     Statement moved = db_.prepare(
         "SELECT l.Kvdjios, l.Posothta, p.Eisagei_sthn_apouhkh FROM Timologio t"
@@ -761,8 +739,9 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
         " AND NOT (p.Eisagei_sthn_apouhkh <> 0 AND p.DenMetexeiStoTameio <> 0)");
     moved.bindAll({Value(dayAfter)});
     while (moved.step()) {
-        if (Sums* sums = sumsOf(moved, false))
-            sums->moved += moved.column(2).toBool() ? -whole(moved, 1) : whole(moved, 1);
+        auto it = byCode.find(greek::fold(text(moved, 0)));
+        if (it != byCode.end())
+            it->second.moved += moved.column(2).toBool() ? -whole(moved, 1) : whole(moved, 1);
     }
 
     Statement catalogue = db_.prepare("SELECT Kvdikos, Ajia_ana_temaxio, fpa FROM Eidos WHERE Hmeromhnia_Deltioy = ?"
@@ -770,11 +749,11 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
                                       " ORDER BY AA");
     catalogue.bindAll({Value(kCatalogueDate)});
     while (catalogue.step()) {
-        Sums* sums = sumsOf(catalogue, false);
-        if (sums && !sums->catalogued) {
-            sums->catalogued = true;
-            sums->cost = real(catalogue, 1);
-            sums->vat = int(whole(catalogue, 2));
+        auto it = byCode.find(greek::fold(text(catalogue, 0)));
+        if (it != byCode.end() && !it->second.catalogued) {
+            it->second.catalogued = true;
+            it->second.cost = real(catalogue, 1);
+            it->second.vat = int(whole(catalogue, 2));
         }
     }
 
@@ -790,10 +769,10 @@ std::vector<StockAtDateRow> SalesReportData::stockAtDate(const QDate& date, cons
     Statement listed = db_.prepare(sql);
     listed.bindAll(params);
     while (listed.step()) {
-        const Sums* sums = sumsOf(listed, false);
-        if (!sums)
+        auto it = byCode.find(greek::fold(text(listed, 0)));
+        if (it == byCode.end())
             continue; // bought only before 1980: no purchase counts
-        const Sums& s = *sums;
+        const Sums& s = it->second;
         out.push_back({text(listed, 0), text(listed, 1), text(listed, 2), s.bought - s.moved, s.cost, s.vat});
     }
     return out;
