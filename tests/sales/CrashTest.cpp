@@ -34,9 +34,20 @@ TEST_F(SalesTest, KilledTillLeavesOnlyWholeDocuments)
         child.setReadChannel(QProcess::StandardOutput);
         child.start(SALES_ISSUE_CHILD, {QString::fromStdString(store.string()), QString::number(k + 1)});
         ASSERT_TRUE(child.waitForStarted(5000));
-        // Killed at a random moment once it issues documents.
+        // Killed at a random moment once it has stored a document: on a loaded machine its first
+        // issue can take longer than the longest wait, and a kill before it tests nothing.
         while (!child.canReadLine())
             ASSERT_TRUE(child.waitForReadyRead(10000)) << "the child never got ready at kill " << k;
+        {
+            auto watch = Database::open(store);
+            const auto stored = [&] { return watch->scalar("SELECT COUNT(*) FROM Timologio")->toInt64(); };
+            const int64_t before = stored();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (stored() == before) {
+                ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the child stored nothing before kill " << k;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 60000));
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished(5000));
