@@ -9,6 +9,7 @@
 #include "platform/Environment.h"
 #include "platform/ProcessHook.h"
 #include "platform/Settings.h"
+#include "tests/support/ProductSources.h"
 #include "tests/support/TempInstall.h"
 
 #include <QPrinterInfo>
@@ -101,9 +102,6 @@ TEST(ProcessHooks, SharedStateResetPutsBackWhatTestsInstall)
 // --- The sources hold to it ------------------------------------------------------------------
 
 const std::filesystem::path kRoot = KIOSTRA_SOURCE_DIR;
-constexpr std::array kProductFolders{"platform", "common",       "database",   "widgets", "shell",
-                                     "masters",  "fiscal",       "items",      "sales",   "reports",
-                                     "press",    "salesreports", "newcompany", "app"};
 
 // Process-wide values that need no reset, by file and name.
 const std::map<std::pair<std::string, std::string>, const char*> kNeedNoReset = {
@@ -162,26 +160,15 @@ std::vector<Declaration> processWideVariables()
     static const std::regex indentedStatic(R"(^\s+((?:static|thread_local)\s+[\w:\s*&]*?)[\s*&]+(\w+)\s*(?:;|=|\{))");
     static const std::regex namespaceScope(R"(^([\w:][\w:\s*&]*?)[\s*&]+(\w+)\s*(?:;|=|\{))");
     std::vector<Declaration> out;
-    for (const char* folder : kProductFolders) {
-        if (!std::filesystem::exists(kRoot / folder))
-            continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(kRoot / folder)) {
-            const auto ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h")
-                continue;
-            const std::string file = std::filesystem::relative(entry.path(), kRoot).generic_string();
-            std::ifstream in(entry.path());
-            for (std::string line; std::getline(in, line);) {
-                line = withoutTemplateArguments(line.substr(0, line.find("//")));
-                std::smatch m;
-                if (!std::regex_search(line, m, indentedStatic) &&
-                    (file == "common/SharedState.h" || !std::regex_search(line, m, namespaceScope)))
-                    continue;
-                if (const std::string type = variableType(m[1].str()); !type.empty())
-                    out.push_back({file, type, m[2].str()});
-            }
-        }
-    }
+    EachProductSourceLine(kRoot, [&](const std::string& file, int, const std::string& text) {
+        const std::string line = withoutTemplateArguments(text.substr(0, text.find("//")));
+        std::smatch m;
+        if (!std::regex_search(line, m, indentedStatic) &&
+            (file == "common/SharedState.h" || !std::regex_search(line, m, namespaceScope)))
+            return;
+        if (const std::string type = variableType(m[1].str()); !type.empty())
+            out.push_back({file, type, m[2].str()});
+    });
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "masters/StoreDetails.h"
 #include "masters/StoreDetailsWindow.h"
 #include "platform/Settings.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -256,9 +257,7 @@ TEST_F(StoreDetailsTest, NewStoreFromTheTemplateOpensUpgradesAndCarriesItsCodeAn
 TEST_F(StoreDetailsTest, LeavingTheCodeBoxForTheCreateButtonRunsBeforeTheClick)
 {
     StoreDetailsWindow w(context_, messages_);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(ShownActive(&w));
     // Leave the code box for the name box: a code without a store offers the creation.
     box(w, 0)->setFocus();
     box(w, 0)->setText("2");

@@ -2,11 +2,10 @@
 #include "platform/Regional.h"
 #include "platform/Value.h"
 #include "tests/support/NumericLocale.h"
+#include "tests/support/ProductSources.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -68,24 +67,11 @@ TEST(LocaleGuard, NoProductSourceConvertsThroughTheProcessLocale)
     const std::regex forbidden(R"(\bstd::sto(d|f|ld)\s*\(|\bstrto(d|f|ld)\s*\(|\batof\s*\(|)"
                                R"(printf\s*\([^;]*"[^"]*%[-+ #0-9.*]*[fFgGeE]|\bstd::(o|i)?stringstream\b|)"
                                R"(\bQLocale::system\b|\bQLocale\(\)\.to)");
-    const std::filesystem::path root = KIOSTRA_SOURCE_DIR;
     std::vector<std::string> found;
-    for (const char* folder : {"platform", "common", "database", "widgets", "shell", "masters", "fiscal", "items",
-                               "sales", "reports", "press", "salesreports", "newcompany", "app"}) {
-        if (!std::filesystem::exists(root / folder))
-            continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-            const auto ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h")
-                continue;
-            std::ifstream in(entry.path());
-            std::string line;
-            for (int n = 1; std::getline(in, line); ++n)
-                if (std::regex_search(line, forbidden))
-                    found.push_back(std::filesystem::relative(entry.path(), root).string() + ":" + std::to_string(n) +
-                                    ": " + line);
-        }
-    }
+    EachProductSourceLine(KIOSTRA_SOURCE_DIR, [&](const std::string& file, int n, const std::string& line) {
+        if (std::regex_search(line, forbidden))
+            found.push_back(file + ":" + std::to_string(n) + ": " + line);
+    });
     std::ostringstream list;
     for (const auto& f : found)
         list << f << "\n";

@@ -5,6 +5,7 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesGrid.h"
 #include "sales/SalesWindow.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -342,9 +343,7 @@ void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text
 TEST_F(Window, TheKeypadDecimalKeyTypesTheCommaInTheGridCells)
 {
     context.rights.maySeeHiddenKeys = true; // may type over the price of any line
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     typeLine("A1");
     struct Case {
         int column;
@@ -380,9 +379,7 @@ TEST_F(Window, TheKeypadDecimalKeyTypesTheCommaInTheGridCells)
 // A cashier types the code into the cell's editor and presses Enter, line after line.
 TEST_F(Window, LinesTypedThroughTheCellEditorLeaveNoViewWarning)
 {
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     caughtWarnings().clear();
     const QtMessageHandler previous = qInstallMessageHandler(catchWarning);
     const char* codes[] = {"A1", "C3", "D4"};
@@ -426,9 +423,7 @@ TEST_F(Window, ACodeLeftByTheDescriptionFinderFillsTheLineWhenConfirmed)
              QTest::keyClick(editor(), Qt::Key_Return);
          }},
     };
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         QTest::mouseClick(w->findChild<QPushButton*>("Command1_2"), Qt::LeftButton); // a new document
@@ -495,9 +490,7 @@ void scan(const QString& code)
 // current cell, never in a box of the head.
 TEST_F(Window, AScanLandsInTheGridAfterTheLoadAndAfterEveryIssueAndClear)
 {
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     struct Step {
         const char* after;
         std::function<void()> act;
@@ -539,9 +532,7 @@ TEST_F(Window, AScanLandsInTheGridAfterTheLoadAndAfterEveryIssueAndClear)
 // receipt name, the last of them, it goes to the grid, where the cashier scans next.
 TEST_F(Window, EnterInTheHeadFollowsTheNumberedBoxesAndEndsInTheGrid)
 {
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     struct Step {
         const char* from;
         const char* to;
@@ -707,9 +698,7 @@ TEST_F(Payment, AClickOnOkFromThePaidBoxConfirms)
         SCOPED_TRACE(c.click);
         messages.shown.clear();
         sales::PaymentDialog d("?", "100,00", messages);
-        d.show();
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(ShownActive(&d));
         auto* paid = d.findChild<QLineEdit*>("Text1_4");
         auto* ok = d.findChild<QPushButton*>("Command1_0");
         ASSERT_EQ(QApplication::focusWidget(), paid);
@@ -788,9 +777,7 @@ TEST_F(Payment, AnswersWhatTheOperatorChose)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dialog d("?", "100,00", messages);
-        d.show();
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(ShownActive(&d));
         EXPECT_TRUE(radio(d, "Option1_0")->isChecked());
         c.act(d);
         EXPECT_FALSE(d.isVisible());

@@ -5,6 +5,7 @@
 
 #include "sales/DocumentSearch.h"
 #include "sales/SalesSession.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -393,9 +394,7 @@ TEST_F(SearchWindowTest, ARefreshThatThrowsLeavesTheWindowUsable)
 {
     sellOther();
     DocumentSearchWindow w(*db, *session, messages);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(ShownActive(&w));
     searchDay(w, "03/02/2026");
     ASSERT_EQ(w.results().size(), 2u);
     int refreshes = 0;
@@ -433,9 +432,7 @@ TEST_F(SearchWindowTest, TheKeysLoadTheEntryTheyReachAsAClickDoes)
         SCOPED_TRACE(c.name);
         session->reset();
         DocumentSearchWindow w(*db, *session, messages);
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(ShownActive(&w));
         searchDay(w, "03/02/2026");
         ASSERT_EQ(w.results().size(), 2u);
         auto* list = w.findChild<QListWidget*>("DBList1");
@@ -459,9 +456,7 @@ TEST_F(SearchWindowTest, TheKeysLoadTheEntryTheyReachAsAClickDoes)
 TEST_F(SearchWindowTest, WrongDatesAreRefused)
 {
     DocumentSearchWindow w(*db, *session, messages);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(ShownActive(&w));
     auto* from = w.findChild<QLineEdit*>("Text1_0");
     from->setFocus();
     from->clear();

@@ -7,6 +7,7 @@
 #include "salesreports/SalesReportCriteriaWindow.h"
 #include "salesreports/SalesReportPrompts.h"
 #include "tests/salesreports/SalesReportsFixture.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -298,9 +299,7 @@ TEST_F(CriteriaWindowTest, ASecondPrintWaitsWhileTheShownReportIsStillBuilding)
 TEST_F(CriteriaWindowTest, DateBoxesTakeDigitsAndReformatOnLeaving)
 {
     auto w = open();
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     QLineEdit* from = w->Text1(2);
     from->setFocus();
     from->clear();
@@ -313,9 +312,7 @@ TEST_F(CriteriaWindowTest, DateBoxesTakeDigitsAndReformatOnLeaving)
 TEST_F(CriteriaWindowTest, KeysOfTheWindow)
 {
     auto w = open();
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     w->Text1(0)->setFocus();
     QTest::keyClick(w->Text1(0), Qt::Key_Return);
     WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w->Text1(1)));
@@ -348,9 +345,7 @@ TEST_F(CriteriaWindowTest, EscapeNeitherAnswersAPromptNorHidesTheWindow)
     EXPECT_TRUE(stillOpen);
 
     auto w = open();
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(ShownActive(w.get()));
     ASSERT_GT(w->List1(1)->count(), 0);
     w->List1(1)->item(0)->setCheckState(Qt::Checked);
     for (QWidget* focus : {static_cast<QWidget*>(w->Text1(0)), static_cast<QWidget*>(w->List1(1))}) {
@@ -370,9 +365,7 @@ TEST(SalesReportPrompts, AnswersAsTheUserLeavesThem)
     EXPECT_EQ(content.choice(), 2);
 
     salesreports::QuantityRangePrompt range;
-    range.show();
-    range.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&range));
+    ASSERT_TRUE(ShownActive(&range));
     range.box(0)->setText("12345");
     EXPECT_EQ(range.box(0)->maxLength(), 4);
     range.box(1)->setFocus();

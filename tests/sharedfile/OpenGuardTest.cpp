@@ -2,10 +2,10 @@
 // the locks the engine holds for this process's connections (see platform/DatabaseFile.cpp, the
 // one place that opens one otherwise). The files the program opens itself are listed here by
 // the line that opens them, each with what it is; anything else that opens a file is a fault.
+#include "tests/support/ProductSources.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,35 +46,24 @@ const Allowed kAllowed[] = {
 
 TEST(OpenGuard, NoProductSourceOpensAFileOutsideTheEngineUnlessListed)
 {
-    const std::filesystem::path root = KIOSTRA_SOURCE_DIR;
     std::vector<std::string> unlisted;
     std::vector<int> uses(std::size(kAllowed), 0);
-    for (const char* folder : {"platform", "common", "database", "widgets", "shell", "masters", "fiscal", "items",
-                               "sales", "reports", "press", "salesreports", "newcompany", "app"}) {
-        ASSERT_TRUE(std::filesystem::exists(root / folder)) << folder;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-            const auto ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h")
-                continue;
-            const std::string file = std::filesystem::relative(entry.path(), root).string();
-            std::ifstream in(entry.path());
-            std::string line;
-            for (int n = 1; std::getline(in, line); ++n) {
-                const size_t start = line.find_first_not_of(" \t");
-                if (start == std::string::npos || line.compare(start, 2, "//") == 0 ||
-                    line.compare(start, 8, "#include") == 0 || !std::regex_search(line, kOpens))
-                    continue;
-                bool listed = false;
-                for (size_t i = 0; i < std::size(kAllowed); ++i)
-                    if (file == kAllowed[i].file && line.find(kAllowed[i].line) != std::string::npos) {
-                        ++uses[i];
-                        listed = true;
-                    }
-                if (!listed)
-                    unlisted.push_back(file + ":" + std::to_string(n) + ": " + line);
-            }
-        }
-    }
+    const auto missing =
+        EachProductSourceLine(KIOSTRA_SOURCE_DIR, [&](const std::string& file, int n, const std::string& line) {
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line.compare(start, 2, "//") == 0 ||
+                line.compare(start, 8, "#include") == 0 || !std::regex_search(line, kOpens))
+                return;
+            bool listed = false;
+            for (size_t i = 0; i < std::size(kAllowed); ++i)
+                if (file == kAllowed[i].file && line.find(kAllowed[i].line) != std::string::npos) {
+                    ++uses[i];
+                    listed = true;
+                }
+            if (!listed)
+                unlisted.push_back(file + ":" + std::to_string(n) + ": " + line);
+        });
+    ASSERT_TRUE(missing.empty()) << missing.front();
     std::string list;
     for (const auto& u : unlisted)
         list += u + "\n";

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "shell/Login.h"
 #include "shell/LoginWindow.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -176,9 +177,7 @@ TEST_F(LoginTest, LogsInWithTheKeyboardAndEnterOnly)
     addTestUser(*users, "ABC", "PASS1", {});
     shell::LoginWindow window(messages);
     window.useUserDatabase(std::move(users));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(ShownActive(&window));
     auto* name = window.findChild<QLineEdit*>("Text1_0");
     auto* password = window.findChild<QLineEdit*>("Text1_1");
     ASSERT_TRUE(name && password);
@@ -430,9 +429,7 @@ TEST_F(MaintenanceTest, TheKeysPreviewAUserAsAClickDoes)
     }
     ASSERT_TRUE(messages.shown.empty());
     ASSERT_EQ(list->count(), 2);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(ShownActive(window.get()));
     struct Case {
         const char* name;
         std::vector<Qt::Key> keys;

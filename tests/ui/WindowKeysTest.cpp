@@ -27,6 +27,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/StoreSelectionWindow.h"
 #include "tests/ui/WindowShop.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,18 +44,6 @@ namespace {
 
 enum class OnEnter { MovesOn, Stays };
 constexpr bool Closes = true, StaysOpen = false;
-
-// Shown, on the screen and holding the keyboard: where a key press reaches the window.
-::testing::AssertionResult shownActive(QWidget* window)
-{
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        return ::testing::AssertionFailure() << "the window was not exposed";
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        return ::testing::AssertionFailure() << "the window did not become active";
-    return ::testing::AssertionSuccess();
-}
 
 struct KeyCase {
     const char* name;
@@ -174,7 +163,7 @@ protected:
         owned = GetParam().make(*this);
         ASSERT_TRUE(owned);
         window = owned.get();
-        ASSERT_TRUE(shownActive(window));
+        ASSERT_TRUE(ShownActive(window));
     }
     void TearDown() override
     {
@@ -357,7 +346,7 @@ TEST_F(WindowShop, ListTakenWithTabChoosesItsMarkedEntryOnTheFirstDown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> window = c.make(*this);
-        ASSERT_TRUE(shownActive(window.get()));
+        ASSERT_TRUE(ShownActive(window.get()));
         auto* list = window->findChild<QAbstractItemView*>(c.step.list);
         auto* box = window->findChild<QLineEdit*>(c.step.box);
         ASSERT_TRUE(list && box);
@@ -397,7 +386,7 @@ TEST_F(WindowShop, AReportListFocusedOnOpeningChoosesItsMarkedEntryOnTheFirstArr
                          (pressed.front() == Qt::Key_Up ? "Up" : "Down"));
             messages.shown.clear();
             std::unique_ptr<QWidget> window = c.make(*this);
-            ASSERT_TRUE(shownActive(window.get()));
+            ASSERT_TRUE(ShownActive(window.get()));
             auto* list = window->findChild<QAbstractItemView*>("List1_0");
             ASSERT_TRUE(list);
             ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); })) << "the list has no focus on opening";
@@ -433,7 +422,7 @@ TEST_F(WindowShop, TabReachesAListWhereItStands)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> window = c.make(*this);
-        ASSERT_TRUE(shownActive(window.get()));
+        ASSERT_TRUE(ShownActive(window.get()));
         auto* first = window->findChild<QWidget*>(c.tabs.front());
         ASSERT_TRUE(first);
         first->setFocus(Qt::OtherFocusReason);
