@@ -49,21 +49,21 @@ void RecalcRetailPrice(PurchaseForm& form, PriceWork& work, bool fourDecimals)
     const auto discount = numberOf(form.box[box::DiscountValue]);
     const auto pieces = numberOf(form.box[box::Pieces]);
     const auto profitPercent = numberOf(form.box[box::ProfitPercent]);
-    const auto discountPercent = numberOf(form.box[box::DiscountPercent]);
     const auto vat = regional::parseNumber(form.vatText());
-    if (!discount || !pieces || !profitPercent || !discountPercent || !vat)
+    if (!discount || !pieces || !profitPercent || !vat)
         return;
     work.discount = *discount;
     work.pieces = *pieces;
     const double v = *vat;
     work.profit = TruncateAmount((*profitPercent * work.unit) / 100, fourDecimals);
     work.vatAmount = TruncateAmount(v * (work.unit + work.profit) / 100, fourDecimals);
-    form.vatLabel = PlainNumber(TruncateAmount(v * work.unit / 100 * work.pieces, fourDecimals));
+    // The supplier charges the net value per piece, however its discount was typed (the percent
+    // box fills the value box): the line's value and VAT follow it, as the unit cost stored with
+    // the purchase does. The retail price is reckoned on the full value.
+    const double net = work.unit - work.discount;
+    form.vatLabel = PlainNumber(TruncateAmount(v * net / 100 * work.pieces, fourDecimals));
     form.box[box::RetailPrice] = regional::format(work.unit + work.profit + work.vatAmount, "###,###,###,##0.00");
-    if (*discountPercent != 0 && work.discount != 0)
-        form.box[box::LineValue] = PlainNumber(TruncateAmount((work.unit - work.discount) * work.pieces, fourDecimals));
-    else
-        form.box[box::LineValue] = PlainNumber(TruncateAmount(work.pieces * work.unit, fourDecimals));
+    form.box[box::LineValue] = PlainNumber(TruncateAmount(net * work.pieces, fourDecimals));
 }
 
 void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work)

@@ -18,7 +18,8 @@ struct PriceWork {
     double netUnit = 0, netUnitWithoutVat = 0, roundedCost = 0, retail = 0, profitPercent = 0;
 };
 
-// Retail price (Text1(6)), line VAT (Label2(38)) and line value (Text1(15)). Does nothing while
+// Retail price (Text1(6)), line VAT (Label2(38)) and line value (Text1(15)); the line's VAT and
+// value are taken on the value per piece less the discount per piece. Does nothing while
 // EventsLive is off; a box that holds no number leaves the rest of the boxes as they are.
 // `fourDecimals`: the store's fourDecimalPrices, the cut of money results.
 void RecalcRetailPrice(PurchaseForm& form, PriceWork& work, bool fourDecimals);

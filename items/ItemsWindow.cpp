@@ -572,8 +572,19 @@ void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
     pump();
 }
 
+void ItemsWindow::finishTyping()
+{
+    // F10 or an access key leaves the focus in the box typed last: it ends the typing there as
+    // leaving the box would, so that the line stored is the line its figures make.
+    QWidget* const focused = focusWidget();
+    for (int i : {box::Pieces, box::UnitValue, box::DiscountPercent, box::DiscountValue, box::ProfitPercent})
+        if (focused == text1_[size_t(i)])
+            leaveBox(i);
+}
+
 void ItemsWindow::insertPurchase()
 {
+    finishTyping();
     runAction([this](Messages& m) {
         PurchaseForm f = form();
         const Outcome o =
@@ -589,6 +600,7 @@ void ItemsWindow::insertPurchase()
 
 void ItemsWindow::changePurchase()
 {
+    finishTyping();
     runAction([this](Messages& m) {
         if (!loaded_)
             return;

@@ -113,6 +113,7 @@ private:
     void catalogueFailed(const std::exception& e);
     void requeryCatalogue();
     void leaveBox(int index);
+    void finishTyping();
     void pickInto(int index, int row);
     bool safely(const std::function<void()>& work);
     void listPurchases(const std::string& code);

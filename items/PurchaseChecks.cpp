@@ -54,6 +54,10 @@ bool CheckPurchaseEntry(Database& db, int32_t storeCode, const UserRights& right
         if (!regional::isNumeric(text))
             return refuse(m, step.text, "Προσοχή", MsgIcon::Exclamation);
     }
+    // A discount above the value per piece would store a negative cost and value the stock
+    // below zero.
+    if (SingleOf(f.box[box::DiscountValue]) > SingleOf(f.box[box::UnitValue]))
+        return refuse(m, kDiscountAboveValue, "Προσοχή", MsgIcon::Exclamation);
     if (!f.department)
         throw ItemsFault(kNoChoice, "Δεν επιλέχθηκε τμήμα");
     const auto vatCode = f.vatCode();

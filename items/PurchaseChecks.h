@@ -10,6 +10,8 @@ class Messages;
 
 namespace kiostra::items {
 
+inline constexpr const char* kDiscountAboveValue = "Η αξία της έκπτωσης είναι μεγαλύτερη από την αξία του τεμαχίου";
+
 // The ordered checks; false after one message. Writes "0" into some empty boxes. Throws
 // regional::VbError 13 when the quantity is no number, ItemsFault when no VAT or department
 // is chosen or the department is not in the store (the caller reports it as an error).

@@ -49,9 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RetailPrice,
     ::testing::Values(RetailCase{"Vat18", "10", "20", 3, "3", "0", "0", "14,16", "5,4", "30"},
                       RetailCase{"Vat4comma5", "10", "20", 5, "3", "0", "0", "12,54", "1,35", "30"},
-                      RetailCase{"DiscountPerPiece", "2,5", "0", 3, "4", "10", "0,25", "2,95", "1,8", "9"},
-                      // A discount value without a discount percent is not taken off the line value.
-                      RetailCase{"DiscountWithoutPercent", "2,5", "0", 3, "4", "0", "0,25", "2,95", "1,8", "10"},
+                      // The discount per piece comes off the line value and its VAT, not off the
+                      // retail price, whether it was typed as a percent or as a value.
+                      RetailCase{"DiscountPerPiece", "2,5", "0", 3, "4", "10", "0,25", "2,95", "1,62", "9"},
+                      RetailCase{"DiscountWithoutPercent", "2,5", "0", 3, "4", "0", "0,25", "2,95", "1,62", "9"},
+                      RetailCase{"DiscountValueOnSmallUnit", "0,3", "0", 3, "50", "0", "0,05", "0,35", "2,25", "12,5"},
                       // Unit 0: price and line value become 0, the VAT label keeps its text.
                       RetailCase{"ZeroUnit", "0", "20", 3, "3", "0", "0", "0", "ΦΠΑ", "0"},
                       RetailCase{"ThousandsInPieces", "1", "0", 3, "1.200", "0", "0", "1,18", "216", "1200"}),

@@ -114,9 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"UnitValueNoNumber",
                                 [](PurchaseForm& f) {
                                     f.box[box::UnitValue] = "x";
-                                    f.vatPosition = 5;
+                                    f.box[box::DiscountValue] = "0,50";
                                 },
                                 "Η αξία του τεμαχίου δεν είναι σωστή", "Προσοχή", MsgIcon::Exclamation},
+                      CheckCase{"DiscountAboveUnitValue",
+                                [](PurchaseForm& f) {
+                                    f.box[box::UnitValue] = "0,30";
+                                    f.box[box::DiscountValue] = "0,50";
+                                    f.vatPosition = 5;
+                                },
+                                items::kDiscountAboveValue, "Προσοχή", MsgIcon::Exclamation},
                       CheckCase{"VatOfOtherDepartment",
                                 [](PurchaseForm& f) {
                                     f.vatPosition = 5;

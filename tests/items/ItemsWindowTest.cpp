@@ -4,6 +4,7 @@
 #include "items/ItemsLineDialogs.h"
 #include "common/PagedListModel.h"
 #include "items/ItemsWindow.h"
+#include "tests/support/ShownWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ protected:
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(w, &out);
     }
-    void enterLine()
+    void enterLine(const char* pieces = "5", const char* unit = "2")
     {
         combo("Combo1_2")->setCurrentIndex(0);
         box(8)->setText("12");
@@ -58,10 +59,27 @@ protected:
         combo("Combo2_0")->setCurrentIndex(0);
         combo("Combo1_1")->setCurrentIndex(0); // ΓΕΝΙΚΟ, 18 %
         combo("Combo1_0")->setCurrentIndex(3);
-        box(7)->setText("5");
+        box(7)->setText(pieces);
         leave(box(7));
-        box(18)->setText("2");
+        box(18)->setText(unit);
         leave(box(18));
+    }
+    // Typed from the keyboard into box `i`, the focus moved there as the cashier moves it.
+    void typeInto(int i, const QString& text)
+    {
+        box(i)->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents(); // entering a box selects its text
+        QTest::keyClicks(box(i), text);
+    }
+    void pressF10() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10); }
+    // The window on the screen with the keyboard at the supplier, where a line begins (leaving
+    // the search box, where the focus starts, resets the entry).
+    ::testing::AssertionResult shownAtSupplier()
+    {
+        auto shown = ShownActive(window_.get());
+        combo("Combo1_2")->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        return shown;
     }
     std::unique_ptr<items::ItemsWindow> window_;
 };
@@ -181,6 +199,71 @@ TEST_F(ItemsWindowTest, EntryRecalculatesAndF10StoresTheLine)
     EXPECT_EQ(value("SELECT synolo_posothtas FROM Posothta_eidvn").toInt(), 0);
     EXPECT_EQ(child<QLineEdit>("Text2_0")->text(), "0,00");
     EXPECT_FALSE(child<QPushButton>("Command1_2")->isEnabled());
+}
+
+// One net value per piece (value less the discount per piece, typed as a value or as a percent)
+// makes the line's value, its VAT and its unit cost, whichever key ends the typing.
+TEST_F(ItemsWindowTest, DiscountedLineStoresItsNetFigures)
+{
+    struct Case {
+        const char* name;
+        const char* pieces;
+        const char* unit;
+        int discountBox; // Text1(5) value per piece, Text1(19) percent
+        const char* typed;
+        bool tabBeforeF10;
+        double value, vat, unitCost;
+        const char* noteValue;
+        const char* noteVat;
+    };
+    const Case cases[] = {
+        {"value per piece, F10 in the box", "50", "0,30", 5, "0,05", false, 12.5, 2.25, 0.21, "12,50", "2,25"},
+        {"value per piece, Tab then F10", "50", "0,30", 5, "0,05", true, 12.5, 2.25, 0.21, "12,50", "2,25"},
+        {"percent, F10 in the box", "4", "2,50", 19, "10", false, 9, 1.62, 1.91, "9,00", "1,62"},
+    };
+    ASSERT_TRUE(shownAtSupplier());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("DELETE FROM Eidos");
+        db().execute("DELETE FROM Posothta_eidvn");
+        db().execute("DELETE FROM Ajies_timologioy");
+        messages_.shown.clear();
+        enterLine(c.pieces, c.unit);
+        typeInto(c.discountBox, c.typed);
+        if (c.tabBeforeF10)
+            QTest::keyClick(box(c.discountBox), Qt::Key_Tab);
+        pressF10();
+        EXPECT_TRUE(messages_.shown.empty()) << messages_.last().text;
+        const auto r = row("SELECT Yposynolo, AjiaFPA, Ajia_ana_temaxio FROM Eidos WHERE Hmeromhnia_Deltioy <> ?",
+                           {kCatalogueDate});
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_NEAR(r.at("Yposynolo").toDouble(), c.value, 1e-6);
+        EXPECT_NEAR(r.at("AjiaFPA").toDouble(), c.vat, 1e-6);
+        EXPECT_NEAR(r.at("Ajia_ana_temaxio").toDouble(), c.unitCost, 1e-6);
+        auto* entries = child<QListWidget>("DBList1_2");
+        ASSERT_EQ(entries->count(), 1);
+        EXPECT_TRUE(entries->item(0)->text().trimmed().endsWith(c.noteValue)) << entries->item(0)->text().toStdString();
+        EXPECT_EQ(child<QLineEdit>("Text2_0")->text().toStdString(), c.noteValue);
+        EXPECT_EQ(child<QLineEdit>("Text2_1")->text().toStdString(), c.noteVat);
+    }
+}
+
+// A discount per piece above the value per piece would make a negative cost: refused, nothing
+// stored, the entry kept for correction.
+TEST_F(ItemsWindowTest, DiscountAboveTheValuePerPieceIsRefused)
+{
+    ASSERT_TRUE(shownAtSupplier());
+    enterLine("50", "0,30");
+    const std::string before = dump();
+    typeInto(5, "0,50");
+    pressF10();
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.last().text, "Η αξία της έκπτωσης είναι μεγαλύτερη από την αξία του τεμαχίου");
+    EXPECT_EQ(messages_.last().title, "Προσοχή");
+    EXPECT_EQ(messages_.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(box(2)->text(), "A100");
+    EXPECT_EQ(box(5)->text(), "0,5");
 }
 
 TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
