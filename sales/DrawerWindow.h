@@ -1,6 +1,6 @@
 #pragma once
-// Money in the drawer (`Xrhma`): the till of one day, the day's sale documents less its
-// customer returns, in euro. Only reads the store database.
+// Money in the drawer (`Xrhma`): the till of one day, the cash of the day's sale documents less
+// the cash paid back on its customer returns, in euro. Only reads the store database.
 #include "common/WindowContext.h"
 #include "sales/SalesStore.h"
 

@@ -250,11 +250,13 @@ DrawerTill ComputeDrawerTill(Database& db, const QDate& day)
 {
     // Dates are stored without time; the range keeps a stray time of day inside its day.
     // Only the document's own deletion mark counts: a document of a deleted type still counts.
-    auto& s = db.cached(
-        "SELECT total(CASE WHEN p.Eisagei_sthn_apouhkh = 0 THEN t.Synolikh_ajia END),"
-        " total(CASE WHEN p.Eisagei_sthn_apouhkh <> 0 THEN t.Synolikh_ajia END)"
-        " FROM Timologio t INNER JOIN Parastatika p ON t.AA_eisoys_parastatikoy = p.AA"
-        " WHERE t.einaiDiagrameno = 0 AND p.DenMetexeiStoTameio = 0 AND t.Hmeromhnia >= ? AND t.Hmeromhnia < ?");
+    // Card payments (Ejoflhsh 2, as the sales reports tell card sales) never pass the drawer;
+    // every other mode is cash.
+    auto& s = db.cached("SELECT total(CASE WHEN p.Eisagei_sthn_apouhkh = 0 THEN t.Synolikh_ajia END),"
+                        " total(CASE WHEN p.Eisagei_sthn_apouhkh <> 0 THEN t.Synolikh_ajia END)"
+                        " FROM Timologio t INNER JOIN Parastatika p ON t.AA_eisoys_parastatikoy = p.AA"
+                        " WHERE t.einaiDiagrameno = 0 AND p.DenMetexeiStoTameio = 0 AND coalesce(t.Ejoflhsh, 0) <> 2"
+                        " AND t.Hmeromhnia >= ? AND t.Hmeromhnia < ?");
     s.bind(1, regional::toDbText(day)).bind(2, regional::toDbText(day.addDays(1)));
     DrawerTill till;
     if (s.step()) {

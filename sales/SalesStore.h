@@ -97,14 +97,15 @@ void SetLastNumber(Database& db, int64_t typeId, int64_t number, bool restart);
 // ---- The drawer, the document search and the change ----------------------------------------
 
 struct DrawerTill {
-    double sales = 0;   // live sale documents of the day
-    double returns = 0; // live customer returns of the day
+    double sales = 0;   // live sale documents of the day paid in cash
+    double returns = 0; // live customer returns of the day paid back in cash
     double till() const { return sales - returns; }
 };
 
-// The till of `day`. Documents of types outside the till (DenMetexeiStoTameio) and retired
-// documents do not count; the payment mode does not matter. Throws DbError when the store
-// cannot be read: a failure is never a till of 0.
+// The cash the drawer should hold on `day`. Documents paid by card, documents of types outside
+// the till (DenMetexeiStoTameio) and retired documents do not count; a return counts by the
+// payment mode stored when it was issued. Throws DbError when the store cannot be read: a
+// failure is never a till of 0.
 DrawerTill ComputeDrawerTill(Database& db, const QDate& day);
 
 // A stored document as the change copies it into the sales window: head fields as the boxes

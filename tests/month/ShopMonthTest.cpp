@@ -730,15 +730,16 @@ TEST_F(ShopMonth, ReportsDrawerStockAndNextPeriodReconcileWithTheLedger)
         }
     }
 
-    // The drawer of every day, by the drawer's own rule rather than a cash count: the day's sale
-    // documents whatever their payment (card ones included) less its customer returns; returns
-    // to suppliers are outside the till.
+    // The drawer of every day: the cash of the day's sale documents less the cash paid back on its
+    // customer returns; card payments and returns to suppliers stay out of it.
     for (QDate d = kMonth.from; d <= kMonth.to; d = d.addDays(1)) {
         Cents sold = 0, returned = 0;
         for (const auto& [aa, doc] : documents_) {
-            if (doc.date == d && doc.kind == SaleKind)
+            if (doc.date != d || doc.payment == 2)
+                continue;
+            if (doc.kind == SaleKind)
                 sold += doc.total();
-            if (doc.date == d && doc.kind == CustomerReturnKind)
+            if (doc.kind == CustomerReturnKind)
                 returned += doc.total();
         }
         const sales::DrawerTill till = sales::ComputeDrawerTill(db(), d);

@@ -1,5 +1,6 @@
-// The till of a day: sale documents less customer returns, whatever the payment; supplier
-// returns, retired documents and other days stay out; a failure is never shown as a till.
+// The till of a day: the cash the drawer should hold, sales paid in cash less customer returns
+// paid back in cash; card payments, supplier returns, retired documents and other days stay out;
+// a failure is never shown as a till.
 #include "ChangeFixture.h"
 
 #include "sales/DrawerWindow.h"
@@ -38,20 +39,22 @@ protected:
     std::unique_ptr<StoreBuilder> shop;
 };
 
-TEST_F(DrawerTest, TillOfADayCountsOnlyLiveSalesLessCustomerReturns)
+TEST_F(DrawerTest, TillOfADayCountsOnlyLiveCashSalesLessCashReturns)
 {
     const int64_t changed = issue(saleType, day, 999.00);
     issue(saleType, day, 100.50, 0, changed); // cash sale; the 999,00 it changed is retired
-    issue(saleType, day, 20.00, 2);           // card sale counts like cash
-    issue(customerReturnType, day, 20.00);    // customer return
+    issue(saleType, day, 3.50);               // cash sale
+    issue(saleType, day, 20.00, 2);           // card sale: the money is not in the drawer
+    issue(customerReturnType, day, 20.00);    // customer return paid back in cash
+    issue(customerReturnType, day, 7.00, 2);  // customer return paid back to the card
     issue(supplierReturnType, day, 50.00);    // supplier return: not in the till
     issue(saleType, day.addDays(-1), 70.00);  // the day before
     issue(saleType, day.addDays(1), 15.00);   // the day after
     ASSERT_EQ(value("SELECT count(*) FROM Timologio WHERE AA = ? AND einaiDiagrameno <> 0", {changed}), 1);
     const auto till = ComputeDrawerTill(*db, day);
-    EXPECT_DOUBLE_EQ(till.sales, 120.50);
+    EXPECT_DOUBLE_EQ(till.sales, 104.00);
     EXPECT_DOUBLE_EQ(till.returns, 20.00);
-    EXPECT_EQ(DrawerAmountText(till.till()), "100,50 EURO");
+    EXPECT_EQ(DrawerAmountText(till.till()), "84,00 EURO");
 }
 
 TEST_F(DrawerTest, AmountTexts)
@@ -91,10 +94,12 @@ TEST_F(DrawerTest, DayOfTheWindowIsTheDateBoxOrToday)
     EXPECT_EQ(sales::DrawerDay(""), QDate::currentDate());
 }
 
-TEST_F(DrawerTest, WindowShowsTheTillOfItsDay)
+TEST_F(DrawerTest, WindowShowsTheCashOfItsDay)
 {
     issue(saleType, day, 100.50);
+    issue(saleType, day, 3.50, 2);
     issue(customerReturnType, day, 0.50);
+    issue(customerReturnType, day, 1.00, 2);
     sales::DrawerWindow window(day, context, messages);
     EXPECT_TRUE(window.load());
     EXPECT_EQ(window.findChild<QLabel*>("Label1_1")->text().toStdString(), "100,00 EURO");
