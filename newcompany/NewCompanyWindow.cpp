@@ -64,6 +64,8 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
     list_->setMinimumSize(260, 230);
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
+    // The list has the focus when the window opens: its first Up or Down chooses a company.
+    ChooseWithKeys(list_);
 
     auto* detailFrame = new QGroupBox(QString::fromUtf8("Στοιχεία νέας χρήσης"), outer);
     detailFrame->setObjectName("Frame1_2");

@@ -63,6 +63,8 @@ StoreSelectionWindow::StoreSelectionWindow(WindowContext& context, Messages& mes
     connect(chooseButton, &QPushButton::clicked, this, &StoreSelectionWindow::choose);
     connect(leaveButton, &QPushButton::clicked, this, &StoreSelectionWindow::leave);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
+    // The list has the focus when the window opens: its first Up or Down chooses a store.
+    ChooseWithKeys(list_);
 
     resize(420, 360);
     CentreFormWhenShown(this);

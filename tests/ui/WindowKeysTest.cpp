@@ -10,6 +10,7 @@
 #include "items/SupplierDocumentChangeWindow.h"
 #include "masters/MasterWindows.h"
 #include "masters/StoreDetailsWindow.h"
+#include "newcompany/NewCompanyWindow.h"
 #include "press/PublicationsWindow.h"
 #include "platform/Settings.h"
 #include "press/PressFinders.h"
@@ -26,6 +27,7 @@
 #include "salesreports/SalesReportPrompts.h"
 #include "shell/LoginWindow.h"
 #include "shell/StoreSelectionWindow.h"
+#include "tests/sales/SalesFixture.h"
 #include "tests/ui/WindowShop.h"
 #include "tests/support/ShownWindow.h"
 
@@ -361,22 +363,39 @@ TEST_F(WindowShop, ListTakenWithTabChoosesItsMarkedEntryOnTheFirstDown)
     }
 }
 
-// A report window opens with the focus in its report list, where Qt marks the first entry
-// without choosing it: F10 says that no report is chosen; the first Up or Down chooses the
-// marked entry, the next Down the one after.
-TEST_F(WindowShop, AReportListFocusedOnOpeningChoosesItsMarkedEntryOnTheFirstArrow)
+// A window that opens with the focus in its list, where Qt marks the first entry without
+// choosing it: the window's action says, or does, nothing chosen; the first Up or Down
+// chooses the marked entry, the next Down the one after.
+TEST_F(WindowShop, AListFocusedOnOpeningChoosesItsMarkedEntryOnTheFirstArrow)
 {
+    // A second store, for a second entry in the lists of stores.
+    CreateSalesStore(install_->programDir() / "5678.mdb")
+        ->execute("UPDATE taytothta SET ariummos_katasthmatos = '5678', Onomasia_katasthmatos = 'ΠΕΡΙΠΤΕΡΟ'");
+    const auto f10 = [](QWidget& w) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F10);
+    };
     struct Case {
         const char* name;
         std::function<std::unique_ptr<QWidget>(WindowShop&)> make;
+        std::function<void(QWidget&)> act; // the window's main action
+        const char* refusal;               // what the action says with nothing chosen (nullptr: nothing)
     };
     const Case windows[] = {
-        {"Stock", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.context, s.messages); }},
-        {"Supplier", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.context, s.messages); }},
+        {"Stock", [](WindowShop& s) { return std::make_unique<StockCriteriaWindow>(s.context, s.messages); }, f10,
+         "Δεν έχετε επιλέξει την εκτύπωση"},
+        {"Supplier", [](WindowShop& s) { return std::make_unique<SupplierCriteriaWindow>(s.context, s.messages); }, f10,
+         "Δεν έχετε επιλέξει την εκτύπωση"},
         {"Sales",
+         [](WindowShop& s) { return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.context, s.messages); },
+         f10, "Δεν έχετε επιλέξει την εκτύπωση"},
+        {"StoreSelection",
+         [](WindowShop& s) { return std::make_unique<shell::StoreSelectionWindow>(s.context, s.messages); }, f10,
+         nullptr},
+        {"NewCompany",
          [](WindowShop& s) {
-             return std::make_unique<salesreports::SalesReportCriteriaWindow>(s.context, s.messages);
-         }},
+             return std::make_unique<newcompany::NewCompanyWindow>(s.messages, s.install_->programDir());
+         },
+         [](QWidget& w) { w.findChild<QPushButton*>("Command1_0")->click(); }, "Δεν έχετε επιλέξει εταιρεία"},
     };
     const std::pair<std::vector<Qt::Key>, int> keys[] = {
         {{Qt::Key_Up}, 0}, {{Qt::Key_Down}, 0}, {{Qt::Key_Down, Qt::Key_Down}, 1}};
@@ -390,14 +409,20 @@ TEST_F(WindowShop, AReportListFocusedOnOpeningChoosesItsMarkedEntryOnTheFirstArr
             auto* list = window->findChild<QAbstractItemView*>("List1_0");
             ASSERT_TRUE(list);
             ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); })) << "the list has no focus on opening";
+            ASSERT_GE(list->model()->rowCount(), 2);
             const auto chosenRow = [list] {
                 const QModelIndex current = list->currentIndex();
                 return current.isValid() && list->selectionModel()->isSelected(current) ? current.row() : -1;
             };
             EXPECT_EQ(chosenRow(), -1);
-            QTest::keyClick(list, Qt::Key_F10);
-            ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει την εκτύπωση");
+            c.act(*window);
+            if (c.refusal) {
+                ASSERT_EQ(messages.shown.size(), 1u);
+                EXPECT_EQ(messages.last().text, c.refusal);
+            } else {
+                EXPECT_TRUE(messages.shown.empty());
+            }
+            ASSERT_TRUE(window->isVisible()) << "the action ran with nothing chosen";
             for (Qt::Key key : pressed)
                 QTest::keyClick(list, key);
             EXPECT_EQ(chosenRow(), chosen);
