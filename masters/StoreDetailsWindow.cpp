@@ -125,6 +125,9 @@ void StoreDetailsWindow::build()
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addText(storeBox::Name, frame_[storeFrame::Store], g1, 1, "Επωνυμία", 25, "Επωνυμία καταστ'ηματος");
     addCommand(storeCmd::CreateStore, "Δημιουργία βάσης", frame_[storeFrame::Store], g1, 0, 2);
+    // Beside the code box, and next after it for Tab: a new code is created before its name is typed.
+    setTabOrder(text_[storeBox::Code], command_[storeCmd::CreateStore]);
+    setTabOrder(command_[storeCmd::CreateStore], text_[storeBox::Name]);
 
     QGridLayout* g2 = addFrame(storeFrame::Documents, "Στοιχεία παραστατικών");
     addText(storeBox::ReturnNote, frame_[storeFrame::Documents], g2, 0, "Αρ.επιστροφής δελτίου εντύπων", 4,
@@ -368,13 +371,26 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
         // Before the control that takes the focus acts on it (a button's click).
         for (int i : {storeBox::Code, storeBox::InitialFeed, storeBox::FinalFeed, storeBox::PageLength,
                       storeBox::Commission, storeBox::Sp300Delay})
-            if (watched == text_[i])
+            if (watched == text_[i] && !(i == storeBox::Code && codeLeft_))
                 leaveBox(i);
     } else if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(w); box && box->maxLength() < 32767)
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool StoreDetailsWindow::focusNextPrevChild(bool next)
+{
+    // Tab, or Enter, from the code box: the box is left before the next stop is sought, so that
+    // "Δημιουργία βάσης", which leaving it with a new code enables, is that stop.
+    const bool fromCode = focusWidget() == text_[storeBox::Code] && !pushing_;
+    if (fromCode)
+        leaveBox(storeBox::Code);
+    codeLeft_ = fromCode;
+    const bool moved = QDialog::focusNextPrevChild(next);
+    codeLeft_ = false;
+    return moved;
 }
 
 void showStoreDetails(WindowContext& context, Messages& messages, QWidget* parent)

@@ -58,6 +58,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void build();
@@ -72,6 +73,7 @@ private:
     Hourglass hourglass_;
     bool unloaded_ = false;
     bool pushing_ = false;
+    bool codeLeft_ = false; // the code box was left before the focus moved on from it
     QString tag_;
     QString codeTag_;
     std::map<int, QLineEdit*> text_;

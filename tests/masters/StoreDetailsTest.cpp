@@ -277,6 +277,48 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxForTheCreateButtonRunsBeforeTheClick)
     CounterTable.reset();
 }
 
+// From the keyboard alone: a new code typed and the box left with Tab or Enter, the next stop
+// is the create button, which Space presses; a code with a store skips the button to the name.
+TEST_F(StoreDetailsTest, TabFromANewCodeReachesTheCreateButton)
+{
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        int focusBox;     // the box that takes the focus, or -1 for the create button
+        const char* made; // the store Space on the button makes
+    };
+    const Case cases[] = {
+        {"2", Qt::Key_Tab, -1, "0002.mdb"},
+        {"0003", Qt::Key_Return, -1, "0003.mdb"},
+        {"1", Qt::Key_Tab, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.key == Qt::Key_Tab ? " Tab" : " Enter"));
+        messages_.shown.clear();
+        StoreDetailsWindow w(context_, messages_);
+        ASSERT_TRUE(ShownActive(&w));
+        QLineEdit* code = box(w, 0);
+        code->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return code->hasFocus(); }));
+        code->selectAll();
+        QTest::keyClicks(code, c.typed);
+        QTest::keyClick(code, c.key);
+        QWidget* expected = c.focusBox < 0 ? static_cast<QWidget*>(button(w, 3)) : box(w, c.focusBox);
+        ASSERT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        if (!c.made)
+            continue;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
+        EXPECT_TRUE(std::filesystem::exists(install_->programDir() / c.made));
+        EXPECT_EQ(QApplication::focusWidget(), box(w, 1));
+        EXPECT_TRUE(box(w, 1)->text().isEmpty());
+        w.queryUnload();
+        CounterDatabase.reset();
+        CounterTable.reset();
+    }
+}
+
 TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingTemplate)
 {
     const auto existing = install_->programDir() / "0001.mdb";
