@@ -9,8 +9,8 @@
 # empty user database (qorvex.mdb) of the build, and the installation settings are made:
 # a credential key, and the administrator who opens user maintenance in the login window
 # (asked for on a terminal; otherwise generated and printed once, as the last lines before the
-# program starts and again when it ends). Files and settings that already exist are never
-# replaced. A lost administrator password: scripts/admin-password.sh.
+# program starts and again when it ends while it still holds). Files and settings that already
+# exist are never replaced. A lost administrator password: scripts/admin-password.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -31,15 +31,16 @@ made="$(build/bin/kiostra-setup installation)"
 # What the set-up made (the administrator and, when generated, the password) comes last and
 # apart from the build's lines.
 tell() {
-  [ -n "$made" ] || return 0
-  printf '\n==================== Kiostra: first run ====================\n%s\n' "$made"
+  [ -n "$1" ] || return 0
+  printf '\n==================== Kiostra: first run ====================\n%s\n' "$1"
   printf '=============================================================\n\n'
 }
-tell
+tell "$made"
 program=build/bin/Kiostra
 [ "${1:-}" = "brelvo" ] && program=build/bin/Brelvo
 [ -n "$made" ] || exec "$program"
 status=0
 "$program" || status=$?
-tell
+# Told again only while it still holds: scripts/admin-password.sh may have replaced it meanwhile.
+tell "$(printf '%s\n' "$made" | build/bin/kiostra-setup reminder)"
 exit "$status"

@@ -9,6 +9,9 @@
 //   kiostra-setup password          gives the administrator a new password, for one that is
 //                                   lost: asked twice on a terminal, else read as one line
 //                                   from the standard input; generated and printed when empty
+//   kiostra-setup reminder          reads on the standard input what `installation` told and
+//                                   tells it again while the password it tells still opens
+//                                   user maintenance; says that it was replaced otherwise
 //   kiostra-setup show              says which installation settings are present
 //
 // The administrator password is stored only as a hash. The login boxes turn typed letters
@@ -27,6 +30,8 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 namespace {
@@ -143,6 +148,23 @@ int newPassword()
     return 0;
 }
 
+int reminder()
+{
+    const std::string told((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::smatch password;
+    static const std::regex passwordLine("(^|\n)Administrator password: +(\\S+)");
+    if (!std::regex_search(told, password, passwordLine) ||
+        shell::isAdministrator(get(shell::kAdministratorName), password[2].str())) {
+        std::cout << told;
+        return 0;
+    }
+    // A password replaced since it was told no longer opens anything: not told again.
+    std::cout << "Administrator (login name): " << get(shell::kAdministratorName) << "\n"
+              << "The administrator password told when Kiostra started has been replaced since\n"
+              << "(scripts/admin-password.sh) and no longer works.\n";
+    return 0;
+}
+
 int show()
 {
     for (const char* key : {shell::kCredentialKey, shell::kAdministratorName, shell::kAdministratorPassword})
@@ -165,8 +187,10 @@ int main(int argc, char** argv)
         return installation();
     if (command == "password")
         return newPassword();
+    if (command == "reminder")
+        return reminder();
     if (command == "show")
         return show();
-    std::cerr << "usage: kiostra-setup installation | password | show\n";
+    std::cerr << "usage: kiostra-setup installation | password | reminder | show\n";
     return 2;
 }

@@ -1,6 +1,7 @@
 // The installation's set-up tool as scripts/run.sh and scripts/admin-password.sh run it: the
 // administrator it makes opens user maintenance, its password is told plainly and last, and a
-// lost password is replaced by a new one, stored as a hash like the first.
+// lost password is replaced by a new one, stored as a hash like the first; the password told at
+// the start is told again when the program ends only while it still holds.
 #include "platform/Settings.h"
 #include "shell/Login.h"
 #include "tests/support/TempInstall.h"
@@ -82,6 +83,32 @@ TEST(SetupTool, MakesTheAdministratorOnceAndReplacesALostPassword)
         EXPECT_FALSE(shell::isAdministrator("ADMIN", previous));
         previous = now;
     }
+}
+
+// scripts/run.sh hands what the set-up told at the start to the reminder when the program ends.
+TEST(SetupTool, TellsThePasswordAgainAtTheEndOnlyWhileItHolds)
+{
+    TempInstall install;
+    const ToolRun first = setupTool({"installation"});
+    ASSERT_EQ(first.code, 0);
+    const QString password = toldPassword(first.out);
+    ASSERT_FALSE(password.isEmpty()) << first.out.toStdString();
+
+    const ToolRun holding = setupTool({"reminder"}, first.out.toUtf8());
+    EXPECT_EQ(holding.code, 0);
+    EXPECT_EQ(holding.out, first.out);
+
+    // A password typed at the start is not told, so the reminder has only the name to repeat.
+    const QString typed = "Administrator (login name): ADMIN\n";
+    EXPECT_EQ(setupTool({"reminder"}, typed.toUtf8()).out, typed);
+
+    ASSERT_EQ(setupTool({"password"}, "neos7\n").code, 0);
+    const ToolRun replaced = setupTool({"reminder"}, first.out.toUtf8());
+    EXPECT_EQ(replaced.code, 0);
+    EXPECT_FALSE(replaced.out.contains(password)) << replaced.out.toStdString();
+    EXPECT_TRUE(toldPassword(replaced.out).isEmpty()) << replaced.out.toStdString();
+    EXPECT_TRUE(replaced.out.contains("Administrator (login name): ADMIN"));
+    EXPECT_TRUE(replaced.out.contains("has been replaced")) << replaced.out.toStdString();
 }
 
 } // namespace
