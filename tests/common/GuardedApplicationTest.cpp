@@ -3,6 +3,7 @@
 #include "widgets/GuardedApplication.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -66,6 +67,7 @@ TEST(GuardedApplication, FailureInAHandlerIsShownAndTheProgramGoesOn)
 
 int main(int argc, char** argv)
 {
+    const kiostra::test::TemporaryHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     kiostra::GuardedApplication app(argc, argv, kiostra::test::messages());
     ::testing::InitGoogleTest(&argc, argv);

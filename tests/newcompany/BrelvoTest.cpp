@@ -4,6 +4,7 @@
 #include "newcompany/Brelvo.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 #include "widgets/GuardedApplication.h"
 
@@ -87,6 +88,7 @@ TEST_F(BrelvoTest, AFailureInAHandlerIsShownAndTheWindowStaysUsable)
 
 int main(int argc, char** argv)
 {
+    const kiostra::test::TemporaryHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

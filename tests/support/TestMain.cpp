@@ -1,6 +1,7 @@
 // gtest main with an offscreen application object, so widgets and event processing work.
 #include "platform/ProcessHook.h"
 #include "tests/support/NumericLocale.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ class ResetHooksAfterEachCase : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv)
 {
+    const kiostra::test::TemporaryHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     kiostra::test::pinNumericLocaleUnlessAsked();

@@ -41,6 +41,7 @@
 #include "shell/MainWindow.h"
 #include "shell/StoreSelectionWindow.h"
 #include "tests/support/StoreBuilder.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/ui/WindowShop.h"
 
 #include "common/Procs.h"
@@ -867,6 +868,7 @@ INSTANTIATE_TEST_SUITE_P(AllWindows, WindowFit, ::testing::ValuesIn(windowCases(
 // real X server (tests/ui/under-window-manager.sh sets QT_QPA_PLATFORM=xcb) its work area is.
 int main(int argc, char** argv)
 {
+    const kiostra::test::TemporaryHome home;
     const QString config =
         QDir::temp().filePath(QString("kiostra-screen-%1.json").arg(QCoreApplication::applicationPid()));
     if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
