@@ -8,8 +8,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils locales qt6-translations-l10n
   clang-format git
+  # The real screen's checks: a virtual X server, a window manager, xprop and xdotool.
+  xvfb xauth openbox x11-utils xdotool
 )
-if [ "${1:-}" = "--gui" ]; then PACKAGES+=(xvfb xauth openbox x11-utils); fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -714,8 +714,10 @@ TEST_P(WindowFit, FixedSizeWindowsAreNotMaximisedByTheWindowManager)
     if (!fixed.count(GetParam().name))
         GTEST_SKIP() << "its size is its own";
     ASSERT_EQ(window->minimumSize(), window->maximumSize());
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xprop").isEmpty())
-        GTEST_SKIP() << "the window manager's answer needs a real X server and xprop";
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the window manager's answer needs a real X server";
+    // On one, a missing tool is a fault of the set-up, not a reason to pass.
+    ASSERT_FALSE(QStandardPaths::findExecutable("xprop").isEmpty()) << "xprop: scripts/deps.sh installs it";
     // The window manager answers a size hint when it gets to it: wait for the answer, bounded.
     QString actions;
     const bool answered = QTest::qWaitFor(
@@ -759,9 +761,10 @@ class UnderAWindowManager : public WindowShop {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-            QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("xprop").isEmpty())
-            GTEST_SKIP() << "the window manager's minimise needs a real X server, xdotool and xprop";
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "the window manager's minimise needs a real X server";
+        for (const char* tool : {"xdotool", "xprop"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << ": scripts/deps.sh installs it";
         WindowShop::SetUp();
     }
     void showFramed(QWidget& w)
