@@ -35,6 +35,7 @@ TEST(TestFolders, TheHomeAndWhatQtKeepsThereAreTemporary)
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
         // Where the file dialog keeps its history.
         QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(),
     };
