@@ -15,13 +15,19 @@ function(kiostra_library folder)
   endif()
 endfunction()
 
-# kiostra_test(<name> SOURCES ... LIBS ...) : a GoogleTest executable run by CTest with the
-# offscreen Qt platform.
+# kiostra_test(<name> SOURCES ... LIBS ... [TEST_FILTER <gtest filter>]) : a GoogleTest
+# executable run by CTest with the offscreen Qt platform; TEST_FILTER leaves out of that run the
+# cases that only a real screen can check (run by a test of their own).
 function(kiostra_test name)
-  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(K "" "TEST_FILTER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE ${K_LIBS} kiostra_testsupport GTest::gtest GTest::gmock)
+  set(filter)
+  if(K_TEST_FILTER)
+    set(filter TEST_FILTER "${K_TEST_FILTER}")
+  endif()
   gtest_discover_tests(${name}
+    ${filter}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
