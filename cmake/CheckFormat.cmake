@@ -1,7 +1,7 @@
 # cmake -DSOURCE_DIR=<repo> [-DCLANG_FORMAT=<program>] -P CheckFormat.cmake
 # Checks every tracked C++ source against the repository's .clang-format without changing
-# any. Without clang-format it says so on a line the test takes as "skipped", so a machine
-# without it still runs the rest of the suite and says why this check did not run.
+# any. Without clang-format (which scripts/deps.sh installs) it fails, unless the environment
+# has KIOSTRA_SKIP_MISSING_TOOLS=1: then it says so on a line the test takes as "skipped".
 cmake_policy(VERSION 3.25)
 if(NOT CLANG_FORMAT OR NOT EXISTS "${CLANG_FORMAT}")
   unset(CLANG_FORMAT CACHE)
@@ -9,8 +9,12 @@ if(NOT CLANG_FORMAT OR NOT EXISTS "${CLANG_FORMAT}")
   find_program(CLANG_FORMAT NAMES clang-format clang-format-14 clang-format-15 clang-format-16)
 endif()
 if(NOT CLANG_FORMAT)
-  message("Skipped: clang-format is not installed (scripts/deps.sh installs it)")
-  return()
+  if("$ENV{KIOSTRA_SKIP_MISSING_TOOLS}" STREQUAL "1")
+    message("Skipped: clang-format is not installed (KIOSTRA_SKIP_MISSING_TOOLS=1)")
+    return()
+  endif()
+  message(FATAL_ERROR "clang-format is not installed: scripts/deps.sh installs it "
+                      "(KIOSTRA_SKIP_MISSING_TOOLS=1 skips this check)")
 endif()
 
 # The tracked files when this is a git checkout, so that a stray local file does not count;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -45,35 +46,60 @@ TEST(TestFolders, TheHomeAndWhatQtKeepsThereAreTemporary)
     }
 }
 
-// The real screen's checks run under a window manager only where Xvfb, openbox, xprop and
-// xdotool are installed, as scripts/deps.sh installs them: one missing is a failure of the
-// set-up, unless the run asks to go without them.
-TEST(TestTools, AWindowManagerCheckWithoutItsToolsFailsUnlessSkippingIsAsked)
+// A check whose tool scripts/deps.sh installs (Xvfb, openbox, xprop and xdotool for the real
+// screen, clang-format for the source layout) fails where the tool is missing: a failure of the
+// set-up, not a pass. KIOSTRA_SKIP_MISSING_TOOLS=1 asks for the skip instead.
+TEST(TestTools, ACheckWithoutItsToolFailsUnlessSkippingIsAsked)
 {
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     // Only the shell: none of the tools is found.
     ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable("bash"), bin.filePath("bash")));
-    const auto run = [&](bool skipAsked) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PATH", bin.path());
-        environment.remove("KIOSTRA_SKIP_WINDOW_MANAGER_TESTS");
-        if (skipAsked)
-            environment.insert("KIOSTRA_SKIP_WINDOW_MANAGER_TESTS", "1");
-        QProcess p;
-        p.setProcessEnvironment(environment);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QString::fromStdString((fs::path(KIOSTRA_SOURCE_DIR) / "tests/ui/under-window-manager.sh").string()),
-                {QStringLiteral("/bin/true")});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return std::pair{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                         QString::fromUtf8(p.readAll()).toStdString()};
+    struct Run {
+        int code = -1;
+        std::string told;
     };
-    const auto [failed, told] = run(false);
-    EXPECT_NE(failed, 0) << told;
-    EXPECT_NE(failed, 77) << "skipped: " << told;
-    EXPECT_NE(told.find("scripts/deps.sh"), std::string::npos) << told;
-    EXPECT_EQ(run(true).first, 77);
+    struct Case {
+        const char* check;
+        QString program;
+        QStringList arguments;
+        std::function<bool(const Run&)> skipped; // as CTest takes it
+    };
+    const fs::path source = KIOSTRA_SOURCE_DIR;
+    const Case cases[] = {
+        {"window manager",
+         QString::fromStdString((source / "tests/ui/under-window-manager.sh").string()),
+         {"/bin/true"},
+         [](const Run& r) { return r.code == 77; }},
+        {"source format",
+         KIOSTRA_CMAKE_COMMAND,
+         {QString::fromStdString("-DSOURCE_DIR=" + source.string()), "-P",
+          QString::fromStdString((source / "cmake/CheckFormat.cmake").string())},
+         [](const Run& r) { return r.code == 0 && r.told.find("Skipped: clang-format") != std::string::npos; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        const auto run = [&](bool skipAsked) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("PATH", bin.path());
+            environment.remove("KIOSTRA_SKIP_MISSING_TOOLS");
+            if (skipAsked)
+                environment.insert("KIOSTRA_SKIP_MISSING_TOOLS", "1");
+            QProcess p;
+            p.setProcessEnvironment(environment);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(c.program, c.arguments);
+            EXPECT_TRUE(p.waitForFinished(30000));
+            return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                       QString::fromUtf8(p.readAll()).toStdString()};
+        };
+        const Run missing = run(false);
+        EXPECT_NE(missing.code, 0) << missing.told;
+        EXPECT_FALSE(c.skipped(missing)) << missing.told;
+        EXPECT_NE(missing.told.find("scripts/deps.sh"), std::string::npos) << missing.told;
+        const Run asked = run(true);
+        EXPECT_TRUE(c.skipped(asked)) << asked.code << " " << asked.told;
+    }
 }
 
 } // namespace

@@ -2,17 +2,17 @@
 # Runs a test program on a private X server under a window manager, as a till shows it: a
 # 1024 x 768 screen whose bottom 30 lines are kept for the task bar (a 1024 x 738 work area).
 # Fails when Xvfb, openbox, xprop or xdotool is missing (scripts/deps.sh installs them), so that
-# a machine set up without them cannot pass these checks unseen; with
-# KIOSTRA_SKIP_WINDOW_MANAGER_TESTS=1 it exits 77 (skipped) instead.
+# a machine set up without them cannot pass these checks unseen; with KIOSTRA_SKIP_MISSING_TOOLS=1
+# it exits 77 (skipped) instead.
 #   under-window-manager.sh <program> [arguments...]
 set -uo pipefail
 for tool in Xvfb openbox xprop xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "${KIOSTRA_SKIP_WINDOW_MANAGER_TESTS:-}" = 1 ]; then
-      echo "skipped: $tool is not installed (KIOSTRA_SKIP_WINDOW_MANAGER_TESTS=1)"
+    if [ "${KIOSTRA_SKIP_MISSING_TOOLS:-}" = 1 ]; then
+      echo "skipped: $tool is not installed (KIOSTRA_SKIP_MISSING_TOOLS=1)"
       exit 77
     fi
-    echo "$tool is not installed: scripts/deps.sh installs it (KIOSTRA_SKIP_WINDOW_MANAGER_TESTS=1 skips these checks)"
+    echo "$tool is not installed: scripts/deps.sh installs it (KIOSTRA_SKIP_MISSING_TOOLS=1 skips these checks)"
     exit 1
   fi
 done
