@@ -5,6 +5,7 @@
 #include "platform/ProcessHook.h"
 #include "platform/Regional.h"
 #include "reports/ReportQueries.h"
+#include "reports/VatCodes.h"
 
 #include <QApplication>
 
@@ -196,16 +197,17 @@ void BuildStockBalanceReport(ReportContext& r, const StockReportInput& in)
 {
     const StockCriteria& c = in.criteria;
     auto& tg = r.Tg;
-    // Value at cost per VAT rate: 0, 4, 8, 18 and 36 %.
-    std::array<double, 5> sums{};
+    // Value at cost per VAT rate, in the list order of the rates: 0, 4, 8, 18, 36, 4,5, 9, 19 %.
+    std::array<double, 8> sums{};
     startPage(r, 740);
 
     auto valueLines = [&] {
         tg.TableBorderStyle(3);
         tg.WriteText(r.LineBreak);
-        const char* labels[5] = {"Αξια σε ΦΠΑ  0%     = ", "Αξια σε ΦΠΑ  4%     = ", "Αξια σε ΦΠΑ  8%     = ",
-                                 "Αξια σε ΦΠΑ 18%    = ", "Αξια σε ΦΠΑ 36%    = "};
-        for (int i = 0; i < 5; ++i) {
+        const char* labels[8] = {
+            "Αξια σε ΦΠΑ  0%     = ", "Αξια σε ΦΠΑ  4%     = ", "Αξια σε ΦΠΑ  8%     = ", "Αξια σε ΦΠΑ 18%    = ",
+            "Αξια σε ΦΠΑ 36%    = ",  "Αξια σε ΦΠΑ 4,5%    = ", "Αξια σε ΦΠΑ  9%     = ", "Αξια σε ΦΠΑ 19%    = "};
+        for (int i = 0; i < 8; ++i) {
             tg.WriteText(labels[i] + money(sums[size_t(i)]));
             tg.WriteText(r.LineBreak); // one rate a line
         }
@@ -230,14 +232,11 @@ void BuildStockBalanceReport(ReportContext& r, const StockReportInput& in)
             if (unit == 0)
                 unit = st.column(4).toDouble();
             const int64_t code = st.column(6).toInt64();
-            // VAT codes 1 to 5 stand for 4, 8, 18, 36 and 0 %; other codes add to no line.
-            static const char* const vat[] = {"", "4", "8", "18", "36", "0"};
-            static const int slot[] = {-1, 1, 2, 3, 4, 0};
-            const bool known = code >= 1 && code <= 5;
+            const int slot = code >= 1 && code <= 8 ? vatListPosition(int(code)) : -1; // other codes: no line
             goods.add({st.column(0).toText(), st.column(1).toText(), plain(st.column(2)), money(unit),
-                       money(unit * stock), known ? vat[code] : ""});
-            if (known)
-                sums[size_t(slot[code])] += unit * stock;
+                       money(unit * stock), slot >= 0 ? vatPercentText(int(code)) : ""});
+            if (slot >= 0)
+                sums[size_t(slot)] += unit * stock;
         });
         if (goods.any()) {
             valueLines();

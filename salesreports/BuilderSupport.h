@@ -3,6 +3,7 @@
 // of a request, the chosen entries as query keys and the bold title.
 #include "platform/Regional.h"
 #include "reports/ReportLayout.h"
+#include "reports/VatCodes.h"
 #include "salesreports/SalesReportData.h"
 #include "salesreports/SalesReports.h"
 

@@ -124,12 +124,6 @@ std::string itemListEntry(const std::string& shown, const std::string& code)
     return shown + std::string(20, ' ') + AlignRight(c, 15);
 }
 
-std::string vatPercentText(int code)
-{
-    static const char* const texts[8] = {"4", "8", "18", "36", "0", "4,5", "9", "19"};
-    return code >= 1 && code <= 8 ? texts[code - 1] : "";
-}
-
 // --- Report 1 -------------------------------------------------------------------------------
 
 void BuildTakingsReport(ReportContext& r, const SalesReportInput& in)

@@ -44,9 +44,6 @@ struct SalesReportInput : ReportRequest {
     bool fourDecimals = false; // the store's fourDecimalPrices: the cut of report 3's unit prices
 };
 
-// The VAT percent a report prints for a VAT code 1 to 8; empty for any other code.
-std::string vatPercentText(int code);
-
 void BuildTakingsReport(ReportContext& r, const SalesReportInput& in);
 void BuildCategorySummaryReport(ReportContext& r, const SalesReportInput& in);
 void BuildItemSalesReport(ReportContext& r, const SalesReportInput& in);

@@ -992,7 +992,8 @@ TEST_F(ShopMonth, StockPressSupplierAndCategoryReportsReconcileWithTheLedger)
     const std::string pressTitle = "Υπόλοιπα ειδών (Μόνο περιοδικά και τύπος)";
     auto valueLines = [](const std::string& group, Cents at18) {
         std::vector<std::string> out;
-        for (const char* rate : {" 0%     = ", " 4%     = ", " 8%     = ", "18%    = ", "36%    = "})
+        for (const char* rate : {" 0%     = ", " 4%     = ", " 8%     = ", "18%    = ", "36%    = ", "4,5%    = ",
+                                 " 9%     = ", "19%    = "})
             out.push_back(group + "//Αξια σε ΦΠΑ " + rate + money(std::string(rate) == "18%    = " ? at18 : 0));
         return out;
     };

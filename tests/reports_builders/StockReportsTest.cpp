@@ -3,6 +3,7 @@
 #include "tests/reports_builders/ReportFixture.h"
 
 #include "common/SharedState.h"
+#include "platform/Regional.h"
 #include "reports/PagePreview.h"
 #include "reports/ReportPreviewWindow.h"
 #include "reports/StockCriteriaWindow.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace kiostra::test {
@@ -96,18 +98,19 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
     bought("A1", "ΜΟΛΥΒΙ", 1, 0.52, 4);   // 0,50 without its 4 %
     goods("B2", "ΓΟΜΑ", 1, 0, 2.5, 4);    // no unit cost: the document price stands in
     bought("C3", "ΤΕΤΡΑΔΙΟ", 3, 1.18, 2); // 1,00 without its 18 %
-    bought("D4", "ΧΑΡΤΙ", 7, 3.27, 1);    // 3,00 without its 9 %, a rate that adds to no line
+    bought("D4", "ΧΑΡΤΙ", 7, 3.27, 1);    // 3,00 without its 9 %
     bought("E5", "ΣΒΗΣΤΡΑ", 1, 1.04, 1);
     shop().changeStock("E5", 0);       // nothing in stock
     received("0001", "ΚΑΘΗΜΕΡΙΝΗ", 3); // press stays out of the goods section
     run("1");
     EXPECT_EQ(rows(),
               (Lines{"|||||| @", "1|B2|ΓΟΜΑ|4|2,50|10,00|4 @14803422 +", "2|A1|ΜΟΛΥΒΙ|4|0,50|2,00|4 @0 +",
-                     "3|C3|ΤΕΤΡΑΔΙΟ|2|1,00|2,00|18 @14803422 +", "4|D4|ΧΑΡΤΙ|1|3,00|3,00| @0 +"}));
+                     "3|C3|ΤΕΤΡΑΔΙΟ|2|1,00|2,00|18 @14803422 +", "4|D4|ΧΑΡΤΙ|1|3,00|3,00|9 @0 +"}));
     EXPECT_EQ(valueLines(),
               (Lines{"WriteText(Αξια σε ΦΠΑ  0%     = 0,00)", "WriteText(Αξια σε ΦΠΑ  4%     = 12,00)",
                      "WriteText(Αξια σε ΦΠΑ  8%     = 0,00)", "WriteText(Αξια σε ΦΠΑ 18%    = 2,00)",
-                     "WriteText(Αξια σε ΦΠΑ 36%    = 0,00)"}));
+                     "WriteText(Αξια σε ΦΠΑ 36%    = 0,00)", "WriteText(Αξια σε ΦΠΑ 4,5%    = 0,00)",
+                     "WriteText(Αξια σε ΦΠΑ  9%     = 3,00)", "WriteText(Αξια σε ΦΠΑ 19%    = 0,00)"}));
     EXPECT_FALSE(wrote("Μόνο περιοδικά"));
     EXPECT_TRUE(tg_->ended());
 
@@ -117,6 +120,65 @@ TEST_F(StockReportTest, GoodsBalanceValuesEachRowAtCostAndSumsItPerVatRate)
     EXPECT_EQ(rows(), (Lines{"|||||| @", "1|C3|ΤΕΤΡΑΔΙΟ|2|1,00|2,00|18 @14803422 +"}));
 }
 
+// Goods at the three rates the department and item windows added (codes 6, 7 and 8) show
+// their rate as the sales reports print it and have a value line each; the value lines add up
+// to the goods' value, whatever the codes (an unknown code shows no rate and adds to no line).
+TEST_F(StockReportTest, GoodsBalanceShowsEveryRateAndItsValueLinesAddUpToTheGoods)
+{
+    criteria.onlyPress = false;
+    struct Case {
+        int code;
+        const char* cell;
+        const char* line; // the value line's label
+        double unitValue; // with VAT
+        double cost;      // one piece without VAT
+    };
+    const Case cases[] = {
+        {6, "4,5", "Αξια σε ΦΠΑ 4,5%    = ", 2.09, 2.00},
+        {7, "9", "Αξια σε ΦΠΑ  9%     = ", 3.27, 3.00},
+        {8, "19", "Αξια σε ΦΠΑ 19%    = ", 1.19, 1.00},
+        {3, "18", "Αξια σε ΦΠΑ 18%    = ", 1.18, 1.00},
+    };
+    for (const Case& c : cases)
+        bought("V" + std::to_string(c.code), "ΕΙΔΟΣ " + std::to_string(c.code), c.code, c.unitValue, 5);
+    run("1");
+    const Lines r = rows();
+    ASSERT_EQ(r.size(), std::size(cases) + 1);
+    std::map<std::string, std::string> cellOf; // by code
+    double goodsValue = 0;
+    for (size_t i = 1; i < r.size(); ++i) {
+        const std::string body = r[i].substr(0, r[i].find(" @"));
+        std::vector<std::string> cells;
+        for (size_t at = 0, bar = 0; bar != std::string::npos; at = bar + 1) {
+            bar = body.find('|', at);
+            cells.push_back(body.substr(at, bar == std::string::npos ? bar : bar - at));
+        }
+        ASSERT_EQ(cells.size(), 7u) << body;
+        cellOf[cells[1]] = cells[6];
+        goodsValue += regional::parseNumber(cells[5]).value_or(0);
+    }
+    std::map<std::string, double> lineOf;
+    double lines = 0;
+    for (const std::string& w : valueLines()) {
+        const std::string text = w.substr(std::string("WriteText(").size(), w.size() - 11);
+        const size_t eq = text.find("= ") + 2;
+        lineOf[text.substr(0, eq)] = regional::parseNumber(text.substr(eq)).value_or(-1);
+        lines += lineOf[text.substr(0, eq)];
+    }
+    EXPECT_EQ(lineOf.size(), 8u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(cellOf["V" + std::to_string(c.code)], c.cell);
+        EXPECT_DOUBLE_EQ(lineOf[c.line], 5 * c.cost);
+    }
+    EXPECT_NEAR(lines, goodsValue, 0.001);
+
+    // A code no rate stands for, as an older session may have left it: no rate, no line.
+    goods("W9", "ΑΓΝΩΣΤΟ", 9, 4, 4, 1);
+    run("1");
+    EXPECT_EQ(rows().back(), "5|W9|ΑΓΝΩΣΤΟ|1|4,00|4,00| @14803422 +");
+}
+
 // The value per VAT rate prints one rate a line, in what is written and on the laid-out page.
 TEST_F(StockReportTest, GoodsBalanceValueLinesStandEachOnALineOfItsOwn)
 {
@@ -124,7 +186,8 @@ TEST_F(StockReportTest, GoodsBalanceValueLinesStandEachOnALineOfItsOwn)
     bought("A1", "ΜΟΛΥΒΙ", 1, 0.52, 4);
     bought("C3", "ΤΕΤΡΑΔΙΟ", 3, 1.18, 2);
     const Lines expected = {"Αξια σε ΦΠΑ  0%     = 0,00", "Αξια σε ΦΠΑ  4%     = 2,00", "Αξια σε ΦΠΑ  8%     = 0,00",
-                            "Αξια σε ΦΠΑ 18%    = 2,00", "Αξια σε ΦΠΑ 36%    = 0,00"};
+                            "Αξια σε ΦΠΑ 18%    = 2,00",  "Αξια σε ΦΠΑ 36%    = 0,00",  "Αξια σε ΦΠΑ 4,5%    = 0,00",
+                            "Αξια σε ΦΠΑ  9%     = 0,00", "Αξια σε ΦΠΑ 19%    = 0,00"};
 
     // What is written from the first value line to the end, cut at its line breaks.
     run("1");
@@ -174,7 +237,7 @@ TEST_F(StockReportTest, PressSectionsAndTheirSentences)
     EXPECT_EQ(rows(),
               (Lines{"1|" + p2 + "|ΑΥΓΗ|" + issueOf("0002") + "|ΤΕΥΧΟΣ 0002|2 @",
                      "2|" + p1 + "|ΚΑΘΗΜΕΡΙΝΗ|" + issueOf("0001") + "|ΤΕΥΧΟΣ 0001|3 @14803422 +"}));
-    ASSERT_EQ(valueLines().size(), 5u);
+    ASSERT_EQ(valueLines().size(), 8u);
     for (const std::string& line : valueLines())
         EXPECT_NE(line.find("= 0,00"), std::string::npos) << line;
 
