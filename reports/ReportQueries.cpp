@@ -3,6 +3,7 @@
 #include "database/StoreSchema.h"
 #include "platform/GreekText.h"
 #include "platform/Regional.h"
+#include "reports/VatCodes.h"
 
 #include <optional>
 
@@ -305,7 +306,7 @@ void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink)
             " Timologio.Fpa8_Olikh_ajia, Timologio.Fpa16_Olikh_ajia, Timologio.FPa36_Olikh_ajia, Timologio.Fpa0_fpa,"
             " Timologio.FPa4_Fpa, Timologio.Fpa8_Fpa, Timologio.Fpa16_Fpa, Timologio.Fpa36_Fpa,"
             " Eidh_timologioy.Perigrafh, Eidh_timologioy.Posothta, Eidh_timologioy.Ajia_meta_thn_ekptvsh,"
-            " Eidh_timologioy.AjiaFPA"
+            " Eidh_timologioy.AjiaFPA, Eidh_timologioy.fpa, Eidh_timologioy.einaiDiagrameno"
             " FROM Parastatika CROSS JOIN Timologio ON Timologio.AA_eisoys_parastatikoy = Parastatika.aa"
             " CROSS JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA WHERE ";
         sql += documentConditions({f.from, f.to, types, f.customers}, p, true,
@@ -318,13 +319,34 @@ void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink)
 
 void VatByDocumentType(Database& db, const DocumentFilter& f, const RowSink& sink)
 {
+    // The heads' pairs hold 0, 4, 8, 18 and 36 % (the "16" pair is the 18 %); the other rates
+    // are the sums of the documents' live lines at them. The documents' conditions come twice,
+    // the parameters in the order of the text.
     Params p;
-    std::string sql = "SELECT Parastatika.perigrafh, total(Timologio.Fpa0_olikh_ajia), total(Timologio.Fpa0_fpa),"
-                      " total(Timologio.Fpa4_olikh_ajia), total(Timologio.FPa4_Fpa), total(Timologio.Fpa8_Olikh_ajia),"
-                      " total(Timologio.Fpa8_Fpa), total(Timologio.Fpa16_Olikh_ajia), total(Timologio.Fpa16_Fpa),"
-                      " total(Timologio.FPa36_Olikh_ajia), total(Timologio.Fpa36_Fpa)";
-    sql += kDocumentJoin;
-    sql += " WHERE " + documentConditions(f, p, false);
+    std::string sql = "WITH lines AS (SELECT Eidh_timologioy.AA_timologioy AS aa";
+    std::string sums;
+    for (size_t i = 0; i < kLineOnlyVatRates.size(); ++i)
+        for (const char* amount : {"Ajia_meta_thn_ekptvsh", "AjiaFPA"}) {
+            const std::string column = std::string(amount) + std::to_string(i);
+            sql += std::string(", total(CASE WHEN Eidh_timologioy.fpa = ? THEN Eidh_timologioy.") + amount +
+                " END) AS " + column;
+            p.emplace_back(kLineOnlyVatRates[i]);
+            sums += ", total(lines." + column + ")";
+        }
+    sql += std::string(kDocumentJoin) +
+        " INNER JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA WHERE ";
+    sql += documentConditions(f, p, false);
+    sql += " AND Eidh_timologioy.einaiDiagrameno = 0 AND Eidh_timologioy.fpa IN (" +
+        Placeholders(kLineOnlyVatRates.size()) + ")";
+    for (double rate : kLineOnlyVatRates)
+        p.emplace_back(rate);
+    sql += " GROUP BY Eidh_timologioy.AA_timologioy)"
+           " SELECT Parastatika.perigrafh, total(Timologio.Fpa0_olikh_ajia), total(Timologio.Fpa0_fpa),"
+           " total(Timologio.Fpa4_olikh_ajia), total(Timologio.FPa4_Fpa), total(Timologio.Fpa8_Olikh_ajia),"
+           " total(Timologio.Fpa8_Fpa), total(Timologio.Fpa16_Olikh_ajia), total(Timologio.Fpa16_Fpa),"
+           " total(Timologio.FPa36_Olikh_ajia), total(Timologio.Fpa36_Fpa)" +
+        sums + kDocumentJoin + " LEFT JOIN lines ON lines.aa = Timologio.AA WHERE ";
+    sql += documentConditions(f, p, false);
     sql += " GROUP BY Parastatika.perigrafh ORDER BY Parastatika.perigrafh";
     run(db, sql, p, sink);
 }

@@ -89,9 +89,10 @@ bool AnyDocument(Database& db, const DocumentFilter& f);
 // Every line of the matching documents, document by document (type description, name, date).
 // Columns: 0 AA, 1 Epvnymia, 2 Hmeromhnia, 3 Shra, 4 Ariumos, 5 Synolikh_ajia, 6 type
 // description, 7-11 net at 0/4/8/18/36 %, 12-16 VAT at those rates, 17 line Perigrafh,
-// 18 Posothta, 19 Ajia_meta_thn_ekptvsh, 20 AjiaFPA.
+// 18 Posothta, 19 Ajia_meta_thn_ekptvsh, 20 AjiaFPA, 21 fpa (the line's rate), 22 einaiDiagrameno.
 void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink);
-// Per document type: 0 description, 1-10 net and VAT per rate (0, 4, 8, 18, 36 %).
+// Per document type: 0 description, 1-16 net and VAT per rate (0, 4, 8, 18, 36, 4,5, 9, 19 %):
+// the first five from the heads' pairs, the other three from the live lines at them.
 void VatByDocumentType(Database& db, const DocumentFilter& f, const RowSink& sink);
 // Lines of returns in the range: supplier returns (toSupplier) or customer returns.
 // Columns: 0 Pelatologio.Epvnymia, 1 Hmeromhnia, 2 Kvdjios, 3 Perigrafh, 4 Posothta.

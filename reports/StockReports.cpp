@@ -499,6 +499,12 @@ void BuildSalesDocumentsReport(ReportContext& r, const StockReportInput& in)
                                     .shadeWhen = false});
         }
         table->add({st.column(17).toText(), money(st.column(18)), money(st.column(19)), money(st.column(20))});
+        // The head has no pair for 4,5, 9 and 19 %: the live lines at them add theirs.
+        const Value rate = st.column(21);
+        if (!rate.isNull() && st.column(22).toInt64() == 0 && isLineOnlyVatRate(rate.toDouble())) {
+            doc.net += st.column(19).toDouble();
+            doc.vat += st.column(20).toDouble();
+        }
     });
     closeDocument();
     tg.EndDocument();
@@ -515,34 +521,79 @@ void BuildDocumentVatReport(ReportContext& r, const StockReportInput& in)
     tg.PageOrientation(1);
     tg.StartDocument();
     documentsTitle(r, "ΦΠΑ Παραστατικών  από " + dateText(in.from) + " έως " + dateText(in.to));
-    std::array<double, 10> totals{};
-    QueryTable types(r,
-                     {.format = ">600|2800|>1300|>1000|>1300|>1300|>1300|>1300|>1300|>1300|>1300|>1300",
-                      .header = "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 4|ΦΠΑ 4%|Αξια σε 8|ΦΠΑ 8%|Αξια σε 18|"
-                                "ΦΠΑ 18%|Αξια σε 36|ΦΠΑ 36%",
-                      .headerShade = r.ShadePeach,
-                      .rowShade = r.ShadeGrey,
-                      .shadeWhen = false});
+
+    // Per document type the net value and VAT of each rate, in the list order of the rates.
+    constexpr size_t kRates = kVatCodesInListOrder.size();
+    struct TypeAmounts {
+        std::string description;
+        std::array<double, 2 * kRates> amounts{};
+    };
+    std::vector<TypeAmounts> types;
+    std::array<double, 2 * kRates> totals{};
     reportdata::VatByDocumentType(*r.ReportDb, f, [&](const Statement& st) {
-        std::vector<std::string> rowCells{st.column(0).toText()};
-        for (int i = 1; i <= 10; ++i) {
-            const double v = cents(st.column(i).toDouble());
-            totals[size_t(i - 1)] += v;
-            rowCells.push_back(money(v));
+        TypeAmounts t{st.column(0).toText()};
+        for (size_t i = 0; i < t.amounts.size(); ++i) {
+            t.amounts[i] = cents(st.column(int(i) + 1).toDouble());
+            totals[i] += t.amounts[i];
         }
-        types.add(rowCells);
+        types.push_back(std::move(t));
     });
-    if (!types.any()) {
+    if (types.empty()) {
         r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
         return;
     }
+
+    // Only the rates that the range's documents carry take columns (the 0 % pair when none
+    // does): five fit the landscape page at the report's size; six to eight narrow the columns
+    // and the table's font so that no amount is cut.
+    std::vector<size_t> shown;
+    for (size_t k = 0; k < kRates; ++k)
+        for (const TypeAmounts& t : types)
+            if (t.amounts[2 * k] != 0 || t.amounts[2 * k + 1] != 0) {
+                shown.push_back(k);
+                break;
+            }
+    if (shown.empty())
+        shown.push_back(0);
+    const bool narrow = shown.size() > 5;
+    constexpr int kLandscapeWidth = 16838 - 2 * 340; // A4 across, within the side margins
+    const int describedWidth = narrow ? 2000 : 2800;
+    const int amountWidth = narrow ? (kLandscapeWidth - 600 - describedWidth) / int(2 * shown.size()) : 1300;
+    const double tableSize = narrow ? 16.0 - double(shown.size()) : 11; // 10, 9 or 8 points
+    std::string format = ">600|" + std::to_string(describedWidth);
+    std::string header = "A/A|Παραστατικό";
+    for (size_t k : shown) {
+        const std::string rate = vatPercentText(kVatCodesInListOrder[k]);
+        const bool zero = kVatCodesInListOrder[k] == 5;
+        format += "|>" + std::to_string(amountWidth) + "|>" + std::to_string(zero && !narrow ? 1000 : amountWidth);
+        header += "|Αξια σε " + rate + (zero ? std::string("|ΦΠΑ ") : "|ΦΠΑ " + rate + "%");
+    }
+    auto cellsOf = [&](const std::array<double, 2 * kRates>& amounts) {
+        std::vector<std::string> cells;
+        for (size_t k : shown) {
+            cells.push_back(money(amounts[2 * k]));
+            cells.push_back(money(amounts[2 * k + 1]));
+        }
+        return cells;
+    };
+
+    tg.Font().Size = tableSize;
+    QueryTable table(
+        r,
+        {.format = format, .header = header, .headerShade = r.ShadePeach, .rowShade = r.ShadeGrey, .shadeWhen = false});
+    for (const TypeAmounts& t : types) {
+        std::vector<std::string> rowCells{t.description};
+        for (std::string& cell : cellsOf(t.amounts))
+            rowCells.push_back(std::move(cell));
+        table.add(rowCells);
+    }
     std::string totalsRow = "|";
-    for (double t : totals)
-        totalsRow += "|" + money(t);
+    for (const std::string& cell : cellsOf(totals))
+        totalsRow += "|" + cell;
     tg.Font().Bold = true;
     tg.AddTable(r.TableFormat, r.TableHeader, totalsRow, Shade(), r.rowShade(r.ShadeGrey, false), true);
-    tg.Font().Bold = false;
+    plainFont(r);
     tg.EndDocument();
 }
 

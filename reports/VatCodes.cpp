@@ -16,4 +16,12 @@ int vatListPosition(int code)
     return -1;
 }
 
+bool isLineOnlyVatRate(double percent)
+{
+    for (double rate : kLineOnlyVatRates)
+        if (percent == rate)
+            return true;
+    return false;
+}
+
 } // namespace kiostra

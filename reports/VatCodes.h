@@ -15,4 +15,9 @@ std::string vatPercentText(int code);
 // The code's place in kVatCodesInListOrder; -1 for any other code.
 int vatListPosition(int code);
 
+// The rates a document's head keeps no pair of net value and VAT for: their amounts are in
+// the document's lines only.
+inline constexpr std::array<double, 3> kLineOnlyVatRates{4.5, 9, 19};
+bool isLineOnlyVatRate(double percent);
+
 } // namespace kiostra

@@ -1650,20 +1650,32 @@ TEST_F(ShopMonth, SalesLinesVatAndStockAtADateReconcileWithTheLedger)
                     row[6] += v.net18;
                     row[7] += v.vat18;
                 }
+            // Only the rates some row carries take columns (the 0 % pair when none does).
+            std::vector<size_t> shownRates;
+            for (size_t k = 0; k < 5; ++k)
+                for (const auto& [type, row] : perType)
+                    if (centsOfMills(row[2 * k]) != 0 || centsOfMills(row[2 * k + 1]) != 0) {
+                        shownRates.push_back(k);
+                        break;
+                    }
+            if (shownRates.empty())
+                shownRates.push_back(0);
             std::vector<std::string> expected;
             std::array<Cents, 10> totals{};
             for (const auto& [type, row] : perType) {
                 std::string text = type;
-                for (size_t n = 0; n < row.size(); ++n) {
-                    text += "|" + money(centsOfMills(row[n]));
-                    totals[n] += centsOfMills(row[n]);
-                }
+                for (size_t k : shownRates)
+                    for (size_t n : {2 * k, 2 * k + 1}) {
+                        text += "|" + money(centsOfMills(row[n]));
+                        totals[n] += centsOfMills(row[n]);
+                    }
                 expected.push_back(text);
             }
             if (!perType.empty()) {
                 std::string text;
-                for (Cents t : totals)
-                    text += "|" + money(t);
+                for (size_t k : shownRates)
+                    for (size_t n : {2 * k, 2 * k + 1})
+                        text += "|" + money(totals[n]);
                 expected.push_back(text);
             }
             std::vector<std::string> shown;

@@ -5,12 +5,31 @@
 #include "database/StoreSchema.h"
 #include "platform/Regional.h"
 #include "reports/ReportQueries.h"
+#include "reports/PagePreview.h"
+#include "tests/support/CellColumns.h"
 #include "tests/support/StoreGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace kiostra::test {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The cells of a table row as written: "1|A|2" gives 1, A and 2.
+Lines CellsOf(const std::string& row)
+{
+    Lines cells;
+    for (size_t at = 0;;) {
+        const size_t bar = row.find('|', at);
+        cells.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos)
+            return cells;
+        at = bar + 1;
+    }
+}
 
 class DocumentReportTest : public ReportTest {
 protected:
@@ -106,15 +125,192 @@ TEST_F(DocumentReportTest, VatReportTotalsEqualThePrintedCells)
     run("5");
     const Lines r = rows();
     ASSERT_EQ(r.size(), 4u);
-    EXPECT_EQ(r[0], "1|ΑΠΟΔΕΙΞΗ|0,40|0,00|0,00|0,00|0,00|0,00|0,33|0,06|0,00|0,00 @");
-    EXPECT_EQ(r[1], "2|ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ|0,40|0,00|0,00|0,00|0,00|0,00|0,33|0,06|0,00|0,00 @14803422 +");
-    EXPECT_EQ(r[3], "||1,20|0,00|0,00|0,00|0,00|0,00|0,99|0,18|0,00|0,00 @14803422 +");
+    EXPECT_EQ(r[0], "1|ΑΠΟΔΕΙΞΗ|0,40|0,00|0,33|0,06 @");
+    EXPECT_EQ(r[1], "2|ΕΠΙΣΤΡΟΦΗ ΠΕΛΑΤΗ|0,40|0,00|0,33|0,06 @14803422 +");
+    EXPECT_EQ(r[3], "||1,20|0,00|0,99|0,18 @14803422 +");
     EXPECT_TRUE(tg_->writes().back().font.Bold);
+    // Only the rates the documents carry take columns, at the report's size.
+    const auto calls = tg_->writes();
+    const auto first =
+        std::find_if(calls.begin(), calls.end(), [](const RecordedCall& c) { return c.member == "AddTable"; });
+    ASSERT_NE(first, calls.end());
+    EXPECT_EQ(first->args[0], ">600|2800|>1300|>1000|>1300|>1300");
+    EXPECT_EQ(first->args[1], "A/A|Παραστατικό|Αξια σε 0|ΦΠΑ |Αξια σε 18|ΦΠΑ 18%");
+    EXPECT_EQ(first->font.Size, 11);
 
     criteria.documentTypes = {customerReturn};
     run("5");
     EXPECT_EQ(rows().size(), 2u);
     EXPECT_EQ(tg_->PageOrientation(), 1);
+}
+
+// The eight rates a till sells at, a code each as the items window codes them, in the order the
+// VAT report lists them; a document of its own type at each, and a ninth with a line at each.
+struct RateCase {
+    int code;
+    const char* rate;
+    double retail; // one piece with VAT
+};
+const RateCase kRateCases[] = {{5, "0", 1.00},  {1, "4", 1.04},   {2, "8", 1.08}, {3, "18", 1.18},
+                               {4, "36", 1.36}, {6, "4,5", 2.09}, {7, "9", 1.09}, {8, "19", 1.19}};
+
+class VatRatesReportTest : public DocumentReportTest {
+protected:
+    void SetUp() override
+    {
+        DocumentReportTest::SetUp();
+        std::vector<SaleLine> mixed;
+        for (size_t i = 0; i < std::size(kRateCases); ++i) {
+            const RateCase& c = kRateCases[i];
+            const std::string code = "R" + std::to_string(c.code);
+            stocked(code, "ΕΙΔΟΣ " + std::string(c.rate), c.code, c.retail);
+            const int64_t type =
+                shop().documentType("ΤΥΠΟΣ " + std::to_string(i + 1), std::to_string(i + 1), DocumentKind::Sale);
+            documents.push_back(issue(type, retail, d(2026, 12, 5), {sold(code, 3)}));
+            mixed.push_back(sold(code, int64_t(i) + 1));
+        }
+        const int64_t type = shop().documentType("ΤΥΠΟΣ 9", "9", DocumentKind::Sale);
+        documents.push_back(issue(type, retail, d(2026, 12, 6), mixed));
+    }
+    static int64_t cents(const std::string& text)
+    {
+        const auto v = regional::parseNumber(text);
+        EXPECT_TRUE(v.has_value()) << text;
+        return std::llround(v.value_or(0) * 100);
+    }
+    int64_t storedCents(const std::string& sql, int64_t document, const Params& more = {})
+    {
+        Params p{document};
+        p.insert(p.end(), more.begin(), more.end());
+        return std::llround(db().scalar(sql, p)->toDouble() * 100);
+    }
+    int64_t totalOf(int64_t document)
+    {
+        return storedCents("SELECT Synolikh_ajia FROM Timologio WHERE AA = ?", document);
+    }
+    std::vector<int64_t> documents; // one at each rate in the cases' order, then the mixed one
+};
+
+TEST_F(VatRatesReportTest, VatReportGivesEveryRateItsColumnsAndTheyAddUpToTheDocuments)
+{
+    run("5");
+    std::vector<std::vector<std::string>> table;
+    std::string header;
+    for (const RecordedCall& c : tg_->writes())
+        if (c.member == "AddTable") {
+            header = c.args[1];
+            table.push_back(CellsOf(c.args[2]));
+        }
+    std::string expectedHeader = "A/A|Παραστατικό";
+    for (const RateCase& c : kRateCases)
+        expectedHeader += "|Αξια σε " + std::string(c.rate) + "|ΦΠΑ " + (c.code == 5 ? "" : c.rate + std::string("%"));
+    EXPECT_EQ(header, expectedHeader);
+    ASSERT_EQ(table.size(), documents.size() + 1);
+
+    std::vector<int64_t> columnSums(16, 0);
+    int64_t rangeTotal = 0;
+    for (size_t row = 0; row < documents.size(); ++row) {
+        SCOPED_TRACE("document " + std::to_string(row + 1));
+        const std::vector<std::string>& cells = table[row];
+        ASSERT_EQ(cells.size(), 18u);
+        EXPECT_EQ(cells[1], "ΤΥΠΟΣ " + std::to_string(row + 1));
+        int64_t sum = 0;
+        for (size_t k = 0; k < 16; ++k) {
+            const int64_t v = cents(cells[k + 2]);
+            sum += v;
+            columnSums[k] += v;
+            // A document at one rate has its amounts in that rate's columns only.
+            if (row < std::size(kRateCases) && k / 2 != row) {
+                EXPECT_EQ(v, 0) << "column " << k + 2;
+            }
+        }
+        if (row < std::size(kRateCases)) {
+            EXPECT_GT(cents(cells[2 + 2 * row]), 0);
+        }
+        EXPECT_EQ(sum, totalOf(documents[row]));
+        rangeTotal += totalOf(documents[row]);
+        // The rates the head keeps no pair for are those of the lines.
+        for (size_t k = 5; k < 8; ++k) {
+            const Params rate{regional::parseNumber(kRateCases[k].rate).value()};
+            EXPECT_EQ(cents(cells[2 + 2 * k]),
+                      storedCents("SELECT total(Ajia_meta_thn_ekptvsh) FROM Eidh_timologioy"
+                                  " WHERE AA_timologioy = ? AND fpa = ?",
+                                  documents[row], rate))
+                << kRateCases[k].rate;
+            EXPECT_EQ(cents(cells[3 + 2 * k]),
+                      storedCents("SELECT total(AjiaFPA) FROM Eidh_timologioy WHERE AA_timologioy = ? AND fpa = ?",
+                                  documents[row], rate))
+                << kRateCases[k].rate;
+        }
+    }
+    const std::vector<std::string>& totals = table.back();
+    int64_t printedTotal = 0;
+    for (size_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(cents(totals[k + 2]), columnSums[k]) << "column " << k + 2;
+        printedTotal += cents(totals[k + 2]);
+    }
+    EXPECT_EQ(printedTotal, rangeTotal);
+}
+
+// The documents report counts them too: each document's value before VAT and its VAT make its
+// total.
+TEST_F(VatRatesReportTest, SalesDocumentsValueAndVatMakeEachDocumentsTotal)
+{
+    run("4");
+    const auto calls = tg_->writes();
+    int checked = 0;
+    for (size_t i = 2; i < calls.size(); ++i) {
+        const std::string total = calls[i].args.empty() ? "" : calls[i].args[0];
+        if (calls[i].member != "WriteText" || total.rfind("Σύνολο = ", 0) != 0)
+            continue;
+        const std::string net = calls[i - 2].args.at(0), vat = calls[i - 1].args.at(0);
+        ASSERT_EQ(net.rfind("Αξία πρό ΦΠΑ=", 0), 0u) << net;
+        ASSERT_EQ(vat.rfind("Αξία ΦΠΑ συνολικά= ", 0), 0u) << vat;
+        EXPECT_EQ(
+            cents(net.substr(std::string("Αξία πρό ΦΠΑ=").size())) +
+                cents(vat.substr(std::string("Αξία ΦΠΑ συνολικά= ").size())),
+            cents(total.substr(std::string("Σύνολο = ").size(), total.size() - std::string("Σύνολο = ").size() - 1)))
+            << total;
+        ++checked;
+    }
+    EXPECT_EQ(checked, int(documents.size()));
+}
+
+// With all eight rates and amounts of five and six figures the landscape page still holds
+// every cell whole inside its column, neither cut nor spilling over.
+TEST_F(VatRatesReportTest, VatReportOfEightRatesKeepsEveryCellWholeOnThePage)
+{
+    std::vector<SaleLine> large;
+    for (const RateCase& c : kRateCases)
+        large.push_back(sold("R" + std::to_string(c.code), 1, 98765.43));
+    issue(sale, retail, d(2026, 12, 7), large);
+    issue(sale, retail, d(2026, 12, 7), large);
+
+    run("5");
+    QStringList figures;
+    std::string format;
+    for (const RecordedCall& c : tg_->writes())
+        if (c.member == "AddTable") {
+            format = c.args[0];
+            EXPECT_EQ(c.font.Size, 8);
+            for (const std::string& cell : CellsOf(c.args[2]))
+                if (regional::parseNumber(cell))
+                    figures.push_back(QString::fromStdString(cell));
+        }
+    ASSERT_EQ(std::count(format.begin(), format.end(), '|'), 17);
+    EXPECT_TRUE(figures.contains(QStringLiteral("197.530,86"))) << figures.join(' ').toStdString();
+
+    ReportPreviewWindow w(windowSpec("5"), nullptr, context_, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->layout()->pageCount(), 1);
+    const CellCheck check = checkCellsInColumns(*preview->layout(), format, 340);
+    for (const std::string& o : check.outside)
+        ADD_FAILURE() << o;
+    for (const PlacedText& t : preview->layout()->page(0).texts)
+        EXPECT_EQ(t.clip, 0) << t.text.toStdString() << " is cut";
+    for (const QString& f : figures)
+        EXPECT_TRUE(check.texts.contains(f)) << f.toStdString();
 }
 
 TEST_F(DocumentReportTest, ReturnReportsKeepToTheirKindOfDocument)
@@ -318,7 +514,8 @@ TEST(DocumentLinesTest, LinesComeInTheReportsOrderAndAYearsFirstRowComesAtOnce)
             " Timologio.Fpa8_Olikh_ajia, Timologio.Fpa16_Olikh_ajia, Timologio.FPa36_Olikh_ajia, Timologio.Fpa0_fpa,"
             " Timologio.FPa4_Fpa, Timologio.Fpa8_Fpa, Timologio.Fpa16_Fpa, Timologio.Fpa36_Fpa,"
             " Eidh_timologioy.Perigrafh, Eidh_timologioy.Posothta, Eidh_timologioy.Ajia_meta_thn_ekptvsh,"
-            " Eidh_timologioy.AjiaFPA FROM Timologio JOIN Parastatika ON Timologio.AA_eisoys_parastatikoy ="
+            " Eidh_timologioy.AjiaFPA, Eidh_timologioy.fpa, Eidh_timologioy.einaiDiagrameno"
+            " FROM Timologio JOIN Parastatika ON Timologio.AA_eisoys_parastatikoy ="
             " Parastatika.aa JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA"
             " WHERE Parastatika.einaiDiagrameno = 0 AND Timologio.einaiDiagrameno = 0 AND Timologio.Hmeromhnia >= ?"
             " AND Timologio.Hmeromhnia < ? ORDER BY Parastatika.perigrafh, Timologio.Epvnymia, Timologio.Hmeromhnia,"
