@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "reports/VatCodes.h"
 
+#include <map>
 #include <optional>
 
 namespace kiostra::reportdata {
@@ -251,6 +252,32 @@ std::string documentConditions(const DocumentFilter& f, Params& p, bool customer
         sql += andIn("Timologio.AA_pelath", f.customers, p);
     return sql;
 }
+// The live types (the chosen ones, when any) in the order of their descriptions, those whose
+// descriptions the order holds equal (none, or blank) together.
+struct TypeRun {
+    std::string description; // the first type's
+    std::vector<int64_t> types;
+};
+std::vector<TypeRun> LiveTypeRuns(Database& db, const std::vector<int64_t>& chosen)
+{
+    std::vector<TypeRun> runs;
+    Params p;
+    Statement st = db.prepare("SELECT aa, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0" +
+                              andIn("aa", chosen, p) + " ORDER BY perigrafh");
+    st.bindAll(p);
+    std::optional<Value> last;
+    while (st.step()) {
+        const Value description = st.column(1);
+        const bool same = last &&
+            (last->isNull() ? description.isNull()
+                            : !description.isNull() && greek::equal(last->toText(), description.toText()));
+        if (!same)
+            runs.push_back({description.toText(), {}});
+        runs.back().types.push_back(st.column(0).toInt64());
+        last = description;
+    }
+    return runs;
+}
 // Documents of a period the lines report sorts rather than reading them in order.
 constexpr int64_t kSortedDocumentsAtMost = 2000;
 constexpr const char* kDocumentJoin =
@@ -280,25 +307,8 @@ void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink)
         db.scalar("SELECT count(*) FROM (SELECT 1 FROM Timologio WHERE " + period + " LIMIT ?)", counted)->toInt64() >=
         kSortedDocumentsAtMost;
 
-    std::vector<std::vector<int64_t>> runs; // types of equal description, in order
-    {
-        Params p;
-        Statement st = db.prepare("SELECT aa, perigrafh FROM Parastatika WHERE einaiDiagrameno = 0" +
-                                  andIn("aa", f.types, p) + " ORDER BY perigrafh");
-        st.bindAll(p);
-        std::optional<Value> last;
-        while (st.step()) {
-            const Value description = st.column(1);
-            const bool same = last &&
-                (last->isNull() ? description.isNull()
-                                : !description.isNull() && greek::equal(last->toText(), description.toText()));
-            if (!same)
-                runs.emplace_back();
-            runs.back().push_back(st.column(0).toInt64());
-            last = description;
-        }
-    }
-    for (const std::vector<int64_t>& types : runs) {
+    for (const TypeRun& equal : LiveTypeRuns(db, f.types)) {
+        const std::vector<int64_t>& types = equal.types;
         Params p;
         std::string sql =
             "SELECT Timologio.AA, Timologio.Epvnymia, Timologio.Hmeromhnia, Timologio.Shra, Timologio.Ariumos,"
@@ -317,38 +327,61 @@ void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink)
     }
 }
 
-void VatByDocumentType(Database& db, const DocumentFilter& f, const RowSink& sink)
+std::vector<TypeVat> VatByDocumentType(Database& db, const DocumentFilter& f)
 {
-    // The heads' pairs hold 0, 4, 8, 18 and 36 % (the "16" pair is the 18 %); the other rates
-    // are the sums of the documents' live lines at them. The documents' conditions come twice,
-    // the parameters in the order of the text.
+    // Summed per type number (the description's order and collation would cost a sort of the
+    // period), then per run of types of equal description. The heads' pairs hold 0, 4, 8, 18
+    // and 36 % (the "16" pair is the 18 %); the other rates are the sums of the documents' live
+    // lines at them.
+    std::map<int64_t, std::array<double, 16>> byType;
     Params p;
-    std::string sql = "WITH lines AS (SELECT Eidh_timologioy.AA_timologioy AS aa";
-    std::string sums;
-    for (size_t i = 0; i < kLineOnlyVatRates.size(); ++i)
-        for (const char* amount : {"Ajia_meta_thn_ekptvsh", "AjiaFPA"}) {
-            const std::string column = std::string(amount) + std::to_string(i);
-            sql += std::string(", total(CASE WHEN Eidh_timologioy.fpa = ? THEN Eidh_timologioy.") + amount +
-                " END) AS " + column;
-            p.emplace_back(kLineOnlyVatRates[i]);
-            sums += ", total(lines." + column + ")";
-        }
-    sql += std::string(kDocumentJoin) +
-        " INNER JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA WHERE ";
-    sql += documentConditions(f, p, false);
-    sql += " AND Eidh_timologioy.einaiDiagrameno = 0 AND Eidh_timologioy.fpa IN (" +
-        Placeholders(kLineOnlyVatRates.size()) + ")";
+    std::string sql = "SELECT AA_eisoys_parastatikoy, total(Fpa0_olikh_ajia), total(Fpa0_fpa), total(Fpa4_olikh_ajia),"
+                      " total(FPa4_Fpa), total(Fpa8_Olikh_ajia), total(Fpa8_Fpa), total(Fpa16_Olikh_ajia),"
+                      " total(Fpa16_Fpa), total(FPa36_Olikh_ajia), total(Fpa36_Fpa) FROM Timologio"
+                      " WHERE einaiDiagrameno = 0 AND ";
+    sql += dayRange("Hmeromhnia", f.from, f.to, p);
+    sql += andIn("AA_eisoys_parastatikoy", f.types, p);
+    run(db, sql + " GROUP BY AA_eisoys_parastatikoy", p, [&](const Statement& st) {
+        auto& amounts = byType[st.column(0).toInt64()];
+        for (size_t i = 0; i < 10; ++i)
+            amounts[i] = st.column(int(i) + 1).toDouble();
+    });
+
+    p.clear();
+    sql = "SELECT Timologio.AA_eisoys_parastatikoy";
     for (double rate : kLineOnlyVatRates)
-        p.emplace_back(rate);
-    sql += " GROUP BY Eidh_timologioy.AA_timologioy)"
-           " SELECT Parastatika.perigrafh, total(Timologio.Fpa0_olikh_ajia), total(Timologio.Fpa0_fpa),"
-           " total(Timologio.Fpa4_olikh_ajia), total(Timologio.FPa4_Fpa), total(Timologio.Fpa8_Olikh_ajia),"
-           " total(Timologio.Fpa8_Fpa), total(Timologio.Fpa16_Olikh_ajia), total(Timologio.Fpa16_Fpa),"
-           " total(Timologio.FPa36_Olikh_ajia), total(Timologio.Fpa36_Fpa)" +
-        sums + kDocumentJoin + " LEFT JOIN lines ON lines.aa = Timologio.AA WHERE ";
-    sql += documentConditions(f, p, false);
-    sql += " GROUP BY Parastatika.perigrafh ORDER BY Parastatika.perigrafh";
-    run(db, sql, p, sink);
+        for (const char* amount : {"Ajia_meta_thn_ekptvsh", "AjiaFPA"}) {
+            sql += std::string(", total(CASE WHEN Eidh_timologioy.fpa = ? THEN Eidh_timologioy.") + amount + " END)";
+            p.emplace_back(rate);
+        }
+    sql += " FROM Timologio CROSS JOIN Eidh_timologioy ON Eidh_timologioy.AA_timologioy = Timologio.AA"
+           " WHERE Timologio.einaiDiagrameno = 0 AND ";
+    sql += dayRange("Timologio.Hmeromhnia", f.from, f.to, p);
+    sql += andIn("Timologio.AA_eisoys_parastatikoy", f.types, p);
+    sql += " AND Eidh_timologioy.einaiDiagrameno = 0" +
+        andIn("Eidh_timologioy.fpa", std::vector<double>(kLineOnlyVatRates.begin(), kLineOnlyVatRates.end()), p);
+    run(db, sql + " GROUP BY Timologio.AA_eisoys_parastatikoy", p, [&](const Statement& st) {
+        auto& amounts = byType[st.column(0).toInt64()];
+        for (size_t i = 0; i < 6; ++i)
+            amounts[10 + i] = st.column(int(i) + 1).toDouble();
+    });
+
+    std::vector<TypeVat> out;
+    for (const TypeRun& r : LiveTypeRuns(db, f.types)) {
+        std::optional<TypeVat> row;
+        for (int64_t type : r.types) {
+            const auto found = byType.find(type);
+            if (found == byType.end())
+                continue;
+            if (!row)
+                row = TypeVat{r.description, {}};
+            for (size_t i = 0; i < 16; ++i)
+                row->amounts[i] += found->second[i];
+        }
+        if (row)
+            out.push_back(std::move(*row));
+    }
+    return out;
 }
 
 void ReturnLines(Database& db, bool toSupplier, const DocumentFilter& f, const RowSink& sink)

@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,9 +92,15 @@ bool AnyDocument(Database& db, const DocumentFilter& f);
 // description, 7-11 net at 0/4/8/18/36 %, 12-16 VAT at those rates, 17 line Perigrafh,
 // 18 Posothta, 19 Ajia_meta_thn_ekptvsh, 20 AjiaFPA, 21 fpa (the line's rate), 22 einaiDiagrameno.
 void DocumentLines(Database& db, const DocumentFilter& f, const RowSink& sink);
-// Per document type: 0 description, 1-16 net and VAT per rate (0, 4, 8, 18, 36, 4,5, 9, 19 %):
-// the first five from the heads' pairs, the other three from the live lines at them.
-void VatByDocumentType(Database& db, const DocumentFilter& f, const RowSink& sink);
+// Per live document type with documents in the range (types of equal description as one), in
+// the order of the descriptions: the net value and VAT of each rate, in the order 0, 4, 8, 18,
+// 36, 4,5, 9, 19 % — the first five from the heads' pairs, the other three from the documents'
+// live lines at them.
+struct TypeVat {
+    std::string description;
+    std::array<double, 16> amounts{};
+};
+std::vector<TypeVat> VatByDocumentType(Database& db, const DocumentFilter& f);
 // Lines of returns in the range: supplier returns (toSupplier) or customer returns.
 // Columns: 0 Pelatologio.Epvnymia, 1 Hmeromhnia, 2 Kvdjios, 3 Perigrafh, 4 Posothta.
 void ReturnLines(Database& db, bool toSupplier, const DocumentFilter& f, const RowSink& sink);

@@ -522,22 +522,16 @@ void BuildDocumentVatReport(ReportContext& r, const StockReportInput& in)
     tg.StartDocument();
     documentsTitle(r, "ΦΠΑ Παραστατικών  από " + dateText(in.from) + " έως " + dateText(in.to));
 
-    // Per document type the net value and VAT of each rate, in the list order of the rates.
+    // Per document type the net value and VAT of each rate, in the list order of the rates,
+    // each to the cent: the totals are the sums of the printed cells.
     constexpr size_t kRates = kVatCodesInListOrder.size();
-    struct TypeAmounts {
-        std::string description;
-        std::array<double, 2 * kRates> amounts{};
-    };
-    std::vector<TypeAmounts> types;
+    std::vector<reportdata::TypeVat> types = reportdata::VatByDocumentType(*r.ReportDb, f);
     std::array<double, 2 * kRates> totals{};
-    reportdata::VatByDocumentType(*r.ReportDb, f, [&](const Statement& st) {
-        TypeAmounts t{st.column(0).toText()};
+    for (reportdata::TypeVat& t : types)
         for (size_t i = 0; i < t.amounts.size(); ++i) {
-            t.amounts[i] = cents(st.column(int(i) + 1).toDouble());
+            t.amounts[i] = cents(t.amounts[i]);
             totals[i] += t.amounts[i];
         }
-        types.push_back(std::move(t));
-    });
     if (types.empty()) {
         r.writeEmptyResult(kNoNotes);
         tg.EndDocument();
@@ -549,7 +543,7 @@ void BuildDocumentVatReport(ReportContext& r, const StockReportInput& in)
     // and the table's font so that no amount is cut.
     std::vector<size_t> shown;
     for (size_t k = 0; k < kRates; ++k)
-        for (const TypeAmounts& t : types)
+        for (const reportdata::TypeVat& t : types)
             if (t.amounts[2 * k] != 0 || t.amounts[2 * k + 1] != 0) {
                 shown.push_back(k);
                 break;
@@ -582,7 +576,7 @@ void BuildDocumentVatReport(ReportContext& r, const StockReportInput& in)
     QueryTable table(
         r,
         {.format = format, .header = header, .headerShade = r.ShadePeach, .rowShade = r.ShadeGrey, .shadeWhen = false});
-    for (const TypeAmounts& t : types) {
+    for (const reportdata::TypeVat& t : types) {
         std::vector<std::string> rowCells{t.description};
         for (std::string& cell : cellsOf(t.amounts))
             rowCells.push_back(std::move(cell));

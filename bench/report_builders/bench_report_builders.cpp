@@ -169,7 +169,7 @@ double bareQueries(const std::string& number, bool supplier, Database& db)
             (void)rd::AnyDocument(db, all);
             rd::DocumentLines(db, all, readAll(rows));
             break;
-        case 5: rd::VatByDocumentType(db, all, readAll(rows)); break;
+        case 5: rows += int64_t(rd::VatByDocumentType(db, all).size()); break;
         case 6: rd::ShortItems(db, readAll(rows)); break;
         case 7: rd::Wastage(db, kFrom, kTo, readAll(rows)); break;
         case 8:
