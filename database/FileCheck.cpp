@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 namespace kiostra {
 
 namespace {
@@ -15,17 +17,11 @@ namespace {
 constexpr const char* kStoreTables[] = {"taytothta",       "aa_auto", "Parastatika",   "Timologio",
                                         "Eidh_timologioy", "Eidos",   "Posothta_eidvn"};
 
-FileCheck fromError(const DbError& e)
+// Whether this process may write `file` and the folder the engine keeps its journal or log in.
+bool mayWrite(const std::filesystem::path& file)
 {
-    const int primary = e.engineCode() & 0xFF;
-    switch (primary) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return {FileState::Busy, e.what()};
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return {FileState::Unreadable, e.what()};
-    default: return {FileState::Damaged, e.what()};
-    }
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    return ::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
 }
 
 FileCheck checkSchema(Database& db, FileRole role)
@@ -69,11 +65,30 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
         // A till of this process may hold the file: it is read only through the engine, which
         // also tells a file that is no database or is cut short from a good one.
         auto db = Database::open(file, Database::OpenMode::Peek);
+        // One moment of the file: another program's commit cannot change the schema between
+        // two of the questions.
+        ReadTransaction moment(*db);
         return checkSchema(*db, role);
     } catch (const DbError& e) {
-        return fromError(e);
+        return {stateAfterError(e, file), e.what()};
     } catch (const std::exception& e) {
         return {FileState::Damaged, e.what()};
+    }
+}
+
+FileState stateAfterError(const DbError& error, const std::filesystem::path& file)
+{
+    switch (error.engineCode() & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return FileState::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY:
+        // A file the engine may read but not write, or in a folder where it may make no
+        // journal or log, is refused as read-only or as one it cannot open: neither is damage.
+        return mayWrite(file) ? FileState::Unreadable : FileState::NotWritable;
+    default: return error.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged;
     }
 }
 
@@ -93,6 +108,10 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
     case FileState::Unreadable:
         return what +
             " δεν μπορεί να διαβαστεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
+            "Ελέγξτε τα δικαιώματα του αρχείου.";
+    case FileState::NotWritable:
+        return what +
+            " δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
             "Ελέγξτε τα δικαιώματα του αρχείου.";
     case FileState::Damaged:
         return what +

@@ -1,7 +1,7 @@
 #pragma once
-// Is this file one of ours? Store and user databases are looked at through a connection that
-// writes nothing and leaves no file behind before anything may write to them, so that a busy,
-// damaged or foreign file is reported and left exactly as it was.
+// Is this file one of ours? Store and user databases are looked at (Database::OpenMode::Peek)
+// before anything may write to them, so that a busy, damaged or foreign file is reported and
+// left as it was; the look only lets the engine finish what a killed writer left.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,15 +9,17 @@
 namespace kiostra {
 
 class Database;
+class DbError;
 struct WindowContext;
 
 enum class FileState {
-    Ours,       // a readable database holding our tables (and, for a store, its version row)
-    Missing,    // no such file
-    Busy,       // another program holds it locked
-    Unreadable, // the system refuses to let us read it (permissions, not a regular file)
-    Damaged,    // not a database, or cut short
-    Foreign     // a database, but not one of ours
+    Ours,        // a readable database holding our tables (and, for a store, its version row)
+    Missing,     // no such file
+    Busy,        // another program holds it locked
+    Unreadable,  // the system refuses to let us read it (permissions, not a regular file)
+    NotWritable, // the system refuses to let us write it, or its folder, which the engine needs
+    Damaged,     // not a database, or cut short
+    Foreign      // a database, but not one of ours
 };
 
 enum class FileRole { Store, Users };
@@ -29,6 +31,9 @@ struct FileCheck {
 };
 
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
+
+// What an engine error on `file` tells of the file: busy, not to be read or written, or damaged.
+FileState stateAfterError(const DbError& error, const std::filesystem::path& file);
 
 // What happened and to which file, in plain Greek, with what the user can do about it.
 std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role);

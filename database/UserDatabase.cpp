@@ -66,7 +66,7 @@ std::unique_ptr<Database> openUserDatabase(const std::filesystem::path& path)
         try {
             db = Database::open(path, Database::OpenMode::ReadWrite);
         } catch (const DbError& e) {
-            check = {e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
+            check = {stateAfterError(e, path), e.what()};
         }
     }
     if (check.ok()) {

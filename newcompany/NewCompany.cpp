@@ -346,8 +346,8 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
         const fs::path copy = scratch.path() / "copy.mdb";
         const fs::path compact = scratch.path() / "compact.mdb";
 
-        { // A consistent copy: the source is only ever read, even while a till writes it.
-            auto source = Database::open(request.source, Database::OpenMode::ReadOnly);
+        { // A consistent copy: the source is only looked at, even while a till writes it.
+            auto source = Database::open(request.source, Database::OpenMode::Peek);
             source->scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
             report(stage, {}, 0, 0);
             source->backupInto(copy, [&](int done, int total) { report(Stage::Copy, {}, done, total); });

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -20,23 +21,6 @@ namespace {
 bool contains(const std::string& text, std::string_view part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// A file path as the path part of an SQLite URI.
-std::string uriPath(const std::filesystem::path& file)
-{
-    std::string out;
-    for (const char c : std::filesystem::absolute(file).string()) {
-        if (c == '%' || c == '?' || c == '#') {
-            static const char* hex = "0123456789ABCDEF";
-            out += '%';
-            out += hex[(unsigned char)c >> 4];
-            out += hex[(unsigned char)c & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The files the connections of this process hold, by device and inode: the same file reached
@@ -309,16 +293,17 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
             throw DbError(dberr::General, "Cannot open " + file.string() + ": file is empty, not a database",
                           SQLITE_NOTADB);
     }
-    std::string name = file.string();
     if (mode == OpenMode::Peek) {
-        // Without a log beside it the file is complete; immutable keeps the engine from
-        // creating -wal/-shm files that a read-only connection could not remove again.
-        std::error_code ec;
-        const bool hasLog = std::filesystem::exists(file.string() + "-wal", ec);
-        name = "file:" + uriPath(file) + (hasLog ? "?mode=ro" : "?mode=ro&immutable=1");
-        flags |= SQLITE_OPEN_URI;
+        // A look goes through the engine as a till does: it takes the engine's locks (a writer in
+        // the middle of a commit is waited for, never read half-written), rolls back a journal a
+        // killed writer left, and, when it is the last connection, folds and removes the log and
+        // index it read through. So it opens for writing whatever file the program may write,
+        // and refuses every write itself (query_only below). The engine's immutable reading
+        // (no locks, no journal) is used nowhere: no store is provably unchanging while a till of
+        // another process may open it at any moment.
+        flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     }
-    const int rc = sqlite3_open_v2(name.c_str(), &d->db_, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &d->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
         const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
@@ -329,6 +314,8 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
     sqlite3_busy_timeout(d->db_, 2000);
     if (greek::registerOn(d->db_) != SQLITE_OK)
         d->fail();
+    if (mode == OpenMode::Peek)
+        d->execute("PRAGMA query_only = ON");
     if (!readOnly) {
         // Reading the schema first fails on a file that is not a database before anything is
         // written to it; a file already in WAL mode is not switched again.
@@ -395,6 +382,13 @@ std::string backupFailure(int rc, sqlite3* destination)
 
 void Database::backupInto(const std::filesystem::path& target, const std::function<void(int, int)>& progress)
 {
+    // One read transaction over the whole copy: every step reads the same moment of the source,
+    // so a till's commit between two steps neither tears the copy nor starts it over (the engine
+    // restarts a copy whose source changed between steps, which a till selling without pause
+    // would do for ever). Under a write-ahead log the tills go on writing meanwhile.
+    std::optional<ReadTransaction> moment;
+    if (!inTransaction())
+        moment.emplace(*this);
     sqlite3* out = nullptr;
     if (sqlite3_open_v2(target.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const std::string msg = out ? sqlite3_errmsg(out) : "out of memory";

@@ -82,11 +82,11 @@ class Recordset;
 
 class Database {
 public:
-    // ReadOnly never writes the file (no WAL switch). Peek is ReadOnly that also leaves no
-    // file behind: a store without a write-ahead log is read as it lies on disk, a store with
-    // one through the log as it is, which a read-only connection can neither fold nor delete
-    // (a log found without its index gets one, as for any reader). Looking at a file whether
-    // another till holds it or not is a Peek.
+    // ReadOnly never writes the file (no WAL switch). Peek looks at a file whether another
+    // till holds it or not: it reads with the engine's locks, lets the engine roll back a
+    // journal a killed writer left (the file's only write), never switches the journal mode,
+    // refuses any statement that writes, and leaves no file behind when nobody else holds the
+    // file (the log and index it read through go at its close, as at a till's).
     enum class OpenMode { ReadWrite, Create, ReadOnly, Peek };
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,

@@ -74,7 +74,7 @@ bool openAndUpgrade(const std::filesystem::path& file, Messages& messages, bool&
     try {
         db = Database::open(file);
     } catch (const DbError& e) {
-        const FileCheck failed{e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
+        const FileCheck failed{stateAfterError(e, file), e.what()};
         logFileProblem(failed, file);
         messages.show(fileProblemText(failed, file, FileRole::Store), kDefaultTitle, MsgIcon::Critical);
         ended = true;

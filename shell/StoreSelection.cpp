@@ -72,7 +72,7 @@ std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files, std
                 }
                 check = {FileState::Foreign, "taytothta too short"};
             } catch (const DbError& e) {
-                check = {e.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged, e.what()};
+                check = {stateAfterError(e, path), e.what()};
             }
         }
         logFileProblem(check, path);
@@ -130,6 +130,12 @@ bool chooseStore(WindowContext& context, Messages& messages, const std::string& 
     try {
         db = Database::open(path);
         row = firstIdentityRow(*db);
+    } catch (const DbError& e) {
+        // Nothing of the choice is applied yet; the user learns why, in the check's words.
+        const FileCheck failed{stateAfterError(e, path), e.what()};
+        logFileProblem(failed, path);
+        messages.show(fileProblemText(failed, path, FileRole::Store), kDefaultTitle, MsgIcon::Critical);
+        return false;
     } catch (const std::exception&) {
         return false;
     }
