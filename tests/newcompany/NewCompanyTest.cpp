@@ -7,7 +7,10 @@
 #include "shell/StoreSelection.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <csignal>
 #include <fstream>
@@ -178,6 +181,62 @@ TEST_F(NewCompanyTest, CopiesAStoreThatATillHasOpenAndIsWriting)
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toText(), "ok");
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Timologio")->toInt(), 0);
     EXPECT_EQ(till->scalar("SELECT COUNT(*) FROM Timologio WHERE AA = ?", {sale})->toInt(), 1);
+}
+
+// A till of another process sells without pause while the new period is copied: the copy
+// reads one moment of the store in one pass, so it ends within a few times the copy of the idle
+// store, and the till sells all the while without a refusal.
+TEST_F(NewCompanyTest, CopiesInOnePassBesideATillSellingWithoutPause)
+{
+    const fs::path source = makeStore("0001", "Πρώτο");
+    fillStore(source);
+    {
+        auto db = Database::open(source);
+        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 1000000"); // enough to sell for ever
+        db->execute("CREATE TABLE filler (b BLOB)");
+        db->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                    "INSERT INTO filler SELECT randomblob(1500) FROM n");
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto copyTime = [&](const std::string& number, Clock::duration limit) {
+        const auto start = Clock::now();
+        newcompany::createCompany(CreateRequest{source, folder(), number, "Νέα", false},
+                                  [&](const newcompany::Progress&) {
+                                      if (Clock::now() - start > limit)
+                                          throw std::runtime_error("the copy never ended");
+                                  });
+        return Clock::now() - start;
+    };
+    const auto idle = copyTime("0002", std::chrono::minutes(1));
+    const auto documents = [&] {
+        auto db = Database::open(source, Database::OpenMode::Peek);
+        return db->scalar("SELECT COUNT(*) FROM Timologio")->toInt64();
+    };
+
+    QProcess till;
+    till.setProcessChannelMode(QProcess::SeparateChannels);
+    till.start(SELLING_TILL, {QString::fromStdString(source.string())});
+    ASSERT_TRUE(till.waitForStarted(10000));
+    while (!till.canReadLine())
+        ASSERT_TRUE(till.waitForReadyRead(30000)) << till.readAllStandardError().toStdString();
+    const int64_t before = documents();
+    const auto bound = 5 * idle + std::chrono::seconds(2);
+    Clock::duration busy{};
+    EXPECT_NO_THROW(busy = copyTime("0003", 4 * bound));
+    const int64_t after = documents();
+    till.terminate();
+    ASSERT_TRUE(till.waitForFinished(30000));
+    EXPECT_EQ(till.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(till.exitCode(), 0) << till.readAllStandardError().toStdString();
+    EXPECT_GT(after, before) << "the till sold nothing during the copy";
+    EXPECT_LT(busy, bound) << "idle " << std::chrono::duration<double>(idle).count() << " s, beside the till "
+                           << std::chrono::duration<double>(busy).count() << " s";
+    RecordProperty("idle_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(idle).count()));
+    RecordProperty("busy_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(busy).count()));
+
+    auto made = Database::open(folder() / "0003.mdb", Database::OpenMode::ReadOnly);
+    EXPECT_EQ(made->scalar("PRAGMA integrity_check")->toText(), "ok");
+    EXPECT_EQ(made->scalar("SELECT COUNT(*) FROM filler")->toInt(), 12000);
 }
 
 TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
