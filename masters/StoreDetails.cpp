@@ -7,13 +7,22 @@
 #include "masters/MenuGate.h"
 #include "platform/DatabaseFile.h"
 #include "platform/Environment.h"
+#include "platform/ProcessHook.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
 #include "platform/Text.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <sqlite3.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <regex>
 
 namespace kiostra::masters {
 
@@ -85,6 +94,12 @@ std::optional<int64_t> wholeNumber(const std::string& text)
 
 } // namespace
 
+std::function<void(int)>& storeCreationStepDone()
+{
+    static ProcessHook<std::function<void(int)>> hook;
+    return *hook;
+}
+
 bool isStoreCode(const std::string& code)
 {
     return code.size() == 4 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -97,7 +112,9 @@ std::filesystem::path findStoreFile(const std::string& code)
     const std::string wanted = code + ".mdb";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(env::programDir(), ec)) {
-        if (entry.is_regular_file(ec) && lower(entry.path().filename().string()) == wanted)
+        // An empty file is no store: a cut of an earlier version left it, and a creation replaces it.
+        if (entry.is_regular_file(ec) && lower(entry.path().filename().string()) == wanted &&
+            entry.file_size(ec) != 0 && !ec)
             return entry.path();
     }
     return {};
@@ -333,9 +350,46 @@ struct CreateError {
     std::string description;
 };
 
-// Copies the template to a file that must not exist yet: the store of another code is never
-// replaced, even when it appeared after the code box was left. The engine makes the copy from a
-// connection that leaves the template as it lies.
+// The name of a copy this process makes beside the store `to`: ".0002.mdb-<pid>-<random>".
+std::filesystem::path besideName(const std::filesystem::path& to)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += letters[random() % (sizeof letters - 1)];
+    return to.parent_path() / ("." + to.filename().string() + "-" + std::to_string(::getpid()) + "-" + suffix);
+}
+
+// Copies of a store that a cut left beside their place: their maker is gone.
+void removeStrayCopies(const std::filesystem::path& folder)
+{
+    static const std::regex name(R"(\.\d{4}\.mdb-(\d{1,9})-[a-z0-9]{6})", std::regex::icase);
+    std::vector<std::filesystem::path> stray;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::smatch m;
+        const std::string file = it->path().filename().string();
+        if (std::regex_match(file, m, name) && it->is_regular_file(ec) && !it->is_symlink(ec) &&
+            ::kill(pid_t(std::stol(m[1].str())), 0) != 0 && errno == ESRCH)
+            stray.push_back(it->path());
+    }
+    for (const auto& file : stray)
+        std::filesystem::remove(file, ec);
+}
+
+void stepDone(int step)
+{
+    if (storeCreationStepDone())
+        storeCreationStepDone()(step);
+}
+
+// Copies the template to a store that must not exist yet: the store of another code is never
+// replaced, even when it appeared after the code box was left. The copy is made beside its
+// place under a name of this process's own, forced onto the disk and only then given the
+// store's name, so that a cut at any moment leaves the code free (and a stray copy, removed at
+// the next creation) or the store whole. An empty file under the name is what a cut of an
+// earlier version left: the new store takes its place.
 void copyTemplateExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::unique_ptr<Database> source;
@@ -344,20 +398,55 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
     } catch (const DbError&) {
         throw CreateError{53, "File not found"};
     }
-    if (const std::error_code ec = dbfile::createEmpty(to, 0644)) {
-        if (ec == std::errc::file_exists)
-            throw CreateError{58, "File already exists"};
+    const std::filesystem::path folder = to.parent_path();
+    removeStrayCopies(folder);
+    const std::filesystem::path beside = besideName(to);
+    if (const std::error_code ec = dbfile::createEmpty(beside, 0644))
         throw CreateError{75, ec.message()};
-    }
+    stepDone(0);
+    struct Remover {
+        const std::filesystem::path& file;
+        ~Remover()
+        {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    } remover{beside};
     try {
-        source->backupInto(to);
+        source->backupInto(beside);
+        source.reset();
+        stepDone(1);
+        dbfile::flushToDisk(beside);
+        stepDone(2);
     } catch (const DbError& e) {
-        std::error_code ec;
-        std::filesystem::remove(to, ec);
         const int primary = e.engineCode() & 0xFF;
         if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
             throw CreateError{61, "Disk full"};
         throw CreateError{e.number(), e.what()};
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw CreateError{e.code() == std::errc::no_space_on_device ? 61 : 75, e.code().message()};
+    }
+    // link() never replaces a file; the empty leftover is replaced in one step by rename().
+    if (::link(beside.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        std::error_code ec;
+        const bool emptyLeftover = err == EEXIST && std::filesystem::is_regular_file(to, ec) &&
+            !std::filesystem::is_symlink(to, ec) && std::filesystem::file_size(to, ec) == 0 && !ec;
+        if (!emptyLeftover)
+            throw err == EEXIST ? CreateError{58, "File already exists"}
+                                : CreateError{75, std::error_code(err, std::generic_category()).message()};
+        std::filesystem::rename(beside, to, ec);
+        if (ec)
+            throw CreateError{75, ec.message()};
+    }
+    stepDone(3);
+    std::error_code ec;
+    std::filesystem::remove(beside, ec);
+    stepDone(4);
+    try {
+        dbfile::syncFolder(folder);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "folder not synced after creating" << QString::fromStdString(to.string()) << e.what();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,13 @@ void LeaveNumberBox(StoreDetailsState& s, int index);
 // The database of a new store from the template; false (after its message) when it failed.
 bool CreateStoreDatabase(StoreDetailsState& s, Messages& m);
 
+// Called as each step of a new store's making is done: 0 the copy begun beside its place, 1 the
+// template copied, 2 the copy on the disk, 3 the copy under the store's name, 4 the other name
+// gone. A test ends the process there to see what a cut leaves.
+std::function<void(int step)>& storeCreationStepDone();
+
 // The store file of a code in the program folder (names compared in lower case), or an empty
-// path. Only a code of exactly four digits names a file.
+// path. Only a code of exactly four digits names a file; an empty file names no store.
 std::filesystem::path findStoreFile(const std::string& code);
 bool isStoreCode(const std::string& code);
 

@@ -207,19 +207,6 @@ private:
     fs::path path_;
 };
 
-// The folder's entries (a new file's name) onto the disk.
-void syncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw fs::filesystem_error("open", folder, std::error_code(errno, std::generic_category()));
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0)
-        throw fs::filesystem_error("fsync", folder, std::error_code(err, std::generic_category()));
-}
-
 // Movement tables a new period starts without, in the order they are cleared.
 struct Clear {
     const char* table;
@@ -405,7 +392,7 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
         if (::link(compact.c_str(), target.c_str()) != 0)
             throw fs::filesystem_error("link", compact, target, std::error_code(errno, std::generic_category()));
         try {
-            syncFolder(request.folder);
+            dbfile::syncFolder(request.folder);
         } catch (const std::exception& e) {
             logCause("folder not synced after creating " + target.string(), e);
         }

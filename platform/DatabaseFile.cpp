@@ -39,4 +39,16 @@ void flushToDisk(const std::filesystem::path& file)
     });
 }
 
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::filesystem::filesystem_error("open", folder, std::error_code(errno, std::generic_category()));
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw std::filesystem::filesystem_error("fsync", folder, std::error_code(err, std::generic_category()));
+}
+
 } // namespace kiostra::dbfile

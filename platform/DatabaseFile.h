@@ -17,4 +17,8 @@ std::error_code createEmpty(const std::filesystem::path& file, mode_t mode);
 // refuses, and DbError FileInUse when a connection of this process has the file open.
 void flushToDisk(const std::filesystem::path& file);
 
+// Forces the folder's entries (a file just named or renamed in it) onto the disk. Throws
+// filesystem_error when the system refuses.
+void syncFolder(const std::filesystem::path& folder);
+
 } // namespace kiostra::dbfile

@@ -3,6 +3,7 @@
 #include "tests/masters/MastersFixture.h"
 
 #include "common/SharedState.h"
+#include "database/FileCheck.h"
 #include "database/SchemaUpgrade.h"
 #include "database/StoreSchema.h"
 #include "masters/MenuGate.h"
@@ -21,7 +22,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <fstream>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kiostra::test {
 namespace {
@@ -355,6 +361,80 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
     EXPECT_EQ(std::filesystem::file_size(existing), sizeBefore);
     EXPECT_EQ(value("SELECT ariummos_katasthmatos FROM taytothta").toText(), "0001");
     EXPECT_FALSE(std::filesystem::exists(install_->programDir() / "0003.mdb"));
+}
+
+// A new store is made in a process ended (as by a power cut) after each step in turn: its code
+// is then free, and made again without a message, or its store is whole; nothing else of the
+// cut stays in the folder once a store is made. An empty file a cut of an earlier version left
+// under the code does not hold the code either.
+TEST_F(StoreDetailsTest, ANewStoreAppearsWholeOrNotAtAllWhereverItsMakingIsCut)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = install_->programDir();
+    const fs::path made = folder / "0002.mdb";
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    const auto create = [&] {
+        context_.storeFile.clear();
+        StoreDetailsState s;
+        s.context = &context_;
+        s.text[0] = "0002";
+        LeaveCodeBox(s);
+        if (!s.createEnabled)
+            return std::string("the code is held by ") + (fs::exists(made) ? "an existing file" : "nothing");
+        messages_.shown.clear();
+        const bool done = CreateStoreDatabase(s, messages_);
+        CounterDatabase.reset();
+        CounterTable.reset();
+        return done && messages_.shown.empty() ? std::string()
+            : messages_.shown.empty()          ? "not made"
+                                               : messages_.last().text;
+    };
+    // After a cut: the store whole (then removed) or its code free; the code is then taken anew.
+    const auto expectWholeOrFree = [&](const std::string& when, bool emptyLeftover = false) {
+        SCOPED_TRACE(when);
+        if (fs::exists(made) && !emptyLeftover) {
+            EXPECT_TRUE(checkDatabaseFile(made, FileRole::Store).ok()) << fs::file_size(made) << " bytes";
+            fs::remove(made);
+        }
+        EXPECT_EQ(create(), "");
+        ASSERT_TRUE(fs::exists(made));
+        auto store = Database::open(made, Database::OpenMode::Peek);
+        EXPECT_EQ(store->scalar("PRAGMA integrity_check")->toText(), "ok");
+        store.reset();
+        std::set<std::string> expected = before;
+        expected.insert("0002.mdb");
+        EXPECT_EQ(listing(), expected) << "left in the folder";
+        fs::remove(made);
+    };
+
+    bool finished = false;
+    for (int cut = 0; !finished && cut < 20; ++cut) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            storeCreationStepDone() = [cut](int step) {
+                if (step == cut)
+                    ::raise(SIGKILL);
+            };
+            create();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        finished = WIFEXITED(status);
+        expectWholeOrFree("cut after step " + std::to_string(cut));
+    }
+    EXPECT_TRUE(finished);
+
+    std::ofstream(made.string(), std::ios::binary).flush(); // the empty file of an older cut
+    ASSERT_EQ(fs::file_size(made), 0u);
+    expectWholeOrFree("an empty file left under the code", true);
 }
 
 TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)

@@ -30,6 +30,7 @@ const Allowed kAllowed[] = {
      "the one place: a database file that did not exist"},
     {"platform/DatabaseFile.cpp", "::open(file.c_str(), O_RDONLY | O_CLOEXEC",
      "the one place: a database file no connection of the process holds"},
+    {"platform/DatabaseFile.cpp", "::open(folder.c_str(), O_RDONLY | O_DIRECTORY", "a folder, to sync its entries"},
     {"platform/IniFile.cpp", "std::ifstream in(file, std::ios::binary)", "zentara.ini"},
     {"platform/Environment.cpp", "std::ifstream in(proc / \"cmdline\"", "a process's command line under /proc"},
     {"platform/Settings.cpp", "std::fopen(path.c_str(), \"rb\")", "a settings file"},
@@ -38,7 +39,7 @@ const Allowed kAllowed[] = {
     {"platform/SerialPort.cpp", "::open(device.c_str()", "a serial port"},
     {"newcompany/NewCompany.cpp", "std::ifstream stat(\"/proc/\"", "a process's start under /proc"},
     {"newcompany/NewCompany.cpp", "std::ifstream proc(\"/proc/stat\")", "the boot time under /proc"},
-    {"newcompany/NewCompany.cpp", "::open(folder.c_str(), O_RDONLY | O_DIRECTORY", "the program folder itself"},
+
     {"sales/SalesWindow.h", "std::ofstream itemsFile_", "tim_eidh.txt, the sold items' list"},
     {"reports/PageStore.h", "std::unique_ptr<QTemporaryFile> file_", "a report's laid-out pages"},
     {"reports/PageStore.cpp", "std::make_unique<QTemporaryFile>(folder", "a report's laid-out pages"},
