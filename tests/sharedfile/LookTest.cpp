@@ -293,6 +293,18 @@ TEST_F(StoreLook, ALookOrACopyLeavesNoFileBesideAStoreNobodyHolds)
     }
 }
 
+// A look opened while no till held the store, before a till's log appeared beside it, reads
+// through that log like any reader: it never reads the store a commit behind.
+TEST_F(StoreLook, ALookOpenedBeforeATillsLogAppearedReadsTheLatestCommit)
+{
+    ASSERT_FALSE(fs::exists(store().string() + "-wal"));
+    auto look = Database::open(store(), Database::OpenMode::Peek);
+    auto till = Database::open(store());
+    till->execute("UPDATE taytothta SET Onomasia_katasthmatos = 'ΜΕΤΑ'");
+    ASSERT_TRUE(fs::exists(store().string() + "-wal"));
+    EXPECT_EQ(look->scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText(), "ΜΕΤΑ");
+}
+
 // A store the program may not write, in a folder it may not write, is said to be so, in the
 // words used for a file it may not read, never called damaged. Each case runs in a process of
 // its own that sees the folder read-only: mounted so for everybody when the test may mount,
