@@ -88,6 +88,8 @@ FileState stateAfterError(const DbError& error, const std::filesystem::path& fil
         // A file the engine may read but not write, or in a folder where it may make no
         // journal or log, is refused as read-only or as one it cannot open: neither is damage.
         return mayWrite(file) ? FileState::Unreadable : FileState::NotWritable;
+    case SQLITE_IOERR: // e.g. a journal the engine may not remove from a read-only folder
+        return mayWrite(file) ? FileState::Damaged : FileState::NotWritable;
     default: return error.number() == dberr::FileInUse ? FileState::Busy : FileState::Damaged;
     }
 }

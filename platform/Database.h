@@ -83,10 +83,11 @@ class Recordset;
 class Database {
 public:
     // ReadOnly never writes the file (no WAL switch). Peek looks at a file whether another
-    // till holds it or not: it reads with the engine's locks, lets the engine roll back a
-    // journal a killed writer left (the file's only write), never switches the journal mode,
+    // till holds it or not: it reads with the engine's locks, never switches the journal mode,
     // refuses any statement that writes, and leaves no file behind when nobody else holds the
-    // file (the log and index it read through go at its close, as at a till's).
+    // file (the log and index it read through go at its close, as at a till's). Its only writes
+    // are the engine's own: a journal a killed writer left rolled back, a log nobody holds any
+    // more folded in at its close.
     enum class OpenMode { ReadWrite, Create, ReadOnly, Peek };
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
