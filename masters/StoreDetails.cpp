@@ -317,9 +317,22 @@ void LeaveCodeBox(StoreDetailsState& s)
     s.text[storeBox::Code] = code;
     std::filesystem::path file = findStoreFile(code);
     if (!file.empty()) {
-        s.context->storeFile = "\\" + file.filename().string();
+        const std::string typedName = s.text[storeBox::Name];
+        const std::string storeFile = "\\" + file.filename().string();
+        const bool sameStore = s.context->storeFile == storeFile;
+        s.context->storeFile = storeFile;
         s.createEnabled = false;
         LoadStoreDetails(s);
+        // The file's name is the store's identity. A new store's row holds the template's code
+        // and no name until the close writes it: the code stays the file's, a name typed for
+        // the store shown stays, and the settings are written again with them.
+        const bool keepName = sameStore && isBlank(s.text[storeBox::Name]) && !isBlank(typedName);
+        if (s.text[storeBox::Code] != code || keepName) {
+            s.text[storeBox::Code] = code;
+            if (keepName)
+                s.text[storeBox::Name] = typedName;
+            WriteStoreSettings(s);
+        }
     } else {
         s.context->storeFile.clear();
         // Only a code that can name a file may be created.

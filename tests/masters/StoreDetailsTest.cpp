@@ -325,6 +325,70 @@ TEST_F(StoreDetailsTest, TabFromANewCodeReachesTheCreateButton)
     }
 }
 
+// A new store's row holds the template's code and no name until the close writes them: going
+// back into the code box after the creation and leaving it again must not put that code, or
+// an empty name, into the store and the settings.
+TEST_F(StoreDetailsTest, ANewStoreKeepsItsCodeAndNameWhenTheCodeBoxIsLeftAgain)
+{
+    namespace fs = std::filesystem;
+    const fs::path made = install_->programDir() / "0001.mdb";
+    struct Case {
+        const char* how;
+        bool byClick; // back into the code box and out of it by clicks, else by Shift+Tab and Tab
+    };
+    for (const Case& c : {Case{"Shift+Tab, Tab", false}, Case{"clicks", true}}) {
+        SCOPED_TRACE(c.how);
+        // No store at all: the first run.
+        db_.reset();
+        CounterDatabase.reset();
+        CounterTable.reset();
+        fs::remove(made);
+        context_.storeFile.clear();
+        context_.storeCode = 0;
+        settings::save("Zentara", "Stoixeia", "Kvdikos", "0000");
+        messages_.shown.clear();
+
+        StoreDetailsWindow w(context_, messages_);
+        ASSERT_TRUE(ShownActive(&w));
+        QLineEdit* code = box(w, 0);
+        QLineEdit* name = box(w, 1);
+        code->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return code->hasFocus(); }));
+        QTest::keyClicks(code, "0001");
+        QTest::keyClick(code, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button(w, 3));
+        QTest::keyClick(button(w, 3), Qt::Key_Space);
+        ASSERT_TRUE(messages_.shown.empty()) << messages_.last().text;
+        ASSERT_TRUE(fs::exists(made));
+        ASSERT_EQ(QApplication::focusWidget(), name);
+        for (QChar ch : QString("ΝΕΟ ΚΑΤΑΣΤΗΜΑ")) // Greek keys, which keyClicks cannot send
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+
+        if (c.byClick) {
+            QTest::mouseClick(code, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return code->hasFocus(); }));
+            QTest::mouseClick(name, Qt::LeftButton);
+        } else {
+            QTest::keyClick(name, Qt::Key_Tab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), code);
+            QTest::keyClick(code, Qt::Key_Tab);
+        }
+        EXPECT_EQ(code->text().toStdString(), "0001");
+        EXPECT_EQ(name->text().toStdString(), "ΝΕΟ ΚΑΤΑΣΤΗΜΑ");
+        QTest::mouseClick(button(w, storeCmd::Exit), Qt::LeftButton);
+        w.queryUnload();
+
+        EXPECT_EQ(reg("Kvdikos"), "0001");
+        EXPECT_EQ(reg("Epvnymia"), "ΝΕΟ ΚΑΤΑΣΤΗΜΑ");
+        EXPECT_EQ(context_.storeCode, 1);
+        CounterDatabase.reset();
+        CounterTable.reset();
+        db_ = Database::open(made);
+        EXPECT_EQ(value("SELECT ariummos_katasthmatos FROM taytothta").toText(), "0001");
+        EXPECT_EQ(value("SELECT Onomasia_katasthmatos FROM taytothta").toText(), "ΝΕΟ ΚΑΤΑΣΤΗΜΑ");
+    }
+}
+
 TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingTemplate)
 {
     const auto existing = install_->programDir() / "0001.mdb";
