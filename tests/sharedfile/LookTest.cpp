@@ -14,6 +14,7 @@
 #include "shell/StoreOpen.h"
 #include "shell/StoreSelection.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/sharedfile/ProgramFolder.h"
 #include "tests/support/TempInstall.h"
 
 #include <QProcess>
@@ -38,35 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> folderListing(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-class StoreLook : public ::testing::Test {
+class StoreLook : public ProgramFolderTest {
 public:
-    void SetUp() override
-    {
-        resetSharedState();
-        settings::save("Kiostra", "Installation", "CredentialKey", "12345");
-        {
-            auto db = Database::open(store(), Database::OpenMode::Create);
-            CreateStoreSchema(*db);
-            db->execute("UPDATE taytothta SET ariummos_katasthmatos = '0001', Onomasia_katasthmatos = 'ΠΡΩΤΟ'");
-        }
-        createUserDatabase(programDir() / kUserDatabaseFile);
-        WriteStoreTemplate(programDir() / kTemplateFile);
-        settings::save("Zentara", "Stoixeia", "Kvdikos", "0001");
-        settings::save("Zentara", "Stoixeia", "Epvnymia", "ΠΡΩΤΟ");
-    }
-    void TearDown() override { resetSharedState(); }
-
-    fs::path programDir() const { return install.programDir(); }
-    fs::path store() const { return programDir() / "0001.mdb"; }
-
     // The store as another program leaves it: in rollback-journal mode, not in WAL mode.
     void toRollbackMode()
     {
@@ -81,8 +55,6 @@ public:
         tool.start(OTHER_TOOL, {mode, QString::fromStdString(file.string())});
         ASSERT_TRUE(tool.waitForStarted(10000));
     }
-
-    TempInstall install;
 };
 
 // A look at the program folder's store 0001.mdb: "" when it found the store sound and named

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "shell/StoreOpen.h"
 #include "shell/StoreSelection.h"
+#include "tests/sharedfile/ProgramFolder.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempInstall.h"
 
@@ -58,35 +59,8 @@ std::string bytesOf(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::set<std::string> folderListing(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-class SharedFile : public ::testing::Test {
+class SharedFile : public ProgramFolderTest {
 public:
-    void SetUp() override
-    {
-        resetSharedState();
-        settings::save("Kiostra", "Installation", "CredentialKey", "12345");
-        {
-            auto db = Database::open(store(), Database::OpenMode::Create);
-            CreateStoreSchema(*db);
-            db->execute("UPDATE taytothta SET ariummos_katasthmatos = '0001', Onomasia_katasthmatos = 'ΠΡΩΤΟ'");
-        }
-        createUserDatabase(users());
-        WriteStoreTemplate(programDir() / kTemplateFile);
-        settings::save("Zentara", "Stoixeia", "Kvdikos", "0001");
-        settings::save("Zentara", "Stoixeia", "Epvnymia", "ΠΡΩΤΟ");
-    }
-    void TearDown() override { resetSharedState(); }
-
-    fs::path programDir() const { return install.programDir(); }
-    fs::path store() const { return programDir() / "0001.mdb"; }
-    fs::path users() const { return programDir() / kUserDatabaseFile; }
     fs::path storeTemplate() const { return programDir() / kTemplateFile; }
 
     // The other till, in a process of its own: opens `file`, adds its row, closes.
@@ -110,7 +84,6 @@ public:
         return rows;
     }
 
-    TempInstall install;
     ScriptedMessages messages;
     WindowContext context;
 };
