@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace kiostra {
 
 namespace {
@@ -58,9 +61,13 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
         return {FileState::Unreadable, "not a regular file"};
     const auto size = std::filesystem::file_size(file, ec);
     if (ec)
-        return {FileState::Unreadable, ec.message()};
+        return {ec == std::errc::no_such_file_or_directory ? FileState::Missing : FileState::Unreadable, ec.message()};
     if (size == 0)
         return {FileState::Damaged, "empty file"};
+    // The engine reads a store it may not write, but in WAL mode leaves a log and an index
+    // beside it that it cannot remove, and no till could sell on it anyway.
+    if (role == FileRole::Store && ::access(file.c_str(), W_OK) != 0)
+        return {errno == ENOENT ? FileState::Missing : FileState::NotWritable, std::strerror(errno)};
     try {
         // A till of this process may hold the file: it is read only through the engine, which
         // also tells a file that is no database or is cut short from a good one.
@@ -78,6 +85,10 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
 
 FileState stateAfterError(const DbError& error, const std::filesystem::path& file)
 {
+    // A file moved away or deleted while it was looked at is missing, not forbidden.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
+        return FileState::Missing;
     switch (error.engineCode() & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return FileState::Busy;
@@ -125,6 +136,20 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
             "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
     }
     return {};
+}
+
+std::string fileStateWords(FileState state)
+{
+    switch (state) {
+    case FileState::Ours: return {};
+    case FileState::Missing: return "δεν βρέθηκε";
+    case FileState::Busy: return "σε χρήση από άλλο πρόγραμμα";
+    case FileState::NotWritable: return "δεν μπορεί να γραφτεί";
+    case FileState::Damaged: return "κατεστραμμένο αρχείο";
+    case FileState::Foreign: return "δεν είναι βάση καταστήματος";
+    case FileState::Unreadable: break;
+    }
+    return "δεν διαβάζεται";
 }
 
 std::string databaseErrorText(const std::exception& error, const std::filesystem::path& file)

@@ -38,6 +38,9 @@ FileState stateAfterError(const DbError& error, const std::filesystem::path& fil
 // What happened and to which file, in plain Greek, with what the user can do about it.
 std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role);
 
+// A few words for a list of stores: "δεν μπορεί να γραφτεί", "σε χρήση από άλλο πρόγραμμα", ...
+std::string fileStateWords(FileState state);
+
 // An engine error during work on `file`, in plain Greek with its error number; the engine's
 // own words go to the log.
 std::string databaseErrorText(const std::exception& error, const std::filesystem::path& file);

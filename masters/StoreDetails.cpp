@@ -7,6 +7,7 @@
 #include "masters/MenuGate.h"
 #include "platform/DatabaseFile.h"
 #include "platform/Environment.h"
+#include "platform/NewFile.h"
 #include "platform/ProcessHook.h"
 #include "platform/Recordset.h"
 #include "platform/Regional.h"
@@ -17,12 +18,13 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <regex>
+#include <system_error>
 
 namespace kiostra::masters {
 
@@ -43,11 +45,6 @@ template <class F> void step(F&& f)
     try {
         f();
     } catch (const std::exception&) {}
-}
-
-std::string lower(const std::string& s)
-{
-    return QString::fromStdString(s).toLower().toStdString();
 }
 
 void emptyLists(StoreDetailsState& s)
@@ -109,13 +106,17 @@ std::filesystem::path findStoreFile(const std::string& code)
 {
     if (!isStoreCode(code))
         return {};
-    const std::string wanted = code + ".mdb";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(env::programDir(), ec)) {
+    std::vector<std::filesystem::path> named;
+    try {
+        named = newfile::entriesNamed(env::programDir(), code + ".mdb");
+    } catch (const std::filesystem::filesystem_error&) {
+        return {};
+    }
+    for (const auto& entry : named) {
         // An empty file is no store: a cut of an earlier version left it, and a creation replaces it.
-        if (entry.is_regular_file(ec) && lower(entry.path().filename().string()) == wanted &&
-            entry.file_size(ec) != 0 && !ec)
-            return entry.path();
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(entry, ec) && std::filesystem::file_size(entry, ec) != 0 && !ec)
+            return entry;
     }
     return {};
 }
@@ -360,10 +361,75 @@ namespace {
 
 struct CreateError {
     int number;
-    std::string description;
+    std::string description; // in Greek: the message shows it
 };
 
-// The name of a copy this process makes beside the store `to`: ".0002.mdb-<pid>-<random>".
+constexpr int kFileExists = 58;
+constexpr int kDiskFull = 61;
+
+// A system error's cause in the words of the store check.
+std::string causeOf(const std::error_code& error)
+{
+    if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
+        return "Δεν υπάρχει αρκετός χώρος στο δίσκο.";
+    if (error == std::errc::read_only_file_system)
+        return "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: ο δίσκος του είναι μόνο για ανάγνωση.";
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτόν.\r"
+               "Ελέγξτε τα δικαιώματα του φακέλου.";
+    if (error == std::errc::no_such_file_or_directory)
+        return "Ένα αρχείο της δημιουργίας δεν βρέθηκε: το μετακίνησε ή το διέγραψε άλλο πρόγραμμα.";
+    if (error == std::errc::file_exists)
+        return "Υπάρχει ήδη κατάστημα με αυτόν τον κωδικό.";
+    if (error == std::errc::device_or_resource_busy)
+        return "Άλλο πρόγραμμα δημιουργεί αυτή τη στιγμή κατάστημα. Δοκιμάστε ξανά σε λίγο.";
+    if (error == std::errc::io_error)
+        return "Σφάλμα ανάγνωσης ή εγγραφής στο δίσκο.";
+    return "Το σύστημα αρνήθηκε την εργασία στο φάκελο του προγράμματος.";
+}
+
+// A failure of the creation as its message gives it; the system's or the engine's own words go
+// to the log.
+CreateError createErrorOf(const std::exception& e)
+{
+    qWarning().noquote() << "store not created:" << QString::fromUtf8(e.what());
+    if (const auto* db = dynamic_cast<const DbError*>(&e)) {
+        switch (db->engineCode() & 0xFF) {
+        case SQLITE_FULL: return {kDiskFull, causeOf(std::make_error_code(std::errc::no_space_on_device))};
+        case SQLITE_IOERR: {
+            // A write past a full disk reaches the engine as often as a failed write as a full one.
+            std::error_code ec;
+            const auto space = std::filesystem::space(env::programDir(), ec);
+            if (!ec && space.available < (std::uintmax_t(1) << 20))
+                return {kDiskFull, causeOf(std::make_error_code(std::errc::no_space_on_device))};
+            return {dberr::PathFileAccess, causeOf(std::make_error_code(std::errc::io_error))};
+        }
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM: return {dberr::PathFileAccess, causeOf(std::make_error_code(std::errc::permission_denied))};
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return {dberr::FileInUse, "Το νέο κατάστημα χρησιμοποιείται από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο."};
+        default: return {db->number(), "Η βάση του νέου καταστήματος δεν έγινε δεκτή από τη μηχανή της βάσης."};
+        }
+    }
+    if (const auto* se = dynamic_cast<const std::system_error*>(&e)) {
+        const std::error_code code = se->code();
+        return {code == std::errc::no_space_on_device || code.value() == EDQUOT ? kDiskFull
+                    : code == std::errc::file_exists                            ? kFileExists
+                                                                                : dberr::PathFileAccess,
+                causeOf(code)};
+    }
+    return {dberr::General, "Απρόβλεπτο σφάλμα κατά τη δημιουργία."};
+}
+
+std::system_error systemError(int err, const char* what)
+{
+    return std::system_error(err, std::generic_category(), what);
+}
+
+// The name of a copy this process makes beside the store `to`:
+// ".0002.mdb-<computer>-<pid>-<random>".
 std::filesystem::path besideName(const std::filesystem::path& to)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -371,20 +437,24 @@ std::filesystem::path besideName(const std::filesystem::path& to)
     std::string suffix;
     for (int i = 0; i < 6; ++i)
         suffix += letters[random() % (sizeof letters - 1)];
-    return to.parent_path() / ("." + to.filename().string() + "-" + std::to_string(::getpid()) + "-" + suffix);
+    return to.parent_path() / ("." + to.filename().string() + "-" + newfile::makerTag() + "-" + suffix);
 }
 
-// Copies of a store that a cut left beside their place: their maker is gone.
+// Copies of a store that a cut left beside their place. A copy whose maker may still be at work
+// (on another computer sharing the folder, or one of an earlier version that named no computer)
+// stays until it is older than any creation takes.
 void removeStrayCopies(const std::filesystem::path& folder)
 {
-    static const std::regex name(R"(\.\d{4}\.mdb-(\d{1,9})-[a-z0-9]{6})", std::regex::icase);
+    static const std::regex name(R"(\.\d{4}\.mdb-(.+)-[a-z0-9]{6})", std::regex::icase);
     std::vector<std::filesystem::path> stray;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::smatch m;
         const std::string file = it->path().filename().string();
-        if (std::regex_match(file, m, name) && it->is_regular_file(ec) && !it->is_symlink(ec) &&
-            ::kill(pid_t(std::stol(m[1].str())), 0) != 0 && errno == ESRCH)
+        if (!std::regex_match(file, m, name) || !it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        const auto changed = it->last_write_time(ec);
+        if (!ec && newfile::certainlyAbandoned(m[1].str(), changed))
             stray.push_back(it->path());
     }
     for (const auto& file : stray)
@@ -397,12 +467,36 @@ void stepDone(int step)
         storeCreationStepDone()(step);
 }
 
+// Gives the copy `beside` the store's name `to` unless a store of that code is there under any
+// letter case. An empty file under the name is what a cut of an earlier version left, and the
+// new store takes its place. The look and the link happen under the folder's creation lock, so
+// that of two creators of one code exactly one gets the store and the other finds it there.
+void installCopy(const std::filesystem::path& beside, const std::filesystem::path& to)
+{
+    const newfile::CreationLock lock(to.parent_path());
+    std::vector<std::filesystem::path> leftovers;
+    for (const auto& entry : newfile::entriesNamed(to.parent_path(), to.filename().string())) {
+        std::error_code ec;
+        const bool empty = std::filesystem::is_regular_file(std::filesystem::symlink_status(entry, ec)) &&
+            std::filesystem::file_size(entry, ec) == 0 && !ec;
+        if (!empty)
+            throw CreateError{kFileExists, causeOf(std::make_error_code(std::errc::file_exists))};
+        leftovers.push_back(entry);
+    }
+    stepDone(3);
+    for (const auto& leftover : leftovers)
+        if (::unlink(leftover.c_str()) != 0 && errno != ENOENT)
+            throw systemError(errno, "remove the empty file under the store's name");
+    // link() never replaces a file.
+    if (::link(beside.c_str(), to.c_str()) != 0)
+        throw systemError(errno, "link the copy under the store's name");
+}
+
 // Copies the template to a store that must not exist yet: the store of another code is never
 // replaced, even when it appeared after the code box was left. The copy is made beside its
 // place under a name of this process's own, forced onto the disk and only then given the
 // store's name, so that a cut at any moment leaves the code free (and a stray copy, removed at
-// the next creation) or the store whole. An empty file under the name is what a cut of an
-// earlier version left: the new store takes its place.
+// a later creation) or the store whole.
 void copyTemplateExclusive(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::unique_ptr<Database> source;
@@ -415,7 +509,7 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
     removeStrayCopies(folder);
     const std::filesystem::path beside = besideName(to);
     if (const std::error_code ec = dbfile::createEmpty(beside, 0644))
-        throw CreateError{75, ec.message()};
+        throw systemError(ec.value(), "create the copy beside the store");
     stepDone(0);
     struct Remover {
         const std::filesystem::path& file;
@@ -425,37 +519,16 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
             std::filesystem::remove(file, ec);
         }
     } remover{beside};
-    try {
-        source->backupInto(beside);
-        source.reset();
-        stepDone(1);
-        dbfile::flushToDisk(beside);
-        stepDone(2);
-    } catch (const DbError& e) {
-        const int primary = e.engineCode() & 0xFF;
-        if (primary == SQLITE_FULL || primary == SQLITE_IOERR)
-            throw CreateError{61, "Disk full"};
-        throw CreateError{e.number(), e.what()};
-    } catch (const std::filesystem::filesystem_error& e) {
-        throw CreateError{e.code() == std::errc::no_space_on_device ? 61 : 75, e.code().message()};
-    }
-    // link() never replaces a file; the empty leftover is replaced in one step by rename().
-    if (::link(beside.c_str(), to.c_str()) != 0) {
-        const int err = errno;
-        std::error_code ec;
-        const bool emptyLeftover = err == EEXIST && std::filesystem::is_regular_file(to, ec) &&
-            !std::filesystem::is_symlink(to, ec) && std::filesystem::file_size(to, ec) == 0 && !ec;
-        if (!emptyLeftover)
-            throw err == EEXIST ? CreateError{58, "File already exists"}
-                                : CreateError{75, std::error_code(err, std::generic_category()).message()};
-        std::filesystem::rename(beside, to, ec);
-        if (ec)
-            throw CreateError{75, ec.message()};
-    }
-    stepDone(3);
+    source->backupInto(beside);
+    source.reset();
+    stepDone(1);
+    dbfile::flushToDisk(beside);
+    stepDone(2);
+    installCopy(beside, to);
+    stepDone(4);
     std::error_code ec;
     std::filesystem::remove(beside, ec);
-    stepDone(4);
+    stepDone(5);
     try {
         dbfile::syncFolder(folder);
     } catch (const std::exception& e) {
@@ -469,35 +542,31 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
 {
     const std::string kept = s.text[storeBox::Code];
     const std::string code = trimmed(s.text[storeBox::Code]);
+    std::optional<CreateError> failed;
     try {
         if (!isStoreCode(code))
-            throw CreateError{52, "Bad file name or number"};
+            throw CreateError{52, "Ο κωδικός του καταστήματος πρέπει να είναι τέσσερα ψηφία."};
         copyTemplateExclusive(env::programDir() / kTemplateFile, env::programDir() / (code + ".mdb"));
         s.context->storeFile = "\\" + code + ".mdb";
         s.createEnabled = false;
         LoadStoreDetails(s);
-        try {
-            OpenCounters(true, currentStorePath(*s.context));
-        } catch (const DbError& e) {
-            throw CreateError{e.number(), e.what()};
-        }
+        OpenCounters(true, currentStorePath(*s.context));
         s.text[storeBox::Code] = kept;
         for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
             setMenuGroupEnabled(g, false);
         return true;
     } catch (const CreateError& e) {
-        if (e.number == 53)
-            m.show(box("Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή",
-                       MsgIcon::Critical));
-        else
-            m.show(box("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό " + std::to_string(e.number) +
-                           "\rκαι περιγραφή " + e.description,
-                       kDefaultTitle, MsgIcon::Critical));
+        failed = e;
     } catch (const std::exception& e) {
-        m.show(box(std::string("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό ") +
-                       std::to_string(dberr::General) + "\rκαι περιγραφή " + e.what(),
-                   kDefaultTitle, MsgIcon::Critical));
+        failed = createErrorOf(e);
     }
+    if (failed->number == 53)
+        m.show(box("Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε", "Προχοχή",
+                   MsgIcon::Critical));
+    else
+        m.show(box("Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό " + std::to_string(failed->number) +
+                       "\rκαι περιγραφή " + failed->description,
+                   kDefaultTitle, MsgIcon::Critical));
     s.text[storeBox::Code].clear();
     s.text[storeBox::Name].clear();
     s.context->storeFile.clear();

@@ -69,8 +69,9 @@ void LeaveNumberBox(StoreDetailsState& s, int index);
 bool CreateStoreDatabase(StoreDetailsState& s, Messages& m);
 
 // Called as each step of a new store's making is done: 0 the copy begun beside its place, 1 the
-// template copied, 2 the copy on the disk, 3 the copy under the store's name, 4 the other name
-// gone. A test ends the process there to see what a cut leaves.
+// template copied, 2 the copy on the disk, 3 the names under the code looked at (under the
+// folder's creation lock), 4 the copy under the store's name, 5 the other name gone. A test ends
+// or holds the process there to see what a cut or a slow creator leaves.
 std::function<void(int step)>& storeCreationStepDone();
 
 // The store file of a code in the program folder (names compared in lower case), or an empty

@@ -1,9 +1,11 @@
 #include "newcompany/NewCompany.h"
 
 #include "common/Procs.h"
+#include "database/FileCheck.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFile.h"
+#include "platform/NewFile.h"
 
 #include <QDebug>
 #include <QString>
@@ -52,7 +54,7 @@ bool isDiskFull(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const DbError*>(&e))
         return (db->engineCode() & 0xFF) == 13; // SQLITE_FULL
-    if (const auto* fe = dynamic_cast<const fs::filesystem_error*>(&e))
+    if (const auto* fe = dynamic_cast<const std::system_error*>(&e))
         return fe->code() == std::errc::no_space_on_device;
     return false;
 }
@@ -73,7 +75,7 @@ std::string describe(const fs::path& file, const std::exception& e)
             return "Το αρχείο " + name + " δεν έχει τη μορφή βάσης καταστήματος.";
         return "Το αρχείο " + name + " δεν μπορεί να διαβαστεί ή να γραφτεί.";
     }
-    if (const auto* fe = dynamic_cast<const fs::filesystem_error*>(&e)) {
+    if (const auto* fe = dynamic_cast<const std::system_error*>(&e)) {
         if (fe->code() == std::errc::no_space_on_device)
             return "Δεν υπάρχει αρκετός χώρος στο δίσκο για το αρχείο " + name + ".";
         if (fe->code() == std::errc::permission_denied)
@@ -228,7 +230,7 @@ const Clear kClears[] = {
 std::string CompanyEntry::display() const
 {
     if (!readable)
-        return file.filename().string() + "  (δεν διαβάζεται)";
+        return file.filename().string() + "  (" + fileStateWords(state) + ")";
     std::string n = number;
     return AlignRight(n, 4) + "  " + name;
 }
@@ -249,18 +251,28 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
             continue;
         CompanyEntry entry;
         entry.file = de.path();
-        try {
-            auto db = Database::open(de.path(), Database::OpenMode::Peek);
-            Statement st = db->prepare(
-                "SELECT ariummos_katasthmatos, Onomasia_katasthmatos FROM taytothta ORDER BY rowid LIMIT 1");
-            if (st.step()) {
-                entry.number = st.column(0).toText();
-                entry.name = st.column(1).toText();
-                entry.readable = true;
+        // Looked at as the store check looks: a store another program writes is waited for and
+        // then said to be busy, and one the program may not write is not opened.
+        FileCheck check = checkDatabaseFile(de.path(), FileRole::Store);
+        if (check.ok()) {
+            try {
+                auto db = Database::open(de.path(), Database::OpenMode::Peek);
+                Statement st = db->prepare(
+                    "SELECT ariummos_katasthmatos, Onomasia_katasthmatos FROM taytothta ORDER BY rowid LIMIT 1");
+                if (st.step()) {
+                    entry.number = st.column(0).toText();
+                    entry.name = st.column(1).toText();
+                    entry.readable = true;
+                }
+            } catch (const DbError& e) {
+                check = {stateAfterError(e, de.path()), e.what()};
             }
-        } catch (const std::exception& e) {
-            logCause("store file not listed as readable: " + de.path().string(), e);
         }
+        if (!entry.readable && check.ok())
+            check = {FileState::Damaged, "taytothta has no row"};
+        entry.state = check.state;
+        if (!entry.readable)
+            logFileProblem(check, de.path());
         out.push_back(std::move(entry));
     }
     // The order the folder shows its files in, by name without case.
@@ -277,12 +289,11 @@ bool isStoreNumber(const std::string& number)
 
 bool folderHolds(const fs::path& folder, const std::string& fileName)
 {
-    const std::string wanted = lower(fileName);
-    std::error_code ec;
-    for (const fs::directory_entry& de : fs::directory_iterator(folder, ec))
-        if (lower(de.path().filename().string()) == wanted)
-            return true;
-    return false;
+    try {
+        return !newfile::entriesNamed(folder, fileName).empty();
+    } catch (const fs::filesystem_error&) {
+        return false;
+    }
 }
 
 std::optional<Refusal> checkNewCompany(bool companyChosen, const std::string& number, const std::string& name,
@@ -386,11 +397,15 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
 
         stage = Stage::Install;
         report(stage, {}, 0, 0);
-        // Checked again at the last moment, without case; link() itself never replaces a file.
-        if (folderHolds(request.folder, target.filename().string()))
-            throw CreateError(stage, "Ο αριθμός της εταιρείας υπάρχει ξανά");
-        if (::link(compact.c_str(), target.c_str()) != 0)
-            throw fs::filesystem_error("link", compact, target, std::error_code(errno, std::generic_category()));
+        {
+            // Checked again at the last moment, without case, under the lock every creator of a
+            // store takes; link() itself never replaces a file.
+            const newfile::CreationLock lock(request.folder);
+            if (folderHolds(request.folder, target.filename().string()))
+                throw CreateError(stage, "Ο αριθμός της εταιρείας υπάρχει ξανά");
+            if (::link(compact.c_str(), target.c_str()) != 0)
+                throw fs::filesystem_error("link", compact, target, std::error_code(errno, std::generic_category()));
+        }
         try {
             dbfile::syncFolder(request.folder);
         } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // The new-company utility's work on the program folder: listing the store files, checking a
 // new company's number and name, making a new period's store from a chosen one, deleting one.
 // No widgets here: the window only asks and shows.
+#include "database/FileCheck.h"
 #include "platform/Messages.h"
 
 #include <cstdint>
@@ -18,9 +19,10 @@ namespace kiostra::newcompany {
 // was read from: every action works on it, never on a name rebuilt from the number inside.
 struct CompanyEntry {
     std::filesystem::path file;
-    std::string number;    // ariummos_katasthmatos as stored
-    std::string name;      // Onomasia_katasthmatos as stored
-    bool readable = false; // false: not a store file we can read; listed by its file name
+    std::string number;                      // ariummos_katasthmatos as stored
+    std::string name;                        // Onomasia_katasthmatos as stored
+    bool readable = false;                   // false: not a store file we can read; listed by its file name
+    FileState state = FileState::Unreadable; // why it is not readable
 
     // "  12  NAME": the number right-aligned in 4, two blanks, the name.
     std::string display() const;

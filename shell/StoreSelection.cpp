@@ -84,12 +84,7 @@ std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files, std
 
 std::string unreadableStoreText(const UnreadableStore& store)
 {
-    switch (store.state) {
-    case FileState::Busy: return store.fileName + ": σε χρήση από άλλο πρόγραμμα";
-    case FileState::Foreign: return store.fileName + ": δεν είναι βάση καταστήματος";
-    case FileState::Damaged: return store.fileName + ": κατεστραμμένο αρχείο";
-    default: return store.fileName + ": δεν διαβάζεται";
-    }
+    return store.fileName + ": " + fileStateWords(store.state);
 }
 
 std::string currentStoreLabel()

@@ -2,6 +2,7 @@
 // box, closing with and without a store, a new store from the template, the printer list.
 #include "tests/masters/MastersFixture.h"
 
+#include "common/Counters.h"
 #include "common/SharedState.h"
 #include "database/FileCheck.h"
 #include "database/SchemaUpgrade.h"
@@ -10,6 +11,7 @@
 #include "masters/PrinterList.h"
 #include "masters/StoreDetails.h"
 #include "masters/StoreDetailsWindow.h"
+#include "platform/NewFile.h"
 #include "platform/Settings.h"
 #include "tests/support/ShownWindow.h"
 
@@ -22,9 +24,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -401,7 +413,8 @@ TEST_F(StoreDetailsTest, CreationNeverReplacesAnExistingStoreAndReportsAMissingT
     };
     for (const Case& c :
          {Case{"0001", false,
-               "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή File already exists",
+               "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή Υπάρχει ήδη κατάστημα με "
+               "αυτόν τον κωδικό.",
                "Προσοχή"},
           Case{"0003", true, "Το αρχείο vastora.mdb που χρειάζεται για τη δημιουργία του καταστήματος δε βρέθηκε",
                "Προχοχή"}}) {
@@ -499,6 +512,384 @@ TEST_F(StoreDetailsTest, ANewStoreAppearsWholeOrNotAtAllWhereverItsMakingIsCut)
     std::ofstream(made.string(), std::ios::binary).flush(); // the empty file of an older cut
     ASSERT_EQ(fs::file_size(made), 0u);
     expectWholeOrFree("an empty file left under the code", true);
+}
+
+// ---- Creations beside other processes ---------------------------------------------------------
+
+// Runs `body` in a process of its own and gives back what it said: a window's creation there
+// keeps the test's own connections and settings out of its way.
+std::string inProcess(const std::function<std::string()>& body)
+{
+    int said[2];
+    if (::pipe(said) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        const std::string text = body();
+        (void)!::write(said[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? text : "ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+const std::string kCreated = "created";
+const std::string kExists =
+    "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή Υπάρχει ήδη κατάστημα με αυτόν τον "
+    "κωδικό.";
+
+// The creation of `code` as the window runs it: "created", or the message it showed.
+std::string createStore(WindowContext& context, ScriptedMessages& messages, const std::string& code)
+{
+    context.storeFile.clear();
+    StoreDetailsState s;
+    s.context = &context;
+    s.text[0] = code;
+    messages.shown.clear();
+    const bool made = CreateStoreDatabase(s, messages);
+    if (!messages.shown.empty())
+        return messages.last().text;
+    return made ? kCreated : "not made";
+}
+
+// Blocks until the other end is closed.
+void waitFor(int fd)
+{
+    char c;
+    while (::read(fd, &c, 1) > 0) {}
+}
+
+// Two tills create one code at the same moment over the empty file a cut of an older version
+// left under it. Both finish their copies together and the second stops a moment after its look
+// at the name: exactly one gets the store and the other is told, as without the empty file,
+// that it exists; the one told "created" draws its numbers in the store under the code.
+TEST_F(StoreDetailsTest, TwoCreatorsOfOneCodeOverAnEmptyFileGiveOneStoreAndOneRefusal)
+{
+    namespace fs = std::filesystem;
+    const fs::path made = install_->programDir() / "0002.mdb";
+    std::map<std::string, int> outcomes;
+    for (int round = 0; round < 24; ++round) {
+        std::ofstream(made.string(), std::ios::binary).flush();
+        int arrived[2], release[2], said[2];
+        ASSERT_EQ(::pipe(arrived), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        ASSERT_EQ(::pipe(said), 0);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] != 0)
+                continue;
+            ::close(arrived[0]);
+            ::close(release[1]);
+            ::close(said[0]);
+            storeCreationStepDone() = [&, i](int step) {
+                if (step == 2) { // both copies made: the two reach the name together
+                    (void)!::write(arrived[1], "x", 1);
+                    waitFor(release[0]);
+                }
+                if (step == 3 && i == 1)
+                    ::usleep(2000); // as a loaded machine holds a process between two steps
+            };
+            std::string text = createStore(context_, messages_, "0002");
+            if (text == kCreated) {
+                for (int draw = 0; draw < 3; ++draw)
+                    text += " " + std::to_string(NextCounterValue("timologio"));
+            }
+            text += "\n";
+            (void)!::write(said[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(arrived[1]);
+        ::close(release[0]);
+        ::close(said[1]);
+        char c;
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(::read(arrived[0], &c, 1), 1) << "a creator did not reach the name";
+        ::close(release[1]);
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(n));
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+        ::close(arrived[0]);
+        ::close(said[0]);
+
+        std::vector<std::string> said2;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            said2.push_back(text.substr(start, end - start));
+        std::sort(said2.begin(), said2.end());
+        ++outcomes[said2.size() == 2 ? said2[0] + " | " + said2[1] : text];
+        auto store = Database::open(made, Database::OpenMode::Peek);
+        ++outcomes["numbers drawn in the store under the code: " +
+                   store->scalar("SELECT timologio FROM aa_auto")->toText()];
+        store.reset();
+        fs::remove(made);
+    }
+    std::string all;
+    for (const auto& [what, times] : outcomes)
+        all += std::to_string(times) + " × " + what + "\n";
+    EXPECT_EQ(outcomes,
+              (std::map<std::string, int>{{kCreated + " 1 2 3 | " + kExists, 24},
+                                          {"numbers drawn in the store under the code: 3", 24}}))
+        << all;
+}
+
+// A copy beside its place is removed only when certainly abandoned: made on this computer by a
+// process that is gone, or older than any creation takes. A copy of another computer sharing
+// the folder, or of an earlier version that named none, may be a creation under way.
+TEST_F(StoreDetailsTest, ACopyLeftBesideAStoreIsRemovedOnlyWhenCertainlyAbandoned)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = install_->programDir();
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string here = newfile::thisComputer();
+    const std::string elsewhere = here == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+    struct Case {
+        std::string name;
+        bool old;
+        bool kept;
+    };
+    const std::string g = std::to_string(gone);
+    const std::string mine = std::to_string(::getpid());
+    const Case cases[] = {
+        {".0007.mdb-" + here + "-" + g + "-a1b2c3", false, false},     // its maker is gone
+        {".0007.mdb-" + here + "-" + mine + "-d4e5f6", false, true},   // its maker runs
+        {".0007.mdb-" + elsewhere + "-" + g + "-g7h8i9", false, true}, // another computer's
+        {".0007.mdb-" + elsewhere + "-" + g + "-j1k2l3", true, false}, // ... long forgotten
+        {".0007.mdb-" + g + "-m4n5o6", false, true},                   // an earlier version's
+        {".0007.mdb-" + g + "-p7q8r9", true, false},                   // ... long forgotten
+        {".0007.mdb-" + here + "-" + mine + "-s1t2u3", true, false},   // its number taken over
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / c.name, std::ios::binary) << "part of a copy";
+        if (c.old)
+            fs::last_write_time(folder / c.name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    }
+    EXPECT_EQ(createStore(context_, messages_, "0003"), kCreated);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), c.kept) << c.name;
+}
+
+// A creation under way in another process space (another computer, or a container, sharing the
+// program folder), whose process number names no process here, keeps its copy while this
+// computer creates another store, and ends with its store.
+TEST_F(StoreDetailsTest, ACreationUnderWayInAnotherProcessSpaceKeepsItsCopy)
+{
+    namespace fs = std::filesystem;
+    // A number no process has here, for the other space's creator.
+    pid_t number = 0;
+    for (pid_t candidate = 30000; candidate > 20000 && !number; --candidate)
+        if (::kill(candidate, 0) != 0 && errno == ESRCH)
+            number = candidate;
+    ASSERT_NE(number, 0);
+    int arrived[2], release[2], said[2];
+    ASSERT_EQ(::pipe(arrived), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t outer = ::fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+        ::close(arrived[0]);
+        ::close(release[1]);
+        ::close(said[0]);
+        const auto tell = [&](const std::string& text) { (void)!::write(said[1], text.data(), text.size()); };
+        if (::unshare(CLONE_NEWPID) != 0) {
+            tell(std::string("skip: no process space of its own: ") + std::strerror(errno));
+            ::_exit(0);
+        }
+        // The first process of the new space is its init; the creator is its child, under the
+        // number chosen.
+        const pid_t init = ::fork();
+        if (init == 0) {
+            std::ofstream("/proc/sys/kernel/ns_last_pid") << number - 1;
+            const pid_t creator = ::fork();
+            if (creator == 0) {
+                if (::getpid() != number) {
+                    tell("skip: the creator has number " + std::to_string(::getpid()));
+                    ::_exit(0);
+                }
+                storeCreationStepDone() = [&](int step) {
+                    if (step == 1) { // the template copied beside the store's place
+                        (void)!::write(arrived[1], "x", 1);
+                        waitFor(release[0]);
+                    }
+                };
+                tell(createStore(context_, messages_, "0002"));
+                ::_exit(0);
+            }
+            ::waitpid(creator, nullptr, 0);
+            ::_exit(0);
+        }
+        ::waitpid(init, nullptr, 0);
+        ::_exit(0);
+    }
+    ::close(arrived[1]);
+    ::close(release[0]);
+    ::close(said[1]);
+    char c;
+    const bool underWay = ::read(arrived[0], &c, 1) == 1;
+    std::string here;
+    bool copyKept = false;
+    if (underWay) {
+        here = createStore(context_, messages_, "0003");
+        for (const auto& entry : fs::directory_iterator(install_->programDir()))
+            copyKept |= entry.path().filename().string().rfind(".0002.mdb-", 0) == 0;
+    }
+    ::close(release[1]);
+    std::string there;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        there.append(buffer, size_t(n));
+    ::waitpid(outer, nullptr, 0);
+    ::close(arrived[0]);
+    ::close(said[0]);
+    if (there.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << there.substr(6);
+    ASSERT_TRUE(underWay) << there;
+    EXPECT_EQ(here, kCreated);
+    EXPECT_TRUE(copyKept);
+    EXPECT_EQ(there, kCreated);
+    EXPECT_TRUE(checkDatabaseFile(install_->programDir() / "0002.mdb", FileRole::Store).ok());
+}
+
+// A store file named in capitals (brought from another system) holds its code as any other: the
+// code shows that store and no second file is made beside it. An empty file in capitals is what
+// a cut left, and a creation takes its place.
+TEST_F(StoreDetailsTest, AStoreFileNamedInCapitalsHoldsItsCode)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = install_->programDir();
+    struct Case {
+        const char* file;
+        bool whole;
+        bool createEnabled;
+        const std::string& said;
+        std::set<std::string> named; // the files of the code afterwards
+    };
+    for (const Case& c : {Case{"4323.MDB", true, false, kExists, {"4323.MDB"}},
+                          Case{"4323.Mdb", false, true, kCreated, {"4323.mdb"}}}) {
+        SCOPED_TRACE(c.file);
+        if (c.whole)
+            WriteStoreTemplate(folder / c.file);
+        else
+            std::ofstream(folder / c.file, std::ios::binary).flush();
+        context_.storeFile.clear();
+        StoreDetailsState s;
+        s.context = &context_;
+        s.text[0] = "4323";
+        LeaveCodeBox(s);
+        EXPECT_EQ(s.createEnabled, c.createEnabled);
+        EXPECT_EQ(createStore(context_, messages_, "4323"), c.said);
+        CounterDatabase.reset();
+        CounterTable.reset();
+        std::set<std::string> named;
+        for (const auto& entry : newfile::entriesNamed(folder, "4323.mdb"))
+            named.insert(entry.filename().string());
+        EXPECT_EQ(named, c.named);
+        for (const auto& entry : newfile::entriesNamed(folder, "4323.mdb"))
+            fs::remove(entry);
+    }
+}
+
+// Why a creation failed, in Greek after its number, each cause made real in a process of its own.
+TEST_F(StoreDetailsTest, ACreationThatFailsSaysItsCauseInGreek)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = install_->programDir();
+    const auto text = [](int number, const std::string& cause) {
+        return "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό " + std::to_string(number) +
+            "\rκαι περιγραφή " + cause;
+    };
+    // Makes the program folder what the case needs in the process that runs it; "" or why not.
+    using Setting = std::function<std::string()>;
+    const auto mountedOver = [&](const char* type, const std::string& data, unsigned long flags) -> std::string {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "the test may not mount";
+        if (std::string(type) == "bind") {
+            if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | flags, nullptr) != 0)
+                return std::string("no bind mount: ") + std::strerror(errno);
+            return "";
+        }
+        if (::mount("kiostra", folder.c_str(), type, flags, data.c_str()) != 0)
+            return std::string("no ") + type + ": " + std::strerror(errno);
+        WriteStoreTemplate(folder / "vastora.mdb");
+        return "";
+    };
+    struct Case {
+        const char* what;
+        const char* code;
+        Setting setting;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a store of the code", "0001", [] { return std::string(); }, kExists},
+        {"a folder on a read-only disk", "0005", [&] { return mountedOver("bind", "", MS_RDONLY); },
+         text(75, "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: ο δίσκος του είναι μόνο για ανάγνωση.")},
+        {"a folder the user may not write", "0005",
+         [&]() -> std::string {
+             if (::geteuid() != 0)
+                 return ::access(folder.c_str(), W_OK) == 0 ? "the folder is writable" : "";
+             // The test's own folders only, up to the system's temporary folder.
+             for (fs::path p = folder; p.parent_path() != fs::temp_directory_path(); p = p.parent_path())
+                 ::chmod(p.c_str(), 0755);
+             ::chmod(folder.parent_path().c_str(), 0755);
+             ::chmod((folder / "vastora.mdb").c_str(), 0644);
+             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                 return "the test may not become another user";
+             return "";
+         },
+         text(75,
+              "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτόν.\r"
+              "Ελέγξτε τα δικαιώματα του φακέλου.")},
+        {"a full disk", "0005",
+         [&] {
+             return mountedOver("tmpfs", "size=" + std::to_string(fs::file_size(folder / "vastora.mdb") + 65536), 0);
+         },
+         text(61, "Δεν υπάρχει αρκετός χώρος στο δίσκο.")},
+        {"the copy removed under way", "0005",
+         [&] {
+             storeCreationStepDone() = [&](int step) {
+                 if (step == 2)
+                     for (const auto& entry : fs::directory_iterator(folder))
+                         if (entry.path().filename().string().rfind(".0005.mdb-", 0) == 0)
+                             fs::remove(entry.path());
+             };
+             return std::string();
+         },
+         text(75, "Ένα αρχείο της δημιουργίας δεν βρέθηκε: το μετακίνησε ή το διέγραψε άλλο πρόγραμμα.")},
+    };
+    std::string notTried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string said = inProcess([&] {
+            if (const std::string why = c.setting(); !why.empty())
+                return "skip: " + why;
+            return createStore(context_, messages_, c.code);
+        });
+        if (said.rfind("skip: ", 0) == 0) {
+            notTried += std::string(c.what) + ": " + said.substr(6) + "; ";
+            continue;
+        }
+        EXPECT_EQ(said, c.said);
+        EXPECT_FALSE(fs::exists(folder / (std::string(c.code) + ".mdb")) && std::string(c.code) != "0001");
+    }
+    if (!notTried.empty())
+        GTEST_SKIP() << "not tried here: " << notTried;
 }
 
 TEST_F(StoreDetailsTest, UnprivilegedUserKeepsOnlyThePortModelAndTicks)

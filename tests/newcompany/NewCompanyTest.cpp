@@ -46,8 +46,8 @@ TEST_F(NewCompanyTest, ListsStoreFilesByNameAndLeavesThemUntouched)
     for (const CompanyEntry& e : entries)
         shown.push_back(e.display());
     EXPECT_EQ(shown,
-              (std::vector<std::string>{"0001  Πρώτο", "0002  Δεύτερο", "0003  ", "empty.mdb  (δεν διαβάζεται)",
-                                        "junk.mdb  (δεν διαβάζεται)", "0044  Τρίτο"}));
+              (std::vector<std::string>{"0001  Πρώτο", "0002  Δεύτερο", "0003  ", "empty.mdb  (κατεστραμμένο αρχείο)",
+                                        "junk.mdb  (κατεστραμμένο αρχείο)", "0044  Τρίτο"}));
     EXPECT_EQ(entries[5].file.filename(), "Old.mdb"); // the file it was read from
     EXPECT_FALSE(entries[3].readable);
     EXPECT_EQ(snapshot(), before) << "listing must not change, add or convert any file";

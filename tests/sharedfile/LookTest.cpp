@@ -26,10 +26,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,8 +85,10 @@ const Look kCheapLooks[] = {
     {"company list",
      [](const fs::path& folder) -> std::string {
          const auto companies = newcompany::listCompanies(folder);
-         if (companies.size() != 1 || !companies[0].readable)
-             return "not readable";
+         if (companies.size() != 1)
+             return "listed " + std::to_string(companies.size());
+         if (!companies[0].readable)
+             return companies[0].display();
          return companies[0].name == "ΠΡΩΤΟ" ? "" : "listed as " + companies[0].name;
      }},
 };
@@ -331,6 +335,170 @@ TEST_F(StoreLook, AStoreThatMayNotBeWrittenIsSaidToBeSoNotDamaged)
                       (std::set<std::string>{"0001.mdb", kUserDatabaseFile, kTemplateFile}));
         }
     }
+}
+
+// What a look says of store 0001.mdb in a process of its own where `prepare` made the program
+// folder what the case needs ("" when it could, else why not), and the files beside the store
+// after it.
+struct LookReply {
+    std::string said;
+    std::string skipped;
+};
+
+LookReply lookInProcess(const std::function<std::string()>& prepare, const Look& look, const fs::path& folder)
+{
+    int said[2];
+    if (::pipe(said) != 0)
+        return {"", "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        const std::string why = prepare();
+        const std::string reply = why.empty() ? look.run(folder) : "skip: " + why;
+        (void)!::write(said[1], reply.data(), reply.size());
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    std::string reply;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, size_t(n));
+    ::close(said[0]);
+    ::waitpid(child, nullptr, 0);
+    if (reply.rfind("skip: ", 0) == 0)
+        return {"", reply.substr(6)};
+    return {reply, ""};
+}
+
+// A store file the program may only read, in a folder it may write, is said to be one it may
+// not write, in the words used for a read-only folder, by every look; none opens it, so no log
+// or index is left beside it that the program could not remove.
+TEST_F(StoreLook, AStoreFileThatMayOnlyBeReadInAWritableFolderIsSaidToBeSo)
+{
+    const std::string notWritable = "Το αρχείο της βάσης εργασίας «" + store().string() +
+        "» δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
+        "Ελέγξτε τα δικαιώματα του αρχείου.";
+    const std::map<std::string, std::string> expected = {
+        {"store check", notWritable},
+        {"store list", "0001.mdb: δεν μπορεί να γραφτεί"},
+        {"company list", "0001.mdb  (δεν μπορεί να γραφτεί)"},
+        {"store opened at start", notWritable},
+        {"store choice", notWritable},
+    };
+    // Read-only for everybody when the test may mount, else through its permissions.
+    const fs::path file = store();
+    const auto readOnlyFile = [file]() -> std::string {
+        const bool mounted = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, file.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        if (!mounted)
+            fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        if (::access(file.c_str(), W_OK) == 0)
+            return "the file stays writable";
+        return ::access(file.parent_path().c_str(), W_OK) == 0 ? "" : "the folder is not writable";
+    };
+    std::vector<Look> looks(std::begin(kCheapLooks), std::end(kCheapLooks));
+    for (const Look& look : kOpeningLooks)
+        if (std::string(look.name) != "new company from it") // chosen only from the company list
+            looks.push_back(look);
+    const std::set<std::string> before = folderListing(programDir());
+    ASSERT_EQ(before.count("0001.mdb-wal") + before.count("0001.mdb-shm"), 0u);
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        const LookReply reply = lookInProcess(readOnlyFile, look, programDir());
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        if (!reply.skipped.empty())
+            GTEST_SKIP() << reply.skipped;
+        std::string said = reply.said;
+        if (std::string(look.name) == "store check")
+            said = said.substr(0, said.find(" / "));
+        EXPECT_EQ(said, expected.at(look.name));
+        EXPECT_EQ(folderListing(programDir()), before);
+    }
+}
+
+// Another program holds the store in the middle of a long write, or writes it without pause:
+// the company list waits as the store check does and then says the store is busy; it never
+// calls a sound store unreadable.
+TEST_F(StoreLook, TheCompanyListCallsABusyStoreBusyNeverUnreadable)
+{
+    toRollbackMode();
+    const Look& companyList = kCheapLooks[2];
+    ASSERT_EQ(std::string(companyList.name), "company list");
+    {
+        QProcess holder;
+        startTool(holder, "hold", store());
+        while (!holder.canReadLine())
+            ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+        EXPECT_EQ(companyList.run(programDir()), "0001.mdb  (σε χρήση από άλλο πρόγραμμα)");
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    QProcess writer;
+    startTool(writer, "loop", store());
+    while (!writer.canReadLine())
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.readAllStandardError().toStdString();
+    std::map<std::string, int> said;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int looked = 0;
+    for (; looked < 300 && std::chrono::steady_clock::now() < giveUp; ++looked)
+        if (const std::string text = companyList.run(programDir()); !text.empty())
+            ++said[text];
+    ASSERT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().toStdString();
+    writer.kill();
+    writer.waitForFinished(5000);
+    EXPECT_GE(looked, 100);
+    said.erase("0001.mdb  (σε χρήση από άλλο πρόγραμμα)");
+    std::string all;
+    for (const auto& [text, times] : said)
+        all += std::to_string(times) + " × " + text + "\n";
+    EXPECT_TRUE(said.empty()) << all;
+}
+
+// Another process moves the store away at a moment of a look, once a round: each look finds the
+// store, or says it is missing; never that the program may not write it.
+TEST_F(StoreLook, AStoreMovedAwayDuringALookIsMissingNotForbidden)
+{
+    const fs::path away = programDir().parent_path() / "0001.away";
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t mover = ::fork();
+    ASSERT_GE(mover, 0);
+    if (mover == 0) {
+        ::close(go[1]);
+        ::close(done[0]);
+        std::minstd_rand random(12345);
+        for (char c; ::read(go[0], &c, 1) == 1;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
+            while (std::chrono::steady_clock::now() < until) {}
+            ::rename(store().c_str(), away.c_str());
+            (void)!::write(done[1], "x", 1);
+        }
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    std::map<std::string, int> said;
+    for (int round = 0; round < 1500; ++round) {
+        (void)!::write(go[1], "x", 1);
+        const FileCheck check = checkDatabaseFile(store(), FileRole::Store);
+        char c;
+        ASSERT_EQ(::read(done[0], &c, 1), 1);
+        if (!check.ok() && check.state != FileState::Missing)
+            ++said[fileProblemText(check, store(), FileRole::Store) + " / " + check.detail];
+        for (const char* side : {"-wal", "-shm"})
+            fs::remove(store().string() + side);
+        fs::rename(away, store());
+    }
+    ::close(go[1]);
+    ::close(done[0]);
+    ::waitpid(mover, nullptr, 0);
+    std::string all;
+    for (const auto& [text, times] : said)
+        all += std::to_string(times) + " × " + text + "\n";
+    EXPECT_TRUE(said.empty()) << all;
 }
 
 } // namespace

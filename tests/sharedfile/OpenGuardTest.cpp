@@ -37,6 +37,9 @@ const Allowed kAllowed[] = {
     {"platform/Settings.cpp", "::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC", "a settings file's new text"},
     {"platform/Settings.cpp", "::open(file.c_str(), O_RDWR | O_CREAT", "the settings folder's lock"},
     {"platform/SerialPort.cpp", "::open(device.c_str()", "a serial port"},
+    {"platform/NewFile.cpp", "::open(file_.c_str(), O_RDWR | O_CREAT", "the program folder's creation lock"},
+    {"platform/NewFile.cpp", "::open(file_.c_str(), O_RDONLY", "the program folder's creation lock"},
+    {"platform/NewFile.cpp", "std::ifstream bootId(\"/proc/sys/kernel/random/boot_id\")", "the running system's id"},
     {"newcompany/NewCompany.cpp", "std::ifstream stat(\"/proc/\"", "a process's start under /proc"},
     {"newcompany/NewCompany.cpp", "std::ifstream proc(\"/proc/stat\")", "the boot time under /proc"},
 

@@ -3,6 +3,7 @@
 //   half <file>: commits one row to lock_probe ("finished"), then dies in the middle of a
 //                transaction that renamed the store and wrote enough to spill pages into the
 //                file, leaving a hot journal.
+//   hold <file>: locks the store in the middle of a write until it is killed; prints "ready".
 //   loop <file>: rewrites the schema, the identity row and many pages in one transaction after
 //                another, a moment apart, until it is killed; prints "ready" after its first.
 #include <sqlite3.h>
@@ -48,6 +49,15 @@ int main(int argc, char** argv)
             "INSERT INTO half_done SELECT randomblob(900) FROM n");
         run("INSERT INTO lock_probe (who) VALUES ('unfinished')");
         std::raise(SIGKILL);
+    }
+    if (mode == "hold") {
+        // A long write: the store stays locked until the process is killed.
+        run("BEGIN EXCLUSIVE");
+        run("UPDATE taytothta SET Onomasia_katasthmatos = Onomasia_katasthmatos");
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::minutes(2));
+        return 3;
     }
     if (mode == "loop") {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
