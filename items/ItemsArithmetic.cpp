@@ -28,42 +28,61 @@ void zeroWhenEmpty(std::string& text)
         text = "0";
 }
 
+// The value per piece into `work`; false when it is no number, or when it is 0 and box `result`
+// becomes "0" (nothing to reckon there).
+bool unitToReckonWith(PurchaseForm& form, PriceWork& work, int result)
+{
+    const auto unit = numberOf(form.box[box::UnitValue]);
+    if (!unit)
+        return false;
+    work.unit = *unit;
+    if (work.unit != 0)
+        return true;
+    form.box[size_t(result)] = "0";
+    return false;
+}
+
 } // namespace
+
+void RecalcLineFigures(PurchaseForm& form, PriceWork& work, bool fourDecimals)
+{
+    if (!EventsLive)
+        return;
+    zeroWhenEmpty(form.box[box::DiscountValue]);
+    zeroWhenEmpty(form.box[box::Pieces]);
+    if (!unitToReckonWith(form, work, box::LineValue))
+        return;
+    const auto discount = numberOf(form.box[box::DiscountValue]);
+    const auto pieces = numberOf(form.box[box::Pieces]);
+    const auto vat = regional::parseNumber(form.vatText());
+    if (!discount || !pieces || !vat)
+        return;
+    work.discount = *discount;
+    work.pieces = *pieces;
+    // The supplier charges the net value per piece, however its discount was typed (the percent
+    // box fills the value box): the line's value and VAT follow it, as the unit cost stored with
+    // the purchase does.
+    const double net = work.unit - work.discount;
+    form.vatLabel = PlainNumber(TruncateAmount(*vat * net / 100 * work.pieces, fourDecimals));
+    form.box[box::LineValue] = PlainNumber(TruncateAmount(net * work.pieces, fourDecimals));
+}
 
 void RecalcRetailPrice(PurchaseForm& form, PriceWork& work, bool fourDecimals)
 {
     if (!EventsLive)
         return;
-    zeroWhenEmpty(form.box[box::DiscountValue]);
     zeroWhenEmpty(form.box[box::RetailPrice]);
-    zeroWhenEmpty(form.box[box::Pieces]);
-    const auto unit = numberOf(form.box[box::UnitValue]);
-    if (!unit)
+    RecalcLineFigures(form, work, fourDecimals);
+    if (!unitToReckonWith(form, work, box::RetailPrice))
         return;
-    work.unit = *unit;
-    if (work.unit == 0) {
-        form.box[box::RetailPrice] = "0";
-        form.box[box::LineValue] = "0";
-        return;
-    }
-    const auto discount = numberOf(form.box[box::DiscountValue]);
-    const auto pieces = numberOf(form.box[box::Pieces]);
     const auto profitPercent = numberOf(form.box[box::ProfitPercent]);
     const auto vat = regional::parseNumber(form.vatText());
-    if (!discount || !pieces || !profitPercent || !vat)
+    if (!profitPercent || !vat)
         return;
-    work.discount = *discount;
-    work.pieces = *pieces;
-    const double v = *vat;
+    // Reckoned on the full value per piece: the discount is the supplier's, not the customer's.
     work.profit = TruncateAmount((*profitPercent * work.unit) / 100, fourDecimals);
-    work.vatAmount = TruncateAmount(v * (work.unit + work.profit) / 100, fourDecimals);
-    // The supplier charges the net value per piece, however its discount was typed (the percent
-    // box fills the value box): the line's value and VAT follow it, as the unit cost stored with
-    // the purchase does. The retail price is reckoned on the full value.
-    const double net = work.unit - work.discount;
-    form.vatLabel = PlainNumber(TruncateAmount(v * net / 100 * work.pieces, fourDecimals));
+    work.vatAmount = TruncateAmount(*vat * (work.unit + work.profit) / 100, fourDecimals);
     form.box[box::RetailPrice] = regional::format(work.unit + work.profit + work.vatAmount, "###,###,###,##0.00");
-    form.box[box::LineValue] = PlainNumber(TruncateAmount(net * work.pieces, fourDecimals));
 }
 
 void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work)
@@ -114,7 +133,10 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDeci
             form.box[box::UnitCostWithoutVat] = text;
         if (numberOf(form.box[box::UnitValue]).value_or(-1) == 0)
             form.box[box::DiscountPercent] = "0";
-        RecalcRetailPrice(form, work, fourDecimals);
+        if (index == box::UnitValue)
+            RecalcRetailPrice(form, work, fourDecimals);
+        else
+            RecalcLineFigures(form, work, fourDecimals);
         return;
     }
     case box::RetailPrice: zeroWhenEmpty(text); return;
@@ -122,7 +144,7 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDeci
         zeroWhenEmpty(text);
         if (const auto n = numberOf(text)) {
             text = regional::format(*n, "###,##0");
-            RecalcRetailPrice(form, work, fourDecimals);
+            RecalcLineFigures(form, work, fourDecimals);
         }
         return;
     case box::DocumentDate:
@@ -165,7 +187,7 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDeci
         const double unit = numberOf(form.box[box::UnitValue]).value_or(0);
         form.box[box::DiscountValue] =
             unit == 0 ? std::string("0") : PlainNumber(TruncateAmount(unit * (*pct / 100), fourDecimals));
-        RecalcRetailPrice(form, work, fourDecimals);
+        RecalcLineFigures(form, work, fourDecimals);
         return;
     }
     case box::ProfitPercent: {

@@ -18,10 +18,14 @@ struct PriceWork {
     double netUnit = 0, netUnitWithoutVat = 0, roundedCost = 0, retail = 0, profitPercent = 0;
 };
 
-// Retail price (Text1(6)), line VAT (Label2(38)) and line value (Text1(15)); the line's VAT and
-// value are taken on the value per piece less the discount per piece. Does nothing while
-// EventsLive is off; a box that holds no number leaves the rest of the boxes as they are.
-// `fourDecimals`: the store's fourDecimalPrices, the cut of money results.
+// Line VAT (Label2(38)) and line value (Text1(15)), taken on the value per piece less the
+// discount per piece; the retail price is left as it is, so a price typed over the reckoned one
+// stays when only the discount or the pieces change. Does nothing while EventsLive is off; a box
+// that holds no number leaves the rest of the boxes as they are. `fourDecimals`: the store's
+// fourDecimalPrices, the cut of money results.
+void RecalcLineFigures(PurchaseForm& form, PriceWork& work, bool fourDecimals);
+// The line figures, and the retail price (Text1(6)) from its inputs: value per piece, profit
+// percent and VAT rate. Run when one of those inputs changes.
 void RecalcRetailPrice(PurchaseForm& form, PriceWork& work, bool fourDecimals);
 // Text1(14): value per piece less discount, VAT taken out (VAT "0": copied unformatted).
 void UnitCostWithoutVat(PurchaseForm& form, PriceWork& work);

@@ -72,6 +72,14 @@ protected:
         QTest::keyClicks(box(i), text);
     }
     void pressF10() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10); }
+    // No purchase stored and no message shown yet, for the next case of a table.
+    void startAfresh()
+    {
+        db().execute("DELETE FROM Eidos");
+        db().execute("DELETE FROM Posothta_eidvn");
+        db().execute("DELETE FROM Ajies_timologioy");
+        messages_.shown.clear();
+    }
     // The window on the screen with the keyboard at the supplier, where a line begins (leaving
     // the search box, where the focus starts, resets the entry).
     ::testing::AssertionResult shownAtSupplier()
@@ -224,10 +232,7 @@ TEST_F(ItemsWindowTest, DiscountedLineStoresItsNetFigures)
     ASSERT_TRUE(shownAtSupplier());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db().execute("DELETE FROM Eidos");
-        db().execute("DELETE FROM Posothta_eidvn");
-        db().execute("DELETE FROM Ajies_timologioy");
-        messages_.shown.clear();
+        startAfresh();
         enterLine(c.pieces, c.unit);
         typeInto(c.discountBox, c.typed);
         if (c.tabBeforeF10)
@@ -264,6 +269,72 @@ TEST_F(ItemsWindowTest, DiscountAboveTheValuePerPieceIsRefused)
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(box(2)->text(), "A100");
     EXPECT_EQ(box(5)->text(), "0,5");
+}
+
+// A retail price typed on the line is what the item sells at: the discount and the pieces make the
+// line's value and VAT but leave the price; its own inputs (value per piece, profit, VAT rate)
+// reckon it again. 30 pieces at 18 %, the price typed before the box the case types in.
+TEST_F(ItemsWindowTest, TypedRetailPriceIsReplacedOnlyByItsInputs)
+{
+    constexpr int kVatList = -1; // two entries down the VAT list, 18 → 4,5, on the 4,5 % department
+    struct Case {
+        const char* name;
+        const char* unit;
+        const char* typedPrice;
+        int next; // the box typed after the price
+        const char* typed;
+        bool tabOut; // Tab out of it and F10, else F10 while in it
+        const char* shownPrice;
+        const char* shownValue;
+        const char* shownVat;
+        double storedPrice, storedValue, storedVat;
+    };
+    const Case cases[] = {
+        {"discount percent, F10 in the box", "0,80", "1,50", 19, "10", false, "", "", "", 1.50, 21.6, 3.88},
+        {"discount value, Tab out", "0,20", "0,40", 5, "0,05", true, "0,40", "4,5", "0,81", 0.40, 4.5, 0.81},
+        {"pieces, F10 in the box", "0,80", "1,50", 7, "40", false, "", "", "", 1.50, 32, 5.76},
+        {"value per piece, Tab out", "0,80", "1,50", 18, "1", true, "1,18", "30", "5,4", 1.18, 30, 5.4},
+        {"profit, Tab out", "0,80", "1,50", 20, "10", true, "1,03", "24", "4,32", 1.03, 24, 4.32},
+        {"VAT rate chosen, Tab out", "0,80", "1,50", kVatList, "", true, "0,83", "24", "1,08", 0.83, 24, 1.08},
+    };
+    ASSERT_TRUE(shownAtSupplier());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        box(20)->setText("0");
+        enterLine("30", c.unit);
+        typeInto(6, c.typedPrice);
+        if (c.next == kVatList) {
+            combo("Combo1_1")->setCurrentIndex(1);
+            combo("Combo1_0")->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QTest::keyClick(combo("Combo1_0"), Qt::Key_Down);
+            QTest::keyClick(combo("Combo1_0"), Qt::Key_Down);
+            ASSERT_EQ(combo("Combo1_0")->currentText(), "4,5");
+        } else {
+            typeInto(c.next, c.typed);
+        }
+        if (c.tabOut) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(box(6)->text().toStdString(), c.shownPrice);
+            EXPECT_EQ(box(15)->text().toStdString(), c.shownValue);
+            EXPECT_EQ(child<QLabel>("Label2_38")->text().toStdString(), c.shownVat);
+        }
+        pressF10();
+        EXPECT_TRUE(messages_.shown.empty()) << messages_.last().text;
+        const auto stored = [&](const std::string& rowDate) {
+            return row("SELECT timh_pvlhshs, Yposynolo, AjiaFPA FROM Eidos WHERE Hmeromhnia_Deltioy " + rowDate + " ?",
+                       {kCatalogueDate});
+        };
+        const auto catalogue = stored("=");
+        const auto purchase = stored("<>");
+        ASSERT_EQ(catalogue.size(), 3u);
+        ASSERT_EQ(purchase.size(), 3u);
+        EXPECT_NEAR(catalogue.at("timh_pvlhshs").toDouble(), c.storedPrice, 1e-6);
+        EXPECT_NEAR(purchase.at("timh_pvlhshs").toDouble(), c.storedPrice, 1e-6);
+        EXPECT_NEAR(purchase.at("Yposynolo").toDouble(), c.storedValue, 1e-6);
+        EXPECT_NEAR(purchase.at("AjiaFPA").toDouble(), c.storedVat, 1e-6);
+    }
 }
 
 TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
