@@ -56,6 +56,14 @@ void ReportContext::writeEmptyResult(std::string_view sentence)
     Tg.WriteParagraph(std::string(sentence) + LineBreak);
 }
 
+void ReportContext::writeLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        Tg.WriteText(line);
+        Tg.WriteText(LineBreak);
+    }
+}
+
 void ReportContext::startTable(std::string_view format, std::string_view header, std::string_view firstBody,
                                Shade headerShade)
 {

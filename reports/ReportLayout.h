@@ -68,6 +68,8 @@ public:
     void writeTitle(std::string_view title, double size = 0, int breaks = 1);
     // The sentence that stands where a table would be when the query found nothing.
     void writeEmptyResult(std::string_view sentence);
+    // Each text on a line of its own, in the current font; an empty text leaves an empty line.
+    void writeLines(const std::vector<std::string>& lines);
 
     // Header call: TableFormat and TableHeader set, RowNumber 1, header row and first body.
     void startTable(std::string_view format, std::string_view header, std::string_view firstBody,

@@ -207,10 +207,10 @@ void BuildStockBalanceReport(ReportContext& r, const StockReportInput& in)
         const char* labels[8] = {
             "Αξια σε ΦΠΑ  0%     = ", "Αξια σε ΦΠΑ  4%     = ", "Αξια σε ΦΠΑ  8%     = ", "Αξια σε ΦΠΑ 18%    = ",
             "Αξια σε ΦΠΑ 36%    = ",  "Αξια σε ΦΠΑ 4,5%    = ", "Αξια σε ΦΠΑ  9%     = ", "Αξια σε ΦΠΑ 19%    = "};
-        for (int i = 0; i < 8; ++i) {
-            tg.WriteText(labels[i] + money(sums[size_t(i)]));
-            tg.WriteText(r.LineBreak); // one rate a line
-        }
+        std::vector<std::string> lines;
+        for (int i = 0; i < 8; ++i)
+            lines.push_back(labels[i] + money(sums[size_t(i)]));
+        r.writeLines(lines);
     };
 
     if (!c.onlyPress) {

@@ -8,6 +8,7 @@
 #include "reports/ReportPreviewWindow.h"
 #include "reports/StockCriteriaWindow.h"
 #include "tests/support/CellColumns.h"
+#include "tests/support/PageLines.h"
 
 #include <QAction>
 
@@ -191,21 +192,7 @@ TEST_F(StockReportTest, GoodsBalanceValueLinesStandEachOnALineOfItsOwn)
 
     // What is written from the first value line to the end, cut at its line breaks.
     run("1");
-    std::string tail;
-    for (const RecordedCall& c : tg_->writes()) {
-        if (c.member != "WriteText" && c.member != "WriteParagraph")
-            continue;
-        if (tail.empty() && c.args.at(0).rfind("Αξια σε ΦΠΑ", 0) != 0)
-            continue;
-        tail += c.args.at(0) + (c.member == "WriteParagraph" ? "\r" : "");
-    }
-    Lines written;
-    for (size_t at = 0; at < tail.size();) {
-        const size_t brk = std::min(tail.find('\r', at), tail.size());
-        written.push_back(tail.substr(at, brk - at));
-        at = brk + 1;
-    }
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(tg_->linesFrom("Αξια σε ΦΠΑ"), expected);
 
     // The page: the texts placed on one baseline make one line.
     StockReportInput input;
@@ -214,13 +201,10 @@ TEST_F(StockReportTest, GoodsBalanceValueLinesStandEachOnALineOfItsOwn)
     ReportPreviewWindow w(ReportWindowFor(StockReportCatalogue(), input), nullptr, context_, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
     ASSERT_NE(preview, nullptr);
-    std::map<float, std::string> lines;
-    for (const PlacedText& t : preview->layout()->page(0).texts)
-        lines[t.baseline] += t.text.toStdString();
     Lines onPage;
-    for (const auto& [baseline, text] : lines)
-        if (text.find("Αξια σε ΦΠΑ") != std::string::npos)
-            onPage.push_back(text);
+    for (const PageLine& line : pageLines(preview->layout()->page(0)))
+        if (line.text.find("Αξια σε ΦΠΑ") != std::string::npos)
+            onPage.push_back(line.text);
     EXPECT_EQ(onPage, expected);
 }
 

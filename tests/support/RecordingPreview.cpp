@@ -242,4 +242,23 @@ std::vector<std::string> RecordingPreview::transcript() const
     return out;
 }
 
+std::vector<std::string> RecordingPreview::linesFrom(std::string_view start) const
+{
+    std::string tail;
+    for (const RecordedCall& c : calls) {
+        if (c.member != "WriteText" && c.member != "WriteParagraph")
+            continue;
+        if (tail.empty() && c.args.at(0).rfind(start, 0) != 0)
+            continue;
+        tail += c.args.at(0) + (c.member == "WriteParagraph" ? "\r" : "");
+    }
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < tail.size();) {
+        const size_t brk = std::min(tail.find('\r', at), tail.size());
+        lines.push_back(tail.substr(at, brk - at));
+        at = brk + 1;
+    }
+    return lines;
+}
+
 } // namespace kiostra

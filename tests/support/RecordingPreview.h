@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiostra {
@@ -84,6 +85,9 @@ public:
     std::vector<RecordedCall> writes() const;
     // The calls as text, one a line.
     std::vector<std::string> transcript() const;
+    // The texts and paragraphs written from the first text that begins with `start` to the
+    // end, cut into lines at their line breaks; tables are left out.
+    std::vector<std::string> linesFrom(std::string_view start) const;
     bool started() const { return started_; }
     bool ended() const { return ended_; }
 
