@@ -430,13 +430,15 @@ void BuildPurchasesReport(ReportContext& r, const SalesReportInput& in)
     };
     auto categoryEnd = [&] {
         r.RowNumber = 1;
+        // One rate a line, in a fixed-pitch font so that the amounts stand in columns; an
+        // empty line sets the block apart from the next category's name.
         r.Tg.Font().Name = "courier new greek";
-        r.Tg.WriteText(" ");
+        std::vector<std::string> block;
         for (int code = 1; code <= 8; ++code)
-            r.Tg.WriteText(labels[code - 1] + amountIn10(wideMoney(purchaseSum[code])) + " / " +
-                           amountIn10(wideMoney(retailSum[code])));
-        r.Tg.WriteText("");
-        r.Tg.WriteText("");
+            block.push_back(labels[code - 1] + amountIn10(wideMoney(purchaseSum[code])) + " / " +
+                            amountIn10(wideMoney(retailSum[code])));
+        block.emplace_back();
+        r.writeLines(block);
         r.Tg.Font().Name = "arial greek";
         for (int code = 0; code <= 8; ++code)
             purchaseSum[code] = retailSum[code] = 0;

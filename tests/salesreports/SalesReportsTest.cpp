@@ -1,9 +1,12 @@
 // Reports 1 to 9 through the real report window, on a recording preview.
 #include "common/SharedState.h"
+#include "reports/PagePreview.h"
+#include "reports/ReportPreviewWindow.h"
 #include "sales/DocumentSearch.h"
 #include "sales/SalesSession.h"
 #include "salesreports/SalesReportData.h"
 #include "tests/salesreports/SalesReportsFixture.h"
+#include "tests/support/PageLines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -418,6 +421,55 @@ TEST_F(SalesReportsTest, PurchasesPerCategoryWithVatBlocksThatKeepLargeAmountsWh
     EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ 4,5%= 1.250.018,00 / 1.500.030,00"));
     EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ   4%=       0,00 /       0,00"));
     EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ  18%=      13,00 /      25,00"));
+}
+
+// A category's VAT block: each rate on a line of its own, its label followed by its two
+// amounts, and an empty line between the block and the next category's name.
+TEST_F(SalesReportsTest, PurchasesVatBlockPutsEachRateOnALineOfItsOwn)
+{
+    purchase(41, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", "2026-12-02", 4, 0.50, 1.00, 1); // 4 % beside the 18 % rows
+    const Rows toys = {"Αξια σε ΦΠΑ   4%=       0,00 /       0,00", "Αξια σε ΦΠΑ   8%=       0,00 /       0,00",
+                       "Αξια σε ΦΠΑ  18%=       0,00 /       0,00", "Αξια σε ΦΠΑ  36%=       0,00 /       0,00",
+                       "Αξια σε ΦΠΑ   0%=       0,00 /       0,00", "Αξια σε ΦΠΑ 4,5%=      18,00 /      30,00",
+                       "Αξια σε ΦΠΑ   9%=       0,00 /       0,00", "Αξια σε ΦΠΑ  19%=       0,00 /       0,00"};
+    const Rows stationery = {"Αξια σε ΦΠΑ   4%=       2,00 /       4,00", "Αξια σε ΦΠΑ   8%=       0,00 /       0,00",
+                             "Αξια σε ΦΠΑ  18%=      13,00 /      25,00", "Αξια σε ΦΠΑ  36%=       0,00 /       0,00",
+                             "Αξια σε ΦΠΑ   0%=       0,00 /       0,00", "Αξια σε ΦΠΑ 4,5%=       0,00 /       0,00",
+                             "Αξια σε ΦΠΑ   9%=       0,00 /       0,00", "Αξια σε ΦΠΑ  19%=       0,00 /       0,00"};
+
+    // Written: the one category chosen, from its block to the end of the document.
+    criteria_.categories = {"ΧΑΡΤΙΚΑ"};
+    run("5");
+    Rows written = stationery;
+    written.emplace_back();
+    EXPECT_EQ(tg_->linesFrom("Αξια σε ΦΠΑ"), written);
+
+    // On the page, both categories: the names and the rates each on a line of their own.
+    criteria_.categories.clear();
+    salesreports::SalesReportInput input;
+    input.number = "5";
+    input.from = QDate(2026, 12, 1);
+    input.to = QDate(2026, 12, 3);
+    input.criteria = criteria_;
+    ReportPreviewWindow w(ReportWindowFor(salesreports::SalesReportCatalogue(), input), nullptr, context_, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    ASSERT_NE(preview, nullptr);
+    Rows onPage;
+    std::vector<float> baselines;
+    for (const PageLine& line : pageLines(preview->layout()->page(0))) {
+        if (line.text == "ΠΑΙΧΝΙΔΙΑ" || line.text == "ΧΑΡΤΙΚΑ" || line.text.find("Αξια") != std::string::npos) {
+            onPage.push_back(line.text);
+            baselines.push_back(line.baseline);
+        }
+    }
+    Rows expected{"ΠΑΙΧΝΙΔΙΑ"};
+    expected.insert(expected.end(), toys.begin(), toys.end());
+    expected.push_back("ΧΑΡΤΙΚΑ");
+    expected.insert(expected.end(), stationery.begin(), stationery.end());
+    ASSERT_EQ(onPage, expected);
+    // The step from the last rate to the next name holds an empty line.
+    const float step = baselines[2] - baselines[1];
+    EXPECT_GT(baselines[9] - baselines[8], 1.5f * step);
 }
 
 TEST_F(SalesReportsTest, SelectionLimitOfTwentyRefusesBeforeAnyPage)
