@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,6 +45,82 @@ TEST(TestFolders, TheHomeAndWhatQtKeepsThereAreTemporary)
     for (const QString& path : paths) {
         EXPECT_TRUE(inside(fs::temp_directory_path(), path)) << path.toStdString();
         EXPECT_FALSE(inside(realHome, path)) << path.toStdString();
+    }
+}
+
+// Everything a recursive listing of `folder` holds, as paths relative to it.
+std::set<std::string> listing(const fs::path& folder)
+{
+    std::set<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        out.insert(entry.path().lexically_relative(folder).string());
+    return out;
+}
+
+// The checks on a real screen start an X server, a window manager and the test program: what
+// they keep in a home (the window manager's log and sessions in ~/.cache, say) goes to a home
+// of the run's own, removed at its end, whether the runner's desktop names its XDG folders or
+// not. The program run here writes into each of its folders and tells where they are.
+TEST(TestFolders, TheWindowManagerRunKeepsItsHomeToItself)
+{
+    const char* folders[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR"};
+    const std::string program = R"sh(
+for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+  folder=${!name:-}
+  echo "$name=$folder"
+  [ -n "$folder" ] && mkdir -p "$folder" && touch "$folder/written-by-the-program"
+done
+echo "runtime mode=$(stat -c %a "$XDG_RUNTIME_DIR")"
+)sh";
+    struct Runner {
+        const char* what;
+        bool namesXdgFolders; // or leaves them to their defaults under its home
+    };
+    for (const Runner& runner :
+         {Runner{"a runner with only a home", false}, Runner{"a runner that names its XDG folders", true}}) {
+        SCOPED_TRACE(runner.what);
+        QTemporaryDir runnerFolders;
+        ASSERT_TRUE(runnerFolders.isValid());
+        const fs::path root = runnerFolders.path().toStdString();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : folders) {
+            environment.remove(name);
+            if (runner.namesXdgFolders || std::string(name) == "HOME") {
+                const fs::path folder = root / name;
+                fs::create_directory(folder);
+                fs::permissions(folder, fs::perms::owner_all);
+                environment.insert(name, QString::fromStdString(folder.string()));
+            }
+        }
+        const std::set<std::string> before = listing(root);
+
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QString::fromStdString((fs::path(KIOSTRA_SOURCE_DIR) / "tests/ui/under-window-manager.sh").string()),
+                {"bash", "-c", QString::fromStdString(program)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString told = QString::fromUtf8(p.readAll());
+        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << told.toStdString();
+        if (p.exitCode() == 77) // the tools are missing and KIOSTRA_SKIP_MISSING_TOOLS=1 asks to skip
+            GTEST_SKIP() << told.toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << told.toStdString();
+
+        EXPECT_EQ(listing(root), before) << told.toStdString();
+        for (const char* name : folders) {
+            const QString prefix = QString(name) + "=";
+            QString folder;
+            for (const QString& line : told.split('\n')) {
+                if (line.startsWith(prefix))
+                    folder = line.mid(prefix.size());
+            }
+            EXPECT_FALSE(folder.isEmpty()) << name << " is not set:\n" << told.toStdString();
+            if (!folder.isEmpty()) { // gone with the run's work folder
+                EXPECT_FALSE(fs::exists(folder.toStdString())) << name << "=" << folder.toStdString();
+            }
+        }
+        EXPECT_TRUE(told.contains("runtime mode=700\n")) << told.toStdString();
     }
 }
 

@@ -3,7 +3,9 @@
 # 1024 x 768 screen whose bottom 30 lines are kept for the task bar (a 1024 x 738 work area).
 # Fails when Xvfb, openbox, xprop or xdotool is missing (scripts/deps.sh installs them), so that
 # a machine set up without them cannot pass these checks unseen; with KIOSTRA_SKIP_MISSING_TOOLS=1
-# it exits 77 (skipped) instead.
+# it exits 77 (skipped) instead. The X server, the window manager and the program keep what they
+# write in a home (openbox's log and sessions in ~/.cache) in a home of the run's own, removed
+# at its end, never in the home of whoever runs the tests.
 #   under-window-manager.sh <program> [arguments...]
 set -uo pipefail
 for tool in Xvfb openbox xprop xdotool; do
@@ -16,7 +18,7 @@ for tool in Xvfb openbox xprop xdotool; do
     exit 1
   fi
 done
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 cleanup() {
   [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
@@ -24,6 +26,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export XDG_STATE_HOME="$HOME/.local/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR" || exit 1
 cat >"$work/rc.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
