@@ -42,6 +42,14 @@ bool unitToReckonWith(PurchaseForm& form, PriceWork& work, int result)
     return false;
 }
 
+// Whether a box left showing `shown` held another number when the typing in it began; `show` is
+// how leaving the box writes a number, so that 0,8 over 0,80 is no change.
+template <typename Show> bool changedSince(const std::string& entered, const std::string& shown, Show show)
+{
+    const auto before = numberOf(entered);
+    return !before || show(*before) != shown;
+}
+
 } // namespace
 
 void RecalcLineFigures(PurchaseForm& form, PriceWork& work, bool fourDecimals)
@@ -117,7 +125,8 @@ void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work)
     }
 }
 
-void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDecimals, Messages& messages)
+void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDecimals, Messages& messages,
+                   const std::string& entered)
 {
     EventsLive = true;
     std::string& text = form.box[size_t(index)];
@@ -128,12 +137,13 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDeci
         const auto n = numberOf(text);
         if (!n)
             return;
-        text = PlainNumber(TruncateAmount(*n, fourDecimals));
+        const auto cut = [fourDecimals](double v) { return PlainNumber(TruncateAmount(v, fourDecimals)); };
+        text = cut(*n);
         if (index == box::UnitValue)
             form.box[box::UnitCostWithoutVat] = text;
         if (numberOf(form.box[box::UnitValue]).value_or(-1) == 0)
             form.box[box::DiscountPercent] = "0";
-        if (index == box::UnitValue)
+        if (index == box::UnitValue && changedSince(entered, text, cut))
             RecalcRetailPrice(form, work, fourDecimals);
         else
             RecalcLineFigures(form, work, fourDecimals);
@@ -191,9 +201,12 @@ void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDeci
         return;
     }
     case box::ProfitPercent: {
-        const double pct = numberOf(text).value_or(0);
-        text = regional::format(pct, "##0.000");
-        RecalcRetailPrice(form, work, fourDecimals);
+        const auto show = [](double v) { return regional::format(v, "##0.000"); };
+        text = show(numberOf(text).value_or(0));
+        if (changedSince(entered, text, show))
+            RecalcRetailPrice(form, work, fourDecimals);
+        else
+            RecalcLineFigures(form, work, fourDecimals);
         return;
     }
     default: return;

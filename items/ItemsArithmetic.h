@@ -35,9 +35,11 @@ void ProfitFromRetailPrice(PurchaseForm& form, PriceWork& work);
 inline constexpr const char* kMinimumTooLarge =
     "Η ελάχιστη ποσότητα είναι πολύ μεγάλη. Το μέγιστο είναι 2.147.483.647 τεμάχια.";
 
-// What leaving a Text1 box does (switches EventsLive on first). Returns false when nothing
-// followed because the box held no number.
-void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDecimals, Messages& messages);
+// What leaving a Text1 box does (switches EventsLive on first). `entered`: the box's text when
+// the typing in it began; the value per piece or the profit percent left with the same number
+// reckons the line figures only, so a retail price typed meanwhile stays.
+void LeaveEntryBox(int index, PurchaseForm& form, PriceWork& work, bool fourDecimals, Messages& messages,
+                   const std::string& entered);
 
 // Leaving Text2(0)/Text2(1): a number is formatted; anything else is refused with a message
 // and `remembered` is put back.

@@ -986,7 +986,7 @@ void ItemsWindow::leaveBox(int index)
             resetAfterSave();
         } else {
             PurchaseForm f = form();
-            LeaveEntryBox(index, f, work_, context_.fourDecimalPrices, messages_);
+            LeaveEntryBox(index, f, work_, context_.fourDecimalPrices, messages_, str(enteredText_[size_t(index)]));
             showForm(f);
         }
     });
@@ -1018,9 +1018,11 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
     } else if (type == QEvent::FocusIn) {
-        for (auto* b : text1_)
-            if (watched == b)
-                QTimer::singleShot(0, b, &QLineEdit::selectAll);
+        for (size_t i = 0; i < text1_.size(); ++i)
+            if (watched == text1_[i]) {
+                enteredText_[i] = text1_[i]->text();
+                QTimer::singleShot(0, text1_[i], &QLineEdit::selectAll);
+            }
         for (size_t i = 0; i < text2_.size(); ++i)
             if (watched == text2_[i]) {
                 rememberedTotals_[i] = text2_[i]->text();

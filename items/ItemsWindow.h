@@ -145,6 +145,7 @@ private:
     int pendingSearchBox_ = 0;
     QString rememberedVat_;
     std::array<QString, 2> rememberedTotals_;
+    std::array<QString, box::Count> enteredText_; // each Text1 box as the focus entered it
     std::optional<LoadedPurchase> loaded_;
     PriceWork work_;
 };

@@ -108,7 +108,7 @@ TEST_F(LeavingBoxes, DiscountPercentGivesDiscountPerPiece)
     f.box[box::Pieces] = "4";
     f.box[box::ProfitPercent] = "0";
     f.box[box::DiscountValue] = "0";
-    LeaveEntryBox(box::DiscountPercent, f, w, false, m);
+    LeaveEntryBox(box::DiscountPercent, f, w, false, m, "");
     EXPECT_TRUE(EventsLive);
     EXPECT_EQ(f.box[box::DiscountPercent], "10,00");
     EXPECT_EQ(f.box[box::DiscountValue], "0,25");
@@ -121,7 +121,7 @@ TEST_F(LeavingBoxes, DiscountPercentWithoutUnitValueClearsDiscount)
         f.box[box::UnitValue] = unit;
         f.box[box::DiscountPercent] = "10";
         f.box[box::DiscountValue] = "3";
-        LeaveEntryBox(box::DiscountPercent, f, w, false, m);
+        LeaveEntryBox(box::DiscountPercent, f, w, false, m, "");
         EXPECT_EQ(f.box[box::DiscountValue], "0") << unit;
     }
 }
@@ -139,7 +139,7 @@ TEST_F(LeavingBoxes, FormatsAndFills)
           Case{18, "2,456", "2,45"}, Case{5, "abc", "abc"}}) {
         f.box[size_t(c.box)] = c.typed;
         f.box[box::UnitValue] = c.box == box::UnitValue ? c.typed : "0";
-        LeaveEntryBox(c.box, f, w, false, m);
+        LeaveEntryBox(c.box, f, w, false, m, "");
         EXPECT_EQ(f.box[size_t(c.box)], c.shown) << "Text1(" << c.box << ") " << c.typed;
     }
     EXPECT_TRUE(m.shown.empty());
@@ -149,12 +149,12 @@ TEST_F(LeavingBoxes, UnitValueIsCopiedToUnitCostAndZeroClearsPercent)
 {
     f.box[box::UnitValue] = "3,999";
     f.box[box::DiscountPercent] = "10,00";
-    LeaveEntryBox(box::UnitValue, f, w, false, m);
+    LeaveEntryBox(box::UnitValue, f, w, false, m, "");
     EXPECT_EQ(f.box[box::UnitValue], "3,99");
     EXPECT_EQ(f.box[box::UnitCostWithoutVat], "3,99");
     EXPECT_EQ(f.box[box::DiscountPercent], "10,00");
     f.box[box::UnitValue] = "";
-    LeaveEntryBox(box::UnitValue, f, w, false, m);
+    LeaveEntryBox(box::UnitValue, f, w, false, m, "");
     EXPECT_EQ(f.box[box::UnitValue], "0");
     EXPECT_EQ(f.box[box::DiscountPercent], "0");
 }
@@ -162,20 +162,20 @@ TEST_F(LeavingBoxes, UnitValueIsCopiedToUnitCostAndZeroClearsPercent)
 TEST_F(LeavingBoxes, MinimumAboveZeroTicksWatch)
 {
     f.box[box::Minimum] = "0";
-    LeaveEntryBox(box::Minimum, f, w, false, m);
+    LeaveEntryBox(box::Minimum, f, w, false, m, "");
     EXPECT_FALSE(f.watchMinimum);
     f.box[box::Minimum] = "5";
-    LeaveEntryBox(box::Minimum, f, w, false, m);
+    LeaveEntryBox(box::Minimum, f, w, false, m, "");
     EXPECT_TRUE(f.watchMinimum);
     f.box[box::Minimum] = "0";
-    LeaveEntryBox(box::Minimum, f, w, false, m);
+    LeaveEntryBox(box::Minimum, f, w, false, m, "");
     EXPECT_TRUE(f.watchMinimum); // 0 leaves the tick as it was
 }
 
 TEST_F(LeavingBoxes, WrongDateKeepsTextAndWarns)
 {
     f.box[box::DocumentDate] = "32/01/2025";
-    LeaveEntryBox(box::DocumentDate, f, w, false, m);
+    LeaveEntryBox(box::DocumentDate, f, w, false, m, "");
     EXPECT_EQ(f.box[box::DocumentDate], "32/01/2025");
     ASSERT_EQ(m.shown.size(), 1u);
     EXPECT_EQ(m.last().text, "Η ημερομηνία δεν είναι σωστή");

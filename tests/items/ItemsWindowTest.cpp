@@ -273,7 +273,8 @@ TEST_F(ItemsWindowTest, DiscountAboveTheValuePerPieceIsRefused)
 
 // A retail price typed on the line is what the item sells at: the discount and the pieces make the
 // line's value and VAT but leave the price; its own inputs (value per piece, profit, VAT rate)
-// reckon it again. 30 pieces at 18 %, the price typed before the box the case types in.
+// reckon it again when their number changes, not when the cashier only passes through them. 30
+// pieces at 18 %, the price typed before the box the case types in.
 TEST_F(ItemsWindowTest, TypedRetailPriceIsReplacedOnlyByItsInputs)
 {
     constexpr int kVatList = -1; // two entries down the VAT list, 18 → 4,5, on the 4,5 % department
@@ -294,6 +295,10 @@ TEST_F(ItemsWindowTest, TypedRetailPriceIsReplacedOnlyByItsInputs)
         {"discount value, Tab out", "0,20", "0,40", 5, "0,05", true, "0,40", "4,5", "0,81", 0.40, 4.5, 0.81},
         {"pieces, F10 in the box", "0,80", "1,50", 7, "40", false, "", "", "", 1.50, 32, 5.76},
         {"value per piece, Tab out", "0,80", "1,50", 18, "1", true, "1,18", "30", "5,4", 1.18, 30, 5.4},
+        {"value per piece passed through, Tab out", "0,80", "1,50", 18, "", true, "1,50", "24", "4,32", 1.50, 24, 4.32},
+        {"value per piece retyped as 0,8, F10 in the box", "0,80", "1,50", 18, "0,8", false, "", "", "", 1.50, 24,
+         4.32},
+        {"profit retyped, Tab out", "0,80", "1,50", 20, "0", true, "1,50", "24", "4,32", 1.50, 24, 4.32},
         {"profit, Tab out", "0,80", "1,50", 20, "10", true, "1,03", "24", "4,32", 1.03, 24, 4.32},
         {"VAT rate chosen, Tab out", "0,80", "1,50", kVatList, "", true, "0,83", "24", "1,08", 0.83, 24, 1.08},
     };
@@ -335,6 +340,30 @@ TEST_F(ItemsWindowTest, TypedRetailPriceIsReplacedOnlyByItsInputs)
         EXPECT_NEAR(purchase.at("Yposynolo").toDouble(), c.storedValue, 1e-6);
         EXPECT_NEAR(purchase.at("AjiaFPA").toDouble(), c.storedVat, 1e-6);
     }
+}
+
+// A stored purchase shown for a change: a price retyped on it stays when the cashier passes through
+// the value per piece it was shown with, though that box held another value on the line before.
+TEST_F(ItemsWindowTest, PriceRetypedOnAShownPurchaseStaysThroughItsValue)
+{
+    ASSERT_TRUE(shownAtSupplier());
+    enterLine("5", "2");
+    window_->insertPurchase();
+    box(18)->setText("0,80");
+    leave(box(18));
+    box(0)->setText("A1");
+    QTRY_COMPARE_WITH_TIMEOUT(child<QListView>("DBList1_0")->model()->rowCount(), 1, 2000);
+    window_->pickFromList(0, 0);
+    window_->pickFromList(1, 0);
+    ASSERT_EQ(box(18)->text(), "2,0000");
+    typeInto(6, "3,00");
+    typeInto(18, "");
+    QTest::keyClick(box(18), Qt::Key_Tab);
+    EXPECT_EQ(box(6)->text(), "3,00");
+    child<QPushButton>("Command1_1")->click();
+    EXPECT_TRUE(messages_.shown.empty()) << messages_.last().text;
+    EXPECT_NEAR(value("SELECT timh_pvlhshs FROM Eidos WHERE Hmeromhnia_Deltioy <> ?", {kCatalogueDate}).toDouble(), 3.0,
+                1e-6);
 }
 
 TEST_F(ItemsWindowTest, SearchRunsOnSecondTickAfterLastChange)
