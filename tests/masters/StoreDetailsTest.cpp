@@ -13,6 +13,7 @@
 #include "masters/StoreDetailsWindow.h"
 #include "platform/NewFile.h"
 #include "platform/Settings.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ShownWindow.h"
 
 #include <QApplication>
@@ -516,31 +517,6 @@ TEST_F(StoreDetailsTest, ANewStoreAppearsWholeOrNotAtAllWhereverItsMakingIsCut)
 
 // ---- Creations beside other processes ---------------------------------------------------------
 
-// Runs `body` in a process of its own and gives back what it said: a window's creation there
-// keeps the test's own connections and settings out of its way.
-std::string inProcess(const std::function<std::string()>& body)
-{
-    int said[2];
-    if (::pipe(said) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(said[0]);
-        const std::string text = body();
-        (void)!::write(said[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(said[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    ::close(said[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? text : "ended by signal " + std::to_string(WTERMSIG(status));
-}
-
 const std::string kCreated = "created";
 const std::string kExists =
     "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 58\rκαι περιγραφή Υπάρχει ήδη κατάστημα με αυτόν τον "
@@ -615,10 +591,7 @@ TEST_F(StoreDetailsTest, TwoCreatorsOfOneCodeOverAnEmptyFileGiveOneStoreAndOneRe
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(::read(arrived[0], &c, 1), 1) << "a creator did not reach the name";
         ::close(release[1]);
-        std::string text;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, size_t(n));
+        const std::string text = readAll(said[0]);
         for (const pid_t child : children)
             ::waitpid(child, nullptr, 0);
         ::close(arrived[0]);
@@ -749,10 +722,7 @@ TEST_F(StoreDetailsTest, ACreationUnderWayInAnotherProcessSpaceKeepsItsCopy)
             copyKept |= entry.path().filename().string().rfind(".0002.mdb-", 0) == 0;
     }
     ::close(release[1]);
-    std::string there;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
-        there.append(buffer, size_t(n));
+    const std::string there = readAll(said[0]);
     ::waitpid(outer, nullptr, 0);
     ::close(arrived[0]);
     ::close(said[0]);
@@ -876,7 +846,7 @@ TEST_F(StoreDetailsTest, ACreationThatFailsSaysItsCauseInGreek)
     std::string notTried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string said = inProcess([&] {
+        const std::string said = inChildProcess([&] {
             if (const std::string why = c.setting(); !why.empty())
                 return "skip: " + why;
             return createStore(context_, messages_, c.code);

@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "shell/StoreOpen.h"
 #include "shell/StoreSelection.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/sharedfile/ProgramFolder.h"
 #include "tests/support/TempInstall.h"
@@ -281,6 +282,25 @@ TEST_F(StoreLook, ALookOpenedBeforeATillsLogAppearedReadsTheLatestCommit)
     EXPECT_EQ(look->scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText(), "ΜΕΤΑ");
 }
 
+// What a look says of store 0001.mdb in a process of its own where `prepare` made the program
+// folder what the case needs ("" when it could, else why not), and the files beside the store
+// after it.
+struct LookReply {
+    std::string said;
+    std::string skipped;
+};
+
+LookReply lookInProcess(const std::function<std::string()>& prepare, const Look& look, const fs::path& folder)
+{
+    const std::string reply = inChildProcess([&] {
+        const std::string why = prepare();
+        return why.empty() ? look.run(folder) : "skip: " + why;
+    });
+    if (reply.rfind("skip: ", 0) == 0)
+        return {"", reply.substr(6)};
+    return {reply, ""};
+}
+
 // A store the program may not write, in a folder it may not write, is said to be so, in the
 // words used for a file it may not read, never called damaged. Each case runs in a process of
 // its own that sees the folder read-only: mounted so for everybody when the test may mount,
@@ -297,77 +317,30 @@ TEST_F(StoreLook, AStoreThatMayNotBeWrittenIsSaidToBeSoNotDamaged)
             if (std::string(look.name) == "new company from it")
                 continue; // reading is all it does to the store: shown by the copy tests
             SCOPED_TRACE(std::string(look.name) + (rollbackMode ? ", rollback mode" : ", WAL mode"));
-            int pipeEnds[2];
-            ASSERT_EQ(::pipe(pipeEnds), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::close(pipeEnds[0]);
-                const fs::path folder = programDir();
-                const bool mounted = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                    ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                    ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-                if (!mounted) {
-                    fs::permissions(store(), fs::perms::owner_read | fs::perms::group_read);
-                    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-                }
-                std::string reply =
-                    ::access(folder.c_str(), W_OK) == 0 ? "skip: the folder stays writable" : look.run(folder);
-                if (!mounted) {
-                    fs::permissions(folder, fs::perms::owner_all);
-                    fs::permissions(store(), fs::perms::owner_read | fs::perms::owner_write);
-                }
-                (void)!::write(pipeEnds[1], reply.data(), reply.size());
-                ::_exit(0);
-            }
-            ::close(pipeEnds[1]);
-            std::string reply;
-            char buffer[512];
-            for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-                reply.append(buffer, size_t(n));
-            ::close(pipeEnds[0]);
-            ::waitpid(child, nullptr, 0);
-            if (reply.rfind("skip: ", 0) == 0)
-                GTEST_SKIP() << reply.substr(6);
-            EXPECT_EQ(reply, expected);
+            const fs::path folder = programDir();
+            const fs::path file = store();
+            const LookReply reply = lookInProcess(
+                [&]() -> std::string {
+                    const bool mounted = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                        ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+                    if (!mounted) {
+                        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+                        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                    }
+                    return ::access(folder.c_str(), W_OK) == 0 ? "the folder stays writable" : "";
+                },
+                look, folder);
+            fs::permissions(folder, fs::perms::owner_all);
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+            if (!reply.skipped.empty())
+                GTEST_SKIP() << reply.skipped;
+            EXPECT_EQ(reply.said, expected);
             EXPECT_EQ(folderListing(programDir()),
                       (std::set<std::string>{"0001.mdb", kUserDatabaseFile, kTemplateFile}));
         }
     }
-}
-
-// What a look says of store 0001.mdb in a process of its own where `prepare` made the program
-// folder what the case needs ("" when it could, else why not), and the files beside the store
-// after it.
-struct LookReply {
-    std::string said;
-    std::string skipped;
-};
-
-LookReply lookInProcess(const std::function<std::string()>& prepare, const Look& look, const fs::path& folder)
-{
-    int said[2];
-    if (::pipe(said) != 0)
-        return {"", "no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(said[0]);
-        const std::string why = prepare();
-        const std::string reply = why.empty() ? look.run(folder) : "skip: " + why;
-        (void)!::write(said[1], reply.data(), reply.size());
-        ::_exit(0);
-    }
-    ::close(said[1]);
-    std::string reply;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
-        reply.append(buffer, size_t(n));
-    ::close(said[0]);
-    ::waitpid(child, nullptr, 0);
-    if (reply.rfind("skip: ", 0) == 0)
-        return {"", reply.substr(6)};
-    return {reply, ""};
 }
 
 // A store file the program may only read, in a folder it may write, is said to be one it may
