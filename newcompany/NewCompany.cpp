@@ -84,8 +84,9 @@ std::string describe(const fs::path& file, const std::exception& e)
     return "Σφάλμα στο αρχείο " + name + ".";
 }
 
-// Scratch folders are named ".brelvo-<pid>-XXXXXX": the name records the process that made
-// it from the moment it exists, so a sweep never needs a file inside that may not be written yet.
+// Scratch folders are named ".brelvo-<computer>-<pid>-XXXXXX" (newfile::makerTag): the name
+// records who made it from the moment it exists, so a sweep never needs a file inside that may
+// not be written yet.
 constexpr std::string_view kScratchPrefix = ".brelvo-";
 
 // The names of this process's scratch folders in use (a creation may run off the window's
@@ -161,24 +162,45 @@ bool scratchOwnerRuns(const fs::path& dir, pid_t pid)
     return *started <= changedAt + 1.0;
 }
 
-// The maker recorded in a scratch folder's name; nullopt for a name without one.
-std::optional<pid_t> scratchOwner(const std::string& name)
+// The maker a scratch folder's name records ("<computer>-<pid>"); nullopt for a name without
+// one (an earlier version's, or another program's).
+std::optional<std::string> scratchMaker(const std::string& name)
 {
-    if (name.rfind(kScratchPrefix, 0) != 0)
+    if (name.rfind(kScratchPrefix, 0) != 0 || name.size() < kScratchPrefix.size() + 7)
         return std::nullopt;
-    const std::string rest = name.substr(kScratchPrefix.size());
+    const std::string rest = name.substr(kScratchPrefix.size(), name.size() - kScratchPrefix.size() - 7);
     const size_t dash = rest.find('-');
-    if (dash == std::string::npos || dash == 0 || dash > 9 || rest.size() - dash - 1 != 6)
+    if (dash != 16 || name[name.size() - 7] != '-' || rest.size() == dash + 1 ||
+        rest.find_first_not_of("0123456789abcdef") != dash || rest.size() - dash - 1 > 9 ||
+        rest.find_first_not_of("0123456789", dash + 1) != std::string::npos)
         return std::nullopt;
-    pid_t pid = 0;
-    for (size_t i = 0; i < dash; ++i) {
-        if (rest[i] < '0' || rest[i] > '9')
-            return std::nullopt;
-        pid = pid * 10 + (rest[i] - '0');
+    return rest;
+}
+
+// When anything in the folder `dir` last changed: its maker writes there while it works.
+fs::file_time_type lastChange(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::file_time_type latest = fs::last_write_time(dir, ec);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        const auto changed = it->last_write_time(fec);
+        if (!fec && changed > latest)
+            latest = changed;
     }
-    if (pid <= 0)
-        return std::nullopt;
-    return pid;
+    return latest;
+}
+
+// Whether the scratch folder `dir` is certainly abandoned. Its maker may work on another
+// computer sharing the folder, where its process number means nothing here: such a folder, and
+// one that names no maker, goes only once it is older than any creation takes.
+bool scratchAbandoned(const fs::path& dir)
+{
+    const std::optional<std::string> maker = scratchMaker(dir.filename().string());
+    const fs::file_time_type changed = lastChange(dir);
+    if (!maker || maker->substr(0, 16) != newfile::thisComputer())
+        return fs::file_time_type::clock::now() - changed > newfile::kAbandonedAfter;
+    return !scratchOwnerRuns(dir, pid_t(std::stol(maker->substr(17))));
 }
 
 // A private folder for the creation's scratch files, removed with everything in it.
@@ -186,8 +208,7 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const fs::path& parent)
     {
-        std::string pattern =
-            (parent / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        std::string pattern = (parent / (std::string(kScratchPrefix) + newfile::makerTag() + "-XXXXXX")).string();
         const std::lock_guard lock(scratchInUseMutex);
         if (!::mkdtemp(pattern.data()))
             throw fs::filesystem_error("mkdtemp", parent, std::error_code(errno, std::generic_category()));
@@ -433,9 +454,7 @@ int removeStaleScratchFolders(const fs::path& folder)
         std::error_code kind;
         if (!fs::is_directory(fs::symlink_status(dir, kind))) // never a link or a file of that name
             continue;
-        // A folder of an earlier version names no maker: none of ours can be using it.
-        const std::optional<pid_t> owner = scratchOwner(name);
-        if (owner && scratchOwnerRuns(dir, *owner))
+        if (!scratchAbandoned(dir))
             continue;
         std::error_code gone;
         fs::remove_all(dir, gone);

@@ -1,4 +1,5 @@
 #include "newcompany/NewCompany.h"
+#include "platform/NewFile.h"
 
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
@@ -316,20 +317,29 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
     fs::create_directories(outside);
     std::ofstream(outside / "data") << "x";
     const auto mine = std::to_string(::getpid());
+    const std::string here = ".brelvo-" + newfile::thisComputer() + "-";
+    const std::string elsewhere = std::string(".brelvo-") +
+        (newfile::thisComputer() == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef") + "-";
+    const std::string endedPid = std::to_string(ended.pid);
+    const std::string runningPid = std::to_string(running.pid);
     struct Case {
         std::string name;
-        enum { Folder, OldFolder, File, Link } kind;
+        enum { Folder, OldFolder, DayOld, File, Link } kind;
         bool stays;
     };
     const Case cases[] = {
-        {".brelvo-" + std::to_string(ended.pid) + "-a1B2c3", Case::Folder, false},      // its maker is gone
-        {".brelvo-Xy12Zq", Case::Folder, false},                                        // names no maker
-        {".brelvo-" + mine + "-zZ9zZ9", Case::Folder, false},                           // this process, not in use
-        {".brelvo-" + std::to_string(running.pid) + "-q1W2e3", Case::Folder, true},     // its maker runs
-        {".brelvo-" + std::to_string(running.pid) + "-r4T5y6", Case::OldFolder, false}, // number taken over
-        {".brelvo-" + std::to_string(ended.pid) + "-f1l2e3", Case::File, true},         // not a folder
-        {".brelvo-" + std::to_string(ended.pid) + "-l1n2k3", Case::Link, true},         // never followed
-        {"brelvo-" + std::to_string(ended.pid) + "-n0d0t0", Case::Folder, true},        // not a scratch name
+        {here + endedPid + "-a1B2c3", Case::Folder, false},      // its maker is gone
+        {".brelvo-Xy12Zq", Case::Folder, true},                  // names no maker: may be at work
+        {".brelvo-Xy12Zw", Case::DayOld, false},                 // ... until long forgotten
+        {here + mine + "-zZ9zZ9", Case::Folder, false},          // this process, not in use
+        {here + runningPid + "-q1W2e3", Case::Folder, true},     // its maker runs
+        {here + runningPid + "-r4T5y6", Case::OldFolder, false}, // number taken over
+        {elsewhere + endedPid + "-g7H8i9", Case::Folder, true},  // another computer's
+        {elsewhere + endedPid + "-j1K2l3", Case::DayOld, false}, // ... long forgotten
+        {".brelvo-" + endedPid + "-m4N5o6", Case::Folder, true}, // an earlier version's
+        {here + endedPid + "-f1l2e3", Case::File, true},         // not a folder
+        {here + endedPid + "-l1n2k3", Case::Link, true},         // never followed
+        {"brelvo-" + endedPid + "-n0d0t0", Case::Folder, true},  // not a scratch name
     };
     const auto make = [&] {
         for (const Case& c : cases) {
@@ -344,6 +354,9 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
                 writeFile(c.name + "/copy.mdb", std::string(4096, 'c'));
                 if (c.kind == Case::OldFolder) // last written an hour before its number's process began
                     fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+                if (c.kind == Case::DayOld)
+                    for (const fs::path& f : {p / "copy.mdb", p})
+                        fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(25));
             }
         }
     };
@@ -354,7 +367,7 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
     };
 
     make();
-    EXPECT_EQ(newcompany::removeStaleScratchFolders(folder()), 4);
+    EXPECT_EQ(newcompany::removeStaleScratchFolders(folder()), 5);
     expectSwept("sweep");
 
     // Before a creation; a sweep while it runs leaves its own folder alone.
@@ -368,7 +381,7 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
             newcompany::removeStaleScratchFolders(folder());
             ownDuringCopy = 0;
             for (const auto& e : fs::directory_iterator(folder()))
-                ownDuringCopy += e.path().filename().string().rfind(".brelvo-" + mine + "-", 0) == 0;
+                ownDuringCopy += e.path().filename().string().rfind(".brelvo-" + newfile::makerTag() + "-", 0) == 0;
         });
     EXPECT_EQ(ownDuringCopy, 1);
     expectSwept("creation");

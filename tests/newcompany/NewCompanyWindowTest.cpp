@@ -1,4 +1,5 @@
 #include "newcompany/NewCompanyWindow.h"
+#include "platform/NewFile.h"
 
 #include "tests/newcompany/NewCompanyFixture.h"
 #include "tests/support/ScriptedMessages.h"
@@ -59,7 +60,7 @@ TEST_F(NewCompanyWindowTest, StartingRemovesWhatAnInterruptedRunLeft)
     if (gone == 0)
         ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    const std::string left = ".brelvo-" + std::to_string(gone) + "-k1L2d3";
+    const std::string left = ".brelvo-" + newfile::thisComputer() + "-" + std::to_string(gone) + "-k1L2d3";
     fs::create_directory(folder() / left);
     writeFile(left + "/copy.mdb", std::string(8192, 'c'));
     auto w = openWindow();
