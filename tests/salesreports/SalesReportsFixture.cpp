@@ -3,6 +3,7 @@
 #include "common/Counters.h"
 #include "common/SharedState.h"
 #include "database/StoreSchema.h"
+#include "reports/PagePreview.h"
 #include "reports/ReportPreviewWindow.h"
 
 namespace kiostra::test {
@@ -125,8 +126,7 @@ void SalesReportsTest::purchase(int aa, const char* code, const char* descriptio
                   category, returned});
 }
 
-RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, QDate to,
-                                        std::unique_ptr<RecordingPreview> control)
+PreviewWindowSpec SalesReportsTest::windowFor(const std::string& number, QDate from, QDate to)
 {
     salesreports::SalesReportInput input;
     input.number = number;
@@ -134,12 +134,52 @@ RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, Q
     input.to = to;
     input.criteria = criteria_;
     input.prompts = &prompts_;
-    PreviewWindowSpec spec = ReportWindowFor(salesreports::SalesReportCatalogue(), input);
+    return ReportWindowFor(salesreports::SalesReportCatalogue(), input);
+}
+
+RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, QDate to,
+                                        std::unique_ptr<RecordingPreview> control)
+{
+    PreviewWindowSpec spec = windowFor(number, from, to);
     if (!control)
         control = std::make_unique<RecordingPreview>();
     tg_ = control.get();
     window_ = std::make_unique<ReportPreviewWindow>(std::move(spec), std::move(control), context_, messages_);
     return *tg_;
+}
+
+std::vector<PageLine> SalesReportsTest::laidOutLines(const std::string& number, QDate from, QDate to)
+{
+    ReportPreviewWindow w(windowFor(number, from, to), nullptr, context_, messages_);
+    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+    if (!preview || !preview->layout() || preview->layout()->pageCount() == 0) {
+        ADD_FAILURE() << "report " << number << " laid out no page";
+        return {};
+    }
+    return pageLines(preview->layout()->page(0));
+}
+
+void SalesReportsTest::expectVatBlocksOnPage(const std::string& number, const std::vector<std::string>& toys,
+                                             const std::vector<std::string>& stationery)
+{
+    std::vector<std::string> onPage;
+    std::vector<float> baselines;
+    for (const PageLine& line : laidOutLines(number)) {
+        if (line.text == "ΠΑΙΧΝΙΔΙΑ" || line.text == "ΧΑΡΤΙΚΑ" || line.text.find("Αξια") != std::string::npos) {
+            onPage.push_back(line.text);
+            baselines.push_back(line.baseline);
+        }
+    }
+    std::vector<std::string> expected{"ΠΑΙΧΝΙΔΙΑ"};
+    expected.insert(expected.end(), toys.begin(), toys.end());
+    expected.push_back("ΧΑΡΤΙΚΑ");
+    expected.insert(expected.end(), stationery.begin(), stationery.end());
+    EXPECT_EQ(onPage, expected);
+    if (onPage != expected || toys.size() < 2)
+        return;
+    const size_t last = toys.size(); // the toys' last VAT line; the stationery's name follows
+    const float step = baselines[2] - baselines[1];
+    EXPECT_GT(baselines[last + 1] - baselines[last], 1.5f * step) << "no empty line before the next category";
 }
 
 std::vector<std::string> SalesReportsTest::rows() const

@@ -5,6 +5,7 @@
 // report window on a recording preview, with the criteria and answers given by each test.
 // The documents are issued on a till; the item rows are written directly.
 #include "platform/Database.h"
+#include "tests/support/PageLines.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/RecordingPreview.h"
 #include "salesreports/SalesReports.h"
@@ -73,10 +74,23 @@ protected:
     void purchase(int aa, const char* code, const char* description, const char* category, const char* date, int pieces,
                   double cost, double price, int vat, int deleted = 0, bool returned = false);
 
+    // The report window's description of report `number` over the period, with the criteria
+    // and answers of the test.
+    PreviewWindowSpec windowFor(const std::string& number, QDate from, QDate to);
     // Builds report `number` over the period through the sales report window, on `control`
     // when one is given.
     RecordingPreview& run(const std::string& number, QDate from = QDate(2026, 12, 1), QDate to = QDate(2026, 12, 3),
                           std::unique_ptr<RecordingPreview> control = nullptr);
+
+    // Report `number` over the period laid out as the report window shows it: the lines of
+    // its first page.
+    std::vector<PageLine> laidOutLines(const std::string& number, QDate from = QDate(2026, 12, 1),
+                                       QDate to = QDate(2026, 12, 3));
+    // Checks report `number`'s first page over the period: the toys' name, their VAT lines,
+    // the stationery's name and theirs, each on a line of its own, and an empty line between
+    // the toys' last VAT line and the stationery's name.
+    void expectVatBlocksOnPage(const std::string& number, const std::vector<std::string>& toys,
+                               const std::vector<std::string>& stationery);
 
     // The body rows appended to tables: "text @shade", totals marked "!" when red.
     std::vector<std::string> rows() const;

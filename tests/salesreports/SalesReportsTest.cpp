@@ -1,12 +1,9 @@
 // Reports 1 to 9 through the real report window, on a recording preview.
 #include "common/SharedState.h"
-#include "reports/PagePreview.h"
-#include "reports/ReportPreviewWindow.h"
 #include "sales/DocumentSearch.h"
 #include "sales/SalesSession.h"
 #include "salesreports/SalesReportData.h"
 #include "tests/salesreports/SalesReportsFixture.h"
-#include "tests/support/PageLines.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -446,30 +443,7 @@ TEST_F(SalesReportsTest, PurchasesVatBlockPutsEachRateOnALineOfItsOwn)
 
     // On the page, both categories: the names and the rates each on a line of their own.
     criteria_.categories.clear();
-    salesreports::SalesReportInput input;
-    input.number = "5";
-    input.from = QDate(2026, 12, 1);
-    input.to = QDate(2026, 12, 3);
-    input.criteria = criteria_;
-    ReportPreviewWindow w(ReportWindowFor(salesreports::SalesReportCatalogue(), input), nullptr, context_, messages_);
-    auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
-    ASSERT_NE(preview, nullptr);
-    Rows onPage;
-    std::vector<float> baselines;
-    for (const PageLine& line : pageLines(preview->layout()->page(0))) {
-        if (line.text == "ΠΑΙΧΝΙΔΙΑ" || line.text == "ΧΑΡΤΙΚΑ" || line.text.find("Αξια") != std::string::npos) {
-            onPage.push_back(line.text);
-            baselines.push_back(line.baseline);
-        }
-    }
-    Rows expected{"ΠΑΙΧΝΙΔΙΑ"};
-    expected.insert(expected.end(), toys.begin(), toys.end());
-    expected.push_back("ΧΑΡΤΙΚΑ");
-    expected.insert(expected.end(), stationery.begin(), stationery.end());
-    ASSERT_EQ(onPage, expected);
-    // The step from the last rate to the next name holds an empty line.
-    const float step = baselines[2] - baselines[1];
-    EXPECT_GT(baselines[9] - baselines[8], 1.5f * step);
+    expectVatBlocksOnPage("5", toys, stationery);
 }
 
 TEST_F(SalesReportsTest, SelectionLimitOfTwentyRefusesBeforeAnyPage)
