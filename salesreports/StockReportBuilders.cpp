@@ -90,9 +90,12 @@ void balancesReport(ReportContext& r, const std::string& title, const std::vecto
     auto summary = [&] {
         r.Tg.TableBorderStyle(3);
         r.Tg.WriteText(r.LineBreak);
+        // One rate a line; an empty line sets the block apart from the next category's name.
+        std::vector<std::string> block;
         for (int code : kSummaryOrder)
-            r.Tg.WriteText(summaryLine(code, sums[size_t(code)]));
-        r.Tg.WriteText(" ");
+            block.push_back(summaryLine(code, sums[size_t(code)]));
+        block.emplace_back();
+        r.writeLines(block);
         sums = {};
     };
     std::string kept = rows.front().category;

@@ -212,6 +212,52 @@ TEST_F(SalesReportsTest, StockBalancesPerCategoryWithVatSummaries)
     EXPECT_EQ(texts().back(), "Δεν  υπάρχουν υπόλοιπα για είδη");
 }
 
+// A category's values per VAT rate: each rate on a line of its own with its amounts, and an
+// empty line between the block and the next category's name; in what is written and on the page.
+TEST_F(SalesReportsTest, StockBalanceValueBlocksPutEachRateOnALineOfItsOwn)
+{
+    const Rows now = {
+        "Αξια σε ΦΠΑ   0%     = ", "Αξια σε ΦΠΑ   4%     = ", "Αξια σε ΦΠΑ   8%     = ", "Αξια σε ΦΠΑ  18%    = ",
+        "Αξια σε ΦΠΑ  36%    = ",  "Αξια σε ΦΠΑ 4,5%    = ",  "Αξια σε ΦΠΑ   9%    = ",  "Αξια σε ΦΠΑ  19%    = "};
+    const Rows atDate = {
+        "Αξια σε ΦΠΑ   0%    = ", "Αξια σε ΦΠΑ   4%    = ", "Αξια σε ΦΠΑ   8%    = ", "Αξια σε ΦΠΑ  18%    = ",
+        "Αξια σε ΦΠΑ  36%    = ", "Αξια σε ΦΠΑ 4,5%    = ", "Αξια σε ΦΠΑ   9%    = ", "Αξια σε ΦΠΑ  19%    = "};
+    struct Case {
+        const char* number;
+        const Rows& labels;
+        const char* zero;
+        // The one rate with a value: 4,5 % for the toys, 18 % for the stationery.
+        const char* toys;
+        const char* stationery;
+    };
+    const Case cases[] = {
+        {"14", now, "0,00 / 0,00", "18,00 / 30,00", "3,60 / 6,50"},
+        {"15", atDate, "0,00", "12,00", "7,40"},
+    };
+    criteria_.fromBox = "03/12/2026";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        auto block = [&](size_t rate, const char* amounts) {
+            Rows lines;
+            for (size_t i = 0; i < c.labels.size(); ++i)
+                lines.push_back(c.labels[i] + (i == rate ? amounts : c.zero));
+            return lines;
+        };
+        const Rows toys = block(5, c.toys), stationery = block(3, c.stationery);
+
+        // Written: the one category chosen, from its block to the end of the document.
+        criteria_.categories = {"ΧΑΡΤΙΚΑ"};
+        run(c.number);
+        Rows written = stationery;
+        written.emplace_back();
+        EXPECT_EQ(tg_->linesFrom("Αξια σε ΦΠΑ"), written);
+
+        // On the page, both categories: the names and the rates each on a line of their own.
+        criteria_.categories.clear();
+        expectVatBlocksOnPage(c.number, toys, stationery);
+    }
+}
+
 TEST_F(SalesReportsTest, StockAtADateCountsEveryMovementUpToIt)
 {
     struct Case {
