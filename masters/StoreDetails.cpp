@@ -367,25 +367,27 @@ struct CreateError {
 constexpr int kFileExists = 58;
 constexpr int kDiskFull = 61;
 
-// A system error's cause in the words of the store check.
-std::string causeOf(const std::error_code& error)
+// A system error as the creation's message gives it: its number, and its cause in the words of
+// the store check.
+CreateError failureOf(const std::error_code& error)
 {
     if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
-        return "Δεν υπάρχει αρκετός χώρος στο δίσκο.";
-    if (error == std::errc::read_only_file_system)
-        return "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: ο δίσκος του είναι μόνο για ανάγνωση.";
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-        return "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτόν.\r"
-               "Ελέγξτε τα δικαιώματα του φακέλου.";
-    if (error == std::errc::no_such_file_or_directory)
-        return "Ένα αρχείο της δημιουργίας δεν βρέθηκε: το μετακίνησε ή το διέγραψε άλλο πρόγραμμα.";
+        return {kDiskFull, "Δεν υπάρχει αρκετός χώρος στο δίσκο."};
     if (error == std::errc::file_exists)
-        return "Υπάρχει ήδη κατάστημα με αυτόν τον κωδικό.";
+        return {kFileExists, "Υπάρχει ήδη κατάστημα με αυτόν τον κωδικό."};
+    const auto access = [](const char* cause) { return CreateError{dberr::PathFileAccess, cause}; };
+    if (error == std::errc::read_only_file_system)
+        return access("Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: ο δίσκος του είναι μόνο για ανάγνωση.");
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return access("Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτόν.\r"
+                      "Ελέγξτε τα δικαιώματα του φακέλου.");
+    if (error == std::errc::no_such_file_or_directory)
+        return access("Ένα αρχείο της δημιουργίας δεν βρέθηκε: το μετακίνησε ή το διέγραψε άλλο πρόγραμμα.");
     if (error == std::errc::device_or_resource_busy)
-        return "Άλλο πρόγραμμα δημιουργεί αυτή τη στιγμή κατάστημα. Δοκιμάστε ξανά σε λίγο.";
+        return access("Άλλο πρόγραμμα δημιουργεί αυτή τη στιγμή κατάστημα. Δοκιμάστε ξανά σε λίγο.");
     if (error == std::errc::io_error)
-        return "Σφάλμα ανάγνωσης ή εγγραφής στο δίσκο.";
-    return "Το σύστημα αρνήθηκε την εργασία στο φάκελο του προγράμματος.";
+        return access("Σφάλμα ανάγνωσης ή εγγραφής στο δίσκο.");
+    return access("Το σύστημα αρνήθηκε την εργασία στο φάκελο του προγράμματος.");
 }
 
 // A failure of the creation as its message gives it; the system's or the engine's own words go
@@ -395,31 +397,25 @@ CreateError createErrorOf(const std::exception& e)
     qWarning().noquote() << "store not created:" << QString::fromUtf8(e.what());
     if (const auto* db = dynamic_cast<const DbError*>(&e)) {
         switch (db->engineCode() & 0xFF) {
-        case SQLITE_FULL: return {kDiskFull, causeOf(std::make_error_code(std::errc::no_space_on_device))};
+        case SQLITE_FULL: return failureOf(std::make_error_code(std::errc::no_space_on_device));
         case SQLITE_IOERR: {
             // A write past a full disk reaches the engine as often as a failed write as a full one.
             std::error_code ec;
             const auto space = std::filesystem::space(env::programDir(), ec);
-            if (!ec && space.available < (std::uintmax_t(1) << 20))
-                return {kDiskFull, causeOf(std::make_error_code(std::errc::no_space_on_device))};
-            return {dberr::PathFileAccess, causeOf(std::make_error_code(std::errc::io_error))};
+            const bool full = !ec && space.available < (std::uintmax_t(1) << 20);
+            return failureOf(std::make_error_code(full ? std::errc::no_space_on_device : std::errc::io_error));
         }
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
-        case SQLITE_PERM: return {dberr::PathFileAccess, causeOf(std::make_error_code(std::errc::permission_denied))};
+        case SQLITE_PERM: return failureOf(std::make_error_code(std::errc::permission_denied));
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return {dberr::FileInUse, "Το νέο κατάστημα χρησιμοποιείται από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο."};
         default: return {db->number(), "Η βάση του νέου καταστήματος δεν έγινε δεκτή από τη μηχανή της βάσης."};
         }
     }
-    if (const auto* se = dynamic_cast<const std::system_error*>(&e)) {
-        const std::error_code code = se->code();
-        return {code == std::errc::no_space_on_device || code.value() == EDQUOT ? kDiskFull
-                    : code == std::errc::file_exists                            ? kFileExists
-                                                                                : dberr::PathFileAccess,
-                causeOf(code)};
-    }
+    if (const auto* se = dynamic_cast<const std::system_error*>(&e))
+        return failureOf(se->code());
     return {dberr::General, "Απρόβλεπτο σφάλμα κατά τη δημιουργία."};
 }
 
@@ -480,7 +476,7 @@ void installCopy(const std::filesystem::path& beside, const std::filesystem::pat
         const bool empty = std::filesystem::is_regular_file(std::filesystem::symlink_status(entry, ec)) &&
             std::filesystem::file_size(entry, ec) == 0 && !ec;
         if (!empty)
-            throw CreateError{kFileExists, causeOf(std::make_error_code(std::errc::file_exists))};
+            throw failureOf(std::make_error_code(std::errc::file_exists));
         leftovers.push_back(entry);
     }
     stepDone(3);
