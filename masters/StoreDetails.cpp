@@ -82,6 +82,17 @@ void chooseById(StoreDetailsList& l, const std::string& value)
         }
 }
 
+// The code a store file's name gives ("\\0002.mdb" gives "0002"), or nothing for another name.
+std::optional<std::string> codeOfStoreFile(const std::string& storeFile)
+{
+    std::string stem = std::filesystem::path(storeFile).stem().string();
+    if (const auto slash = stem.find_last_of("\\/"); slash != std::string::npos)
+        stem.erase(0, slash + 1);
+    if (!isStoreCode(stem))
+        return std::nullopt;
+    return stem;
+}
+
 // A whole number from a box for a numeric field; nothing for a blank or non-numeric box,
 // which the field refuses.
 std::optional<int64_t> wholeNumber(const std::string& text)
@@ -206,6 +217,11 @@ void LoadStoreDetails(StoreDetailsState& s)
                 if (!v.isNull())
                     s.text[size_t(i)] = v.toText();
             });
+        // The file's name is the store's identity: a row an earlier version left with another
+        // code (the template's 0000) must not lead the close to write that code into the row and
+        // the settings, from which the next start would open no store.
+        if (auto code = codeOfStoreFile(s.context->storeFile))
+            s.text[storeBox::Code] = *code;
         step([&] {
             Value v = row->field(fld::Promhueia);
             if (!v.isNull())
@@ -247,6 +263,7 @@ void LoadStoreDetails(StoreDetailsState& s)
     db.reset();
 
     WriteStoreSettings(s);
+    s.shownCode = s.text[storeBox::Code];
 
     chooseById(s.departments, storesettings::readPressDepartment());
     chooseById(s.documentTypes, storesettings::readRegisterDocument(storesettings::DocumentReader::StoreDetails));
@@ -310,7 +327,7 @@ void CloseStoreDetails(StoreDetailsState& s)
         setMenuGroupEnabled(MenuGroup::Para, true);
 }
 
-void LeaveCodeBox(StoreDetailsState& s)
+void LeaveCodeBox(StoreDetailsState& s, Messages& m)
 {
     std::string code = trimmed(s.text[storeBox::Code]);
     if (charCount(code) < 4)
@@ -321,17 +338,24 @@ void LeaveCodeBox(StoreDetailsState& s)
         const std::string typedName = s.text[storeBox::Name];
         const std::string storeFile = "\\" + file.filename().string();
         const bool sameStore = s.context->storeFile == storeFile;
+        // Looked at as the store list looks: a store that cannot serve (one the program may not
+        // write, busy, damaged, not a store) is refused here, not at the first sale. Nothing
+        // changes, so that the close keeps the store shown.
+        if (!sameStore) {
+            if (const FileCheck check = checkDatabaseFile(file, FileRole::Store); !check.ok()) {
+                logFileProblem(check, file);
+                m.show(fileProblemText(check, file, FileRole::Store), kDefaultTitle, MsgIcon::Critical);
+                s.text[storeBox::Code] = s.shownCode;
+                return;
+            }
+        }
         s.context->storeFile = storeFile;
         s.createEnabled = false;
         LoadStoreDetails(s);
-        // The file's name is the store's identity. A new store's row holds the template's code
-        // and no name until the close writes it: the code stays the file's, a name typed for
-        // the store shown stays, and the settings are written again with them.
-        const bool keepName = sameStore && isBlank(s.text[storeBox::Name]) && !isBlank(typedName);
-        if (s.text[storeBox::Code] != code || keepName) {
-            s.text[storeBox::Code] = code;
-            if (keepName)
-                s.text[storeBox::Name] = typedName;
+        // A name typed for the store shown, whose row has none yet (a new store before its
+        // close), stays, and the settings are written again with it.
+        if (sameStore && isBlank(s.text[storeBox::Name]) && !isBlank(typedName)) {
+            s.text[storeBox::Name] = typedName;
             WriteStoreSettings(s);
         }
     } else {
@@ -342,6 +366,7 @@ void LeaveCodeBox(StoreDetailsState& s)
             s.text[size_t(i)].clear();
         emptyLists(s);
     }
+    s.shownCode = s.text[storeBox::Code];
 }
 
 void LeaveNumberBox(StoreDetailsState& s, int index)
@@ -488,6 +513,15 @@ void installCopy(const std::filesystem::path& beside, const std::filesystem::pat
         throw systemError(errno, "link the copy under the store's name");
 }
 
+// The copy holds its own code from the start: a store left before its close, or cut before
+// it, never names the template's code (which Brelvo's list and the store list would show, and
+// a choice there would write into the settings). Its name stays empty until typed.
+void stampCode(const std::filesystem::path& copy, const std::string& code)
+{
+    auto db = Database::open(copy);
+    db->execute("UPDATE taytothta SET ariummos_katasthmatos = ?", {Value(code)});
+}
+
 // Copies the template to a store that must not exist yet: the store of another code is never
 // replaced, even when it appeared after the code box was left. The copy is made beside its
 // place under a name of this process's own, forced onto the disk and only then given the
@@ -517,6 +551,7 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
     } remover{beside};
     source->backupInto(beside);
     source.reset();
+    stampCode(beside, to.stem().string());
     stepDone(1);
     dbfile::flushToDisk(beside);
     stepDone(2);
@@ -548,6 +583,7 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
         LoadStoreDetails(s);
         OpenCounters(true, currentStorePath(*s.context));
         s.text[storeBox::Code] = kept;
+        s.shownCode = kept;
         for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
             setMenuGroupEnabled(g, false);
         return true;
@@ -565,6 +601,7 @@ bool CreateStoreDatabase(StoreDetailsState& s, Messages& m)
                    kDefaultTitle, MsgIcon::Critical));
     s.text[storeBox::Code].clear();
     s.text[storeBox::Name].clear();
+    s.shownCode.clear();
     s.context->storeFile.clear();
     return false;
 }

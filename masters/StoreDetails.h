@@ -43,6 +43,9 @@ struct StoreDetailsState {
     bool autoPick = false;          // Check2(0)
     bool createEnabled = false;     // Command1(3)
     bool identityEnabled = true;    // Frame1(1) .. Frame1(4)
+    // The code of the store shown (or of the code without a store): what the code box goes back
+    // to when a code typed there names a file that cannot be taken.
+    std::string shownCode;
     // The window's context, never null: the user's rights, the store file the code box and a
     // new store set, and the code and euro mode a save sets.
     WindowContext* context = nullptr;
@@ -61,8 +64,10 @@ void WriteStoreSettings(StoreDetailsState& s);
 // The close: with a store database, the `taytothta` row and the registry, then the menu groups
 // enabled; without one, every Zentara setting deleted and the groups disabled.
 void CloseStoreDetails(StoreDetailsState& s);
-// Leaving the code box: four digits, then the store of that code or no store.
-void LeaveCodeBox(StoreDetailsState& s);
+// Leaving the code box: four digits, then the store of that code or no store. A file under the
+// code that the store check refuses (not writable, busy, damaged, not a store) is said so and
+// not taken: the window goes on showing what it showed.
+void LeaveCodeBox(StoreDetailsState& s, Messages& m);
 // Leaving a feed, page-length or commission box or the SP300 delay box.
 void LeaveNumberBox(StoreDetailsState& s, int index);
 // The database of a new store from the template; false (after its message) when it failed.

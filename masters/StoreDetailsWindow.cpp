@@ -338,7 +338,7 @@ void StoreDetailsWindow::leaveBox(int index)
     const HourglassScope busy(hourglass_);
     pull();
     if (index == storeBox::Code)
-        LeaveCodeBox(state_);
+        LeaveCodeBox(state_, messages_);
     else
         LeaveNumberBox(state_, index);
     push();

@@ -19,7 +19,7 @@ namespace kiostra::newcompany {
 // was read from: every action works on it, never on a name rebuilt from the number inside.
 struct CompanyEntry {
     std::filesystem::path file;
-    std::string number;                      // ariummos_katasthmatos as stored
+    std::string number;                      // the code its file name gives, else ariummos_katasthmatos
     std::string name;                        // Onomasia_katasthmatos as stored
     bool readable = false;                   // false: not a store file we can read; listed by its file name
     FileState state = FileState::Unreadable; // why it is not readable

@@ -13,6 +13,7 @@
 #include "shell/MainActions.h"
 #include "shell/Startup.h"
 #include "shell/StoreOpen.h"
+#include "shell/StoreSelection.h"
 #include "shell/StoreSelectionWindow.h"
 #include "shell/WindowRegistry.h"
 #include "widgets/WindowHelpers.h"
@@ -44,6 +45,7 @@ constexpr int kTickerAfterRefresh = 45000;
 constexpr int kTickerSwitchedOn = 65535;
 constexpr int kMinuteInterval = 60000;
 constexpr const char* kSalesWindow = "Timologhsh"; // the window of the menu's sales entry
+constexpr std::string_view kStoreDetailsWindow = "StoixeiaKatasthmatos";
 
 // The small borderless "please wait" panel shown while the store is opened.
 class WaitPanel : public QWidget {
@@ -277,10 +279,15 @@ void MainWindow::dispatch(std::string_view id)
         }
         return;
     }
-    if (def->action == MenuAction::Command)
+    if (def->action == MenuAction::Command) {
         runCommand(*def);
-    else if (def->action != MenuAction::None)
+    } else if (def->action != MenuAction::None) {
         openWindow(*def);
+        // A store the details leave current (another code, a new store) is the one sold in
+        // from now on: the window names it, and its counters, ticker and timer are its own.
+        if (def->target == kStoreDetailsWindow && followStoreDetails(context_, messages_))
+            followStore();
+    }
 }
 
 void MainWindow::openWindow(const MenuItemDef& def)
@@ -353,17 +360,20 @@ void MainWindow::toggleShortageTicker()
 void MainWindow::selectStore()
 {
     StoreSelectionWindow window(context_, messages_, this);
-    connect(&window, &StoreSelectionWindow::storeChosen, this, [this] {
-        setWindowTitle(qs(storeCaptionFromSettings()));
-        // The ticker and the minute timer follow the chosen store.
-        wireStore();
-    });
+    connect(&window, &StoreSelectionWindow::storeChosen, this, [this] { followStore(); });
     connect(&window, &StoreSelectionWindow::storesScanned, this, [this](int count) {
         storeFileCount_ = count;
         groupEnabled_["kat"] = storeMenuEnabled(count, context_.rights.maySeeHiddenKeys);
         refreshMenuStates();
     });
     window.exec();
+}
+
+void MainWindow::followStore()
+{
+    setWindowTitle(qs(storeCaptionFromSettings()));
+    // The ticker and the minute timer follow the store made current.
+    wireStore();
 }
 
 void MainWindow::showAbout()

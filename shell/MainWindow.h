@@ -110,6 +110,8 @@ private:
     void openWindow(const MenuItemDef& def);
     void runCommand(const MenuItemDef& def);
     void selectStore();
+    // The caption, the shortage ticker and the minute timer on the store now current.
+    void followStore();
     void showAbout();
     void toggleShortageTicker();
     void placeLogo();

@@ -53,6 +53,17 @@ std::vector<int64_t> listIds(Database& db, ss::MirrorList list)
     return ids;
 }
 
+// The id counters and the minute stamp on the context's store; a failure is said, the store
+// stays current.
+void openCounters(const WindowContext& context, Messages& messages)
+{
+    try {
+        OpenCounters(true, currentStorePath(context));
+    } catch (const std::exception& e) {
+        messages.show(databaseErrorText(e, currentStorePath(context)), kDefaultTitle, MsgIcon::Critical);
+    }
+}
+
 } // namespace
 
 std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files, std::vector<UnreadableStore>* unreadable)
@@ -134,9 +145,14 @@ bool chooseStore(WindowContext& context, Messages& messages, const std::string& 
     } catch (const std::exception&) {
         return false;
     }
-    // The code becomes the registry's Kvdikos, from which the next start builds a path.
-    if (int(row.size()) <= ss::field::ariummos_katasthmatos ||
-        !isFourDigitCode(row[ss::field::ariummos_katasthmatos].toText()))
+    // The code becomes the registry's Kvdikos, from which the next start builds a path. A file
+    // named by a code is that code's store, whatever its row says (an earlier version left a new
+    // store's row with the template's 0000).
+    if (int(row.size()) <= ss::field::ariummos_katasthmatos)
+        return false;
+    if (const std::string code = path.stem().string(); isFourDigitCode(code))
+        row[ss::field::ariummos_katasthmatos] = Value(code);
+    if (!isFourDigitCode(row[ss::field::ariummos_katasthmatos].toText()))
         return false;
 
     Database& store = *db;
@@ -159,11 +175,15 @@ bool chooseStore(WindowContext& context, Messages& messages, const std::string& 
 
     context.euroRate = latestEuroRate(store);
     db.reset();
-    try {
-        OpenCounters(true, currentStorePath(context));
-    } catch (const std::exception& e) {
-        messages.show(databaseErrorText(e, path), kDefaultTitle, MsgIcon::Critical);
-    }
+    openCounters(context, messages);
+    return true;
+}
+
+bool followStoreDetails(WindowContext& context, Messages& messages)
+{
+    if (context.storeFile.empty())
+        return false;
+    openCounters(context, messages);
     return true;
 }
 

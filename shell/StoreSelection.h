@@ -46,6 +46,11 @@ double latestEuroRate(Database& db);
 // kStoreNotChosen with the label of the store that stays current.
 bool chooseStore(WindowContext& context, Messages& messages, const std::string& fileName);
 
+// The store details closed: when they leave a store current (the one shown at their close),
+// the id counters and the minute stamp work on it, as after a choice. False when they leave
+// none.
+bool followStoreDetails(WindowContext& context, Messages& messages);
+
 inline constexpr const char* kStoreNotChosen =
     "Το κατάστημα δεν επιλέχθηκε γιατί η βάση του δεν μετατράπηκε. Παραμένει το κατάστημα ";
 

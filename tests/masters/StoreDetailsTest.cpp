@@ -131,7 +131,7 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
     };
     for (const Case& c : {Case{"7", "0007", false}, Case{"", "0000", false}, Case{" 1 ", "0001", true}}) {
         s.text[0] = c.typed;
-        LeaveCodeBox(s);
+        LeaveCodeBox(s, messages_);
         EXPECT_EQ(s.text[0], c.shown) << c.typed;
         EXPECT_EQ(!context_.storeFile.empty(), c.hasStore) << c.typed;
         EXPECT_EQ(s.createEnabled, !c.hasStore) << c.typed;
@@ -149,7 +149,7 @@ TEST_F(StoreDetailsTest, LeavingTheCodeBoxPadsItAndShowsThatStoreOrNone)
     Database::open(install_->programDir() / "0005.mdb")
         ->execute("UPDATE taytothta SET ariummos_katasthmatos = '0005', Onomasia_katasthmatos = 'ΠΕΜΠΤΟ'");
     s.text[0] = "5";
-    LeaveCodeBox(s);
+    LeaveCodeBox(s, messages_);
     EXPECT_EQ(context_.storeFile, "\\0005.mdb");
     EXPECT_EQ(s.text[1], "ΠΕΜΠΤΟ");
     EXPECT_EQ(reg("Epvnymia"), "ΠΕΜΠΤΟ");
@@ -462,7 +462,7 @@ TEST_F(StoreDetailsTest, ANewStoreAppearsWholeOrNotAtAllWhereverItsMakingIsCut)
         StoreDetailsState s;
         s.context = &context_;
         s.text[0] = "0002";
-        LeaveCodeBox(s);
+        LeaveCodeBox(s, messages_);
         if (!s.createEnabled)
             return std::string("the code is held by ") + (fs::exists(made) ? "an existing file" : "nothing");
         messages_.shown.clear();
@@ -760,7 +760,7 @@ TEST_F(StoreDetailsTest, AStoreFileNamedInCapitalsHoldsItsCode)
         StoreDetailsState s;
         s.context = &context_;
         s.text[0] = "4323";
-        LeaveCodeBox(s);
+        LeaveCodeBox(s, messages_);
         EXPECT_EQ(s.createEnabled, c.createEnabled);
         EXPECT_EQ(createStore(context_, messages_, "4323"), c.said);
         CounterDatabase.reset();
