@@ -1,5 +1,6 @@
 #include "masters/StoreDetails.h"
 
+#include "database/CreationFailure.h"
 #include "database/FileCheck.h"
 #include "common/Counters.h"
 #include "common/StoreSettings.h"
@@ -389,30 +390,12 @@ struct CreateError {
     std::string description; // in Greek: the message shows it
 };
 
-constexpr int kFileExists = 58;
-constexpr int kDiskFull = 61;
-
-// A system error as the creation's message gives it: its number, and its cause in the words of
-// the store check.
-CreateError failureOf(const std::error_code& error)
+// A system error as the creation's message gives it: its number, and its cause in the words both
+// programs give (an error code, or a thrown system error).
+template <class Error> CreateError failureOf(const Error& error)
 {
-    if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
-        return {kDiskFull, "Δεν υπάρχει αρκετός χώρος στο δίσκο."};
-    if (error == std::errc::file_exists)
-        return {kFileExists, "Υπάρχει ήδη κατάστημα με αυτόν τον κωδικό."};
-    const auto access = [](const char* cause) { return CreateError{dberr::PathFileAccess, cause}; };
-    if (error == std::errc::read_only_file_system)
-        return access("Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: ο δίσκος του είναι μόνο για ανάγνωση.");
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-        return access("Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτόν.\r"
-                      "Ελέγξτε τα δικαιώματα του φακέλου.");
-    if (error == std::errc::no_such_file_or_directory)
-        return access("Ένα αρχείο της δημιουργίας δεν βρέθηκε: το μετακίνησε ή το διέγραψε άλλο πρόγραμμα.");
-    if (error == std::errc::device_or_resource_busy)
-        return access("Άλλο πρόγραμμα δημιουργεί αυτή τη στιγμή κατάστημα. Δοκιμάστε ξανά σε λίγο.");
-    if (error == std::errc::io_error)
-        return access("Σφάλμα ανάγνωσης ή εγγραφής στο δίσκο.");
-    return access("Το σύστημα αρνήθηκε την εργασία στο φάκελο του προγράμματος.");
+    CreationFailure failure = creationFailure(error);
+    return {failure.number, std::move(failure.cause)};
 }
 
 // A failure of the creation as its message gives it; the system's or the engine's own words go
@@ -440,7 +423,7 @@ CreateError createErrorOf(const std::exception& e)
         }
     }
     if (const auto* se = dynamic_cast<const std::system_error*>(&e))
-        return failureOf(se->code());
+        return failureOf(*se);
     return {dberr::General, "Απρόβλεπτο σφάλμα κατά τη δημιουργία."};
 }
 
@@ -461,22 +444,35 @@ std::filesystem::path besideName(const std::filesystem::path& to)
     return to.parent_path() / ("." + to.filename().string() + "-" + newfile::makerTag() + "-" + suffix);
 }
 
-// Copies of a store that a cut left beside their place. A copy whose maker may still be at work
-// (on another computer sharing the folder, or one of an earlier version that named no computer)
+// The engine's files beside a database: a cut during the copy leaves its journal.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Copies of a store that a cut left beside their place, with the engine's files of each, and
+// such a file whose copy is gone. Only names of the shape besideName gives (an earlier version's
+// named no computer) are looked at: anything else in the folder is the user's. A copy whose
+// maker may still be at work (on another computer sharing the folder, or of an earlier version)
 // stays until it is older than any creation takes.
 void removeStrayCopies(const std::filesystem::path& folder)
 {
-    static const std::regex name(R"(\.\d{4}\.mdb-(.+)-[a-z0-9]{6})", std::regex::icase);
+    static const std::regex name(R"((\.\d{4}\.mdb-((?:[0-9a-f]{16}-)?\d+)-[a-z0-9]{6})(-journal|-wal|-shm)?)");
     std::vector<std::filesystem::path> stray;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::smatch m;
         const std::string file = it->path().filename().string();
-        if (!std::regex_match(file, m, name) || !it->is_regular_file(ec) || it->is_symlink(ec))
+        std::error_code entry;
+        if (!std::regex_match(file, m, name) || !it->is_regular_file(entry) || it->is_symlink(entry))
             continue;
-        const auto changed = it->last_write_time(ec);
-        if (!ec && newfile::certainlyAbandoned(m[1].str(), changed))
-            stray.push_back(it->path());
+        // A companion goes with its copy, or on its own once the copy is gone.
+        if (m[3].matched && std::filesystem::exists(std::filesystem::symlink_status(folder / m[1].str(), entry)))
+            continue;
+        const auto changed = it->last_write_time(entry);
+        if (entry || !newfile::certainlyAbandoned(m[2].str(), changed))
+            continue;
+        stray.push_back(it->path());
+        if (!m[3].matched)
+            for (const char* companion : kCompanions)
+                stray.push_back(folder / (file + companion));
     }
     for (const auto& file : stray)
         std::filesystem::remove(file, ec);

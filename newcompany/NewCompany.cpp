@@ -1,6 +1,7 @@
 #include "newcompany/NewCompany.h"
 
 #include "common/Procs.h"
+#include "database/CreationFailure.h"
 #include "database/FileCheck.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <unistd.h>
 
@@ -82,6 +84,19 @@ std::string describe(const fs::path& file, const std::exception& e)
             return "Δεν επιτρέπεται η πρόσβαση στο αρχείο " + name + ".";
     }
     return "Σφάλμα στο αρχείο " + name + ".";
+}
+
+// Work on the program folder itself (its creation lock, a scratch folder, the new store's
+// name): a failure names the folder and its cause in the words of a store's creation, never a
+// store file that is only read.
+template <class Work> auto inFolder(Stage stage, Work&& work)
+{
+    try {
+        return work();
+    } catch (const std::system_error& e) {
+        logCause("new company not created (" + stageText(stage) + "):", e);
+        throw CreateError(stage, creationFailure(e).cause, isDiskFull(e));
+    }
 }
 
 // Scratch folders are named ".brelvo-<computer>-<pid>-XXXXXX" (newfile::makerTag): the name
@@ -162,20 +177,10 @@ bool scratchOwnerRuns(const fs::path& dir, pid_t pid)
     return *started <= changedAt + 1.0;
 }
 
-// The maker a scratch folder's name records ("<computer>-<pid>"); nullopt for a name without
-// one (an earlier version's, or another program's).
-std::optional<std::string> scratchMaker(const std::string& name)
-{
-    if (name.rfind(kScratchPrefix, 0) != 0 || name.size() < kScratchPrefix.size() + 7)
-        return std::nullopt;
-    const std::string rest = name.substr(kScratchPrefix.size(), name.size() - kScratchPrefix.size() - 7);
-    const size_t dash = rest.find('-');
-    if (dash != 16 || name[name.size() - 7] != '-' || rest.size() == dash + 1 ||
-        rest.find_first_not_of("0123456789abcdef") != dash || rest.size() - dash - 1 > 9 ||
-        rest.find_first_not_of("0123456789", dash + 1) != std::string::npos)
-        return std::nullopt;
-    return rest;
-}
+// The names scratch folders have had: ".brelvo-XXXXXX", ".brelvo-<pid>-XXXXXX", and now
+// ".brelvo-<computer>-<pid>-XXXXXX" (the maker, newfile::makerTag, is the first group). A name
+// of any other shape is no scratch folder of ours, whatever its age.
+const std::regex kScratchName(R"(\.brelvo-(?:((?:[0-9a-f]{16}-)?\d+)-)?[A-Za-z0-9]{6})");
 
 // When anything in the folder `dir` last changed: its maker writes there while it works.
 fs::file_time_type lastChange(const fs::path& dir)
@@ -196,11 +201,14 @@ fs::file_time_type lastChange(const fs::path& dir)
 // one that names no maker, goes only once it is older than any creation takes.
 bool scratchAbandoned(const fs::path& dir)
 {
-    const std::optional<std::string> maker = scratchMaker(dir.filename().string());
-    const fs::file_time_type changed = lastChange(dir);
-    if (!maker || maker->substr(0, 16) != newfile::thisComputer())
-        return fs::file_time_type::clock::now() - changed > newfile::kAbandonedAfter;
-    return !scratchOwnerRuns(dir, pid_t(std::stol(maker->substr(17))));
+    std::smatch m;
+    const std::string name = dir.filename().string();
+    if (!std::regex_match(name, m, kScratchName))
+        return false;
+    const std::optional<pid_t> maker = m[1].matched ? newfile::makerHere(m[1].str()) : std::nullopt;
+    if (!maker)
+        return fs::file_time_type::clock::now() - lastChange(dir) > newfile::kAbandonedAfter;
+    return *maker == 0 || !scratchOwnerRuns(dir, *maker);
 }
 
 // A private folder for the creation's scratch files, removed with everything in it.
@@ -364,7 +372,10 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
     fs::path failedFile = request.source;
     removeStaleScratchFolders(request.folder);
     try {
-        ScratchFolder scratch(request.folder);
+        // A lock that cannot serve, or a folder that takes no new file, refuses the creation
+        // before its copy rather than after it.
+        inFolder(stage, [&] { newfile::CreationLock::check(request.folder); });
+        const ScratchFolder scratch = inFolder(stage, [&] { return ScratchFolder(request.folder); });
         const fs::path copy = scratch.path() / "copy.mdb";
         const fs::path compact = scratch.path() / "compact.mdb";
 
@@ -421,15 +432,15 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
 
         stage = Stage::Install;
         report(stage, {}, 0, 0);
-        {
+        inFolder(stage, [&] {
             // Checked again at the last moment, without case, under the lock every creator of a
-            // store takes; link() itself never replaces a file.
+            // store takes, held for this step only; link() itself never replaces a file.
             const newfile::CreationLock lock(request.folder);
             if (folderHolds(request.folder, target.filename().string()))
                 throw CreateError(stage, "Ο αριθμός της εταιρείας υπάρχει ξανά");
             if (::link(compact.c_str(), target.c_str()) != 0)
                 throw fs::filesystem_error("link", compact, target, std::error_code(errno, std::generic_category()));
-        }
+        });
         try {
             dbfile::syncFolder(request.folder);
         } catch (const std::exception& e) {
@@ -449,7 +460,7 @@ int removeStaleScratchFolders(const fs::path& folder)
     std::vector<fs::path> found; // looked at once the listing is done
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(kScratchPrefix, 0) == 0)
+        if (std::regex_match(it->path().filename().string(), kScratchName))
             found.push_back(it->path());
     int removed = 0;
     for (const fs::path& dir : found) {

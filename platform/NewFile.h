@@ -6,23 +6,49 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace kiostra::newfile {
 
+// What stands under the creation lock's name.
+enum class LockEntry { File, Fifo, Folder, Link, Special };
+
+// The creation lock cannot be taken on what stands under its name: a plain file this user may
+// not open (another user's, made under a umask that shut the others out), or no plain file at
+// all. Nothing of ours removes it: a user or the administrator must.
+class LockRefused : public std::system_error {
+public:
+    LockRefused(LockEntry entry, bool othersMustRemove, const std::filesystem::path& file);
+    LockEntry entry() const { return entry_; }
+    // Only its owner or the administrator may remove it (a sticky folder, or one shut to us).
+    bool othersMustRemove() const { return othersMustRemove_; }
+
+private:
+    LockEntry entry_;
+    bool othersMustRemove_;
+};
+
 // Held by every creator from its look at the names a new file may take to the step that gives
 // it one, so that the look and the step are one step as the other creators see them. The lock
 // lives in a file of the folder that the holder removes as it lets go; one a killed holder left
-// is taken over. Throws std::system_error when the folder refuses it or another creator holds
-// it for longer than any creator does.
+// is taken over. The file is made readable and writable by every user of the folder, whatever
+// the umask. Throws LockRefused when what stands under its name cannot serve, std::system_error
+// when the folder refuses it or another creator holds it for longer than any creator does.
 class CreationLock {
 public:
     explicit CreationLock(const std::filesystem::path& folder);
     ~CreationLock();
     CreationLock(const CreationLock&) = delete;
     CreationLock& operator=(const CreationLock&) = delete;
+
+    // Throws as the constructor would if what stands under the lock's name cannot serve,
+    // without taking the lock or waiting on its holder: a creation that would be refused at its
+    // last step is refused before its long work.
+    static void check(const std::filesystem::path& folder);
 
     static constexpr const char* kFileName = ".kiostra-creation.lock";
 
@@ -38,6 +64,10 @@ std::string thisComputer();
 
 // "<computer>-<pid>": who makes a file, for the names of copies and scratch folders.
 std::string makerTag();
+
+// The process of this computer that `tag` (as makerTag() gave it) names: nullopt when the tag
+// names another computer or no maker, 0 when its number is one no process here can have.
+std::optional<pid_t> makerHere(std::string_view tag);
 
 // Whether a file or folder named after `tag` (as makerTag() gave it; anything else names no
 // maker) and last changed at `changed` is certainly abandoned: its maker's computer is this

@@ -124,6 +124,7 @@ class Reader {
 public:
     explicit Reader(std::string_view bytes) : s_(bytes) {}
     bool done() const { return at_ >= s_.size(); }
+    size_t at() const { return at_; }
     template <typename T> T get()
     {
         T v{};
@@ -374,6 +375,7 @@ void PageLayout::start()
     cachedIndex_ = -1;
     pending_.clear();
     lastTable_.reset();
+    keep_ = {};
     started_ = true;
     finished_ = false;
     beginPage();
@@ -463,9 +465,83 @@ void PageLayout::ensureRoom(double height)
 {
     // A page that already holds something moves the item to the next page; an item taller
     // than a whole page stands alone and runs past the bottom margin.
-    if (y_ + height > contentBottom() + 0.01 && y_ > pageTop_ + 0.01) {
-        completePage();
-        beginPage();
+    if (y_ + height <= contentBottom() + 0.01 || y_ <= pageTop_ + 0.01)
+        return;
+    // A block kept together that began lower on this page goes along to the next page, whole.
+    const bool carry = keep_.depth > 0 && keep_.page == pageCount() && keep_.y > pageTop_ + 0.01;
+    std::string carried;
+    double carriedHeight = 0;
+    if (carry) {
+        carried = bytes_.substr(keep_.at);
+        bytes_.resize(keep_.at);
+        carriedHeight = y_ - keep_.y;
+    }
+    completePage();
+    beginPage();
+    if (!carry)
+        return;
+    shiftDown(carried, y_ - keep_.y);
+    bytes_ += carried;
+    y_ += carriedHeight;
+    // Moved once, it stays: a block longer than a page breaks where it must.
+    keep_.page = -1;
+    ensureRoom(height);
+}
+
+void PageLayout::beginKeep()
+{
+    if (!started_ || finished_ || keep_.depth++ > 0)
+        return;
+    keep_.at = bytes_.size();
+    keep_.y = y_;
+    keep_.page = pageCount();
+}
+
+void PageLayout::endKeep()
+{
+    if (keep_.depth > 0)
+        --keep_.depth;
+}
+
+void PageLayout::shiftDown(std::string& bytes, double dy) const
+{
+    Reader in(bytes);
+    auto moveAt = [&](auto value, size_t at) {
+        value += decltype(value)(dy);
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+    };
+    while (!in.done()) {
+        const uint8_t op = in.get<uint8_t>();
+        switch (op) {
+        case TextOp:
+        case FittedTextOp: {
+            in.get<float>(); // x
+            const size_t at = in.at();
+            moveAt(in.get<float>(), at);
+            in.get<uint16_t>();
+            if (op == FittedTextOp) {
+                in.get<float>();
+                in.get<float>();
+            }
+            in.bytes();
+            break;
+        }
+        case RowOp: {
+            const auto table = in.get<uint32_t>();
+            in.get<uint16_t>();
+            in.get<double>(); // x0
+            const size_t at = in.at();
+            moveAt(in.get<double>(), at);
+            if (in.get<uint8_t>())
+                in.get<int32_t>();
+            if (table >= tables_.size())
+                return;
+            for (size_t c = 0; c < tables_[table]->columns.size(); ++c)
+                in.bytes();
+            break;
+        }
+        default: return; // headers and footers belong to completed pages
+        }
     }
 }
 

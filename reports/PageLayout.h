@@ -92,6 +92,10 @@ public:
     void writeText(std::string_view text, bool endParagraph);
     void addTable(std::string_view format, std::string_view header, std::string_view body, const Shade& headerShade,
                   const Shade& bodyShade, bool append);
+    // What is placed from beginKeep to endKeep stays on one page when it can (see
+    // PreviewControl::BeginKeepTogether); the pairs nest.
+    void beginKeep();
+    void endKeep();
     void finish(); // the last page is completed
     bool started() const { return started_; }
     bool finished() const { return finished_; }
@@ -151,6 +155,8 @@ private:
     uint32_t tableIndex(std::string_view format, int borderStyle);
     void putText(double x, double baseline, uint16_t style, const QString& text, float scale = 1, float clip = 0);
     void decode(std::string_view bytes, LaidOutPage& page) const;
+    // Moves the texts and rows of a display list `dy` twips down the page.
+    void shiftDown(std::string& bytes, double dy) const;
     void ensureRoom(double height);
     void beginPage();
     void completePage();
@@ -181,6 +187,15 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::optional<uint32_t> lastTable_;
+    // The block being kept together: where it begins in the open page's display list and on
+    // the page, and the page it begins on.
+    struct Keep {
+        int depth = 0;
+        size_t at = 0;
+        double y = 0;
+        int page = 0;
+    };
+    Keep keep_;
 };
 
 } // namespace kiostra

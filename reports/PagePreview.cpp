@@ -127,6 +127,18 @@ void PagePreview::AddTable(std::string_view format, std::string_view header, std
         layout_->addTable(format, header, body, headerShade, bodyShade, append);
 }
 
+void PagePreview::BeginKeepTogether()
+{
+    if (layout_)
+        layout_->beginKeep();
+}
+
+void PagePreview::EndKeepTogether()
+{
+    if (layout_)
+        layout_->endKeep();
+}
+
 void PagePreview::ZoomPercent(double percent)
 {
     if (!(percent > 0))

@@ -25,6 +25,8 @@ public:
     void WriteText(std::string_view text) override;
     void AddTable(std::string_view format, std::string_view header, std::string_view body, Shade headerShade = {},
                   Shade bodyShade = {}, bool append = false) override;
+    void BeginKeepTogether() override;
+    void EndKeepTogether() override;
 
     using PreviewControl::ShownPage;
     using PreviewControl::ZoomPercent;

@@ -96,6 +96,11 @@ public:
     // with append one more row of the last table at the current flow position.
     virtual void AddTable(std::string_view format, std::string_view header, std::string_view body,
                           Shade headerShade = {}, Shade bodyShade = {}, bool append = false) = 0;
+    // What is written between the two calls stays on one page: when it does not fit in what is
+    // left of the page, it starts on the next one; longer than a page, it still breaks where it
+    // must. Pairs may nest: the outermost one counts. A control that lays out no pages ignores them.
+    virtual void BeginKeepTogether() {}
+    virtual void EndKeepTogether() {}
 
     // --- Settings read by what is written next ----------------------------------------
     virtual void TableBorderStyle(int style) { tableBorderStyle_ = style; }

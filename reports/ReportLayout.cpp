@@ -64,6 +64,17 @@ void ReportContext::writeLines(const std::vector<std::string>& lines)
     }
 }
 
+void ReportContext::keepTogether(const std::function<void()>& write)
+{
+    struct End {
+        PreviewControl& tg;
+        ~End() { tg.EndKeepTogether(); }
+    };
+    Tg.BeginKeepTogether();
+    const End end{Tg};
+    write();
+}
+
 void ReportContext::startTable(std::string_view format, std::string_view header, std::string_view firstBody,
                                Shade headerShade)
 {

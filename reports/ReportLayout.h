@@ -70,6 +70,10 @@ public:
     void writeEmptyResult(std::string_view sentence);
     // Each text on a line of its own, in the current font; an empty text leaves an empty line.
     void writeLines(const std::vector<std::string>& lines);
+    // What `write` writes stays on one page: a block that does not fit in what is left of the
+    // page starts on the next one, with that page's header and footer; one longer than a page
+    // still breaks where it must.
+    void keepTogether(const std::function<void()>& write);
 
     // Header call: TableFormat and TableHeader set, RowNumber 1, header row and first body.
     void startTable(std::string_view format, std::string_view header, std::string_view firstBody,

@@ -422,23 +422,26 @@ void BuildPurchasesReport(ReportContext& r, const SalesReportInput& in)
     auto categoryStart = [&](const PurchaseRow& p) {
         r.RowShadeToggle = false;
         category = p.category;
-        r.Tg.Font().Bold = true;
-        r.Tg.WriteText(category);
-        r.Tg.Font().Bold = false;
-        r.Tg.WriteText("");
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
+        // The name never stands alone at the foot of a page: it goes along with its table's head.
+        r.keepTogether([&] {
+            r.Tg.Font().Bold = true;
+            r.Tg.WriteText(category);
+            r.Tg.Font().Bold = false;
+            r.Tg.WriteText("");
+            r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
+        });
     };
     auto categoryEnd = [&] {
         r.RowNumber = 1;
-        // One rate a line, in a fixed-pitch font so that the amounts stand in columns; an
-        // empty line sets the block apart from the next category's name.
+        // One rate a line, in a fixed-pitch font so that the amounts stand in columns, the
+        // rates on one page; an empty line sets the block apart from the next category's name.
         r.Tg.Font().Name = "courier new greek";
         std::vector<std::string> block;
         for (int code = 1; code <= 8; ++code)
             block.push_back(labels[code - 1] + amountIn10(wideMoney(purchaseSum[code])) + " / " +
                             amountIn10(wideMoney(retailSum[code])));
-        block.emplace_back();
-        r.writeLines(block);
+        r.keepTogether([&] { r.writeLines(block); });
+        r.writeLines({""});
         r.Tg.Font().Name = "arial greek";
         for (int code = 0; code <= 8; ++code)
             purchaseSum[code] = retailSum[code] = 0;

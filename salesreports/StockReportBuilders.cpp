@@ -50,17 +50,20 @@ void balancesPage(ReportContext& r, const std::string& title)
     r.Tg.TableBorderStyle(4);
 }
 
+// The name never stands alone at the foot of a page: it goes along with its table's head.
 void categoryHeading(ReportContext& r, const std::string& category, const std::string& emptyRow)
 {
-    r.Tg.TableBorderStyle(3);
-    r.Tg.Font().Size = 12;
-    r.Tg.Font().Bold = true;
-    r.Tg.WriteText(category);
-    r.Tg.Font().Bold = false;
-    r.Tg.Font().Size = 11;
-    r.Tg.TableBorderStyle(4);
-    r.RowNumber = 1;
-    r.Tg.AddTable(r.TableFormat, r.TableHeader, emptyRow, r.ShadeGreen);
+    r.keepTogether([&] {
+        r.Tg.TableBorderStyle(3);
+        r.Tg.Font().Size = 12;
+        r.Tg.Font().Bold = true;
+        r.Tg.WriteText(category);
+        r.Tg.Font().Bold = false;
+        r.Tg.Font().Size = 11;
+        r.Tg.TableBorderStyle(4);
+        r.RowNumber = 1;
+        r.Tg.AddTable(r.TableFormat, r.TableHeader, emptyRow, r.ShadeGreen);
+    });
 }
 
 // The VAT rates in the order the summaries print them.
@@ -90,12 +93,13 @@ void balancesReport(ReportContext& r, const std::string& title, const std::vecto
     auto summary = [&] {
         r.Tg.TableBorderStyle(3);
         r.Tg.WriteText(r.LineBreak);
-        // One rate a line; an empty line sets the block apart from the next category's name.
+        // One rate a line, the rates on one page; an empty line sets the block apart from the
+        // next category's name.
         std::vector<std::string> block;
         for (int code : kSummaryOrder)
             block.push_back(summaryLine(code, sums[size_t(code)]));
-        block.emplace_back();
-        r.writeLines(block);
+        r.keepTogether([&] { r.writeLines(block); });
+        r.writeLines({""});
         sums = {};
     };
     std::string kept = rows.front().category;

@@ -26,11 +26,16 @@ if ! locale -a 2>/dev/null | grep -qiE '^el_GR\.utf-?8$'; then
   $SUDO localedef -i el_GR -f UTF-8 el_GR.UTF-8
 fi
 
+# The tests read the folder's files (their lists of cases, the programs): held shared through
+# both passes, so that no script configures or builds in it until they end.
+source scripts/build-lock.sh
+build_lock_open "$build"
+build_lock -s
 cd "$build"
 echo "== the suite under C.UTF-8"
-LC_ALL=C.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600
+LC_ALL=C.UTF-8 ctest --output-on-failure -j"$(nproc)" --timeout 600 9>&-
 if [ "$sanitize" = 1 ]; then exit 0; fi
 # Under the Greek locale the tests keep its decimal comma in the C library (the programs pin
 # it back to "C"), so that a conversion that depends on it fails here.
 echo "== the suite under el_GR.UTF-8"
-LC_ALL=el_GR.UTF-8 KIOSTRA_TEST_NATIVE_NUMERIC=1 ctest --output-on-failure -j"$(nproc)" --timeout 600
+LC_ALL=el_GR.UTF-8 KIOSTRA_TEST_NATIVE_NUMERIC=1 ctest --output-on-failure -j"$(nproc)" --timeout 600 9>&-

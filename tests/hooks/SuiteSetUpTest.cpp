@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -122,6 +124,140 @@ echo "runtime mode=$(stat -c %a "$XDG_RUNTIME_DIR")"
         }
         EXPECT_TRUE(told.contains("runtime mode=700\n")) << told.toStdString();
     }
+}
+
+// The window-manager run on a machine whose screen fails (another X server takes or drops the
+// display, a loaded machine answers slowly): stand-ins before the real Xvfb or xprop on PATH
+// fail as such a machine does and hand over to the real tool where the case says. The program
+// run tells the display it ran on.
+class ScreenStandIns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool"}) {
+            if (!QStandardPaths::findExecutable(tool).isEmpty())
+                continue;
+            if (qgetenv("KIOSTRA_SKIP_MISSING_TOOLS") == "1")
+                GTEST_SKIP() << tool << " is not installed (KIOSTRA_SKIP_MISSING_TOOLS=1)";
+            FAIL() << tool << " is not installed: scripts/deps.sh installs it";
+        }
+        ASSERT_TRUE(bin_.isValid());
+    }
+
+    // A stand-in for `tool`: a bash script that first writes its arguments as a line of
+    // <tool>.starts (begun anew here), then runs `body`, where $real is the real tool.
+    void standIn(const char* tool, const std::string& body) const
+    {
+        const QString path = bin_.filePath(tool);
+        QFile::remove(path + ".starts");
+        std::ofstream(path.toStdString()) << "#!/bin/bash\nreal=" << QStandardPaths::findExecutable(tool).toStdString()
+                                          << "\necho \"$*\" >>" << path.toStdString() << ".starts\n"
+                                          << body;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    std::vector<std::string> starts(const char* tool) const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(bin_.filePath(QString(tool) + ".starts").toStdString());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    struct Run {
+        int code = -1; // -1: it did not end by itself within the time given
+        std::string told;
+    };
+
+    Run run(int seconds) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin_.path() + ":" + environment.value("PATH"));
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QString::fromStdString((fs::path(KIOSTRA_SOURCE_DIR) / "tests/ui/under-window-manager.sh").string()),
+                {"sh", "-c", "echo \"the program ran on $DISPLAY\""});
+        const bool ended = p.waitForFinished(seconds * 1000);
+        if (!ended) {
+            p.terminate(); // the script stops its X server on the way out
+            p.waitForFinished(10000);
+        }
+        return {ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAll()).toStdString()};
+    }
+
+private:
+    QTemporaryDir bin_;
+};
+
+// The display a start of the X server was given (empty: one it picks itself).
+std::string displayOf(const std::string& arguments)
+{
+    return arguments.rfind(':', 0) == 0 ? arguments.substr(0, arguments.find(' ')) : std::string();
+}
+
+// An X server that ends is started once more, on another display than the one it had, and the
+// run says so with the server's own last lines; when the second one fails too, the machine, not
+// the program, is said to have failed, and the program is not run.
+TEST_F(ScreenStandIns, AnXServerThatEndsIsStartedOnceMoreOnAnotherDisplay)
+{
+    struct Case {
+        const char* what;
+        std::string server; // after its arguments are written down
+        const char* lastLine;
+        bool secondStartHolds;
+    };
+    const std::string takesDisplay999AndEnds = "echo 999 >&3\necho '(EE) stand-in: lost its screen' >&2\nexit 3\n";
+    const Case cases[] = {
+        {"an X server that ends at once", "echo '(EE) stand-in: no screens found' >&2\nexit 1\n",
+         "(EE) stand-in: no screens found", false},
+        {"an X server that ends after it took its display", takesDisplay999AndEnds, "(EE) stand-in: lost its screen",
+         false},
+        {"an X server that ends after it took its display, the first time only",
+         "[ \"$(wc -l <\"$0.starts\")\" -gt 1 ] && exec \"$real\" \"$@\"\n" + takesDisplay999AndEnds,
+         "(EE) stand-in: lost its screen", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        standIn("Xvfb", c.server);
+        const Run r = run(90);
+        ASSERT_NE(r.code, -1) << r.told;
+        const std::vector<std::string> started = starts("Xvfb");
+        ASSERT_EQ(started.size(), 2u) << r.told;
+        const std::string second = displayOf(started[1]);
+        EXPECT_FALSE(second.empty()) << started[1];
+        EXPECT_NE(second, ":999");
+        EXPECT_NE(second, displayOf(started[0]));
+        EXPECT_NE(r.told.find(c.lastLine), std::string::npos) << r.told;
+        if (c.secondStartHolds) {
+            EXPECT_EQ(r.code, 0) << r.told;
+            EXPECT_NE(r.told.find("the program ran on " + second + "\n"), std::string::npos) << r.told;
+            EXPECT_EQ(r.told.find("the machine, not the program"), std::string::npos) << r.told;
+        } else {
+            EXPECT_EQ(r.code, 1) << r.told;
+            EXPECT_NE(r.told.find("the machine, not the program: "), std::string::npos) << r.told;
+            EXPECT_EQ(r.told.find("the program ran"), std::string::npos) << r.told;
+        }
+    }
+}
+
+// Waiting for the work area ends after 30 seconds however slowly each look answers (a loaded
+// machine's xprop on a display that does not answer took a second a try, and 600 tries ran for
+// minutes); the screen is then started once more on another display.
+TEST_F(ScreenStandIns, ItsWaitsAreCountedInSeconds)
+{
+    standIn("xprop",
+            "first=\"$0.first\"\n"
+            "[ -s \"$first\" ] || echo \"$DISPLAY\" >\"$first\"\n"
+            "if [ \"$(cat \"$first\")\" = \"$DISPLAY\" ]; then sleep 2; exit 1; fi\n"
+            "exec \"$real\" \"$@\"\n");
+    const Run r = run(75);
+    ASSERT_NE(r.code, -1) << "still waiting after 75 seconds:\n" << r.told;
+    EXPECT_EQ(r.code, 0) << r.told;
+    EXPECT_NE(r.told.find("openbox did not publish the work area within 30 seconds"), std::string::npos) << r.told;
+    EXPECT_NE(r.told.find("the program ran on :"), std::string::npos) << r.told;
 }
 
 // A check whose tool scripts/deps.sh installs (Xvfb, openbox, xprop and xdotool for the real

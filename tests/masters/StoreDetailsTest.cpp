@@ -37,6 +37,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -632,24 +633,36 @@ TEST_F(StoreDetailsTest, ACopyLeftBesideAStoreIsRemovedOnlyWhenCertainlyAbandone
     const std::string elsewhere = here == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
     struct Case {
         std::string name;
-        bool old;
+        int hoursOld;
         bool kept;
     };
     const std::string g = std::to_string(gone);
     const std::string mine = std::to_string(::getpid());
+    // Past the system's range, though its low 32 bits are this process's number.
+    const std::string beyond = std::to_string((1ll << 32) + ::getpid());
     const Case cases[] = {
-        {".0007.mdb-" + here + "-" + g + "-a1b2c3", false, false},     // its maker is gone
-        {".0007.mdb-" + here + "-" + mine + "-d4e5f6", false, true},   // its maker runs
-        {".0007.mdb-" + elsewhere + "-" + g + "-g7h8i9", false, true}, // another computer's
-        {".0007.mdb-" + elsewhere + "-" + g + "-j1k2l3", true, false}, // ... long forgotten
-        {".0007.mdb-" + g + "-m4n5o6", false, true},                   // an earlier version's
-        {".0007.mdb-" + g + "-p7q8r9", true, false},                   // ... long forgotten
-        {".0007.mdb-" + here + "-" + mine + "-s1t2u3", true, false},   // its number taken over
+        {".0007.mdb-" + here + "-" + g + "-a1b2c3", 0, false},                    // its maker is gone
+        {".0007.mdb-" + here + "-" + g + "-a1b2c3-journal", 0, false},            // ... with its journal
+        {".0007.mdb-" + here + "-" + g + "-v1w2x3-journal", 0, false},            // a journal whose copy is gone
+        {".0007.mdb-" + here + "-" + g + "-v1w2x3-wal", 0, false},                // ... and the engine's other files
+        {".0007.mdb-" + here + "-" + g + "-v1w2x3-shm", 0, false},                //
+        {".0007.mdb-" + here + "-" + mine + "-d4e5f6", 0, true},                  // its maker runs
+        {".0007.mdb-" + here + "-" + mine + "-d4e5f6-journal", 0, true},          // ... and its journal
+        {".0007.mdb-" + here + "-" + mine + "-e5f6g7-journal", 0, true},          // ... even alone
+        {".0007.mdb-" + elsewhere + "-" + g + "-g7h8i9", 0, true},                // another computer's
+        {".0007.mdb-" + elsewhere + "-" + g + "-j1k2l3", 25, false},              // ... long forgotten
+        {".0007.mdb-" + g + "-m4n5o6", 0, true},                                  // an earlier version's
+        {".0007.mdb-" + g + "-p7q8r9", 25, false},                                // ... long forgotten
+        {".0007.mdb-" + here + "-" + mine + "-s1t2u3", 25, false},                // its number taken over
+        {".0007.mdb-" + here + "-" + beyond + "-w1x2y3", 0, false},               // a number no process has
+        {".0007.mdb-" + here + "-" + std::string(30, '9') + "-z1a2b3", 0, false}, // ... nor any type holds
+        {".0001.mdb-old-backup", 48, true},                                       // the user's own file
+        {".0007.mdb-" + here + "-" + g + "-a1b2c3.bak", 48, true},                // ... whatever it is named after
     };
     for (const Case& c : cases) {
         std::ofstream(folder / c.name, std::ios::binary) << "part of a copy";
-        if (c.old)
-            fs::last_write_time(folder / c.name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+        if (c.hoursOld)
+            fs::last_write_time(folder / c.name, fs::file_time_type::clock::now() - std::chrono::hours(c.hoursOld));
     }
     EXPECT_EQ(createStore(context_, messages_, "0003"), kCreated);
     for (const Case& c : cases)
@@ -858,6 +871,98 @@ TEST_F(StoreDetailsTest, ACreationThatFailsSaysItsCauseInGreek)
         EXPECT_EQ(said, c.said);
         EXPECT_FALSE(fs::exists(folder / (std::string(c.code) + ".mdb")) && std::string(c.code) != "0001");
     }
+    if (!notTried.empty())
+        GTEST_SKIP() << "not tried here: " << notTried;
+}
+
+// The creation lock of a program folder that two user accounts share. A creator of one user
+// (umask 077) killed while it holds the lock leaves a lock the other user's creation takes. What
+// the lock cannot be taken on (a file another user shut to the others, a FIFO, a folder, a link
+// under its name) refuses the creation at once, naming the file to remove and who may remove it.
+TEST_F(StoreDetailsTest, TheCreationLockServesEveryUserOfASharedFolderOrIsNamed)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = install_->programDir();
+    const fs::path lock = folder / newfile::CreationLock::kFileName;
+    const auto text = [](const std::string& cause) {
+        return "Συνέβη λάθος κατά τη δημιουργία του καταστήματος με αριθμό 75\rκαι περιγραφή " + cause;
+    };
+    const std::string removeIt =
+        "\rΔιαγράψτε το .kiostra-creation.lock από το φάκελο του προγράμματος και δοκιμάστε ξανά.";
+    const std::string ownerMust =
+        "\rΜόνο ο κάτοχός του ή ο διαχειριστής του υπολογιστή μπορεί να διαγράψει το .kiostra-creation.lock.";
+    const std::string shutFile = "Το αρχείο .kiostra-creation.lock του φακέλου του προγράμματος δεν μπορεί να "
+                                 "ανοιχτεί: το έφτιαξε άλλος χρήστης χωρίς δικαιώματα για τους υπόλοιπους.";
+    const auto inPlaceOf = [](const std::string& what) {
+        return "Στη θέση του αρχείου .kiostra-creation.lock του φακέλου του προγράμματος υπάρχει " + what +
+            ", όχι αρχείο.";
+    };
+    // Leaves under the lock's name what the case needs, as the other user; "" or why not.
+    const auto killedCreator = [&]() -> std::string {
+        return inChildProcess([&] {
+                   if (std::string why = becomeUser(kAnotherUser, 077); !why.empty())
+                       return why;
+                   storeCreationStepDone() = [](int step) {
+                       if (step == 3) // the look at the names done, under the lock
+                           ::raise(SIGKILL);
+                   };
+                   return createStore(context_, messages_, "0002");
+               }) == "ended by signal 9"
+            ? ""
+            : "the other user's creator did not stop under the lock";
+    };
+    const auto owned = [&](int made) {
+        return made == 0 && ::lchown(lock.c_str(), kAnotherUser, kAnotherUser) == 0 ? "" : "not made";
+    };
+    struct Case {
+        const char* what;
+        unsigned folderMode;
+        std::function<std::string()> leave;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"another user's creator killed under the lock", 0777, killedCreator, kCreated},
+        {"... in a sticky folder", 01777, killedCreator, kCreated},
+        {"another user's lock file shut to the others", 0777,
+         [&] { return owned(::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600))); }, text(shutFile + removeIt)},
+        {"... in a sticky folder", 01777,
+         [&] { return owned(::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600))); }, text(shutFile + ownerMust)},
+        {"another user's FIFO", 01777, [&] { return owned(::mkfifo(lock.c_str(), 0644)); },
+         text(inPlaceOf("σωλήνας (FIFO)") + ownerMust)},
+        {"... shut to the others", 0777, [&] { return owned(::mkfifo(lock.c_str(), 0600)); },
+         text(inPlaceOf("σωλήνας (FIFO)") + removeIt)},
+        {"a folder", 0777, [&] { return owned(::mkdir(lock.c_str(), 0755)); }, text(inPlaceOf("φάκελος") + removeIt)},
+        {"a link to the template", 01777, [&] { return owned(::symlink("vastora.mdb", lock.c_str())); },
+         text(inPlaceOf("σύνδεσμος") + ownerMust)},
+    };
+    std::string notTried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shareFolder(folder, c.folderMode);
+        if (const std::string why = c.leave(); !why.empty()) {
+            notTried += std::string(c.what) + ": " + why + "; ";
+        } else {
+            ASSERT_TRUE(fs::exists(fs::symlink_status(lock)));
+            const std::string said = inChildProcess(
+                [&] {
+                    const std::string refused = becomeUser(kNobody, 022);
+                    return refused.empty() ? createStore(context_, messages_, "0003") : "skip: " + refused;
+                },
+                20);
+            if (said.rfind("skip: ", 0) == 0) {
+                notTried += std::string(c.what) + ": " + said.substr(6) + "; ";
+            } else {
+                EXPECT_EQ(said, c.said);
+                EXPECT_EQ(fs::exists(folder / "0003.mdb"), c.said == kCreated);
+                if (c.said != kCreated) {
+                    EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << "what the user must remove stays";
+                }
+            }
+        }
+        for (const char* made : {"0002.mdb", "0003.mdb", newfile::CreationLock::kFileName})
+            fs::remove(folder / made);
+    }
+    shareFolder(folder, 0755);
     if (!notTried.empty())
         GTEST_SKIP() << "not tried here: " << notTried;
 }

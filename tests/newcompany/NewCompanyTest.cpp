@@ -7,6 +7,7 @@
 #include "tests/support/StoreBuilder.h"
 #include "shell/StoreSelection.h"
 #include "tests/newcompany/NewCompanyFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 #include <chrono>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,6 +312,91 @@ struct ChildProcess {
     bool reaped = false;
 };
 
+// A program folder shared by several users that cannot take the new store refuses it before the
+// copy, at once, and says why: what stands under the creation lock's name and cannot serve is
+// named with who may remove it, and a folder that takes no new file is named with its cause,
+// never the store that is only read.
+TEST_F(NewCompanyTest, AFolderThatCannotTakeTheNewStoreIsNamedBeforeTheCopy)
+{
+    const fs::path source = makeStore("0001", "Πρώτο");
+    const fs::path lock = folder() / newfile::CreationLock::kFileName;
+    const std::string removeIt =
+        "\rΔιαγράψτε το .kiostra-creation.lock από το φάκελο του προγράμματος και δοκιμάστε ξανά.";
+    const std::string ownerMust =
+        "\rΜόνο ο κάτοχός του ή ο διαχειριστής του υπολογιστή μπορεί να διαγράψει το .kiostra-creation.lock.";
+    const auto inPlaceOf = [](const std::string& what) {
+        return "Στη θέση του αρχείου .kiostra-creation.lock του φακέλου του προγράμματος υπάρχει " + what +
+            ", όχι αρχείο.";
+    };
+    // What another user left under the lock's name (0: made).
+    const auto owned = [&](int made) { return made == 0 && ::lchown(lock.c_str(), kAnotherUser, kAnotherUser) == 0; };
+    const auto asNobody = [] { return becomeUser(kNobody, 022); };
+    struct Case {
+        const char* what;
+        unsigned folderMode;
+        std::function<bool()> leave;
+        std::function<std::string()> inChild; // "" or why the case cannot be made here
+        std::string said;
+    };
+    const Case cases[] = {
+        {"another user's lock file shut to the others", 01777,
+         [&] { return owned(::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600))); }, asNobody,
+         "Το αρχείο .kiostra-creation.lock του φακέλου του προγράμματος δεν μπορεί να ανοιχτεί: το έφτιαξε άλλος "
+         "χρήστης χωρίς δικαιώματα για τους υπόλοιπους." +
+             ownerMust},
+        {"another user's FIFO", 01777, [&] { return owned(::mkfifo(lock.c_str(), 0644)); }, asNobody,
+         inPlaceOf("σωλήνας (FIFO)") + ownerMust},
+        {"a folder", 0777, [&] { return owned(::mkdir(lock.c_str(), 0755)); }, asNobody,
+         inPlaceOf("φάκελος") + removeIt},
+        {"a link", 0777, [&] { return owned(::symlink("0001.mdb", lock.c_str())); }, asNobody,
+         inPlaceOf("σύνδεσμος") + removeIt},
+        {"a folder the user may not write", 0755, [] { return true; }, asNobody,
+         "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτόν.\r"
+         "Ελέγξτε τα δικαιώματα του φακέλου."},
+        {"a folder on a read-only disk", 0755, [] { return true; },
+         [&]() -> std::string {
+             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount(folder().c_str(), folder().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                 ::mount(nullptr, folder().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                 return "the test may not mount";
+             return "";
+         },
+         "Ο φάκελος του προγράμματος δεν μπορεί να γραφτεί: ο δίσκος του είναι μόνο για ανάγνωση."},
+    };
+    std::string notTried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shareFolder(folder(), c.folderMode);
+        ASSERT_TRUE(c.leave());
+        const std::string said = inChildProcess(
+            [&] {
+                if (const std::string why = c.inChild(); !why.empty())
+                    return "skip: " + why;
+                bool copied = false;
+                try {
+                    newcompany::createCompany(
+                        CreateRequest{source, folder(), "0002", "Νέα", false},
+                        [&](const newcompany::Progress& p) { copied |= p.stage != Stage::Copy || p.total > 0; });
+                    return std::string("created");
+                } catch (const CreateError& e) {
+                    return std::string(copied ? "copied, then " : "") +
+                        (e.stage() == Stage::Copy ? "" : newcompany::stageText(e.stage()) + ": ") + e.what();
+                }
+            },
+            20);
+        if (said.rfind("skip: ", 0) == 0)
+            notTried += std::string(c.what) + ": " + said.substr(6) + "; ";
+        else
+            EXPECT_EQ(said, c.said);
+        EXPECT_FALSE(fs::exists(folder() / "0002.mdb"));
+        fs::remove(lock);
+    }
+    shareFolder(folder(), 0755);
+    EXPECT_EQ(scratchFolders(), 0);
+    if (!notTried.empty())
+        GTEST_SKIP() << "not tried here: " << notTried;
+}
+
 // What an interrupted creation leaves goes before the next one; a folder whose maker still
 // runs (another Brelvo, or this one's own creation under way) stays.
 TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
@@ -322,6 +412,8 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
         (newfile::thisComputer() == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef") + "-";
     const std::string endedPid = std::to_string(ended.pid);
     const std::string runningPid = std::to_string(running.pid);
+    // Past the system's range, though its low 32 bits are a running process's number.
+    const std::string beyond = std::to_string((1ll << 32) + running.pid);
     struct Case {
         std::string name;
         enum { Folder, OldFolder, DayOld, File, Link } kind;
@@ -340,6 +432,8 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
         {here + endedPid + "-f1l2e3", Case::File, true},         // not a folder
         {here + endedPid + "-l1n2k3", Case::Link, true},         // never followed
         {"brelvo-" + endedPid + "-n0d0t0", Case::Folder, true},  // not a scratch name
+        {".brelvo-old-backup", Case::DayOld, true},              // ... a user's own, however old
+        {here + beyond + "-b1G2n3", Case::Folder, false},        // a number no process has
     };
     const auto make = [&] {
         for (const Case& c : cases) {
@@ -367,7 +461,7 @@ TEST_F(NewCompanyTest, RemovesScratchFoldersOfInterruptedRunsOnly)
     };
 
     make();
-    EXPECT_EQ(newcompany::removeStaleScratchFolders(folder()), 5);
+    EXPECT_EQ(newcompany::removeStaleScratchFolders(folder()), 6);
     expectSwept("sweep");
 
     // Before a creation; a sweep while it runs leaves its own folder alone.

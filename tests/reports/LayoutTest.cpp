@@ -201,6 +201,153 @@ TEST(PageModel, ThreePageTableCarriesHeaderAndFooterOnEveryPageAndNeverSplitsARo
     EXPECT_EQ(rows, perPage * 2 + perPage / 2);
 }
 
+// How many lines of the body font fill a page.
+int linesPerPage()
+{
+    PagePreview probe;
+    pageSetup(probe);
+    probe.StartDocument();
+    for (int i = 0; i < 200; ++i)
+        probe.WriteText("Γραμμή\r");
+    probe.EndDocument();
+    return countTexts(probe.layout()->page(0), QString::fromUtf8("Γραμμή"));
+}
+
+struct PlacedLineOf {
+    int page;
+    float baseline;
+    QString text;
+};
+
+// The texts written into the body of the pages, in page and line order.
+std::vector<PlacedLineOf> bodyLines(const PagePreview& tg)
+{
+    std::vector<PlacedLineOf> out;
+    for (int p = 0; p < tg.PageCount(); ++p) {
+        const LaidOutPage page = tg.layout()->page(p);
+        std::vector<PlacedLineOf> lines;
+        for (const PlacedText& t : page.texts)
+            if (t.baseline > 850 && t.baseline < page.height - 1440)
+                lines.push_back({p, t.baseline, t.text});
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const PlacedLineOf& a, const PlacedLineOf& b) { return a.baseline < b.baseline; });
+        out.insert(out.end(), lines.begin(), lines.end());
+    }
+    return out;
+}
+
+TEST(PageModel, AKeptBlockThatDoesNotFitInWhatIsLeftStartsOnTheNextPage)
+{
+    const int perPage = linesPerPage();
+    ASSERT_GT(perPage, 20);
+    struct Case {
+        const char* what;
+        int before; // lines written before the block
+        int block;  // lines kept together
+        int firstPage;
+        bool whole; // the block on one page
+        bool nested = false;
+    };
+    const Case cases[] = {
+        {"fits exactly below what stands before it", perPage - 8, 8, 0, true},
+        {"one line short", perPage - 7, 8, 1, true},
+        {"one line left", perPage - 1, 8, 1, true},
+        {"begins where a page begins", perPage, 8, 1, true},
+        {"two kept pairs inside a third: the outer one counts", perPage - 5, 8, 1, true, true},
+        {"longer than a page: on the next page, then where it must", 5, perPage + 3, 1, false},
+        {"longer than a page from the top: where it must", 0, perPage + 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PagePreview tg;
+        withFooter(tg);
+        pageSetup(tg);
+        tg.StartDocument();
+        tg.PageHeaderText("|Αγορές");
+        std::vector<QString> written;
+        auto line = [&](const QString& text) {
+            tg.WriteText(text.toStdString() + "\r");
+            written.push_back(text);
+        };
+        for (int i = 0; i < c.before; ++i)
+            line(QString::fromUtf8("Πριν %1").arg(i));
+        tg.BeginKeepTogether();
+        for (int i = 0; i < c.block; ++i) {
+            if (c.nested && i % 4 == 0)
+                tg.BeginKeepTogether();
+            line(QString::fromUtf8("Μέσα %1").arg(i));
+            if (c.nested && i % 4 == 3)
+                tg.EndKeepTogether();
+        }
+        tg.EndKeepTogether();
+        line(QString::fromUtf8("Μετά"));
+        tg.EndDocument();
+
+        const std::vector<PlacedLineOf> lines = bodyLines(tg);
+        std::vector<QString> texts;
+        for (const PlacedLineOf& l : lines)
+            texts.push_back(l.text);
+        EXPECT_EQ(texts, written) << "every line once, in order";
+        ASSERT_EQ(lines.size(), written.size());
+        const PlacedLineOf& first = lines[size_t(c.before)];
+        EXPECT_EQ(first.page, c.firstPage);
+        if (c.firstPage > 0 || c.before == 0) {
+            EXPECT_EQ(first.baseline, lines.front().baseline) << "the block heads its page";
+        }
+        const PlacedLineOf& last = lines[size_t(c.before + c.block - 1)];
+        EXPECT_EQ(last.page == first.page, c.whole);
+        for (int p = 0; p < tg.PageCount(); ++p) {
+            const LaidOutPage page = tg.layout()->page(p);
+            EXPECT_EQ(page.header, "|Αγορές") << p;
+            EXPECT_EQ(page.footer, "Σελίδα " + std::to_string(p + 1)) << p;
+            EXPECT_EQ(countTexts(page, QString::fromUtf8("Σελίδα %1").arg(p + 1)), 1) << p;
+            EXPECT_EQ(countTexts(page, QString::fromUtf8("Αγορές")), 1) << p;
+        }
+    }
+}
+
+// A heading kept with its table: the rows, their shades and rules go along to the next page.
+TEST(PageModel, AKeptHeadingGoesAlongWithItsTable)
+{
+    const int perPage = linesPerPage();
+    PagePreview tg;
+    pageSetup(tg);
+    tg.StartDocument();
+    for (int i = 0; i < perPage - 2; ++i)
+        tg.WriteText("Πριν\r");
+    tg.BeginKeepTogether();
+    tg.WriteText("ΧΑΡΤΙΚΑ");
+    tg.AddTable(kFormat, kHeader, "|||", kShadeGreen);
+    tg.AddTable(kFormat, kHeader, "1|Γραμμή 1|1,00|0,00", Shade(), kShadePeach, true);
+    tg.EndKeepTogether();
+    tg.EndDocument();
+
+    ASSERT_EQ(tg.PageCount(), 2);
+    const LaidOutPage one = tg.layout()->page(0);
+    const LaidOutPage two = tg.layout()->page(1);
+    EXPECT_EQ(countTexts(one, QString::fromUtf8("ΧΑΡΤΙΚΑ")), 0);
+    EXPECT_TRUE(one.fills.empty());
+    EXPECT_TRUE(one.lines.empty());
+    auto title = findTexts(two, QString::fromUtf8("ΧΑΡΤΙΚΑ"));
+    auto head = findTexts(two, QString::fromUtf8("Περιγραφή"));
+    auto row = findTexts(two, QString::fromUtf8("Γραμμή 1"));
+    ASSERT_EQ(title.size(), 1u);
+    ASSERT_EQ(head.size(), 1u);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_LT(title[0]->baseline, 850 + 400) << "the heading heads page 2";
+    EXPECT_LT(title[0]->baseline, head[0]->baseline);
+    EXPECT_LT(head[0]->baseline, row[0]->baseline);
+    // The header's green and the row's peach stand under the heading, around their own texts.
+    ASSERT_EQ(two.fills.size(), 2u);
+    EXPECT_GT(two.fills[0].rect.top(), title[0]->baseline);
+    EXPECT_LT(two.fills[0].rect.top(), head[0]->baseline);
+    EXPECT_GT(two.fills[0].rect.bottom(), head[0]->baseline);
+    EXPECT_LT(two.fills[1].rect.top(), row[0]->baseline);
+    EXPECT_GT(two.fills[1].rect.bottom(), row[0]->baseline);
+    for (const PlacedLine& l : two.lines)
+        EXPECT_GT(l.line.y1(), title[0]->baseline);
+}
+
 TEST(PageModel, EmptyDocumentStillHasOnePageWithItsFooter)
 {
     PagePreview tg;

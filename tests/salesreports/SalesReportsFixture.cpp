@@ -6,6 +6,8 @@
 #include "reports/PagePreview.h"
 #include "reports/ReportPreviewWindow.h"
 
+#include <algorithm>
+
 namespace kiostra::test {
 
 void SalesReportsTest::SetUp()
@@ -148,7 +150,7 @@ RecordingPreview& SalesReportsTest::run(const std::string& number, QDate from, Q
     return *tg_;
 }
 
-std::vector<PageLine> SalesReportsTest::laidOutLines(const std::string& number, QDate from, QDate to)
+std::vector<LaidOutPage> SalesReportsTest::laidOutPages(const std::string& number, QDate from, QDate to)
 {
     ReportPreviewWindow w(windowFor(number, from, to), nullptr, context_, messages_);
     auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
@@ -156,7 +158,71 @@ std::vector<PageLine> SalesReportsTest::laidOutLines(const std::string& number, 
         ADD_FAILURE() << "report " << number << " laid out no page";
         return {};
     }
-    return pageLines(preview->layout()->page(0));
+    std::vector<LaidOutPage> pages;
+    for (int p = 0; p < preview->layout()->pageCount(); ++p)
+        pages.push_back(preview->layout()->page(p));
+    return pages;
+}
+
+std::vector<PageLine> SalesReportsTest::laidOutLines(const std::string& number, QDate from, QDate to)
+{
+    const std::vector<LaidOutPage> pages = laidOutPages(number, from, to);
+    return pages.empty() ? std::vector<PageLine>{} : pageLines(pages.front());
+}
+
+void SalesReportsTest::expectCategoryBlocksNeverStraddleAPage(const std::string& number,
+                                                              const std::vector<std::string>& toys,
+                                                              const std::vector<std::string>& stationery)
+{
+    struct Line {
+        size_t page;
+        std::string text;
+    };
+    const std::pair<std::string, const std::vector<std::string>&> categories[] = {{"ΠΑΙΧΝΙΔΙΑ", toys},
+                                                                                  {"ΧΑΡΤΙΚΑ", stationery}};
+    // The toys an earlier call added go first.
+    db_->execute("DELETE FROM Eidos WHERE AA > 100 AND AA <= 420");
+    db_->execute("DELETE FROM Posothta_eidvn WHERE AA > 100 AND AA <= 220");
+    for (int added = 1; added <= 120; ++added) {
+        SCOPED_TRACE("report " + number + " with " + std::to_string(added) + " toys more");
+        const std::string code = "K" + std::to_string(100 + added);
+        const std::string name = "ΚΟΥΚΛΑ " + std::to_string(100 + added);
+        catalogueItem(100 + added, code.c_str(), name.c_str(), "ΠΑΙΧΝΙΔΙΑ", 6, 0, 0, 0);
+        purchase(300 + added, code.c_str(), name.c_str(), "ΠΑΙΧΝΙΔΙΑ", "2026-12-02", 1, 0, 0, 6);
+
+        const std::vector<LaidOutPage> pages = laidOutPages(number);
+        std::vector<Line> lines;
+        int listed = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_EQ(pages[p].header, pages[0].header) << "page " << p + 1;
+            EXPECT_EQ(pages[p].footer, "Σελίδα " + std::to_string(p + 1));
+            for (const PageLine& l : pageLines(pages[p])) {
+                lines.push_back({p, l.text});
+                listed += l.text.find("ΚΟΥΚΛΑ") != std::string::npos;
+            }
+        }
+        EXPECT_EQ(listed, added);
+
+        size_t toysVatPage = 0;
+        for (const auto& [category, vat] : categories) {
+            auto at = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.text == category; });
+            ASSERT_NE(at, lines.end()) << category;
+            ASSERT_NE(at + 1, lines.end()) << category;
+            EXPECT_EQ(at[1].text.rfind("AA", 0), 0u) << category << " is not followed by its table's head";
+            EXPECT_EQ(at[1].page, at->page) << category << " stands apart from its table's head";
+            at = std::find_if(at, lines.end(), [&](const Line& l) { return l.text == vat.front(); });
+            ASSERT_GE(lines.end() - at, std::ptrdiff_t(vat.size())) << category << "'s VAT lines";
+            for (size_t i = 0; i < vat.size(); ++i) {
+                EXPECT_EQ(at[std::ptrdiff_t(i)].text, vat[i]) << category;
+                EXPECT_EQ(at[std::ptrdiff_t(i)].page, at->page) << category << "'s VAT lines straddle a page end";
+            }
+            if (category == "ΠΑΙΧΝΙΔΙΑ")
+                toysVatPage = at->page;
+        }
+        if (toysVatPage > 0)
+            return;
+    }
+    ADD_FAILURE() << "the toys' VAT lines never reached page 2";
 }
 
 void SalesReportsTest::expectVatBlocksOnPage(const std::string& number, const std::vector<std::string>& toys,

@@ -82,8 +82,10 @@ protected:
     RecordingPreview& run(const std::string& number, QDate from = QDate(2026, 12, 1), QDate to = QDate(2026, 12, 3),
                           std::unique_ptr<RecordingPreview> control = nullptr);
 
-    // Report `number` over the period laid out as the report window shows it: the lines of
-    // its first page.
+    // Report `number` over the period laid out as the report window shows it: its pages.
+    std::vector<LaidOutPage> laidOutPages(const std::string& number, QDate from = QDate(2026, 12, 1),
+                                          QDate to = QDate(2026, 12, 3));
+    // The lines of its first page.
     std::vector<PageLine> laidOutLines(const std::string& number, QDate from = QDate(2026, 12, 1),
                                        QDate to = QDate(2026, 12, 3));
     // Checks report `number`'s first page over the period: the toys' name, their VAT lines,
@@ -91,6 +93,15 @@ protected:
     // the toys' last VAT line and the stationery's name.
     void expectVatBlocksOnPage(const std::string& number, const std::vector<std::string>& toys,
                                const std::vector<std::string>& stationery);
+
+    // Adds toys of no value (bought in the period, none in stock) one at a time, laying out
+    // report `number` after each, until the toys' VAT lines have passed onto page 2, so that
+    // both categories' names and VAT lines cross the end of page 1. At every step: each
+    // category's name stands on the page of its table's head, its VAT lines (as given, every
+    // amount as it was) stand together on one page, every page carries the page header and
+    // its own footer, and every toy is listed.
+    void expectCategoryBlocksNeverStraddleAPage(const std::string& number, const std::vector<std::string>& toys,
+                                                const std::vector<std::string>& stationery);
 
     // The body rows appended to tables: "text @shade", totals marked "!" when red.
     std::vector<std::string> rows() const;

@@ -420,19 +420,25 @@ TEST_F(SalesReportsTest, PurchasesPerCategoryWithVatBlocksThatKeepLargeAmountsWh
     EXPECT_TRUE(has(t, "Αξια σε ΦΠΑ  18%=      13,00 /      25,00"));
 }
 
+// Report 5's VAT lines of the toys, and of the stationery with the glue bought at 4 % beside
+// the 18 % rows.
+const Rows kToysVatLines = {"Αξια σε ΦΠΑ   4%=       0,00 /       0,00", "Αξια σε ΦΠΑ   8%=       0,00 /       0,00",
+                            "Αξια σε ΦΠΑ  18%=       0,00 /       0,00", "Αξια σε ΦΠΑ  36%=       0,00 /       0,00",
+                            "Αξια σε ΦΠΑ   0%=       0,00 /       0,00", "Αξια σε ΦΠΑ 4,5%=      18,00 /      30,00",
+                            "Αξια σε ΦΠΑ   9%=       0,00 /       0,00", "Αξια σε ΦΠΑ  19%=       0,00 /       0,00"};
+const Rows kStationeryVatLines = {
+    "Αξια σε ΦΠΑ   4%=       2,00 /       4,00", "Αξια σε ΦΠΑ   8%=       0,00 /       0,00",
+    "Αξια σε ΦΠΑ  18%=      13,00 /      25,00", "Αξια σε ΦΠΑ  36%=       0,00 /       0,00",
+    "Αξια σε ΦΠΑ   0%=       0,00 /       0,00", "Αξια σε ΦΠΑ 4,5%=       0,00 /       0,00",
+    "Αξια σε ΦΠΑ   9%=       0,00 /       0,00", "Αξια σε ΦΠΑ  19%=       0,00 /       0,00"};
+
 // A category's VAT block: each rate on a line of its own, its label followed by its two
 // amounts, and an empty line between the block and the next category's name.
 TEST_F(SalesReportsTest, PurchasesVatBlockPutsEachRateOnALineOfItsOwn)
 {
     purchase(41, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", "2026-12-02", 4, 0.50, 1.00, 1); // 4 % beside the 18 % rows
-    const Rows toys = {"Αξια σε ΦΠΑ   4%=       0,00 /       0,00", "Αξια σε ΦΠΑ   8%=       0,00 /       0,00",
-                       "Αξια σε ΦΠΑ  18%=       0,00 /       0,00", "Αξια σε ΦΠΑ  36%=       0,00 /       0,00",
-                       "Αξια σε ΦΠΑ   0%=       0,00 /       0,00", "Αξια σε ΦΠΑ 4,5%=      18,00 /      30,00",
-                       "Αξια σε ΦΠΑ   9%=       0,00 /       0,00", "Αξια σε ΦΠΑ  19%=       0,00 /       0,00"};
-    const Rows stationery = {"Αξια σε ΦΠΑ   4%=       2,00 /       4,00", "Αξια σε ΦΠΑ   8%=       0,00 /       0,00",
-                             "Αξια σε ΦΠΑ  18%=      13,00 /      25,00", "Αξια σε ΦΠΑ  36%=       0,00 /       0,00",
-                             "Αξια σε ΦΠΑ   0%=       0,00 /       0,00", "Αξια σε ΦΠΑ 4,5%=       0,00 /       0,00",
-                             "Αξια σε ΦΠΑ   9%=       0,00 /       0,00", "Αξια σε ΦΠΑ  19%=       0,00 /       0,00"};
+    const Rows& toys = kToysVatLines;
+    const Rows& stationery = kStationeryVatLines;
 
     // Written: the one category chosen, from its block to the end of the document.
     criteria_.categories = {"ΧΑΡΤΙΚΑ"};
@@ -444,6 +450,14 @@ TEST_F(SalesReportsTest, PurchasesVatBlockPutsEachRateOnALineOfItsOwn)
     // On the page, both categories: the names and the rates each on a line of their own.
     criteria_.categories.clear();
     expectVatBlocksOnPage("5", toys, stationery);
+}
+
+// A category's name and its VAT lines that do not fit in what is left of a page start on the
+// next one, amounts unchanged.
+TEST_F(SalesReportsTest, PurchasesCategoryNameAndVatBlockNeverStraddleAPage)
+{
+    purchase(41, "D4", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", "2026-12-02", 4, 0.50, 1.00, 1);
+    expectCategoryBlocksNeverStraddleAPage("5", kToysVatLines, kStationeryVatLines);
 }
 
 TEST_F(SalesReportsTest, SelectionLimitOfTwentyRefusesBeforeAnyPage)

@@ -212,38 +212,44 @@ TEST_F(SalesReportsTest, StockBalancesPerCategoryWithVatSummaries)
     EXPECT_EQ(texts().back(), "Δεν  υπάρχουν υπόλοιπα για είδη");
 }
 
+// The value lines of a category in reports 14 (now) and 15 (at a date).
+const Rows kValueLabelsNow = {
+    "Αξια σε ΦΠΑ   0%     = ", "Αξια σε ΦΠΑ   4%     = ", "Αξια σε ΦΠΑ   8%     = ", "Αξια σε ΦΠΑ  18%    = ",
+    "Αξια σε ΦΠΑ  36%    = ",  "Αξια σε ΦΠΑ 4,5%    = ",  "Αξια σε ΦΠΑ   9%    = ",  "Αξια σε ΦΠΑ  19%    = "};
+const Rows kValueLabelsAtDate = {
+    "Αξια σε ΦΠΑ   0%    = ", "Αξια σε ΦΠΑ   4%    = ", "Αξια σε ΦΠΑ   8%    = ", "Αξια σε ΦΠΑ  18%    = ",
+    "Αξια σε ΦΠΑ  36%    = ", "Αξια σε ΦΠΑ 4,5%    = ", "Αξια σε ΦΠΑ   9%    = ", "Αξια σε ΦΠΑ  19%    = "};
+struct ValueBlocks {
+    const char* number;
+    const Rows& labels;
+    const char* zero;
+    // The one rate with a value: 4,5 % for the toys, 18 % for the stationery.
+    const char* toys;
+    const char* stationery;
+
+    Rows lines(size_t rate, const char* amounts) const
+    {
+        Rows out;
+        for (size_t i = 0; i < labels.size(); ++i)
+            out.push_back(labels[i] + (i == rate ? amounts : zero));
+        return out;
+    }
+    Rows toyLines() const { return lines(5, toys); }
+    Rows stationeryLines() const { return lines(3, stationery); }
+};
+const ValueBlocks kValueBlocks[] = {
+    {"14", kValueLabelsNow, "0,00 / 0,00", "18,00 / 30,00", "3,60 / 6,50"},
+    {"15", kValueLabelsAtDate, "0,00", "12,00", "7,40"},
+};
+
 // A category's values per VAT rate: each rate on a line of its own with its amounts, and an
 // empty line between the block and the next category's name; in what is written and on the page.
 TEST_F(SalesReportsTest, StockBalanceValueBlocksPutEachRateOnALineOfItsOwn)
 {
-    const Rows now = {
-        "Αξια σε ΦΠΑ   0%     = ", "Αξια σε ΦΠΑ   4%     = ", "Αξια σε ΦΠΑ   8%     = ", "Αξια σε ΦΠΑ  18%    = ",
-        "Αξια σε ΦΠΑ  36%    = ",  "Αξια σε ΦΠΑ 4,5%    = ",  "Αξια σε ΦΠΑ   9%    = ",  "Αξια σε ΦΠΑ  19%    = "};
-    const Rows atDate = {
-        "Αξια σε ΦΠΑ   0%    = ", "Αξια σε ΦΠΑ   4%    = ", "Αξια σε ΦΠΑ   8%    = ", "Αξια σε ΦΠΑ  18%    = ",
-        "Αξια σε ΦΠΑ  36%    = ", "Αξια σε ΦΠΑ 4,5%    = ", "Αξια σε ΦΠΑ   9%    = ", "Αξια σε ΦΠΑ  19%    = "};
-    struct Case {
-        const char* number;
-        const Rows& labels;
-        const char* zero;
-        // The one rate with a value: 4,5 % for the toys, 18 % for the stationery.
-        const char* toys;
-        const char* stationery;
-    };
-    const Case cases[] = {
-        {"14", now, "0,00 / 0,00", "18,00 / 30,00", "3,60 / 6,50"},
-        {"15", atDate, "0,00", "12,00", "7,40"},
-    };
     criteria_.fromBox = "03/12/2026";
-    for (const Case& c : cases) {
+    for (const ValueBlocks& c : kValueBlocks) {
         SCOPED_TRACE(c.number);
-        auto block = [&](size_t rate, const char* amounts) {
-            Rows lines;
-            for (size_t i = 0; i < c.labels.size(); ++i)
-                lines.push_back(c.labels[i] + (i == rate ? amounts : c.zero));
-            return lines;
-        };
-        const Rows toys = block(5, c.toys), stationery = block(3, c.stationery);
+        const Rows toys = c.toyLines(), stationery = c.stationeryLines();
 
         // Written: the one category chosen, from its block to the end of the document.
         criteria_.categories = {"ΧΑΡΤΙΚΑ"};
@@ -256,6 +262,15 @@ TEST_F(SalesReportsTest, StockBalanceValueBlocksPutEachRateOnALineOfItsOwn)
         criteria_.categories.clear();
         expectVatBlocksOnPage(c.number, toys, stationery);
     }
+}
+
+// A category's name and its value lines that do not fit in what is left of a page start on
+// the next one, amounts unchanged.
+TEST_F(SalesReportsTest, StockBalanceCategoryNameAndValueBlockNeverStraddleAPage)
+{
+    criteria_.fromBox = "03/12/2026";
+    for (const ValueBlocks& c : kValueBlocks)
+        expectCategoryBlocksNeverStraddleAPage(c.number, c.toyLines(), c.stationeryLines());
 }
 
 TEST_F(SalesReportsTest, StockAtADateCountsEveryMovementUpToIt)

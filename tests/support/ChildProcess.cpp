@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,7 @@ std::string readAll(int fd)
     return text;
 }
 
-std::string inChildProcess(const std::function<std::string()>& body)
+std::string inChildProcess(const std::function<std::string()>& body, unsigned timeLimitSeconds)
 {
     int said[2];
     if (::pipe(said) != 0)
@@ -24,6 +26,8 @@ std::string inChildProcess(const std::function<std::string()>& body)
         return "no process";
     if (child == 0) {
         ::close(said[0]);
+        if (timeLimitSeconds != 0)
+            ::alarm(timeLimitSeconds);
         const std::string text = body();
         (void)!::write(said[1], text.data(), text.size());
         ::_exit(0);
@@ -34,6 +38,23 @@ std::string inChildProcess(const std::function<std::string()>& body)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : text;
+}
+
+void shareFolder(const std::filesystem::path& folder, unsigned mode)
+{
+    ::chmod(folder.parent_path().c_str(), 0755);
+    ::chmod(folder.c_str(), mode);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            ::chmod(entry.path().c_str(), 0644);
+}
+
+std::string becomeUser(unsigned uid, unsigned mask)
+{
+    ::umask(mode_t(mask));
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(uid)) != 0 || ::setuid(uid_t(uid)) != 0)
+        return "the test may not become another user";
+    return "";
 }
 
 } // namespace kiostra::test

@@ -6,6 +6,10 @@
 # it exits 77 (skipped) instead. The X server, the window manager and the program keep what they
 # write in a home (openbox's log and sessions in ~/.cache) in a home of the run's own, removed
 # at its end, never in the home of whoever runs the tests.
+# A screen that does not come up (the X server ends or never answers, openbox publishes no work
+# area) is started once more on another display; the run fails only when the second one fails
+# too, saying that the machine failed, not the program, with what the X server and openbox said
+# last. Every wait is bounded in seconds.
 #   under-window-manager.sh <program> [arguments...]
 set -uo pipefail
 for tool in Xvfb openbox xprop xdotool; do
@@ -19,10 +23,14 @@ for tool in Xvfb openbox xprop xdotool; do
   fi
 done
 work=$(mktemp -d) || exit 1
+# stop_screen: ends the X server and openbox of the last start.
+stop_screen() {
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  wm= xvfb=
+}
 cleanup() {
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  stop_screen
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,25 +44,82 @@ cat >"$work/rc.xml" <<'XML'
   <margins><top>0</top><bottom>30</bottom><left>0</left><right>0</right></margins>
 </openbox_config>
 XML
-# The server picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-openbox --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
-wm=$!
-# Ready once openbox has taken the screen and published its work area: on a loaded machine that
-# can take seconds, and without it every window would be measured against the whole screen.
-ready=
-for _ in $(seq 600); do
-  xprop -root _NET_WORKAREA 2>/dev/null | grep -q "1024, 738" && { ready=1; break; }
-  sleep 0.05
-done
-if [ -z "$ready" ]; then
-  echo "openbox did not publish the work area within 30 seconds:"; cat "$work/wm.log"; exit 1
+
+# tell_screen: whether the X server still runs, and the last lines it and openbox wrote.
+tell_screen() {
+  local status
+  if kill -0 "$xvfb" 2>/dev/null; then
+    echo "The X server${display:+ on :$display} is still running. Its last lines:"
+  else
+    wait "$xvfb" 2>/dev/null
+    status=$?
+    echo "The X server${display:+ on :$display} has ended (status $status). Its last lines:"
+  fi
+  last_lines "$work/xvfb.log"
+  if [ -n "${wm:-}" ]; then
+    echo "openbox's last lines:"
+    last_lines "$work/wm.log"
+  fi
+}
+last_lines() {
+  if [ -s "$1" ]; then tail -n 20 "$1" | sed 's/^/  /'; else echo "  (none)"; fi
+}
+
+# start_screen [display]: the X server on the display named (or on a free one it picks and
+# writes) and openbox on it, ready once openbox has published the work area; otherwise says why
+# in $why and fails.
+start_screen() {
+  local deadline
+  display= wm=
+  : >"$work/display"
+  Xvfb ${1:+":$1"} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  deadline=$((SECONDS + 10))
+  until [ -s "$work/display" ]; do
+    kill -0 "$xvfb" 2>/dev/null || { why="the X server ended before it took a display"; return 1; }
+    [ $SECONDS -lt $deadline ] || { why="the X server took no display within 10 seconds"; return 1; }
+    sleep 0.05
+  done
+  display=$(cat "$work/display")
+  export DISPLAY=":$display"
+  openbox --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
+  wm=$!
+  # On a loaded machine openbox can take seconds to take the screen and publish its work area;
+  # without it every window would be measured against the whole screen.
+  deadline=$((SECONDS + 30))
+  until timeout 5 xprop -root _NET_WORKAREA 2>/dev/null | grep -q "1024, 738"; do
+    kill -0 "$xvfb" 2>/dev/null || { why="the X server on :$display ended"; return 1; }
+    kill -0 "$wm" 2>/dev/null || { why="openbox ended on :$display"; return 1; }
+    [ $SECONDS -lt $deadline ] || { why="openbox did not publish the work area within 30 seconds"; return 1; }
+    sleep 0.05
+  done
+}
+
+# A display above the one that failed whose lock and socket no server holds.
+free_display() {
+  local n=$((${1:-0} + 1))
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+
+if ! start_screen; then
+  echo "$why."
+  tell_screen
+  failed=$display
+  stop_screen
+  retry=$(free_display "$failed")
+  echo "Starting the X server once more, on :$retry."
+  if ! start_screen "$retry"; then
+    echo "the machine, not the program: the second start failed too ($why); the program did not run."
+    tell_screen
+    exit 1
+  fi
 fi
 export QT_QPA_PLATFORM=xcb
 "$@"
+status=$?
+if [ "$status" != 0 ] && ! kill -0 "$xvfb" 2>/dev/null; then
+  echo "the machine, not the program: the X server on :$display ended while the program ran."
+  tell_screen
+fi
+exit "$status"
