@@ -193,13 +193,19 @@ TEST_F(StoreSelectionTest, ListingChangesNoFileAndNamesTheUnreadable)
 TEST_F(StoreSelectionTest, UnreadableStoresApplyNothing)
 {
     std::ofstream(install.programDir() / "junk.mdb") << "not a database";
+    // A row whose code no path may be built from, in a file that is not named by a code.
     openStore("0002")->execute("UPDATE taytothta SET ariummos_katasthmatos = '2/..'");
-    for (const char* file : {"junk.mdb", "0002.mdb", "missing.mdb", "../0001.mdb", "qorvex.mdb"}) {
+    std::filesystem::copy_file(install.programDir() / "0002.mdb", install.programDir() / "other.mdb");
+    for (const char* file : {"junk.mdb", "other.mdb", "missing.mdb", "../0001.mdb", "qorvex.mdb"}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(shell::chooseStore(context, messages, file));
         EXPECT_EQ(setting("Kvdikos"), "0001");
         EXPECT_EQ(context.storeFile, "");
     }
+    // A file named by a code is that code's store, whatever its row holds.
+    EXPECT_TRUE(shell::chooseStore(context, messages, "0002.mdb"));
+    EXPECT_EQ(setting("Kvdikos"), "0002");
+    EXPECT_EQ(context.storeFile, "\\0002.mdb");
 }
 
 TEST_F(StoreSelectionTest, OldStoreIsUpgradedWhenChosen)
