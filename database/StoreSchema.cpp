@@ -402,4 +402,12 @@ void WriteStoreTemplate(const std::filesystem::path& file)
     fs::rename(temp, file);
 }
 
+std::optional<std::string> storeCodeOfFile(const std::filesystem::path& file)
+{
+    std::string code = file.stem().string();
+    if (code.size() != 4 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return code;
+}
+
 } // namespace kiostra

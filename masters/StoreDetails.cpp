@@ -83,17 +83,6 @@ void chooseById(StoreDetailsList& l, const std::string& value)
         }
 }
 
-// The code a store file's name gives ("\\0002.mdb" gives "0002"), or nothing for another name.
-std::optional<std::string> codeOfStoreFile(const std::string& storeFile)
-{
-    std::string stem = std::filesystem::path(storeFile).stem().string();
-    if (const auto slash = stem.find_last_of("\\/"); slash != std::string::npos)
-        stem.erase(0, slash + 1);
-    if (!isStoreCode(stem))
-        return std::nullopt;
-    return stem;
-}
-
 // A whole number from a box for a numeric field; nothing for a blank or non-numeric box,
 // which the field refuses.
 std::optional<int64_t> wholeNumber(const std::string& text)
@@ -218,10 +207,9 @@ void LoadStoreDetails(StoreDetailsState& s)
                 if (!v.isNull())
                     s.text[size_t(i)] = v.toText();
             });
-        // The file's name is the store's identity: a row an earlier version left with another
-        // code (the template's 0000) must not lead the close to write that code into the row and
-        // the settings, from which the next start would open no store.
-        if (auto code = codeOfStoreFile(s.context->storeFile))
+        // The close writes the code box into the row and the settings: the file's code, never
+        // another one an earlier version left in the row.
+        if (auto code = storeCodeOfFile(currentStorePath(*s.context)))
             s.text[storeBox::Code] = *code;
         step([&] {
             Value v = row->field(fld::Promhueia);

@@ -289,10 +289,8 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
                 Statement st = db->prepare(
                     "SELECT ariummos_katasthmatos, Onomasia_katasthmatos FROM taytothta ORDER BY rowid LIMIT 1");
                 if (st.step()) {
-                    // A file named by a code is that code's store, whatever its row says (an
-                    // earlier version left a new store's row with the template's 0000).
-                    const std::string stem = de.path().stem().string();
-                    entry.number = isStoreNumber(stem) ? stem : st.column(0).toText();
+                    // A file named by a code is that code's store, whatever its row says.
+                    entry.number = storeCodeOfFile(de.path()).value_or(st.column(0).toText());
                     entry.name = st.column(1).toText();
                     entry.readable = true;
                 }

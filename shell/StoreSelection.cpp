@@ -10,6 +10,7 @@
 #include "platform/Environment.h"
 #include "platform/Messages.h"
 #include "platform/Recordset.h"
+#include "database/StoreSchema.h"
 #include "shell/StoreOpen.h"
 #include "shell/Startup.h"
 
@@ -150,8 +151,8 @@ bool chooseStore(WindowContext& context, Messages& messages, const std::string& 
     // store's row with the template's 0000).
     if (int(row.size()) <= ss::field::ariummos_katasthmatos)
         return false;
-    if (const std::string code = path.stem().string(); isFourDigitCode(code))
-        row[ss::field::ariummos_katasthmatos] = Value(code);
+    if (const auto code = storeCodeOfFile(path))
+        row[ss::field::ariummos_katasthmatos] = Value(*code);
     if (!isFourDigitCode(row[ss::field::ariummos_katasthmatos].toText()))
         return false;
 

@@ -67,6 +67,7 @@ public:
         fs::copy(source / "scripts", root_ / "scripts", fs::copy_options::recursive);
         write(root_ / "scripts/deps.sh", "#!/usr/bin/env bash\n");
         fs::create_directory(root_ / "tools");
+        fs::create_directory(root_ / "home");
         write(root_ / "tools/locale", "#!/bin/sh\nprintf 'C\\nC.utf8\\nel_GR.utf8\\nPOSIX\\n'\n");
         fs::permissions(root_ / "tools/locale", fs::perms::owner_all);
     }
@@ -90,6 +91,8 @@ public:
         environment.insert("KIOSTRA_PROGRAM_DIR", QString::fromStdString((root_ / "program").string()));
         environment.insert("KIOSTRA_SETTINGS_DIR", QString::fromStdString((root_ / "settings").string()));
         environment.remove("KIOSTRA_BUILD_DIR");
+        // The runner's home stays untouched by what the scripts and the tools they run keep there.
+        environment.insert("HOME", QString::fromStdString((root_ / "home").string()));
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(environment);
         p->setWorkingDirectory(QString::fromStdString(root_.string()));
