@@ -61,6 +61,11 @@ CreationFailure creationFailure(const std::system_error& error)
     case newfile::LockEntry::Link:
         cause = "Στη θέση του αρχείου " + name + " του φακέλου του προγράμματος υπάρχει σύνδεσμος, όχι αρχείο.";
         break;
+    case newfile::LockEntry::SecondName:
+        cause = "Στη θέση του αρχείου " + name +
+            " του φακέλου του προγράμματος υπάρχει δεύτερο όνομα ενός άλλου αρχείου (σκληρός σύνδεσμος), όχι "
+            "αρχείο.";
+        break;
     case newfile::LockEntry::Special:
         cause =
             "Στη θέση του αρχείου " + name + " του φακέλου του προγράμματος υπάρχει ειδικό αρχείο, όχι απλό αρχείο.";

@@ -1,11 +1,16 @@
 #include "platform/NewFile.h"
 
+#include "platform/ProcessHook.h"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
+#include <regex>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -18,30 +23,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Another creator holds the lock only while it looks at a few names and links one.
+constexpr auto kHeldAtMost = std::chrono::seconds(30);
+
+// A file an earlier version of the program has just made under the lock's name is shut to the
+// others until its maker's fchmod, and one of ours has a second name while a file system that
+// cannot rename without replacing links it: both last no longer than this.
+constexpr auto kSettling = std::chrono::milliseconds(200);
+
+// The name a creator makes the lock's file under before giving it the lock's name:
+// ".kiostra-creation.lock-<computer>-<pid>-<random>" (the maker is the first group).
+const std::regex kMakingName(R"(\.kiostra-creation\.lock-([0-9a-f]{16}-\d+)-[a-z0-9]{6})");
+
 std::system_error systemError(int err, const std::string& what)
 {
     return std::system_error(err, std::generic_category(), what);
 }
 
+std::system_error busy(const fs::path& file)
+{
+    return systemError(EBUSY, "lock " + file.string());
+}
+
 } // namespace
+
+std::function<void()>& creationLockFileMade()
+{
+    static ProcessHook<std::function<void()>> hook;
+    return *hook;
+}
 
 LockRefused::LockRefused(LockEntry entry, bool othersMustRemove, const fs::path& file)
         : std::system_error(entry == LockEntry::File ? EACCES : EINVAL, std::generic_category(),
-                            "lock " + file.string() + ": not a plain file this user may open"),
+                            "lock " + file.string() +
+                                (entry == LockEntry::SecondName ? ": a second name of another file"
+                                                                : ": not a plain file this user may open")),
           entry_(entry), othersMustRemove_(othersMustRemove)
 {}
 
 namespace {
 
-LockEntry entryKind(mode_t mode)
+LockEntry entryKind(const struct stat& named)
 {
-    if (S_ISREG(mode))
-        return LockEntry::File;
-    if (S_ISFIFO(mode))
+    if (S_ISREG(named.st_mode))
+        return named.st_nlink > 1 ? LockEntry::SecondName : LockEntry::File;
+    if (S_ISFIFO(named.st_mode))
         return LockEntry::Fifo;
-    if (S_ISDIR(mode))
+    if (S_ISDIR(named.st_mode))
         return LockEntry::Folder;
-    if (S_ISLNK(mode))
+    if (S_ISLNK(named.st_mode))
         return LockEntry::Link;
     return LockEntry::Special;
 }
@@ -56,21 +88,78 @@ LockRefused refusal(const fs::path& file, const struct stat& named)
     const bool removable = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
         ::stat(folder.c_str(), &dir) == 0 &&
         ((dir.st_mode & S_ISVTX) == 0 || named.st_uid == me || dir.st_uid == me || me == 0);
-    return LockRefused(entryKind(named.st_mode), !removable, file);
+    return LockRefused(entryKind(named), !removable, file);
 }
 
-// The descriptor of the lock's file, made (when `create`) readable and writable by every user
-// of the folder; -1 when nothing stands under the name and `create` is false. Nothing is waited
-// on: a FIFO under the name would hold an open for ever.
-int openLockFile(const fs::path& file, bool create)
+// Lock files that a creator killed before it gave one the lock's name left under its own name.
+// Only names of that exact shape are looked at; one whose maker may still be at work stays.
+void removeAbandonedMakings(const fs::path& folder)
 {
-    // A plain file another user has just made is ours to open once its maker's fchmod is done;
-    // a name that is there and gone again is looked at anew.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    std::vector<fs::path> abandoned;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::smatch m;
+        const std::string name = it->path().filename().string();
+        std::error_code entry;
+        if (!std::regex_match(name, m, kMakingName) || it->is_symlink(entry) || !it->is_regular_file(entry))
+            continue;
+        const auto changed = it->last_write_time(entry);
+        if (!entry && certainlyAbandoned(m[1].str(), changed))
+            abandoned.push_back(it->path());
+    }
+    for (const auto& file : abandoned)
+        fs::remove(file, ec);
+}
+
+// Makes the lock's file under a name of this creator's own, opens it to every user of the
+// folder whatever the umask, and only then gives it the lock's name, without replacing what may
+// have come there meanwhile: no other creator ever sees it shut to the others. -1 when another
+// creator gave the name first; throws the folder's refusal of a new file.
+int makeLockFile(const fs::path& file)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += letters[random() % (sizeof letters - 1)];
+    const fs::path making = file.string() + "-" + makerTag() + "-" + suffix;
+    const int fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw systemError(errno, "create " + making.string());
+    if (creationLockFileMade())
+        creationLockFileMade()();
+    // A file system that keeps no modes refuses it, and the file serves every user anyway.
+    (void)::fchmod(fd, 0666);
+    const bool renamed = ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0;
+    int err = errno;
+    bool named = renamed;
+    if (!renamed && (err == EINVAL || err == ENOSYS)) {
+        // A file system that cannot rename without replacing: link() never replaces either.
+        named = ::link(making.c_str(), file.c_str()) == 0;
+        err = errno;
+    }
+    if (!renamed)
+        (void)::unlink(making.c_str()); // a linked file keeps the lock's name
+    if (!named) {
+        ::close(fd);
+        if (err == EEXIST)
+            return -1;
+        throw systemError(err, "name " + file.string());
+    }
+    return fd;
+}
+
+// The descriptor of the lock's file, made (when `create`) as makeLockFile makes it; -1 when
+// nothing stands under the name and `create` is false. Nothing is waited on but a file that is
+// settling: a FIFO under the name would hold an open for ever.
+int openLockFile(const fs::path& file, bool create, Clock::time_point giveUp)
+{
+    const auto settled = Clock::now() + kSettling;
     for (;;) {
+        const bool late = Clock::now() > settled;
         constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         // Another user of a shared folder may own the file: a descriptor for reading locks it too.
-        int fd = ::open(file.c_str(), O_RDWR | kFlags | (create ? O_CREAT : 0), 0666);
+        int fd = ::open(file.c_str(), O_RDWR | kFlags);
         if (fd < 0 && errno == EACCES)
             fd = ::open(file.c_str(), O_RDONLY | kFlags);
         const int err = errno;
@@ -81,17 +170,19 @@ int openLockFile(const fs::path& file, bool create)
                 ::close(fd);
                 throw systemError(statErr, "look at " + file.string());
             }
-            if (!S_ISREG(named.st_mode)) {
-                ::close(fd);
+            // Its mode is never changed: a file of a second name may be anyone's.
+            if (S_ISREG(named.st_mode) && named.st_nlink == 1)
+                return fd;
+            ::close(fd);
+            if (!S_ISREG(named.st_mode) || late)
                 throw refusal(file, named);
-            }
-            // The umask of whoever made it must not shut the folder's other users out.
-            if ((named.st_mode & 0666) != 0666)
-                (void)::fchmod(fd, (named.st_mode & 07777) | 0666);
-            return fd;
-        }
-        const bool late = std::chrono::steady_clock::now() > settled;
-        if (::lstat(file.c_str(), &named) == 0) {
+        } else if (err == ENOENT) {
+            if (!create)
+                return -1;
+            fd = makeLockFile(file);
+            if (fd >= 0)
+                return fd;
+        } else if (::lstat(file.c_str(), &named) == 0) {
             if (!S_ISREG(named.st_mode))
                 throw refusal(file, named);
             if (err != EACCES && err != EPERM)
@@ -100,11 +191,10 @@ int openLockFile(const fs::path& file, bool create)
                 throw refusal(file, named);
         } else if (errno != ENOENT) {
             throw systemError(errno, "look at " + file.string());
-        } else if (!create) {
-            return -1;
-        } else if (late && err != ENOENT) {
-            throw systemError(err, "open " + file.string()); // the folder refuses a new file
         }
+        // What stood under the name went, came, or settles: looked at anew.
+        if (Clock::now() > giveUp)
+            throw busy(file);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -113,15 +203,15 @@ int openLockFile(const fs::path& file, bool create)
 
 CreationLock::CreationLock(const fs::path& folder) : file_(folder / kFileName)
 {
-    // Another creator holds the lock only while it looks at a few names and links one.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = Clock::now() + kHeldAtMost;
+    removeAbandonedMakings(folder);
     for (;;) {
-        fd_ = openLockFile(file_, true);
+        fd_ = openLockFile(file_, true, giveUp);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
-            if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+            if ((err != EWOULDBLOCK && err != EINTR) || Clock::now() > giveUp) {
                 ::close(fd_);
-                throw systemError(err == EWOULDBLOCK ? EBUSY : err, "lock " + file_.string());
+                throw err == EWOULDBLOCK ? busy(file_) : systemError(err, "lock " + file_.string());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -133,13 +223,16 @@ CreationLock::CreationLock(const fs::path& folder) : file_(folder / kFileName)
             held.st_ino == named.st_ino)
             return;
         ::close(fd_);
+        if (Clock::now() > giveUp)
+            throw busy(file_);
     }
 }
 
 void CreationLock::check(const fs::path& folder)
 {
+    removeAbandonedMakings(folder);
     // flock() locks belong to the open file: closing this descriptor lets go of no lock.
-    const int fd = openLockFile(folder / kFileName, false);
+    const int fd = openLockFile(folder / kFileName, false, Clock::now() + kHeldAtMost);
     if (fd >= 0)
         ::close(fd);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@
 
 namespace kiostra::newfile {
 
-// What stands under the creation lock's name.
-enum class LockEntry { File, Fifo, Folder, Link, Special };
+// What stands under the creation lock's name. A plain file of more than one name is a second
+// name of a file that is not the lock's own: its mode is never changed.
+enum class LockEntry { File, Fifo, Folder, Link, Special, SecondName };
 
 // The creation lock cannot be taken on what stands under its name: a plain file this user may
 // not open (another user's, made under a umask that shut the others out), or no plain file at
@@ -35,9 +37,11 @@ private:
 // Held by every creator from its look at the names a new file may take to the step that gives
 // it one, so that the look and the step are one step as the other creators see them. The lock
 // lives in a file of the folder that the holder removes as it lets go; one a killed holder left
-// is taken over. The file is made readable and writable by every user of the folder, whatever
-// the umask. Throws LockRefused when what stands under its name cannot serve, std::system_error
-// when the folder refuses it or another creator holds it for longer than any creator does.
+// is taken over. The file is made under a name of its maker's own, made readable and writable
+// by every user of the folder whatever the umask, and only then given the lock's name, which
+// never replaces anything. Throws LockRefused when what stands under its name cannot serve,
+// std::system_error when the folder refuses a new file or another creator holds the lock for
+// longer than any creator does (EBUSY); every wait ends within that time.
 class CreationLock {
 public:
     explicit CreationLock(const std::filesystem::path& folder);
@@ -56,6 +60,10 @@ private:
     std::filesystem::path file_;
     int fd_ = -1;
 };
+
+// Run, when set, as a creator has made the lock's file under its own name, before the file is
+// opened to every user and named: a test holds or stops a creator there.
+std::function<void()>& creationLockFileMade();
 
 // This computer as a name records it (16 hex digits): its running system and the process space
 // of the caller, so that a process number read from a name is looked up only where it means

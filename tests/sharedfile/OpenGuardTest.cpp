@@ -39,6 +39,8 @@ const Allowed kAllowed[] = {
     {"platform/SerialPort.cpp", "::open(device.c_str()", "a serial port"},
     {"platform/NewFile.cpp", "::open(file.c_str(), O_RDWR | kFlags", "the program folder's creation lock"},
     {"platform/NewFile.cpp", "::open(file.c_str(), O_RDONLY | kFlags", "the program folder's creation lock"},
+    {"platform/NewFile.cpp", "::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL",
+     "the program folder's creation lock, made under its maker's name"},
     {"platform/NewFile.cpp", "std::ifstream pidMax(\"/proc/sys/kernel/pid_max\")",
      "the system's highest process number"},
     {"platform/NewFile.cpp", "std::ifstream bootId(\"/proc/sys/kernel/random/boot_id\")", "the running system's id"},
