@@ -198,17 +198,20 @@ TEST_F(CreationLockTest, TwoUsersCreatingAtOnceInAStickyFolderEachGetTheirStore)
                 ::close(pipeFds[0]);
                 ::close(ready[0]);
                 ::close(go[1]);
+                bool arrived = false;
                 std::string text = becomeUser(users[i], 077);
                 if (text.empty()) {
                     // Both reach the lock with their copies made, at the same moment.
                     text = create(i == 0 ? Creator::StoreDetails : Creator::Brelvo, codes[i], [&] {
+                        arrived = true;
                         (void)!::write(ready[1], "x", 1);
                         waitFor(go[0]);
                     });
                 } else {
                     text = "skip: " + text;
-                    (void)!::write(ready[1], "x", 1);
                 }
+                if (!arrived) // stopped before the lock: the other is not kept waiting for it
+                    (void)!::write(ready[1], "x", 1);
                 (void)!::write(pipeFds[1], text.data(), text.size());
                 ::_exit(0);
             }
