@@ -1,6 +1,7 @@
 #include "database/FileCheck.h"
 
 #include "common/WindowContext.h"
+#include "database/StoreSchema.h"
 #include "platform/Database.h"
 
 #include <QDebug>
@@ -8,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,14 +51,46 @@ std::string quoted(const std::filesystem::path& file)
     return "«" + file.string() + "»";
 }
 
+// The first of the folder's store names that lead to `file`'s file, when that is not `file`'s own
+// name: the file's own name goes before a symbolic link to it, then names in their order, so
+// that every till, at every start, takes the same one as the store.
+std::string earlierNameOfSameFile(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    struct ::stat own {};
+    if (::stat(file.c_str(), &own) != 0)
+        return {};
+    std::error_code ec;
+    const std::string ownName = file.filename().string();
+    const auto rank = [](bool link, const std::string& name) { return std::make_pair(link, name); };
+    auto first = rank(fs::is_symlink(fs::symlink_status(file, ec)), ownName);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        struct ::stat other {};
+        if (name == ownName || !storeCodeOfFile(name) || ::stat(it->path().c_str(), &other) != 0 ||
+            other.st_dev != own.st_dev || other.st_ino != own.st_ino)
+            continue;
+        std::error_code lec;
+        first = std::min(first, rank(it->is_symlink(lec), name));
+    }
+    return first.second == ownName ? std::string() : first.second;
+}
+
 } // namespace
 
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
 {
+    if (role == FileRole::Store && !storeCodeOfFile(file))
+        return {FileState::NotStoreName, "the name is not a store code's"};
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (!std::filesystem::exists(status))
         return {FileState::Missing, "no such file"};
+    if (role == FileRole::Store) {
+        if (std::string first = earlierNameOfSameFile(file); !first.empty())
+            return {FileState::SecondName, "the same file as " + first, first};
+    }
     if (!std::filesystem::is_regular_file(status))
         return {FileState::Unreadable, "not a regular file"};
     const auto size = std::filesystem::file_size(file, ec);
@@ -134,6 +168,15 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
         return what +
             " δεν είναι αρχείο του προγράμματος και δεν μπορεί να ανοίξει.\r"
             "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.";
+    case FileState::NotStoreName:
+        return what +
+            " δεν μπορεί να ανοίξει: το όνομά του δεν είναι όνομα καταστήματος.\r"
+            "Το αρχείο ενός καταστήματος έχει για όνομα τον κωδικό του, π.χ. 0001.mdb.";
+    case FileState::SecondName:
+        return what + " είναι άλλο όνομα του αρχείου " + quoted(file.parent_path() / check.sameFileAs) +
+            " και δεν μπορεί να ανοίξει ως δεύτερο κατάστημα.\r"
+            "Το κατάστημα αυτού του αρχείου είναι το " +
+            check.sameFileAs + ".";
     }
     return {};
 }
@@ -147,9 +190,19 @@ std::string fileStateWords(FileState state)
     case FileState::NotWritable: return "δεν μπορεί να γραφτεί";
     case FileState::Damaged: return "κατεστραμμένο αρχείο";
     case FileState::Foreign: return "δεν είναι βάση καταστήματος";
+    case FileState::NotStoreName:
+        return "δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb";
+    case FileState::SecondName: return "άλλο όνομα αρχείου καταστήματος";
     case FileState::Unreadable: break;
     }
     return "δεν διαβάζεται";
+}
+
+std::string fileStateWords(FileState state, const std::string& sameFileAs)
+{
+    if (state == FileState::SecondName && !sameFileAs.empty())
+        return "άλλο όνομα του αρχείου " + sameFileAs;
+    return fileStateWords(state);
 }
 
 std::string databaseErrorText(const std::exception& error, const std::filesystem::path& file)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kiostra {
 
@@ -13,23 +14,34 @@ class DbError;
 struct WindowContext;
 
 enum class FileState {
-    Ours,        // a readable database holding our tables (and, for a store, its version row)
-    Missing,     // no such file
-    Busy,        // another program holds it locked
-    Unreadable,  // the system refuses to let us read it (permissions, not a regular file)
-    NotWritable, // the system refuses to let us write it, or its folder, which the engine needs
-    Damaged,     // not a database, or cut short
-    Foreign      // a database, but not one of ours
+    Ours,         // a readable database holding our tables (and, for a store, its version row)
+    Missing,      // no such file
+    Busy,         // another program holds it locked
+    Unreadable,   // the system refuses to let us read it (permissions, not a regular file)
+    NotWritable,  // the system refuses to let us write it, or its folder, which the engine needs
+    Damaged,      // not a database, or cut short
+    Foreign,      // a database, but not one of ours
+    NotStoreName, // a store's file is named by its code (0001.mdb); a copy or a name in other letters is none
+    SecondName    // another name (a link) of a file that the folder holds as a store under an earlier name
 };
 
 enum class FileRole { Store, Users };
 
 struct FileCheck {
+    FileCheck() = default;
+    FileCheck(FileState s, std::string d, std::string same = {})
+            : state(s), detail(std::move(d)), sameFileAs(std::move(same))
+    {}
     FileState state = FileState::Ours;
-    std::string detail; // the engine's or the system's own words, for the log only
+    std::string detail;     // the engine's or the system's own words, for the log only
+    std::string sameFileAs; // SecondName: the folder's name the file is a store under
     bool ok() const { return state == FileState::Ours; }
 };
 
+// A store is one file of the program folder under one name: its name must be exactly its code's
+// ("0001.mdb", storeCodeOfFile), and no name of the folder may lead to its file before it (its
+// own file before a symbolic link to it, then by name). A till on a copy or on a second name
+// would sell into another file than the one its code names, or two stores into one file.
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
 
 // What an engine error on `file` tells of the file: busy, not to be read or written, or damaged.
@@ -40,6 +52,8 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
 
 // A few words for a list of stores: "δεν μπορεί να γραφτεί", "σε χρήση από άλλο πρόγραμμα", ...
 std::string fileStateWords(FileState state);
+// The same, naming the first name of a file listed under a second one.
+std::string fileStateWords(FileState state, const std::string& sameFileAs);
 
 // An engine error during work on `file`, in plain Greek with its error number; the engine's
 // own words go to the log.

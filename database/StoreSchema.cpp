@@ -404,10 +404,13 @@ void WriteStoreTemplate(const std::filesystem::path& file)
 
 std::optional<std::string> storeCodeOfFile(const std::filesystem::path& file)
 {
-    std::string code = file.stem().string();
-    if (code.size() != 4 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    // Only the spelling the program gives: on a disk that tells capitals from small letters,
+    // 0001.MDB beside 0001.mdb would be a second file of one code.
+    const std::string name = file.filename().string();
+    if (name.size() != 8 || name.compare(4, 4, ".mdb") != 0 ||
+        !std::all_of(name.begin(), name.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return code;
+    return name.substr(0, 4);
 }
 
 } // namespace kiostra

@@ -15,8 +15,9 @@ namespace kiostra {
 inline constexpr int kStoreSchemaVersion = 9;
 inline constexpr const char* kTemplateFile = "vastora.mdb";
 // The code a store file's name gives ("0002.mdb" gives "0002"), or nothing for a name that is not
-// four digits. The name, not the row, is the store's identity: an earlier version left a new
-// store's row with the template's 0000.
+// exactly four digits and ".mdb" in small letters ("0002 - Copy.mdb", "0002.MDB"). The name, not
+// the row, is the store's identity: an earlier version left a new store's row with the
+// template's 0000.
 std::optional<std::string> storeCodeOfFile(const std::filesystem::path& file);
 // The date of an item's catalogue row (Eidos.Hmeromhnia_Deltioy); its purchase rows carry the
 // supplier document's date.

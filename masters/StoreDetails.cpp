@@ -113,6 +113,9 @@ std::filesystem::path findStoreFile(const std::string& code)
     } catch (const std::filesystem::filesystem_error&) {
         return {};
     }
+    // The store's own spelling first: a name in other letters beside it is no store of its code.
+    std::stable_partition(named.begin(), named.end(),
+                          [&code](const std::filesystem::path& p) { return p.filename() == code + ".mdb"; });
     for (const auto& entry : named) {
         // An empty file is no store: a cut of an earlier version left it, and a creation replaces it.
         std::error_code ec;

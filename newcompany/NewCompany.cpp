@@ -259,7 +259,7 @@ const Clear kClears[] = {
 std::string CompanyEntry::display() const
 {
     if (!readable)
-        return file.filename().string() + "  (" + fileStateWords(state) + ")";
+        return file.filename().string() + "  (" + fileStateWords(state, sameFileAs) + ")";
     std::string n = number;
     return AlignRight(n, 4) + "  " + name;
 }
@@ -270,7 +270,9 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
     std::error_code ec;
     for (const fs::directory_entry& de : fs::directory_iterator(folder, ec)) {
         std::error_code sec;
-        if (!de.is_regular_file(sec) || de.is_symlink(sec))
+        // A link is looked at as any name: the store check takes one to a store kept on another
+        // disk, and refuses one to a file the folder holds under another name.
+        if (!de.is_regular_file(sec))
             continue;
         const std::string fileName = de.path().filename().string();
         if (!endsWithMdb(fileName) || fileName.size() < 4)
@@ -289,7 +291,7 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
                 Statement st = db->prepare(
                     "SELECT ariummos_katasthmatos, Onomasia_katasthmatos FROM taytothta ORDER BY rowid LIMIT 1");
                 if (st.step()) {
-                    // A file named by a code is that code's store, whatever its row says.
+                    // A store's file is named by its code, which wins over what its row says.
                     entry.number = storeCodeOfFile(de.path()).value_or(st.column(0).toText());
                     entry.name = st.column(1).toText();
                     entry.readable = true;
@@ -301,6 +303,7 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
         if (!entry.readable && check.ok())
             check = {FileState::Damaged, "taytothta has no row"};
         entry.state = check.state;
+        entry.sameFileAs = check.sameFileAs;
         if (!entry.readable)
             logFileProblem(check, de.path());
         out.push_back(std::move(entry));

@@ -23,6 +23,7 @@ struct CompanyEntry {
     std::string name;                        // Onomasia_katasthmatos as stored
     bool readable = false;                   // false: not a store file we can read; listed by its file name
     FileState state = FileState::Unreadable; // why it is not readable
+    std::string sameFileAs;                  // a second name: the name the file is a store under
 
     // "  12  NAME": the number right-aligned in 4, two blanks, the name.
     std::string display() const;

@@ -89,14 +89,14 @@ std::vector<StoreEntry> loadStoreList(const std::vector<std::string>& files, std
         }
         logFileProblem(check, path);
         if (unreadable)
-            unreadable->push_back({file, check.state});
+            unreadable->push_back({file, check.state, check.sameFileAs});
     }
     return entries;
 }
 
 std::string unreadableStoreText(const UnreadableStore& store)
 {
-    return store.fileName + ": " + fileStateWords(store.state);
+    return store.fileName + ": " + fileStateWords(store.state, store.sameFileAs);
 }
 
 std::string currentStoreLabel()

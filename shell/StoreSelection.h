@@ -23,6 +23,7 @@ struct StoreEntry {
 struct UnreadableStore {
     std::string fileName;
     FileState state = FileState::Damaged;
+    std::string sameFileAs; // a second name: the name the file is a store under
 };
 
 // Reads the name of each store file of the program folder (as ScanStoreFiles lists them),

@@ -39,9 +39,9 @@ TEST_F(NewCompanyTest, ListsStoreFilesByNameAndLeavesThemUntouched)
     fs::rename(folder() / "0001.mdb", folder() / "0001.MDB");
     makeStore("0003", "");
     makeStore("0044", "Τρίτο");
-    fs::rename(folder() / "0044.mdb", folder() / "Old.mdb"); // listed by what it holds
-    writeFile("junk.mdb", "not a database at all");
-    writeFile("empty.mdb", "");
+    fs::rename(folder() / "0044.mdb", folder() / "Old.mdb"); // not named by a code: no store, whatever it holds
+    writeFile("0005.mdb", "not a database at all");
+    writeFile("0006.mdb", "");
     writeFile("QORVEX.MDB", "users");
     writeFile("Vastora.mdb", "template");
     writeFile("notes.txt", "x");
@@ -51,9 +51,12 @@ TEST_F(NewCompanyTest, ListsStoreFilesByNameAndLeavesThemUntouched)
     std::vector<std::string> shown;
     for (const CompanyEntry& e : entries)
         shown.push_back(e.display());
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{"0001  Πρώτο", "0002  Δεύτερο", "0003  ", "empty.mdb  (κατεστραμμένο αρχείο)",
-                                        "junk.mdb  (κατεστραμμένο αρχείο)", "0044  Τρίτο"}));
+    const std::string notAStore =
+        "  (δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb)";
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::string>{"0001.MDB" + notAStore, "0002  Δεύτερο", "0003  ", "0005.mdb  (κατεστραμμένο αρχείο)",
+                                  "0006.mdb  (κατεστραμμένο αρχείο)", "Old.mdb" + notAStore}));
     EXPECT_EQ(entries[5].file.filename(), "Old.mdb"); // the file it was read from
     EXPECT_FALSE(entries[3].readable);
     EXPECT_EQ(snapshot(), before) << "listing must not change, add or convert any file";
