@@ -39,9 +39,11 @@ private:
 // lives in a file of the folder that the holder removes as it lets go; one a killed holder left
 // is taken over. The file is made under a name of its maker's own, made readable and writable
 // by every user of the folder whatever the umask, and only then given the lock's name, which
-// never replaces anything. Throws LockRefused when what stands under its name cannot serve,
-// std::system_error when the folder refuses a new file or another creator holds the lock for
-// longer than any creator does (EBUSY); every wait ends within that time.
+// never replaces anything; such a file a killed maker left under its own name goes when
+// `certainlyAbandoned`, before each lock and look. Throws LockRefused when what stands under
+// its name cannot serve, std::system_error when the folder refuses a new file or another
+// creator holds the lock for longer than any creator does (EBUSY); every wait ends within
+// that time.
 class CreationLock {
 public:
     explicit CreationLock(const std::filesystem::path& folder);
