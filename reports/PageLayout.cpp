@@ -96,7 +96,9 @@ double alignedOffset(CellAlign align, double columnWidth, double pad, double dra
 }
 
 // The display list of a page: each entry an op byte and its fields.
-enum Op : uint8_t { TextOp = 1, FittedTextOp, RowOp, HeaderOp, FooterOp };
+// A table's column titles are a row of their own kind, so that a block moved to a new page
+// knows whether it begins with them.
+enum Op : uint8_t { TextOp = 1, FittedTextOp, RowOp, HeaderOp, FooterOp, HeadRowOp };
 
 template <typename T> void put(std::string& out, T value)
 {
@@ -375,7 +377,9 @@ void PageLayout::start()
     cachedIndex_ = -1;
     pending_.clear();
     lastTable_.reset();
-    keep_ = {};
+    head_.reset();
+    tableSerial_ = 0;
+    keeps_.clear();
     started_ = true;
     finished_ = false;
     beginPage();
@@ -388,6 +392,7 @@ void PageLayout::beginPage()
     pageHeight_ = size.height();
     bytes_.clear();
     filling_ = true;
+    headOnPage_ = false;
     pageTop_ = y_ = control_.MarginTop();
     if (control_.NewPage)
         control_.NewPage();
@@ -467,40 +472,106 @@ void PageLayout::ensureRoom(double height)
     // than a whole page stands alone and runs past the bottom margin.
     if (y_ + height <= contentBottom() + 0.01 || y_ <= pageTop_ + 0.01)
         return;
-    // A block kept together that began lower on this page goes along to the next page, whole.
-    const bool carry = keep_.depth > 0 && keep_.page == pageCount() && keep_.y > pageTop_ + 0.01;
-    std::string carried;
-    double carriedHeight = 0;
-    if (carry) {
-        carried = bytes_.substr(keep_.at);
-        bytes_.resize(keep_.at);
-        carriedHeight = y_ - keep_.y;
+    // The outermost kept block that began lower on this page goes along to the next page,
+    // whole; one that begins at the top of its page stays and breaks where it must.
+    const int page = pageCount();
+    for (size_t level = 0; level < keeps_.size(); ++level) {
+        if (keeps_[level].page == page && keeps_[level].y > pageTop_ + 0.01) {
+            carry(level);
+            ensureRoom(height);
+            return;
+        }
     }
     completePage();
     beginPage();
-    if (!carry)
-        return;
-    shiftDown(carried, y_ - keep_.y);
+}
+
+void PageLayout::carry(size_t level)
+{
+    const Keep from = keeps_[level];
+    std::string carried = bytes_.substr(from.at);
+    bytes_.resize(from.at);
+    const double carriedHeight = y_ - from.y;
+    completePage();
+    beginPage();
+    const double dy = y_ - from.y;
+    shiftDown(carried, dy);
+    // A block that begins among a table's rows takes the table's titles along above them.
+    const std::optional<RowAt> first = repeats(from.head) ? firstRow(carried) : std::nullopt;
+    const bool titled = first && !first->head;
+    const size_t headAt = titled ? first->at : 0;
+    size_t headBytes = 0;
+    const double headHeight = titled ? from.head->layout.height : 0;
+    if (titled) {
+        std::string rest = carried.substr(headAt);
+        carried.resize(headAt);
+        shiftDown(rest, headHeight);
+        putRow(carried, from.head->table, from.head->style, first->x0, first->top, from.head->shade, from.head->cells,
+               true);
+        headBytes = carried.size() - headAt;
+        carried += rest;
+    }
+    const size_t base = bytes_.size();
     bytes_ += carried;
-    y_ += carriedHeight;
-    // Moved once, it stays: a block longer than a page breaks where it must.
-    keep_.page = -1;
-    ensureRoom(height);
+    y_ += carriedHeight + headHeight;
+    // The blocks moved along begin on this page now; the one moved stays at its top.
+    for (size_t k = level; k < keeps_.size(); ++k) {
+        Keep& keep = keeps_[k];
+        const size_t offset = keep.at - from.at;
+        const bool belowHead = titled && offset > headAt;
+        keep.at = base + offset + (belowHead ? headBytes : 0);
+        keep.y += dy + (belowHead ? headHeight : 0);
+        keep.page = pageCount();
+    }
+    headOnPage_ = titled || tableSerial_ != from.tableSerial;
 }
 
 void PageLayout::beginKeep()
 {
-    if (!started_ || finished_ || keep_.depth++ > 0)
+    if (!started_ || finished_)
         return;
-    keep_.at = bytes_.size();
-    keep_.y = y_;
-    keep_.page = pageCount();
+    keeps_.push_back({bytes_.size(), y_, pageCount(), tableSerial_, head_});
 }
 
 void PageLayout::endKeep()
 {
-    if (keep_.depth > 0)
-        --keep_.depth;
+    if (!keeps_.empty())
+        keeps_.pop_back();
+}
+
+std::optional<PageLayout::RowAt> PageLayout::firstRow(std::string_view bytes) const
+{
+    Reader in(bytes);
+    while (!in.done()) {
+        const size_t at = in.at();
+        const uint8_t op = in.get<uint8_t>();
+        switch (op) {
+        case TextOp:
+        case FittedTextOp:
+            in.get<float>();
+            in.get<float>();
+            in.get<uint16_t>();
+            if (op == FittedTextOp) {
+                in.get<float>();
+                in.get<float>();
+            }
+            in.bytes();
+            break;
+        case RowOp:
+        case HeadRowOp: {
+            RowAt row;
+            row.at = at;
+            row.head = op == HeadRowOp;
+            in.get<uint32_t>();
+            in.get<uint16_t>();
+            row.x0 = in.get<double>();
+            row.top = in.get<double>();
+            return row;
+        }
+        default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 void PageLayout::shiftDown(std::string& bytes, double dy) const
@@ -526,7 +597,8 @@ void PageLayout::shiftDown(std::string& bytes, double dy) const
             in.bytes();
             break;
         }
-        case RowOp: {
+        case RowOp:
+        case HeadRowOp: {
             const auto table = in.get<uint32_t>();
             in.get<uint16_t>();
             in.get<double>(); // x0
@@ -645,23 +717,40 @@ PageLayout::RowLayout PageLayout::measureRow(const Table& table, const std::vect
     return row;
 }
 
+void PageLayout::putRow(std::string& out, uint32_t table, uint16_t style, double x0, double top,
+                        std::optional<int32_t> shade, const std::vector<std::string>& cells, bool head)
+{
+    // The row's cell texts under its table: laid out again, the same way, when read back.
+    put(out, head ? HeadRowOp : RowOp);
+    put(out, table);
+    put(out, style);
+    put(out, x0);
+    put(out, top);
+    put(out, uint8_t(shade ? 1 : 0));
+    if (shade)
+        put(out, *shade);
+    for (const std::string& cell : cells)
+        putBytes(out, cell);
+}
+
 void PageLayout::placeRow(uint32_t table, const std::vector<std::string>& cells, const RowLayout& row, uint16_t style,
-                          std::optional<int32_t> shade)
+                          std::optional<int32_t> shade, bool head)
 {
     if (tables_[table]->columns.empty())
         return;
-    // The row's cell texts under its table: laid out again, the same way, when read back.
-    put(bytes_, RowOp);
-    put(bytes_, table);
-    put(bytes_, style);
-    put(bytes_, contentLeft());
-    put(bytes_, y_);
-    put(bytes_, uint8_t(shade ? 1 : 0));
-    if (shade)
-        put(bytes_, *shade);
-    for (const std::string& cell : cells)
-        putBytes(bytes_, cell);
+    putRow(bytes_, table, style, contentLeft(), y_, shade, cells, head);
     y_ += row.height;
+}
+
+void PageLayout::placeHead(const TableHead& head)
+{
+    placeRow(head.table, head.cells, head.layout, head.style, head.shade, true);
+    headOnPage_ = true;
+}
+
+bool PageLayout::repeats(const std::shared_ptr<const TableHead>& head)
+{
+    return head && std::any_of(head->cells.begin(), head->cells.end(), [](const std::string& c) { return !c.empty(); });
 }
 
 void PageLayout::drawRow(LaidOutPage& page, const Table& table, const RowLayout& row, uint16_t style,
@@ -744,7 +833,16 @@ void PageLayout::addTable(std::string_view format, std::string_view header, std:
     };
     if (append && lastTable_) {
         auto [cells, layout] = row(*lastTable_, body);
-        ensureRoom(layout.height);
+        // A table continued on a new page starts there with its titles again.
+        const bool titled = repeats(head_);
+        auto room = [&, height = layout.height] {
+            return height + (titled && !headOnPage_ ? head_->layout.height : 0);
+        };
+        ensureRoom(room());
+        if (titled && !headOnPage_) {
+            ensureRoom(room());
+            placeHead(*head_);
+        }
         placeRow(*lastTable_, cells, layout, st, bodyShade.colour());
         return;
     }
@@ -754,14 +852,19 @@ void PageLayout::addTable(std::string_view format, std::string_view header, std:
         auto [cells, layout] = row(table, body);
         ensureRoom(layout.height);
         placeRow(table, cells, layout, st, bodyShade.colour());
+        head_.reset();
     } else {
         // The header and the first body row stay together on one page.
         auto [headCells, head] = row(table, header);
         auto [firstCells, first] = row(table, body);
         ensureRoom(head.height + first.height);
-        placeRow(table, headCells, head, st, headerShade.colour());
+        auto titles = std::make_shared<TableHead>(
+            TableHead{table, std::move(headCells), std::move(head), st, headerShade.colour()});
+        placeHead(*titles);
         placeRow(table, firstCells, first, st, std::nullopt);
+        head_ = std::move(titles);
     }
+    ++tableSerial_;
     lastTable_ = table;
 }
 
@@ -819,7 +922,8 @@ void PageLayout::decode(std::string_view bytes, LaidOutPage& page) const
                 page.texts.push_back(std::move(t));
             break;
         }
-        case RowOp: {
+        case RowOp:
+        case HeadRowOp: {
             const auto table = in.get<uint32_t>();
             const auto style = in.get<uint16_t>();
             const double x0 = in.get<double>();

@@ -93,7 +93,9 @@ public:
     void addTable(std::string_view format, std::string_view header, std::string_view body, const Shade& headerShade,
                   const Shade& bodyShade, bool append);
     // What is placed from beginKeep to endKeep stays on one page when it can (see
-    // PreviewControl::BeginKeepTogether); the pairs nest.
+    // PreviewControl::BeginKeepTogether). The pairs nest: at a page end the outermost open block
+    // that began lower on that page goes to the next one; a block already moved stays, so a
+    // longer one breaks where it must while the blocks inside it are still kept.
     void beginKeep();
     void endKeep();
     void finish(); // the last page is completed
@@ -149,7 +151,29 @@ private:
     static std::vector<CellLine> fitCell(const ColumnSpec& col, const QString& text, const QFontMetricsF& metrics);
     RowLayout measureRow(const Table& table, const std::vector<std::string>& cells, uint16_t style) const;
     void placeRow(uint32_t table, const std::vector<std::string>& cells, const RowLayout& row, uint16_t style,
-                  std::optional<int32_t> shade);
+                  std::optional<int32_t> shade, bool head = false);
+    // The column titles of a table: written by its header call, and again above its rows on
+    // every page it continues on.
+    struct TableHead {
+        uint32_t table = 0;
+        std::vector<std::string> cells;
+        RowLayout layout;
+        uint16_t style = 0;
+        std::optional<int32_t> shade;
+    };
+    void placeHead(const TableHead& head);
+    // A row's entry in a display list, its top at `top`.
+    static void putRow(std::string& out, uint32_t table, uint16_t style, double x0, double top,
+                       std::optional<int32_t> shade, const std::vector<std::string>& cells, bool head);
+    // Where the first table row of a display list stands, if it has one.
+    struct RowAt {
+        size_t at = 0; // the entry's offset
+        bool head = false;
+        double x0 = 0, top = 0;
+    };
+    std::optional<RowAt> firstRow(std::string_view bytes) const;
+    // Whether a table's titles are repeated: not when they are all empty.
+    static bool repeats(const std::shared_ptr<const TableHead>& head);
     void drawRow(LaidOutPage& page, const Table& table, const RowLayout& row, uint16_t style,
                  std::optional<int32_t> shade, double x0, double top) const;
     uint32_t tableIndex(std::string_view format, int borderStyle);
@@ -187,15 +211,21 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::optional<uint32_t> lastTable_;
-    // The block being kept together: where it begins in the open page's display list and on
-    // the page, and the page it begins on.
+    std::shared_ptr<const TableHead> head_; // the titles of the last table, if it has any
+    int tableSerial_ = 0;                   // tables started so far
+    bool headOnPage_ = false;               // the last table's titles stand on the open page
+    // The blocks being kept together, outermost first: where each begins in the open page's
+    // display list and on the page, the page it begins on, and the table it begins in.
     struct Keep {
-        int depth = 0;
         size_t at = 0;
         double y = 0;
         int page = 0;
+        int tableSerial = 0;
+        std::shared_ptr<const TableHead> head;
     };
-    Keep keep_;
+    std::vector<Keep> keeps_;
+    // Moves the kept block keeps_[level] from this page to the top of the next one.
+    void carry(size_t level);
 };
 
 } // namespace kiostra

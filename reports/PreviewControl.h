@@ -93,12 +93,14 @@ public:
     // The text at the current position, the paragraph left open; character 13 breaks the line.
     virtual void WriteText(std::string_view text) = 0;
     // A table under the text so far (header row in the header shade, then the body row), or
-    // with append one more row of the last table at the current flow position.
+    // with append one more row of the last table at the current flow position. A table
+    // continued on a new page starts there with its header row again.
     virtual void AddTable(std::string_view format, std::string_view header, std::string_view body,
                           Shade headerShade = {}, Shade bodyShade = {}, bool append = false) = 0;
     // What is written between the two calls stays on one page: when it does not fit in what is
     // left of the page, it starts on the next one; longer than a page, it still breaks where it
-    // must. Pairs may nest: the outermost one counts. A control that lays out no pages ignores them.
+    // must. Pairs may nest: the outermost block that began lower on the page moves, and the
+    // blocks inside one that breaks are still kept. A control that lays out no pages ignores them.
     virtual void BeginKeepTogether() {}
     virtual void EndKeepTogether() {}
 

@@ -188,8 +188,14 @@ TEST(PageModel, ThreePageTableCarriesHeaderAndFooterOnEveryPageAndNeverSplitsARo
         const auto& st = tg.layout()->style(header[0]->style);
         const double mid = header[0]->x + st.metrics->horizontalAdvance(header[0]->text) / 2;
         EXPECT_NEAR(mid, (350 + page.width - 450) / 2, 1.0);
-        // the column titles are not repeated after a page break
-        EXPECT_EQ(countTexts(page, QString::fromUtf8("Περιγραφή")), p == 0 ? 1 : 0);
+        // the column titles head the table on every page it continues on, above its rows
+        auto titles = findTexts(page, QString::fromUtf8("Περιγραφή"));
+        ASSERT_EQ(titles.size(), 1u) << p;
+        for (const PlacedText& t : page.texts) {
+            if (t.text.startsWith(QString::fromUtf8("Γραμμή "))) {
+                EXPECT_GT(t.baseline, titles[0]->baseline) << p;
+            }
+        }
         // every row lies whole between the top margin and the default bottom margin
         for (const PlacedFill& f : page.fills) {
             EXPECT_GE(f.rect.top(), 850 - 0.01);
@@ -346,6 +352,100 @@ TEST(PageModel, AKeptHeadingGoesAlongWithItsTable)
     EXPECT_GT(two.fills[1].rect.bottom(), row[0]->baseline);
     for (const PlacedLine& l : two.lines)
         EXPECT_GT(l.line.y1(), title[0]->baseline);
+}
+
+// A report's group as the builders write it: a heading with its table's head kept with the
+// first row, the rows, and the last row kept with the totals lines, the whole kept together.
+// It fits on a page, or is longer than one, after a few lines or most of a page of text.
+TEST(PageModel, AGroupStaysOnOnePageOrBreaksBetweenRowsUnderItsTitles)
+{
+    const int perPage = linesPerPage();
+    const QString heading = QString::fromUtf8("ΠΑΙΧΝΙΔΙΑ");
+    const QString titles = QStringLiteral("A/A"); // the first of the column titles
+    auto rowText = [](int i) { return QString::fromUtf8("Είδος %1").arg(i); };
+    auto totalText = [](int k) { return QString::fromUtf8("Σύνολο %1").arg(k); };
+    auto layOut = [&](int before, int rows) {
+        auto tg = std::make_unique<PagePreview>();
+        withFooter(*tg);
+        pageSetup(*tg);
+        tg->StartDocument();
+        for (int i = 0; i < before; ++i)
+            tg->WriteText("Πριν\r");
+        auto row = [&](int i) {
+            tg->AddTable(kFormat, kHeader, std::to_string(i) + "|" + rowText(i).toStdString() + "|1,00|0,00", Shade(),
+                         i % 2 ? Shade(kShadePeach) : Shade(0), true);
+        };
+        tg->BeginKeepTogether();
+        tg->BeginKeepTogether();
+        tg->Font().Bold = true;
+        tg->WriteText(heading.toStdString());
+        tg->Font().Bold = false;
+        tg->AddTable(kFormat, kHeader, "|||", kShadeGreen);
+        row(1);
+        tg->EndKeepTogether();
+        for (int i = 2; i < rows; ++i)
+            row(i);
+        tg->BeginKeepTogether();
+        row(rows);
+        for (int k = 1; k <= 4; ++k)
+            tg->WriteText(totalText(k).toStdString() + "\r");
+        tg->EndKeepTogether();
+        tg->EndKeepTogether();
+        tg->WriteText("Μετά\r");
+        tg->EndDocument();
+        return tg;
+    };
+    // The group's rows as counted on the pages of a group laid out alone.
+    auto fitsOnAPage = [&](int rows) {
+        const auto alone = layOut(0, rows);
+        const std::vector<PlacedLineOf> lines = bodyLines(*alone);
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](const PlacedLineOf& l) { return l.page == 0 || l.text == QString::fromUtf8("Μετά"); });
+    };
+    int shortGroups = 0, longGroups = 0;
+    for (int rows : {2, 5, perPage / 2, perPage - 16, perPage + 3, 2 * perPage + 5}) {
+        const bool fits = fitsOnAPage(rows);
+        (fits ? shortGroups : longGroups) += 1;
+        for (int before = 0; before <= perPage; ++before) {
+            SCOPED_TRACE(std::to_string(rows) + " rows after " + std::to_string(before) + " lines");
+            const auto tg = layOut(before, rows);
+            int headingPage = -1, titlesPage = -1, row = 0, lastRowPage = -1, totals = 0;
+            const std::vector<PlacedLineOf> lines = bodyLines(*tg);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const PlacedLineOf& l = lines[i];
+                if (l.text == heading) {
+                    headingPage = l.page;
+                } else if (l.text == titles) {
+                    EXPECT_NE(titlesPage, l.page) << "the titles once a page";
+                    titlesPage = l.page;
+                } else if (l.text.startsWith(QString::fromUtf8("Είδος "))) {
+                    ++row;
+                    EXPECT_EQ(l.text, rowText(row)) << "every row once, in order";
+                    EXPECT_EQ(titlesPage, l.page) << l.text.toStdString() << " stands under no titles";
+                    if (row == 1) {
+                        EXPECT_EQ(headingPage, l.page) << "the heading apart from the first row";
+                    }
+                    lastRowPage = l.page;
+                } else if (l.text.startsWith(QString::fromUtf8("Σύνολο "))) {
+                    ++totals;
+                    EXPECT_EQ(l.text, totalText(totals));
+                    EXPECT_EQ(l.page, lastRowPage) << "the totals apart from the last row";
+                }
+                // A page the table continues on begins with the titles.
+                if (i > 0 && lines[i - 1].page != l.page && row > 0 && row < rows) {
+                    EXPECT_EQ(l.text.toStdString(), titles.toStdString())
+                        << "page " << l.page + 1 << " begins otherwise";
+                }
+            }
+            EXPECT_EQ(row, rows);
+            EXPECT_EQ(totals, 4);
+            if (fits) {
+                EXPECT_EQ(headingPage, lastRowPage) << "a group that fits on a page is split";
+            }
+        }
+    }
+    EXPECT_GT(shortGroups, 0);
+    EXPECT_GT(longGroups, 0);
 }
 
 TEST(PageModel, EmptyDocumentStillHasOnePageWithItsFooter)
