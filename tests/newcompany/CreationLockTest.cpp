@@ -140,7 +140,11 @@ TEST_F(CreationLockTest, AFolderTurnedReadOnlyAfterTheLookIsToldWithinTheLocksTi
     for (const Creator creator : {Creator::StoreDetails, Creator::Brelvo}) {
         SCOPED_TRACE(nameOf(creator));
         shareFolder(folder(), 0777);
-        ASSERT_EQ(::chown(folder().c_str(), kNobody, kNobody), 0);
+        // The folder is the other user's, who turns it read-only.
+        if (::chown(folder().c_str(), kNobody, kNobody) != 0) {
+            notTried += "the test may not give the folder to another user; ";
+            continue;
+        }
         const auto start = Clock::now();
         const std::string said = inChildProcess(
             [&] {
@@ -165,7 +169,7 @@ TEST_F(CreationLockTest, AFolderTurnedReadOnlyAfterTheLookIsToldWithinTheLocksTi
         EXPECT_EQ(create(creator, "0003"), kCreated);
         EXPECT_EQ(copiesLeft(), std::vector<std::string>{});
         fs::remove(folder() / "0003.mdb");
-        ASSERT_EQ(::chown(folder().c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown(folder().c_str(), ::getuid(), ::getgid()), 0);
     }
     if (!notTried.empty())
         GTEST_SKIP() << "not tried here: " << notTried;
