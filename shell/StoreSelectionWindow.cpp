@@ -35,6 +35,10 @@ StoreSelectionWindow::StoreSelectionWindow(WindowContext& context, Messages& mes
     list_ = new QListWidget(frame);
     list_->setObjectName("List1_0");
     list_->setFont(QFont("Courier New", 11));
+    // A file that is no store is named with its reason, which is read whole without scrolling.
+    list_->setWordWrap(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     label0->setBuddy(list_);
     auto* label1 = new QLabel(QString::fromUtf8("Τρέχον κατάστημα"), frame);
     label1->setObjectName("Label1_1");

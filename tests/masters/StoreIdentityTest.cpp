@@ -178,6 +178,11 @@ TEST_F(StoreIdentityTest, TheStoreChoiceListsEveryOtherNameGreyedWithItsReason)
                            QString::fromStdString("0001.MDB: " + kNotAStore),
                            "0002.mdb: άλλο όνομα του αρχείου 0001.mdb", "0003.mdb: άλλο όνομα του αρχείου 0001.mdb"}));
 
+    // Each reason is read whole in the window's width, without scrolling sideways.
+    list->doItemsLayout();
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->visualItemRect(list->item(i)).width(), list->viewport()->width()) << i;
+
     // Asked for by name all the same, each is refused in the check's words and nothing changes.
     for (const char* name : {"0001 - Copy.mdb", "0001.MDB", "0002.mdb", "0003.mdb"}) {
         SCOPED_TRACE(name);
