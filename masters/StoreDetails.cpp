@@ -90,6 +90,178 @@ std::optional<int64_t> wholeNumber(const std::string& text)
     return settingAsNumber(trimmed(text));
 }
 
+// The parts of the window that mirror a field of the store's row: what the load reads and the
+// close writes, one part at a time.
+enum class Part { Box, Commission, Departments, DocumentTypes, Customers, SalesWithoutStock, Port, Model, Node };
+struct RowPart {
+    Part part;
+    int box; // the text box of a Box, Commission or Node
+    int field;
+};
+
+constexpr RowPart kRowParts[] = {
+    {Part::Box, storeBox::Code, fld::ariummos_katasthmatos},
+    {Part::Box, storeBox::Name, fld::Onomasia_katasthmatos},
+    {Part::Box, storeBox::DotMatrixPrinter, fld::EktypvthsAkidos},
+    {Part::Box, storeBox::LaserPrinter, fld::EktypvthsINKORlaser},
+    {Part::Box, storeBox::ReturnNote, fld::DeltioEpistrofhs},
+    {Part::Box, storeBox::DispatchPlace, fld::ToposApostolhs},
+    {Part::Box, storeBox::Destination, fld::ToposProorismoy},
+    {Part::Box, storeBox::Purpose, fld::SkoposDiakhnhshs},
+    {Part::Box, storeBox::InitialFeed, fld::ArxikhProouhsh},
+    {Part::Box, storeBox::FinalFeed, fld::TelikhProouhsh},
+    {Part::Box, storeBox::PageLength, fld::MhkosXartioy},
+    {Part::Commission, storeBox::Commission, fld::Promhueia},
+    {Part::Departments, -1, fld::kathgoria},
+    {Part::DocumentTypes, -1, fld::ParastatikoTameiakhs},
+    {Part::Customers, -1, fld::PelathsLianikhs},
+    {Part::SalesWithoutStock, -1, fld::NaGinetePolhsh},
+    {Part::Port, -1, fld::UyraTameiakhs},
+    {Part::Model, -1, fld::TyPosTameiakhsMhxanhs},
+    {Part::Node, storeBox::Node, fld::IDnodeNumber},
+};
+
+// The list a part chooses in, or none.
+StoreDetailsList StoreDetailsState::*listOf(Part part)
+{
+    switch (part) {
+    case Part::Departments: return &StoreDetailsState::departments;
+    case Part::DocumentTypes: return &StoreDetailsState::documentTypes;
+    case Part::Customers: return &StoreDetailsState::customers;
+    default: return nullptr;
+    }
+}
+
+// The entries of a part's list, as the load fills it.
+std::vector<ListEntry> choicesOf(Part part, Database& db)
+{
+    switch (part) {
+    case Part::Departments: return departmentChoices(db);
+    case Part::DocumentTypes: return documentTypeChoices(db);
+    default: return customerChoices(db);
+    }
+}
+
+// A part as the load reads it from the row; a Null field leaves it as it was.
+void readPart(StoreDetailsState& s, const Recordset& row, const RowPart& p)
+{
+    if (p.part == Part::Box && p.box == storeBox::Code) {
+        // The close writes the code box into the row and the settings: the file's code, never
+        // another one an earlier version left in the row.
+        if (auto code = storeCodeOfFile(currentStorePath(*s.context))) {
+            s.text[storeBox::Code] = *code;
+            return;
+        }
+    }
+    const Value v = row.field(p.field);
+    if (auto list = listOf(p.part)) {
+        choosePosition(s.*list, v);
+        return;
+    }
+    if (p.part == Part::Model) {
+        const int64_t m = v.toInt64();
+        s.model = (m >= 1 && m <= 3) ? int(m) : 0;
+        return;
+    }
+    if (v.isNull())
+        return;
+    switch (p.part) {
+    case Part::Box:
+    case Part::Node: s.text[size_t(p.box)] = v.toText(); break;
+    case Part::Commission: s.text[size_t(p.box)] = regional::format(v.toDouble(), "##0.0"); break;
+    case Part::SalesWithoutStock: s.salesWithoutStock = v.toBool(); break;
+    case Part::Port:
+        s.com1 = v.toBool();
+        s.com2 = !s.com1;
+        break;
+    default: break;
+    }
+}
+
+// A part as the close writes it into the row being edited.
+void writePart(const StoreDetailsState& s, Recordset& row, const RowPart& p)
+{
+    const std::string& text = p.box >= 0 ? s.text[size_t(p.box)] : std::string();
+    switch (p.part) {
+    case Part::Box: {
+        // Text fields take the box as it is; whole-number fields refuse a blank or a text.
+        const bool whole = p.box == storeBox::ReturnNote || p.box >= storeBox::InitialFeed;
+        if (!whole)
+            row.setField(p.field, text);
+        else if (auto n = wholeNumber(text))
+            row.setField(p.field, *n);
+        break;
+    }
+    case Part::Commission:
+        if (auto n = regional::parseNumber(trimmed(text)))
+            row.setField(p.field, *n);
+        break;
+    case Part::Departments:
+    case Part::DocumentTypes:
+    case Part::Customers: {
+        const StoreDetailsList& list = s.*listOf(p.part);
+        row.setField(p.field, list.chosenId() ? list.chosen : -1);
+        break;
+    }
+    case Part::SalesWithoutStock: row.setField(p.field, s.salesWithoutStock); break;
+    case Part::Port: row.setField(p.field, s.com1); break;
+    case Part::Model:
+        if (s.model >= 1 && s.model <= 3)
+            row.setField(p.field, s.model);
+        break;
+    case Part::Node:
+        // A blank node stores 1; one beyond a byte leaves the field as it was.
+        if (isBlank(text))
+            row.setField(p.field, 1);
+        else if (auto n = wholeNumber(text); n && *n >= 0 && *n <= 255)
+            row.setField(p.field, *n);
+        break;
+    }
+}
+
+bool changedSinceShown(const StoreDetailsState& s, const RowPart& p)
+{
+    const StoreRowShown& shown = s.shown;
+    switch (p.part) {
+    case Part::Box:
+    case Part::Commission:
+    case Part::Node: return s.text[size_t(p.box)] != shown.text[size_t(p.box)];
+    case Part::Departments: return s.departments.chosen != shown.department;
+    case Part::DocumentTypes: return s.documentTypes.chosen != shown.documentType;
+    case Part::Customers: return s.customers.chosen != shown.customer;
+    case Part::SalesWithoutStock: return s.salesWithoutStock != shown.salesWithoutStock;
+    case Part::Port: return s.com1 != shown.com1 || s.com2 != shown.com2;
+    case Part::Model: return s.model != shown.model;
+    }
+    return true;
+}
+
+// Whether the row's field of a part holds something else than when the window showed the store.
+bool storedSinceShown(const StoreDetailsState& s, const Recordset& row, const RowPart& p)
+{
+    try {
+        return size_t(p.field) < s.shown.row.size() && !(row.field(p.field) == s.shown.row[size_t(p.field)]);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// What the window shows now is what it showed of the store: the close measures changes from here.
+void markShown(StoreDetailsState& s)
+{
+    StoreRowShown& shown = s.shown;
+    for (const RowPart& p : kRowParts)
+        if (p.box >= 0)
+            shown.text[size_t(p.box)] = s.text[size_t(p.box)];
+    shown.department = s.departments.chosen;
+    shown.documentType = s.documentTypes.chosen;
+    shown.customer = s.customers.chosen;
+    shown.salesWithoutStock = s.salesWithoutStock;
+    shown.com1 = s.com1;
+    shown.com2 = s.com2;
+    shown.model = s.model;
+}
+
 } // namespace
 
 std::function<void(int)>& storeCreationStepDone()
@@ -183,8 +355,11 @@ void LoadStoreDetails(StoreDetailsState& s)
     s.identityEnabled = s.context->rights.mayChangeStoreDetails;
     for (int i = 0; i <= 11; ++i)
         s.text[size_t(i)].clear();
-    if (s.context->storeFile.empty())
+    s.shown.row.clear();
+    if (s.context->storeFile.empty()) {
+        markShown(s);
         return;
+    }
 
     std::unique_ptr<Database> db;
     step([&] { db = openCurrentStore(*s.context); });
@@ -204,52 +379,17 @@ void LoadStoreDetails(StoreDetailsState& s)
         }
     });
     if (row) {
-        for (int i = storeBox::Code; i <= storeBox::PageLength; ++i)
-            step([&] {
-                Value v = row->field(fld::ariummos_katasthmatos + i);
-                if (!v.isNull())
-                    s.text[size_t(i)] = v.toText();
-            });
-        // The close writes the code box into the row and the settings: the file's code, never
-        // another one an earlier version left in the row.
-        if (auto code = storeCodeOfFile(currentStorePath(*s.context)))
-            s.text[storeBox::Code] = *code;
         step([&] {
-            Value v = row->field(fld::Promhueia);
-            if (!v.isNull())
-                s.text[storeBox::Commission] = regional::format(v.toDouble(), "##0.0");
+            for (int i = 0; i < row->fieldCount(); ++i)
+                s.shown.row.push_back(row->field(i));
         });
-        step([&] { choosePosition(s.departments, row->field(fld::kathgoria)); });
-        step([&] { choosePosition(s.documentTypes, row->field(fld::ParastatikoTameiakhs)); });
-        step([&] { choosePosition(s.customers, row->field(fld::PelathsLianikhs)); });
-        step([&] {
-            Value v = row->field(fld::NaGinetePolhsh);
-            if (!v.isNull())
-                s.salesWithoutStock = v.toBool();
-        });
-        step([&] {
-            Value v = row->field(fld::UyraTameiakhs);
-            if (!v.isNull()) {
-                s.com1 = v.toBool();
-                s.com2 = !s.com1;
-            }
-        });
+        for (const RowPart& p : kRowParts)
+            step([&] { readPart(s, *row, p); });
     }
     s.noRegister = storesettings::readNoRegister();
     s.fourDecimals = storesettings::readFourDecimals(storesettings::DecimalsReader::StoreDetails);
     s.centralStore = storesettings::readCentralStore();
     s.autoPick = storesettings::readAutoPickSingleItem();
-    if (row) {
-        step([&] {
-            int64_t m = row->field(fld::TyPosTameiakhsMhxanhs).toInt64();
-            s.model = (m >= 1 && m <= 3) ? int(m) : 0;
-        });
-        step([&] {
-            Value v = row->field(fld::IDnodeNumber);
-            if (!v.isNull())
-                s.text[storeBox::Node] = v.toText();
-        });
-    }
     s.text[storeBox::Sp300Delay] = storesettings::readSp300Delay();
     row.reset();
     db.reset();
@@ -260,6 +400,7 @@ void LoadStoreDetails(StoreDetailsState& s)
     chooseById(s.departments, storesettings::readPressDepartment());
     chooseById(s.documentTypes, storesettings::readRegisterDocument(storesettings::DocumentReader::StoreDetails));
     chooseById(s.customers, storesettings::readRetailCustomer(storesettings::CustomerReader::StoreDetails));
+    markShown(s);
 }
 
 void CloseStoreDetails(StoreDetailsState& s)
@@ -275,40 +416,31 @@ void CloseStoreDetails(StoreDetailsState& s)
         Transaction tx(*db);
         auto row = db->openTable("taytothta");
         row->moveFirst();
+        // What another till stored since the window showed the store stays wherever this
+        // window left its box as shown; everything else is written as the window has it.
+        std::vector<const RowPart*> written;
+        for (const RowPart& p : kRowParts)
+            if (changedSinceShown(s, p) || !storedSinceShown(s, *row, p))
+                written.push_back(&p);
         row->edit();
-        // Text fields take the box as it is; whole-number fields refuse a blank or a text.
-        static constexpr bool kWhole[storeBox::PageLength + 1] = {false, false, false, false, true, false,
-                                                                  false, false, true,  true,  true};
-        for (int i = storeBox::Code; i <= storeBox::PageLength; ++i)
-            step([&] {
-                if (!kWhole[i])
-                    row->setField(fld::ariummos_katasthmatos + i, s.text[size_t(i)]);
-                else if (auto n = wholeNumber(s.text[size_t(i)]))
-                    row->setField(fld::ariummos_katasthmatos + i, *n);
-            });
-        step([&] {
-            if (auto n = regional::parseNumber(trimmed(s.text[storeBox::Commission])))
-                row->setField(fld::Promhueia, *n);
-        });
-        step([&] { row->setField(fld::kathgoria, s.departments.chosenId() ? s.departments.chosen : -1); });
-        step([&] {
-            row->setField(fld::ParastatikoTameiakhs, s.documentTypes.chosenId() ? s.documentTypes.chosen : -1);
-        });
-        step([&] { row->setField(fld::PelathsLianikhs, s.customers.chosenId() ? s.customers.chosen : -1); });
-        step([&] { row->setField(fld::NaGinetePolhsh, s.salesWithoutStock); });
-        step([&] { row->setField(fld::UyraTameiakhs, s.com1); });
-        step([&] {
-            if (s.model >= 1 && s.model <= 3)
-                row->setField(fld::TyPosTameiakhsMhxanhs, s.model);
-        });
-        // A blank node stores 1; one beyond a byte leaves the field as it was.
-        step([&] {
-            if (isBlank(s.text[storeBox::Node]))
-                row->setField(fld::IDnodeNumber, 1);
-            else if (auto n = wholeNumber(s.text[storeBox::Node]); n && *n >= 0 && *n <= 255)
-                row->setField(fld::IDnodeNumber, *n);
-        });
+        for (const RowPart* p : written)
+            step([&] { writePart(s, *row, *p); });
         row->update();
+        // The settings written next follow the row as it is now stored.
+        auto stored = db->openTable("taytothta");
+        for (const RowPart& p : kRowParts)
+            if (!stored->eof() && !changedSinceShown(s, p))
+                step([&] {
+                    if (auto list = listOf(p.part)) {
+                        // A position counts in the list as the store has it now.
+                        StoreDetailsList now;
+                        now.entries = choicesOf(p.part, *db);
+                        choosePosition(now, stored->field(p.field));
+                        s.*list = std::move(now);
+                    } else {
+                        readPart(s, *stored, p);
+                    }
+                });
         tx.commit();
     });
     step([&] { WriteStoreSettings(s); });

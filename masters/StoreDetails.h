@@ -28,6 +28,16 @@ struct StoreDetailsList {
     std::optional<int64_t> chosenId() const;
 };
 
+// What the window showed of the store's row when it last showed a store (the load, a code left
+// in the code box, a creation), and the row's fields as they were read then.
+struct StoreRowShown {
+    std::array<std::string, storeBox::Count> text; // the boxes the row holds
+    int department = -1, documentType = -1, customer = -1;
+    bool salesWithoutStock = false, com1 = false, com2 = false;
+    int model = 0;
+    std::vector<Value> row; // empty when no row was read
+};
+
 struct StoreDetailsState {
     std::array<std::string, storeBox::Count> text;
     StoreDetailsList departments;   // Combo1(0), id = tmhma_mhxanhs
@@ -46,6 +56,9 @@ struct StoreDetailsState {
     // The code of the store shown (or of the code without a store): what the code box goes back
     // to when a code typed there names a file that cannot be taken.
     std::string shownCode;
+    // Other tills share the row: the close writes what the window changed since it showed the
+    // store, and a box left as shown keeps what another till stored meanwhile.
+    StoreRowShown shown;
     // The window's context, never null: the user's rights, the store file the code box and a
     // new store set, and the code and euro mode a save sets.
     WindowContext* context = nullptr;
@@ -62,7 +75,9 @@ void LoadStoreDetails(StoreDetailsState& s);
 // The registry save of the window (menu `kinh` disabled when a list is left without a choice).
 void WriteStoreSettings(StoreDetailsState& s);
 // The close: with a store database, the `taytothta` row and the registry, then the menu groups
-// enabled; without one, every Zentara setting deleted and the groups disabled.
+// enabled; without one, every Zentara setting deleted and the groups disabled. A part of the row
+// the window left as it showed it, which another till wrote since, keeps what that till wrote,
+// and the registry then takes it from the row as stored.
 void CloseStoreDetails(StoreDetailsState& s);
 // Leaving the code box: four digits, then the store of that code or no store. A file under the
 // code that the store check refuses (not writable, busy, damaged, not a store) is said so and

@@ -1047,5 +1047,102 @@ TEST_F(StoreDetailsTest, PrinterListIsChosenFromWithTheNormalPointer)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// ---- Two tills on one store ----------------------------------------------------------------
+
+// Another till closes its store details on the store while this window shows it: each part this
+// window left as it showed it keeps what the other till stored, in the row and in this till's
+// settings, and what this window changed is written.
+TEST_F(StoreDetailsTest, APartLeftAsShownKeepsWhatAnotherTillStoredMeanwhile)
+{
+    struct Case {
+        const char* column;  // what the other till's close wrote
+        Value written;       // and its value
+        const char* setting; // this till's setting that follows it
+        const char* settingValue;
+    };
+    const Case cases[] = {
+        {"Onomasia_katasthmatos", Value("ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ"), "Epvnymia", "ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ"},
+        {"EktypvthsINKORlaser", Value("HP LASERJET"), "EktypvthsINKORlaser", "HP LASERJET"},
+        {"DeltioEpistrofhs", Value(40), "DeltioEpistrofhs", "40"},
+        {"TelikhProouhsh", Value(3), "TelikhProouhsh", "3"},
+        {"Promhueia", Value(8.5), "Promhueia", "8,5"},
+        {"kathgoria", Value(0), "kathgoria", "11"},
+        {"ParastatikoTameiakhs", Value(-1), "ParastatikoTameiakhs", "-1"},
+        {"PelathsLianikhs", Value(0), "PelathsLianikhs", "31"},
+        {"NaGinetePolhsh", Value(0), "NaGinetePolhsh", "0"},
+        {"UyraTameiakhs", Value(-1), "UyraTameiakhs", "1"},
+        {"TyPosTameiakhsMhxanhs", Value(2), "TyPosTameiakhsMhxanhs", "2"},
+        {"IDnodeNumber", Value(9), "IDnodeNumber", "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const std::string column = c.column;
+        const Value before = value("SELECT " + column + " FROM taytothta");
+        StoreDetailsState s;
+        s.context = &context_;
+        LoadStoreDetails(s);
+        db().execute("UPDATE taytothta SET " + column + " = ?", {c.written});
+        s.text[storeBox::Destination] = "ΛΑΡΙΣΑ";
+        CloseStoreDetails(s);
+        const Value stored = value("SELECT " + column + " FROM taytothta");
+        EXPECT_TRUE(stored == c.written) << stored.toText();
+        EXPECT_EQ(reg(c.setting), c.settingValue);
+        EXPECT_EQ(value("SELECT ToposProorismoy FROM taytothta").toText(), "ΛΑΡΙΣΑ");
+        EXPECT_EQ(reg("ToposProorismoy"), "ΛΑΡΙΣΑ");
+        db().execute("UPDATE taytothta SET " + column + " = ?, ToposProorismoy = ''", {before});
+    }
+}
+
+// A store the window shows anew (another store's code in the code box, a new store) is the one
+// its close measures changes from: another till's name for it stays.
+TEST_F(StoreDetailsTest, AStoreShownAnewIsWrittenBackWhereChangedSinceItWasShown)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = install_->programDir();
+    WriteStoreTemplate(folder / "0005.mdb");
+    Database::open(folder / "0005.mdb")
+        ->execute("UPDATE taytothta SET ariummos_katasthmatos = '0005', Onomasia_katasthmatos = 'ΠΕΜΠΤΟ'");
+    struct Case {
+        const char* what;
+        std::function<void(StoreDetailsState&)> show;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"another store's code",
+         [&](StoreDetailsState& s) {
+             s.text[storeBox::Code] = "5";
+             LeaveCodeBox(s, messages_);
+         },
+         "0005"},
+        {"a new store",
+         [&](StoreDetailsState& s) {
+             s.text[storeBox::Code] = "2";
+             LeaveCodeBox(s, messages_);
+             ASSERT_TRUE(CreateStoreDatabase(s, messages_)) << messages_.last().text;
+         },
+         "0002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context_.storeFile = "\\0001.mdb";
+        StoreDetailsState s;
+        s.context = &context_;
+        LoadStoreDetails(s);
+        c.show(s);
+        ASSERT_EQ(context_.storeFile, "\\" + std::string(c.code) + ".mdb");
+        const fs::path file = folder / (std::string(c.code) + ".mdb");
+        Database::open(file)->execute("UPDATE taytothta SET Onomasia_katasthmatos = 'ΑΠΟ ΑΛΛΟ ΤΑΜΕΙΟ'");
+        s.text[storeBox::Destination] = "ΛΑΡΙΣΑ";
+        CloseStoreDetails(s);
+        CounterDatabase.reset();
+        CounterTable.reset();
+        auto store = Database::open(file);
+        EXPECT_EQ(store->scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText(), "ΑΠΟ ΑΛΛΟ ΤΑΜΕΙΟ");
+        EXPECT_EQ(store->scalar("SELECT ToposProorismoy FROM taytothta")->toText(), "ΛΑΡΙΣΑ");
+        EXPECT_EQ(reg("Kvdikos"), c.code);
+        EXPECT_EQ(reg("Epvnymia"), "ΑΠΟ ΑΛΛΟ ΤΑΜΕΙΟ");
+    }
+}
+
 } // namespace
 } // namespace kiostra::test
