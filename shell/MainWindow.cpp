@@ -283,10 +283,8 @@ void MainWindow::dispatch(std::string_view id)
         runCommand(*def);
     } else if (def->action != MenuAction::None) {
         openWindow(*def);
-        // A store the details leave current (another code, a new store) is the one sold in
-        // from now on: the window names it, and its counters, ticker and timer are its own.
-        if (def->target == kStoreDetailsWindow && followStoreDetails(context_, messages_))
-            followStore();
+        if (def->target == kStoreDetailsWindow)
+            storeDetailsClosed();
     }
 }
 
@@ -362,8 +360,7 @@ void MainWindow::selectStore()
     StoreSelectionWindow window(context_, messages_, this);
     connect(&window, &StoreSelectionWindow::storeChosen, this, [this] { followStore(); });
     connect(&window, &StoreSelectionWindow::storesScanned, this, [this](int count) {
-        storeFileCount_ = count;
-        groupEnabled_["kat"] = storeMenuEnabled(count, context_.rights.maySeeHiddenKeys);
+        setStoreCount(count);
         refreshMenuStates();
     });
     window.exec();
@@ -374,6 +371,27 @@ void MainWindow::followStore()
     setWindowTitle(qs(storeCaptionFromSettings()));
     // The ticker and the minute timer follow the store made current.
     wireStore();
+}
+
+void MainWindow::storeDetailsClosed()
+{
+    // A store the details leave current (another code, a new store) is the one sold in from
+    // now on: the window names it, and its counters, ticker and timer are its own.
+    if (followStoreDetails(context_, messages_))
+        followStore();
+    // A store made there is offered in "Επιλογή καταστήματος" at once, whichever store stays.
+    try {
+        setStoreCount(int(ScanStoreFiles().size()));
+    } catch (const std::exception&) {
+        logCaught("store details closed, counting the stores");
+    }
+    refreshMenuStates();
+}
+
+void MainWindow::setStoreCount(int count)
+{
+    storeFileCount_ = count;
+    groupEnabled_["kat"] = storeMenuEnabled(count, context_.rights.maySeeHiddenKeys);
 }
 
 void MainWindow::showAbout()
@@ -442,11 +460,10 @@ bool MainWindow::openStore(bool& mustEnd)
     QCoreApplication::processEvents();
 
     const StoreOpenResult r = OpenStoreDatabase(context_, messages_);
-    storeFileCount_ = r.storeFileCount;
     // Menus: the store groups follow the store code, kat the scan, then the rights.
     groupEnabled_["kinh"] = groupEnabled_["pela"] = groupEnabled_["ektypo"] = r.storeSet;
     groupEnabled_["para"] = r.storeSet;
-    groupEnabled_["kat"] = storeMenuEnabled(r.storeFileCount, context_.rights.maySeeHiddenKeys);
+    setStoreCount(r.storeFileCount);
     applyRights();
 
     if (r.outcome == StoreOpenOutcome::Ended) {

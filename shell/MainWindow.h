@@ -112,6 +112,11 @@ private:
     void selectStore();
     // The caption, the shortage ticker and the minute timer on the store now current.
     void followStore();
+    // The store details closed: the store they leave current is followed, and the stores of the
+    // program folder are counted again (one made there among them).
+    void storeDetailsClosed();
+    // "kat" follows the number of stores, as the start's scan counts them.
+    void setStoreCount(int count);
     void showAbout();
     void toggleShortageTicker();
     void placeLogo();

@@ -16,8 +16,10 @@
 #include "shell/StoreSelection.h"
 #include "shell/WindowRegistry.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/ShownWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +28,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <functional>
@@ -341,6 +345,89 @@ TEST_F(StoreSwitchTest, AStoreThatCannotServeIsRefusedAtTheCodeBox)
                   "said: " + c.message +
                       "\ncode: 0001\nname: ΠΡΑΚΤΟΡΕΙΟ ΑΘΗΝΑ\ncreate: off\nstore: \\0001.mdb 0001 ΠΡΑΚΤΟΡΕΙΟ "
                       "ΑΘΗΝΑ\nfile: untouched");
+    }
+}
+
+// Two tills on store 0001, each with a settings folder of its own, both in the store details:
+// the other till, in a process of its own, names the store and closes; then this till, whose
+// window still shows the old name, changes another box and closes. The name the other till
+// typed stays, this till's box is stored, and this till names the store as it is stored.
+TEST_F(StoreSwitchTest, AStaleStoreDetailsWindowKeepsWhatAnotherTillTyped)
+{
+    shell::MainWindow& main = loadMainWindow();
+    std::string otherTill;
+    throughStoreDetails([&](StoreDetailsWindow& w) {
+        // The cursor goes to the name box first: leaving the code box shows the store anew.
+        auto* name = w.findChild<QLineEdit*>("Text1_1");
+        name->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }));
+        otherTill = inChildProcess(
+            [&]() -> std::string {
+                ::setenv("KIOSTRA_SETTINGS_DIR", (install_->root() / "other-till").c_str(), 1);
+                WindowContext context = context_;
+                ScriptedMessages messages;
+                // Not painted: the painter's helper threads stayed behind in this till's parent.
+                StoreDetailsWindow other(context, messages);
+                auto* otherName = other.findChild<QLineEdit*>("Text1_1");
+                otherName->selectAll();
+                typeGreek(otherName, "ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ");
+                other.findChild<QPushButton*>("Command1_0")->click();
+                other.queryUnload();
+                return reg("Epvnymia");
+            },
+            60);
+        // This till's window still shows the name it loaded.
+        ASSERT_EQ(name->text().toStdString(), "ΠΡΑΚΤΟΡΕΙΟ ΑΘΗΝΑ");
+        auto* place = w.findChild<QLineEdit*>("Text1_5");
+        place->setFocus(Qt::TabFocusReason);
+        place->selectAll();
+        typeGreek(place, "ΒΟΛΟΣ");
+    });
+    EXPECT_EQ(otherTill, "ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ");
+    EXPECT_EQ(db().scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText(), "ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ");
+    EXPECT_EQ(db().scalar("SELECT ToposApostolhs FROM taytothta")->toText(), "ΒΟΛΟΣ");
+    EXPECT_EQ(reg("Epvnymia"), "ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ");
+    EXPECT_EQ(main.windowTitle().toStdString(), caption("0001", "ΠΡΑΚΤΟΡΕΙΟ ΒΟΛΟΣ"));
+}
+
+// With one store in the folder the store choice is greyed; a store made in the store details is
+// offered there as soon as they close, whether it is left current or not.
+TEST_F(StoreSwitchTest, AStoreMadeInTheDetailsIsOfferedForChoiceAtOnce)
+{
+    fs::remove(folder() / "0003.mdb");
+    struct Case {
+        const char* what;
+        std::function<void(StoreDetailsWindow&)> steps;
+    };
+    const Case cases[] = {
+        {"named and left current",
+         [](StoreDetailsWindow& w) {
+             createFromCode(w, "2");
+             typeGreek(QApplication::focusWidget(), "ΝΕΟ ΚΑΤΑΣΤΗΜΑ");
+         }},
+        {"left for a code without a store",
+         [](StoreDetailsWindow& w) {
+             createFromCode(w, "2");
+             typeCode(w, "5");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOnStore1();
+        messages_.shown.clear();
+        main_.reset();
+        CounterDatabase.reset();
+        CounterTable.reset();
+        fs::remove(folder() / "0002.mdb");
+        shell::MainWindow& main = loadMainWindow();
+        ASSERT_FALSE(main.menuGroupEnabled("kat"));
+        ASSERT_FALSE(main.item("katasthma(10)")->isEnabled());
+
+        throughStoreDetails(c.steps);
+        EXPECT_TRUE(messages_.shown.empty()) << messages_.last().text;
+        ASSERT_TRUE(fs::exists(folder() / "0002.mdb"));
+        EXPECT_TRUE(main.menuGroupEnabled("kat"));
+        EXPECT_TRUE(main.item("katasthma(10)")->isEnabled());
     }
 }
 
