@@ -2,7 +2,9 @@
 // in the home of whoever runs them (a file dialog's history in ~/.config/QtProject.conf, caches,
 // data) goes to a home the test process has for itself, never to the real one. A check that
 // needs a tool the set-up installs fails where the tool is missing instead of passing unseen.
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,9 +131,9 @@ echo "runtime mode=$(stat -c %a "$XDG_RUNTIME_DIR")"
 }
 
 // The window-manager run on a machine whose screen fails (another X server takes or drops the
-// display, a loaded machine answers slowly): stand-ins before the real Xvfb or xprop on PATH
-// fail as such a machine does and hand over to the real tool where the case says. The program
-// run tells the display it ran on.
+// display, a loaded machine answers slowly, its wall clock is set ahead): stand-ins before the
+// real Xvfb or xprop on PATH fail as such a machine does and hand over to the real tool where the
+// case says. The program run tells the display it ran on.
 class ScreenStandIns : public ::testing::Test {
 protected:
     void SetUp() override
@@ -142,6 +146,8 @@ protected:
             FAIL() << tool << " is not installed: scripts/deps.sh installs it";
         }
         ASSERT_TRUE(bin_.isValid());
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("PATH", bin_.path() + ":" + environment_.value("PATH"));
     }
 
     // A stand-in for `tool`: a bash script that first writes its arguments as a line of
@@ -156,6 +162,13 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // The real tools again, and the wall clock right.
+    void withoutStandIns() const
+    {
+        for (const QString& file : QDir(bin_.path()).entryList(QDir::Files))
+            QFile::remove(bin_.filePath(file));
+    }
+
     std::vector<std::string> starts(const char* tool) const
     {
         std::vector<std::string> lines;
@@ -165,31 +178,57 @@ protected:
         return lines;
     }
 
+    // From now on the runs' programs read the wall clock through WallClockAhead.c: it is right
+    // until a stand-in writes into the file returned the number of seconds it is set ahead by.
+    std::string wallClockAheadFile()
+    {
+        const QString file = bin_.filePath("wall-clock-ahead");
+        QFile::remove(file);
+        environment_.insert("LD_PRELOAD", KIOSTRA_WALL_CLOCK_AHEAD);
+        environment_.insert("WALL_CLOCK_AHEAD_FILE", file);
+        return file.toStdString();
+    }
+
     struct Run {
         int code = -1; // -1: it did not end by itself within the time given
         std::string told;
+        double seconds = 0; // from its start until it was seen to end
     };
 
-    Run run(int seconds) const
+    Run run(int seconds) const { return runAtOnce(1, seconds).front(); }
+
+    // `count` runs of the script started together, all given `seconds` to end.
+    std::vector<Run> runAtOnce(int count, int seconds) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PATH", bin_.path() + ":" + environment.value("PATH"));
-        QProcess p;
-        p.setProcessEnvironment(environment);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QString::fromStdString((fs::path(KIOSTRA_SOURCE_DIR) / "tests/ui/under-window-manager.sh").string()),
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < count; ++i) {
+            auto& p = processes.emplace_back(std::make_unique<QProcess>());
+            p->setProcessEnvironment(environment_);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(
+                QString::fromStdString((fs::path(KIOSTRA_SOURCE_DIR) / "tests/ui/under-window-manager.sh").string()),
                 {"sh", "-c", "echo \"the program ran on $DISPLAY\""});
-        const bool ended = p.waitForFinished(seconds * 1000);
-        if (!ended) {
-            p.terminate(); // the script stops its X server on the way out
-            p.waitForFinished(10000);
         }
-        return {ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAll()).toStdString()};
+        const QDeadlineTimer deadline(qint64(seconds) * 1000);
+        std::vector<Run> runs;
+        for (const auto& p : processes) {
+            const bool ended = p->waitForFinished(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+            const double took = clock.elapsed() / 1000.0;
+            if (!ended) {
+                p->terminate(); // the script stops its X server on the way out
+                p->waitForFinished(10000);
+            }
+            runs.push_back({ended && p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+                            QString::fromUtf8(p->readAll()).toStdString(), took});
+        }
+        return runs;
     }
 
 private:
     QTemporaryDir bin_;
+    QProcessEnvironment environment_;
 };
 
 // The display a start of the X server was given (empty: one it picks itself).
@@ -198,9 +237,18 @@ std::string displayOf(const std::string& arguments)
     return arguments.rfind(':', 0) == 0 ? arguments.substr(0, arguments.find(' ')) : std::string();
 }
 
-// An X server that ends is started once more, on another display than the one it had, and the
-// run says so with the server's own last lines; when the second one fails too, the machine, not
-// the program, is said to have failed, and the program is not run.
+// The display the program said it ran on (empty: it did not run).
+std::string ranOn(const std::string& told)
+{
+    static const std::regex ran("the program ran on (:[0-9]+)\n");
+    std::smatch found;
+    return std::regex_search(told, found, ran) ? found[1].str() : std::string();
+}
+
+// An X server that ends is started once more, again on a free display it picks itself (never
+// one another run picked for it), and the run says so with the server's own last lines; when
+// the second one fails too, the machine, not the program, is said to have failed, and the
+// program is not run.
 TEST_F(ScreenStandIns, AnXServerThatEndsIsStartedOnceMoreOnAnotherDisplay)
 {
     struct Case {
@@ -222,42 +270,105 @@ TEST_F(ScreenStandIns, AnXServerThatEndsIsStartedOnceMoreOnAnotherDisplay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         standIn("Xvfb", c.server);
-        const Run r = run(90);
+        const Run r = run(150);
         ASSERT_NE(r.code, -1) << r.told;
         const std::vector<std::string> started = starts("Xvfb");
         ASSERT_EQ(started.size(), 2u) << r.told;
-        const std::string second = displayOf(started[1]);
-        EXPECT_FALSE(second.empty()) << started[1];
-        EXPECT_NE(second, ":999");
-        EXPECT_NE(second, displayOf(started[0]));
+        for (const std::string& start : started) {
+            EXPECT_EQ(displayOf(start), "") << start;
+            EXPECT_NE(start.find("-displayfd "), std::string::npos) << start;
+        }
         EXPECT_NE(r.told.find(c.lastLine), std::string::npos) << r.told;
         if (c.secondStartHolds) {
             EXPECT_EQ(r.code, 0) << r.told;
-            EXPECT_NE(r.told.find("the program ran on " + second + "\n"), std::string::npos) << r.told;
+            EXPECT_NE(ranOn(r.told), "") << r.told;
+            EXPECT_NE(ranOn(r.told), ":999") << r.told;
             EXPECT_EQ(r.told.find("the machine, not the program"), std::string::npos) << r.told;
         } else {
             EXPECT_EQ(r.code, 1) << r.told;
             EXPECT_NE(r.told.find("the machine, not the program: "), std::string::npos) << r.told;
-            EXPECT_EQ(r.told.find("the program ran"), std::string::npos) << r.told;
+            EXPECT_EQ(ranOn(r.told), "") << r.told;
         }
     }
 }
 
-// Waiting for the work area ends after 30 seconds however slowly each look answers (a loaded
-// machine's xprop on a display that does not answer took a second a try, and 600 tries ran for
-// minutes); the screen is then started once more on another display.
+// Runs on one machine at once, of this suite or another, each get a screen. Every run's first X
+// server ends after taking display 999, and the second starts are held until all the runs have
+// come to theirs, so that their X servers look for a display at the same moment.
+TEST_F(ScreenStandIns, RunsBesideOneAnotherEachGetAScreen)
+{
+    constexpr int runs = 6;
+    standIn("Xvfb", "runs=" + std::to_string(runs) + R"sh(
+if [ ! -e "$HOME/xvfb-started" ]; then # the run's own home: its first start
+  : >"$HOME/xvfb-started"
+  echo 999 >&3
+  echo '(EE) stand-in: lost its screen' >&2
+  exit 3
+fi
+echo >>"$0.second-starts"
+for i in $(seq 400); do
+  [ "$(wc -l <"$0.second-starts")" -ge "$runs" ] && break
+  sleep 0.05
+done
+exec "$real" "$@"
+)sh");
+    const std::vector<Run> all = runAtOnce(runs, 150);
+    EXPECT_EQ(starts("Xvfb").size(), 2u * runs);
+    for (const Run& r : all) {
+        EXPECT_EQ(r.code, 0) << r.told;
+        EXPECT_NE(r.told.find("(EE) stand-in: lost its screen"), std::string::npos) << r.told;
+        EXPECT_NE(ranOn(r.told), "") << r.told;
+        EXPECT_NE(ranOn(r.told), ":999") << r.told;
+        EXPECT_EQ(r.told.find("the machine, not the program"), std::string::npos) << r.told;
+    }
+}
+
+// Each wait of a screen's start ends after its time in seconds however slowly each look answers
+// (a loaded machine's xprop on a display that does not answer took a second a try, and 600 tries
+// ran for minutes) and whatever the wall clock does meanwhile: a machine set right moves it on
+// by many seconds at once, and a wait counted on it ended after a few seconds saying it had
+// waited 30. The run then says how long it really waited and starts the screen once more.
 TEST_F(ScreenStandIns, ItsWaitsAreCountedInSeconds)
 {
-    standIn("xprop",
-            "first=\"$0.first\"\n"
-            "[ -s \"$first\" ] || echo \"$DISPLAY\" >\"$first\"\n"
-            "if [ \"$(cat \"$first\")\" = \"$DISPLAY\" ]; then sleep 2; exit 1; fi\n"
-            "exec \"$real\" \"$@\"\n");
-    const Run r = run(75);
-    ASSERT_NE(r.code, -1) << "still waiting after 75 seconds:\n" << r.told;
-    EXPECT_EQ(r.code, 0) << r.told;
-    EXPECT_NE(r.told.find("openbox did not publish the work area within 30 seconds"), std::string::npos) << r.told;
-    EXPECT_NE(r.told.find("the program ran on :"), std::string::npos) << r.told;
+    struct Case {
+        const char* what;
+        const char* tool;
+        std::string firstWait; // the stand-in's part on the screen's first start
+        const char* told;      // the reason given, before the time waited
+        double limit;          // in seconds
+        bool clockSetAhead;    // by 25 seconds once the wait has begun
+    };
+    const std::string slowXprop = "first=\"$0.first\"\n"
+                                  "[ -s \"$first\" ] || { echo \"$DISPLAY\" >\"$first\"; STEP; }\n"
+                                  "if [ \"$(cat \"$first\")\" = \"$DISPLAY\" ]; then sleep 2; exit 1; fi\n";
+    const std::string silentServer = "if [ \"$(wc -l <\"$0.starts\")\" = 1 ]; then sleep 1; STEP; exec sleep 60; fi\n";
+    const Case cases[] = {
+        {"openbox's work area, an xprop that answers slowly", "xprop", slowXprop,
+         "openbox did not publish the work area", 30, false},
+        {"openbox's work area, the wall clock set ahead", "xprop", slowXprop, "openbox did not publish the work area",
+         30, true},
+        {"the X server's display, the wall clock set ahead", "Xvfb", silentServer, "the X server took no display", 30,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        withoutStandIns();
+        std::string body = c.firstWait;
+        const std::string step = c.clockSetAhead ? "echo 25 >'" + wallClockAheadFile() + "'" : std::string(":");
+        body.replace(body.find("STEP"), 4, step);
+        standIn(c.tool, body + "exec \"$real\" \"$@\"\n");
+        const Run r = run(150);
+        ASSERT_NE(r.code, -1) << "still waiting after 150 seconds:\n" << r.told;
+        EXPECT_EQ(r.code, 0) << r.told;
+        EXPECT_NE(ranOn(r.told), "") << r.told;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(r.told, found,
+                                      std::regex(std::string(c.told) + " [a-z]+ ([0-9]+(\\.[0-9]+)?) seconds\\.\n")))
+            << r.told;
+        const double waited = std::stod(found[1].str());
+        EXPECT_GE(waited, c.limit) << r.told;
+        EXPECT_LE(waited, r.seconds) << "the whole run took " << r.seconds << " seconds:\n" << r.told;
+    }
 }
 
 // A check whose tool scripts/deps.sh installs (Xvfb, openbox, xprop and xdotool for the real

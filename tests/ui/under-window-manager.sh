@@ -7,9 +7,11 @@
 # write in a home (openbox's log and sessions in ~/.cache) in a home of the run's own, removed
 # at its end, never in the home of whoever runs the tests.
 # A screen that does not come up (the X server ends or never answers, openbox publishes no work
-# area) is started once more on another display; the run fails only when the second one fails
-# too, saying that the machine failed, not the program, with what the X server and openbox said
-# last. Every wait is bounded in seconds.
+# area) is started once more, on another display while the first X server still runs; the run
+# fails only when the second one fails too, saying that the machine failed, not the program, with
+# what the X server and openbox said last. Both starts let the X server take a free display
+# itself, so that any number of runs on one machine, of this suite or another, never pick the
+# same one. Every wait is bounded in seconds and says how long it really waited.
 #   under-window-manager.sh <program> [arguments...]
 set -uo pipefail
 for tool in Xvfb openbox xprop xdotool; do
@@ -23,14 +25,17 @@ for tool in Xvfb openbox xprop xdotool; do
   fi
 done
 work=$(mktemp -d) || exit 1
-# stop_screen: ends the X server and openbox of the last start.
-stop_screen() {
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  wm= xvfb=
+# stop <process>: ends it if it is one this script started and it still runs; the number of one
+# that has ended may already be another process's.
+stop() {
+  [ -n "$1" ] && jobs -rp | grep -qx "$1" || return 0
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
 }
 cleanup() {
-  stop_screen
+  stop "${wm:-}"
+  stop "${xvfb:-}"
+  stop "${failed:-}"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,19 +70,41 @@ last_lines() {
   if [ -s "$1" ]; then tail -n 20 "$1" | sed 's/^/  /'; else echo "  (none)"; fi
 }
 
-# start_screen [display]: the X server on the display named (or on a free one it picks and
-# writes) and openbox on it, ready once openbox has published the work area; otherwise says why
-# in $why and fails.
+# tick: $now, the hundredths of a second since the machine started, on the kernel's clock that
+# moves only with time spent. Bash's $SECONDS follows the wall clock, which a machine set right
+# (a virtual machine resumed, the time service stepping it) moves on by many seconds at once: a
+# wait counted in it ended early and said it had lasted its whole time.
+tick() {
+  local up rest
+  read -r up rest </proc/uptime
+  now=$((10#${up/./}))
+}
+# waited <began>: the seconds since $now was <began>, to a tenth.
+waited() {
+  tick
+  local spent=$((now - $1))
+  echo "$((spent / 100)).$((spent % 100 / 10))"
+}
+
+# start_screen: the X server on a free display it picks and writes, and openbox on it, ready
+# once openbox has published the work area; otherwise says why in $why and fails.
 start_screen() {
-  local deadline
+  local began
   display= wm=
   : >"$work/display"
-  Xvfb ${1:+":$1"} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: an X server resets when its last client leaves, dropping the ones still connecting;
+  # on a loaded machine the first look at the work area came and went while openbox was still
+  # connecting, and openbox ended, unable to open the display.
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
-  deadline=$((SECONDS + 10))
+  # Many X servers starting at once on a loaded machine (runs of the suite side by side) take
+  # seconds each before they write their display.
+  tick
+  began=$now
   until [ -s "$work/display" ]; do
     kill -0 "$xvfb" 2>/dev/null || { why="the X server ended before it took a display"; return 1; }
-    [ $SECONDS -lt $deadline ] || { why="the X server took no display within 10 seconds"; return 1; }
+    tick
+    [ $((now - began)) -lt 3000 ] || { why="the X server took no display in $(waited "$began") seconds"; return 1; }
     sleep 0.05
   done
   display=$(cat "$work/display")
@@ -86,30 +113,31 @@ start_screen() {
   wm=$!
   # On a loaded machine openbox can take seconds to take the screen and publish its work area;
   # without it every window would be measured against the whole screen.
-  deadline=$((SECONDS + 30))
+  tick
+  began=$now
   until timeout 5 xprop -root _NET_WORKAREA 2>/dev/null | grep -q "1024, 738"; do
     kill -0 "$xvfb" 2>/dev/null || { why="the X server on :$display ended"; return 1; }
     kill -0 "$wm" 2>/dev/null || { why="openbox ended on :$display"; return 1; }
-    [ $SECONDS -lt $deadline ] || { why="openbox did not publish the work area within 30 seconds"; return 1; }
+    tick
+    [ $((now - began)) -lt 3000 ] || { why="openbox did not publish the work area in $(waited "$began") seconds"; return 1; }
     sleep 0.05
   done
-}
-
-# A display above the one that failed whose lock and socket no server holds.
-free_display() {
-  local n=$((${1:-0} + 1))
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  echo "$n"
 }
 
 if ! start_screen; then
   echo "$why."
   tell_screen
-  failed=$display
-  stop_screen
-  retry=$(free_display "$failed")
-  echo "Starting the X server once more, on :$retry."
-  if ! start_screen "$retry"; then
+  # The X server that failed, if it still runs, keeps its display until the second one has
+  # picked another: a display that did not answer is not taken again.
+  stop "$wm"
+  failed=$xvfb
+  mv "$work/xvfb.log" "$work/failed-xvfb.log"
+  echo "Starting the X server once more."
+  start_screen
+  started=$?
+  stop "$failed"
+  failed=
+  if [ "$started" != 0 ]; then
     echo "the machine, not the program: the second start failed too ($why); the program did not run."
     tell_screen
     exit 1
