@@ -75,6 +75,30 @@ void ReportContext::keepTogether(const std::function<void()>& write)
     write();
 }
 
+void ReportContext::writeGroup(size_t rows, const std::function<void()>& heading,
+                               const std::function<void(size_t)>& row, const std::function<void()>& totals)
+{
+    keepTogether([&] {
+        if (rows < 2) {
+            heading();
+            if (rows == 1)
+                row(0);
+            totals();
+            return;
+        }
+        keepTogether([&] {
+            heading();
+            row(0);
+        });
+        for (size_t i = 1; i + 1 < rows; ++i)
+            row(i);
+        keepTogether([&] {
+            row(rows - 1);
+            totals();
+        });
+    });
+}
+
 void ReportContext::startTable(std::string_view format, std::string_view header, std::string_view firstBody,
                                Shade headerShade)
 {

@@ -74,6 +74,11 @@ public:
     // page starts on the next one, with that page's header and footer; one longer than a page
     // still breaks where it must.
     void keepTogether(const std::function<void()>& write);
+    // A group of a report: a heading over `rows` rows (`row` writes the one it is given) and the
+    // totals under them. A group that fits on a page stands on one; a longer one breaks between
+    // its rows, its heading on the page of its first row and its totals on that of its last.
+    void writeGroup(size_t rows, const std::function<void()>& heading, const std::function<void(size_t)>& row,
+                    const std::function<void()>& totals);
 
     // Header call: TableFormat and TableHeader set, RowNumber 1, header row and first body.
     void startTable(std::string_view format, std::string_view header, std::string_view firstBody,

@@ -418,54 +418,51 @@ void BuildPurchasesReport(ReportContext& r, const SalesReportInput& in)
     r.TableFormat = ">800|1900|3900|>700|>1200|>1200|>700";
     r.RowNumber = 1;
     double purchaseSum[9] = {}, retailSum[9] = {};
-    std::string category;
-    auto categoryStart = [&](const PurchaseRow& p) {
-        r.RowShadeToggle = false;
-        category = p.category;
-        // The name never stands alone at the foot of a page: it goes along with its table's head.
-        r.keepTogether([&] {
+    // A category's name, table and VAT block make one group: on one page when they fit.
+    for (size_t first = 0, end = 0; first < rows.size(); first = end) {
+        const std::string& category = rows[first].category;
+        end = first + 1;
+        while (end < rows.size() && rows[end].category == category)
+            ++end;
+        auto heading = [&] {
+            r.RowShadeToggle = false;
             r.Tg.Font().Bold = true;
             r.Tg.WriteText(category);
             r.Tg.Font().Bold = false;
             r.Tg.WriteText("");
             r.Tg.AddTable(r.TableFormat, r.TableHeader, "|||||", r.ShadeGreen);
-        });
-    };
-    auto categoryEnd = [&] {
-        r.RowNumber = 1;
-        // One rate a line, in a fixed-pitch font so that the amounts stand in columns, the
-        // rates on one page; an empty line sets the block apart from the next category's name.
-        r.Tg.Font().Name = "courier new greek";
-        std::vector<std::string> block;
-        for (int code = 1; code <= 8; ++code)
-            block.push_back(labels[code - 1] + amountIn10(wideMoney(purchaseSum[code])) + " / " +
-                            amountIn10(wideMoney(retailSum[code])));
-        r.keepTogether([&] { r.writeLines(block); });
+        };
+        auto item = [&](size_t i) {
+            const PurchaseRow& p = rows[first + i];
+            const double retail = p.retailPrice * double(p.pieces);
+            const double purchase = p.unitCost * double(p.pieces);
+            if (p.vatCode >= 1 && p.vatCode <= 8) {
+                purchaseSum[p.vatCode] += purchase;
+                retailSum[p.vatCode] += retail;
+            }
+            row(r,
+                std::to_string(r.RowNumber) + "|" + p.code + "|" + p.description + "|" +
+                    regional::format(double(p.pieces), "#,###,##0") + "|" + wideMoney(retail) + "|" +
+                    wideMoney(purchase) + "|" + vatPercentText(p.vatCode));
+            ++r.RowNumber;
+        };
+        // One rate a line, in a fixed-pitch font so that the amounts stand in columns.
+        auto vatBlock = [&] {
+            r.RowNumber = 1;
+            r.Tg.Font().Name = "courier new greek";
+            std::vector<std::string> block;
+            for (int code = 1; code <= 8; ++code)
+                block.push_back(labels[code - 1] + amountIn10(wideMoney(purchaseSum[code])) + " / " +
+                                amountIn10(wideMoney(retailSum[code])));
+            r.writeLines(block);
+        };
+        r.writeGroup(end - first, heading, item, vatBlock);
+        // An empty line sets the block apart from the next category's name.
         r.writeLines({""});
         r.Tg.Font().Name = "arial greek";
         for (int code = 0; code <= 8; ++code)
             purchaseSum[code] = retailSum[code] = 0;
-    };
-    categoryStart(rows.front());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PurchaseRow& p = rows[i];
-        const double retail = p.retailPrice * double(p.pieces);
-        const double purchase = p.unitCost * double(p.pieces);
-        if (p.vatCode >= 1 && p.vatCode <= 8) {
-            purchaseSum[p.vatCode] += purchase;
-            retailSum[p.vatCode] += retail;
-        }
-        row(r,
-            std::to_string(r.RowNumber) + "|" + p.code + "|" + p.description + "|" +
-                regional::format(double(p.pieces), "#,###,##0") + "|" + wideMoney(retail) + "|" + wideMoney(purchase) +
-                "|" + vatPercentText(p.vatCode));
-        ++r.RowNumber;
-        if (i + 1 < rows.size() && rows[i + 1].category != category) {
-            categoryEnd();
-            categoryStart(rows[i + 1]);
-        }
     }
-    categoryEnd();
     r.Tg.EndDocument();
 }
 

@@ -50,20 +50,18 @@ void balancesPage(ReportContext& r, const std::string& title)
     r.Tg.TableBorderStyle(4);
 }
 
-// The name never stands alone at the foot of a page: it goes along with its table's head.
+// A category's name over its table's head and one empty row.
 void categoryHeading(ReportContext& r, const std::string& category, const std::string& emptyRow)
 {
-    r.keepTogether([&] {
-        r.Tg.TableBorderStyle(3);
-        r.Tg.Font().Size = 12;
-        r.Tg.Font().Bold = true;
-        r.Tg.WriteText(category);
-        r.Tg.Font().Bold = false;
-        r.Tg.Font().Size = 11;
-        r.Tg.TableBorderStyle(4);
-        r.RowNumber = 1;
-        r.Tg.AddTable(r.TableFormat, r.TableHeader, emptyRow, r.ShadeGreen);
-    });
+    r.Tg.TableBorderStyle(3);
+    r.Tg.Font().Size = 12;
+    r.Tg.Font().Bold = true;
+    r.Tg.WriteText(category);
+    r.Tg.Font().Bold = false;
+    r.Tg.Font().Size = 11;
+    r.Tg.TableBorderStyle(4);
+    r.RowNumber = 1;
+    r.Tg.AddTable(r.TableFormat, r.TableHeader, emptyRow, r.ShadeGreen);
 }
 
 // The VAT rates in the order the summaries print them.
@@ -90,37 +88,40 @@ void balancesReport(ReportContext& r, const std::string& title, const std::vecto
     r.TableFormat = format;
     r.TableHeader = header;
     std::array<Values, 9> sums{};
-    auto summary = [&] {
-        r.Tg.TableBorderStyle(3);
-        r.Tg.WriteText(r.LineBreak);
-        // One rate a line, the rates on one page; an empty line sets the block apart from the
-        // next category's name.
-        std::vector<std::string> block;
-        for (int code : kSummaryOrder)
-            block.push_back(summaryLine(code, sums[size_t(code)]));
-        r.keepTogether([&] { r.writeLines(block); });
+    // A category's name, table and values per VAT rate make one group: on one page when they fit.
+    for (size_t first = 0, end = 0; first < rows.size(); first = end) {
+        const std::string& kept = rows[first].category;
+        end = first + 1;
+        while (end < rows.size() && rows[end].category == kept)
+            ++end;
+        const bool last = end == rows.size();
+        auto item = [&](size_t i) {
+            const Row& b = rows[first + i];
+            Values v;
+            row(r, line(b, v));
+            ++r.RowNumber;
+            if (b.vatCode >= 1 && b.vatCode <= 8) {
+                sums[size_t(b.vatCode)].cost += v.cost;
+                sums[size_t(b.vatCode)].retail += v.retail;
+            }
+        };
+        // One rate a line; only the last category's rates follow its rows without a blank.
+        auto summary = [&] {
+            if (!last)
+                r.Tg.WriteText(" ");
+            r.Tg.TableBorderStyle(3);
+            r.Tg.WriteText(r.LineBreak);
+            std::vector<std::string> block;
+            for (int code : kSummaryOrder)
+                block.push_back(summaryLine(code, sums[size_t(code)]));
+            r.writeLines(block);
+        };
+        r.writeGroup(
+            end - first, [&] { categoryHeading(r, kept, "||||||"); }, item, summary);
+        // An empty line sets the block apart from the next category's name.
         r.writeLines({""});
         sums = {};
-    };
-    std::string kept = rows.front().category;
-    categoryHeading(r, kept, "||||||");
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& b = rows[i];
-        Values v;
-        row(r, line(b, v));
-        ++r.RowNumber;
-        if (b.vatCode >= 1 && b.vatCode <= 8) {
-            sums[size_t(b.vatCode)].cost += v.cost;
-            sums[size_t(b.vatCode)].retail += v.retail;
-        }
-        if (i + 1 < rows.size() && rows[i + 1].category != kept) {
-            r.Tg.WriteText(" ");
-            summary();
-            kept = rows[i + 1].category;
-            categoryHeading(r, kept, "||||||");
-        }
     }
-    summary();
     r.Tg.EndDocument();
 }
 
