@@ -181,7 +181,8 @@ void readPart(StoreDetailsState& s, const Recordset& row, const RowPart& p)
 // A part as the close writes it into the row being edited.
 void writePart(const StoreDetailsState& s, Recordset& row, const RowPart& p)
 {
-    const std::string& text = p.box >= 0 ? s.text[size_t(p.box)] : std::string();
+    static const std::string noBox;
+    const std::string& text = p.box >= 0 ? s.text[size_t(p.box)] : noBox;
     switch (p.part) {
     case Part::Box: {
         // Text fields take the box as it is; whole-number fields refuse a blank or a text.
