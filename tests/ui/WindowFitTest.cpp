@@ -51,6 +51,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -559,12 +560,24 @@ protected:
             settle();
         }
     }
-    // Under a window manager the frame arrives a moment after the window is on the screen.
+    // Under a window manager the frame arrives a moment after the window is on the screen, and
+    // the window is placed anew when it does: on a loaded machine (another test run beside this
+    // one) that takes longer than any fixed pause, so wait until the frame has stopped changing.
     void settle()
     {
         QApplication::processEvents();
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        QRect frame = window->frameGeometry();
+        do {
             QTest::qWait(300);
+            const QRect now = window->frameGeometry();
+            if (now == frame)
+                break;
+            frame = now;
+        } while (waited.elapsed() < 10000);
     }
     void TearDown() override
     {
@@ -578,7 +591,8 @@ TEST_P(WindowFit, LiesOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(screen.size(), QSize(1024, 738));
-    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+    // A window that grew after its first show is centred anew once its frame reaches us.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(window->frameGeometry()); }, 5000))
         << "window " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
 }
