@@ -4,6 +4,8 @@
 #include "platform/Log.h"
 #include "platform/Recordset.h"
 
+#include <QtGlobal>
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -17,6 +19,8 @@
 namespace kiostra {
 
 namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
 
 bool contains(const std::string& text, std::string_view part)
 {
@@ -181,6 +185,8 @@ bool Statement::step()
     const int code = sqlite3_extended_errcode(db_->db_);
     const std::string msg = sqlite3_errmsg(db_->db_);
     sqlite3_reset(stmt_);
+    if (code == SQLITE_CONSTRAINT_COMMITHOOK)
+        db_->failMoved();
     throw makeDbError(code, msg);
 }
 
@@ -244,8 +250,15 @@ Database::Database() : cache_(std::make_unique<Cache>()) {}
 Database::~Database()
 {
     cache_.reset(); // finalize the cached statements before closing
-    if (db_)
+    if (db_) {
+        // Another file now under the name may have its tills on the log of that name: the close
+        // must neither fold that log into this file nor delete it. With nothing under the name
+        // the log is this file's alone, and the close folds it in as always.
+        std::error_code ec;
+        if (mode_ != OpenMode::ReadOnly && fileMoved() && std::filesystem::exists(path_, ec))
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db_);
+    }
     if (heldFile_) {
         HeldFiles& held = heldFiles();
         const std::lock_guard lock(held.mutex);
@@ -278,10 +291,52 @@ void Database::fail() const
     throw makeDbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
 }
 
+bool Database::fileMoved() const
+{
+    int moved = 0;
+    return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+void Database::failMoved() const
+{
+    qWarning("not written: %s was moved or replaced since it was opened", path_.c_str());
+    throw DbError(dberr::FileMoved,
+                  "Το αρχείο «" + path_.string() +
+                      "» μετακινήθηκε ή αντικαταστάθηκε ενώ το πρόγραμμα ήταν ανοιχτό και δεν γράφτηκε τίποτα σε "
+                      "αυτό.\rΚλείστε το Kiostra και ξεκινήστε το ξανά.");
+}
+
+// A copy of the file alone (an owner's backup) must hold every completed write, and nothing of
+// this file may stay in a log that a file later put under its name would take for its own. So
+// the log is folded in and emptied as soon as nobody reads an older moment of it; a reader that
+// holds it back only delays this to the next commit or the end of a read transaction.
+void Database::foldLog()
+{
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+}
+
+// Writes only into the file still under the name, and folds the log after each commit.
+void Database::armWrites()
+{
+    sqlite3_commit_hook(
+        db_, [](void* self) -> int { return static_cast<Database*>(self)->fileMoved() ? 1 : 0; }, this);
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int frames) -> int {
+            if (frames > 0)
+                static_cast<Database*>(self)->foldLog();
+            return SQLITE_OK;
+        },
+        this);
+}
+
 std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode)
 {
     std::unique_ptr<Database> d(new Database());
     d->path_ = file;
+    d->mode_ = mode;
     const bool readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Peek;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::Create)
@@ -311,7 +366,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
     }
     d->noteHeld();
     sqlite3_extended_result_codes(d->db_, 1);
-    sqlite3_busy_timeout(d->db_, 2000);
+    sqlite3_busy_timeout(d->db_, kBusyTimeoutMs);
     if (greek::registerOn(d->db_) != SQLITE_OK)
         d->fail();
     if (mode == OpenMode::Peek)
@@ -324,6 +379,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         if (!journal || !greek::equal(journal->toText(), "wal"))
             d->execute("PRAGMA journal_mode=WAL");
         d->execute("PRAGMA synchronous=FULL");
+        d->armWrites();
     }
     return d;
 }
@@ -566,6 +622,11 @@ Transaction::Transaction(Database& db) : db_(db)
     if (db.inTransaction())
         throw DbError(dberr::General, "A transaction is already active on this database; transactions do not nest");
     db.cached("BEGIN IMMEDIATE").execute();
+    // Fail before any work rather than at the commit.
+    if (db.fileMoved()) {
+        sqlite3_exec(db.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        db.failMoved();
+    }
 }
 
 Transaction::~Transaction()
@@ -612,6 +673,9 @@ void ReadTransaction::end()
     // Nothing was written: ending it only lets go of the moment.
     if (db->inTransaction() && sqlite3_exec(db->db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(db->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The moment may have held back the fold of others' commits.
+    if (db->mode_ == Database::OpenMode::ReadWrite && !db->fileMoved())
+        db->foldLog();
 }
 
 } // namespace kiostra

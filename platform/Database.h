@@ -34,6 +34,7 @@ constexpr int RecordDeleted = 3167;  // field access on a row this recordset del
 constexpr int NotUpdatable = 3027;   // editing a read-only recordset or field
 constexpr int DatabaseExists = 3204; // compaction onto an existing file
 constexpr int IndexExists = 3375;    // CREATE INDEX of an existing index name
+constexpr int FileMoved = 3024;      // the open file is no longer the one under its name: not written
 } // namespace dberr
 
 class DbError : public std::runtime_error {
@@ -101,6 +102,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Whether the file this connection opened is no longer the one under its name: renamed,
+    // deleted or replaced since. Such a file is never written: every commit on it fails with
+    // DbError FileMoved, whose text tells the user in Greek.
+    bool fileMoved() const;
+
     // Runs one statement (or a script of several when params is empty) to completion.
     // Returns the number of rows changed.
     int64_t execute(std::string_view sql, const Params& params = {});
@@ -149,7 +155,10 @@ public:
 private:
     Database();
     [[noreturn]] void fail() const; // throws the connection's last error
-    void noteHeld();                // counts the file as held by this process until the close
+    [[noreturn]] void failMoved() const;
+    void foldLog(); // copies the committed log into the file, waiting for nobody
+    void armWrites();
+    void noteHeld(); // counts the file as held by this process until the close
     friend class Statement;
     friend class Transaction;
     friend class ReadTransaction;
@@ -159,6 +168,7 @@ private:
     std::unique_ptr<Cache> cache_;
     std::function<bool()> keepGoing_;
     std::optional<std::pair<uint64_t, uint64_t>> heldFile_; // device and inode
+    OpenMode mode_ = OpenMode::ReadWrite;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.

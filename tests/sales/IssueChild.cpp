@@ -3,6 +3,9 @@
 // With a count (and a pause in milliseconds between the proposal of the number and the
 // issue) it issues that many documents of the first type and ends, printing how many
 // proposed numbers another till took meanwhile.
+// With a tag as well, each document's receipt name is "<tag>-<n>"; it prints "acked <tag>-<n>"
+// for every document stored and "refused <n> <message>" for every one refused, and after the
+// last one stays open, idle as between customers, until its input is closed.
 #include "common/SharedState.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,6 +41,7 @@ int main(int argc, char** argv)
     const char* codes[] = {"A1", "B2", "C3", "E5"};
     const long count = argc > 3 ? std::stol(argv[3]) : -1;
     const int pauseMs = argc > 4 ? std::stoi(argv[4]) : 0;
+    const std::string tag = argc > 5 ? argv[5] : "";
     long renumbered = 0;
     for (long n = 0; count < 0 || n < count; ++n) {
         s.reset();
@@ -47,10 +52,18 @@ int main(int argc, char** argv)
             s.cellEdited(row, sales::col::Code, codes[rng() % 4]);
             s.cellEdited(row, sales::col::Quantity, std::to_string(1 + rng() % 3));
         }
-        s.boxes[sales::box::ReceiptName] = "L" + std::to_string(lines);
+        s.boxes[sales::box::ReceiptName] = tag.empty() ? "L" + std::to_string(lines) : tag + "-" + std::to_string(n);
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         messages.shown.clear();
         const auto r = s.issue();
+        if (!tag.empty()) {
+            if (r == Outcome::Done)
+                std::printf("acked %s-%ld\n", tag.c_str(), n);
+            else
+                std::printf("refused %ld %s\n", n, messages.shown.empty() ? "" : messages.last().text.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         if (r == Outcome::Done && !messages.shown.empty())
             ++renumbered;
         if (r != Outcome::Done) {
@@ -58,6 +71,12 @@ int main(int argc, char** argv)
                          messages.shown.empty() ? "" : messages.last().text.c_str());
             messages.shown.clear();
         }
+    }
+    if (!tag.empty()) {
+        std::printf("idle\n");
+        std::fflush(stdout);
+        for (std::string line; std::getline(std::cin, line);) {}
+        return 0;
     }
     std::printf("renumbered %ld\n", renumbered);
     return 0;
