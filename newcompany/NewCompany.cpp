@@ -381,6 +381,13 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
         const fs::path compact = scratch.path() / "compact.mdb";
 
         { // A consistent copy: the source is only looked at, even while a till writes it.
+            // The list it was chosen from may be older than the file: a new period starts only
+            // from a file that is a store now.
+            if (const FileCheck check = checkDatabaseFile(request.source, FileRole::Store); !check.ok()) {
+                logFileProblem(check, request.source);
+                throw CreateError(CreateError::SourceRefused{},
+                                  fileProblemText(check, request.source, FileRole::Store));
+            }
             auto source = Database::open(request.source, Database::OpenMode::Peek);
             source->scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
             report(stage, {}, 0, 0);
@@ -494,17 +501,22 @@ void deleteCompany(const CompanyEntry& entry)
     if ((fs::status(file, ec).permissions() & fs::perms::owner_write) == fs::perms::none)
         throw std::runtime_error("Το αρχείο " + file.filename().string() +
                                  " είναι μόνο για ανάγνωση και δεν διαγράφεται.");
+    // Only a store, under the one name it is a store under, whatever the list showed: a copy or
+    // a damaged file is the user's to look at, and another name of a store's file is no name to
+    // delete the store, or a log beside it, by.
+    if (const FileCheck check = checkDatabaseFile(file, FileRole::Store); !check.ok()) {
+        logFileProblem(check, file);
+        throw std::runtime_error(fileProblemText(check, file, FileRole::Store));
+    }
     std::unique_ptr<Database> held;
-    if (entry.readable) {
-        try {
-            held = Database::openExclusive(file);
-        } catch (const DbError& e) {
-            logCause("store not deleted: " + file.string(), e);
-            if (e.number() == dberr::FileInUse)
-                throw std::runtime_error("Η εταιρεία χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα "
-                                         "και δεν διαγράφεται. Δοκιμάστε ξανά αργότερα.");
-            // A damaged store that cannot be locked is nobody's open store: delete it.
-        }
+    try {
+        held = Database::openExclusive(file);
+    } catch (const DbError& e) {
+        logCause("store not deleted: " + file.string(), e);
+        if (e.number() == dberr::FileInUse)
+            throw std::runtime_error("Η εταιρεία χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα "
+                                     "και δεν διαγράφεται. Δοκιμάστε ξανά αργότερα.");
+        // A store damaged since the look that cannot be locked is nobody's open store: delete it.
     }
     // The file goes first, under the lock, so no till can open it in between.
     if (!fs::remove(file, ec) || ec) {

@@ -21,7 +21,7 @@ struct CompanyEntry {
     std::filesystem::path file;
     std::string number;                      // the code its file name gives, else ariummos_katasthmatos
     std::string name;                        // Onomasia_katasthmatos as stored
-    bool readable = false;                   // false: not a store file we can read; listed by its file name
+    bool readable = false;                   // false: a file the store check refuses, listed by its name
     FileState state = FileState::Unreadable; // why it is not readable
     std::string sameFileAs;                  // a second name: the name the file is a store under
 
@@ -73,17 +73,25 @@ public:
     CreateError(Stage stage, std::string cause, bool diskFull = false)
             : std::runtime_error(cause), stage_(stage), diskFull_(diskFull)
     {}
+    // The chosen file is no store as the store check finds it when the copy is to start: its
+    // words (fileProblemText); nothing was copied.
+    struct SourceRefused {};
+    CreateError(SourceRefused, std::string words) : std::runtime_error(words), stage_(Stage::Copy), refused_(true) {}
     Stage stage() const { return stage_; }
     bool diskFull() const { return diskFull_; }
+    bool sourceRefused() const { return refused_; }
 
 private:
     Stage stage_;
-    bool diskFull_;
+    bool diskFull_ = false;
+    bool refused_ = false;
 };
 
 // Builds the new store under a private temporary folder inside `folder` (consistent copy of
 // the source, clears and renumbering in one transaction, compaction, integrity check) and
-// moves it to NNNN.mdb without ever replacing a file. On failure nothing is left behind and
+// moves it to NNNN.mdb without ever replacing a file. A source the store check refuses when the
+// copy is to start (a copy, a name in capitals, another name of a store's file, a damaged
+// file...) is not copied: CreateError::SourceRefused. On failure nothing is left behind and
 // the source is never written. `progress` runs on the caller's thread between steps; a throw
 // from it abandons the creation like any other failure. Returns the new file.
 std::filesystem::path createCompany(const CreateRequest& request,
@@ -94,8 +102,10 @@ std::filesystem::path createCompany(const CreateRequest& request,
 // stays. Returns how many were removed; failures are logged.
 int removeStaleScratchFolders(const std::filesystem::path& folder);
 
-// Removes the entry's file with its -wal and -shm files. Refuses a read-only file and a store
-// that another program has open (throws std::runtime_error with the cause in Greek).
+// Removes the entry's file with its -wal and -shm files. Refuses a read-only file, a store
+// that another program has open and any file the store check refuses at that moment, so that a
+// store's file is never deleted, nor its log, through another name of it (throws
+// std::runtime_error with the cause in Greek).
 void deleteCompany(const CompanyEntry& entry);
 
 // The Greek name of a stage, for the progress box.

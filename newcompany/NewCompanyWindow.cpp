@@ -2,6 +2,7 @@
 
 #include "common/Procs.h"
 #include "platform/Text.h"
+#include "widgets/RefusedEntries.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 
@@ -62,6 +63,8 @@ NewCompanyWindow::NewCompanyWindow(Messages& messages, std::filesystem::path fol
     list_->setObjectName("List1_0");
     list_->setFont(QFont("DejaVu Sans Mono", 11));
     list_->setMinimumSize(260, 230);
+    // A file that is no store is named with its reason, which is read whole without scrolling.
+    WrapEntriesInWidth(list_);
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
     // The list has the focus when the window opens: its first Up or Down chooses a company.
@@ -186,11 +189,18 @@ void NewCompanyWindow::fillCompanies()
     number_->clear();
     name_->clear();
     zeroStock_->setChecked(false);
+    showCompanies();
+}
+
+void NewCompanyWindow::showCompanies()
+{
     filling_ = true;
     list_->clear();
     entries_ = listCompanies(folder_);
     for (size_t i = 0; i < entries_.size(); ++i) {
-        auto* item = new QListWidgetItem(qs(entries_[i].display()), list_);
+        // A file the store check refuses is named with why, and no new period is made from it.
+        auto* item = entries_[i].readable ? new QListWidgetItem(qs(entries_[i].display()), list_)
+                                          : AddRefusedEntry(list_, qs(entries_[i].display()));
         item->setData(Qt::UserRole, int(i));
     }
     filling_ = false;
@@ -202,7 +212,7 @@ const CompanyEntry* NewCompanyWindow::chosenEntry() const
     if (!item || !item->isSelected())
         return nullptr;
     const int index = item->data(Qt::UserRole).toInt();
-    if (index < 0 || index >= int(entries_.size()))
+    if (index < 0 || index >= int(entries_.size()) || !entries_[size_t(index)].readable)
         return nullptr;
     return &entries_[size_t(index)];
 }
@@ -279,6 +289,11 @@ void NewCompanyWindow::createCompany()
     box.reset();
 
     if (failure) {
+        if (failure->sourceRefused()) {
+            messages_.show(failure->what(), kDefaultTitle, MsgIcon::Critical);
+            showCompanies(); // the file as the check found it; the boxes keep what was typed
+            return;
+        }
         if (failure->stage() == Stage::Copy && failure->diskFull())
             messages_.show("Δεν υπάρχει αρκετός χώρος στο δίσκο για την νέα εταιρεία",
                            "Προσοχή στη χωρητικότητα του δίσκου", MsgIcon::Information);

@@ -35,6 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showCompanies(); // the list alone
     void runAction(void (NewCompanyWindow::*action)());
     void createCompany();
     void deleteCompany();

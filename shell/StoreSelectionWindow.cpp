@@ -6,6 +6,7 @@
 #include "common/StoreSettings.h"
 #include "shell/Startup.h"
 #include "platform/Messages.h"
+#include "widgets/RefusedEntries.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 
@@ -36,9 +37,7 @@ StoreSelectionWindow::StoreSelectionWindow(WindowContext& context, Messages& mes
     list_->setObjectName("List1_0");
     list_->setFont(QFont("Courier New", 11));
     // A file that is no store is named with its reason, which is read whole without scrolling.
-    list_->setWordWrap(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
+    WrapEntriesInWidth(list_);
     label0->setBuddy(list_);
     auto* label1 = new QLabel(QString::fromUtf8("Τρέχον κατάστημα"), frame);
     label1->setObjectName("Label1_1");
@@ -102,9 +101,7 @@ void StoreSelectionWindow::fill()
     }
     // Files that are not readable stores are named, and cannot be chosen.
     for (const UnreadableStore& bad : unreadable) {
-        auto* item = new QListWidgetItem(QString::fromStdString(unreadableStoreText(bad)), list_);
-        item->setData(Qt::UserRole, -1);
-        item->setFlags(Qt::NoItemFlags);
+        AddRefusedEntry(list_, QString::fromStdString(unreadableStoreText(bad)))->setData(Qt::UserRole, -1);
     }
     current_->setText(QString::fromStdString(currentStoreLabel()));
 }

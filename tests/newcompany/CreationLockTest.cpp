@@ -68,6 +68,14 @@ protected:
 
     fs::path folder() const { return install_->programDir(); }
     fs::path lock() const { return folder() / newfile::CreationLock::kFileName; }
+    // The folder shared by its users as `mode` says, and its store written by each user's till:
+    // a new period is made from a store the store check takes, one its maker may write.
+    void shareFolderAndStore(unsigned mode)
+    {
+        shareFolder(folder(), mode);
+        for (const char* side : {"", "-wal", "-shm"})
+            ::chmod((folder().string() + "/0001.mdb" + side).c_str(), 0666);
+    }
 
     // The creation of store `code`: "created", or the store details' message, or Brelvo's stage
     // (when past the copy) and cause. `beforeLock` runs as the creator is about to take the lock
@@ -139,7 +147,7 @@ TEST_F(CreationLockTest, AFolderTurnedReadOnlyAfterTheLookIsToldWithinTheLocksTi
     std::string notTried;
     for (const Creator creator : {Creator::StoreDetails, Creator::Brelvo}) {
         SCOPED_TRACE(nameOf(creator));
-        shareFolder(folder(), 0777);
+        shareFolderAndStore(0777);
         // The folder is the other user's, who turns it read-only.
         if (::chown(folder().c_str(), kNobody, kNobody) != 0) {
             notTried += "the test may not give the folder to another user; ";
@@ -180,7 +188,7 @@ TEST_F(CreationLockTest, AFolderTurnedReadOnlyAfterTheLookIsToldWithinTheLocksTi
 // makes its store.
 TEST_F(CreationLockTest, TwoUsersCreatingAtOnceInAStickyFolderEachGetTheirStore)
 {
-    shareFolder(folder(), 01777);
+    shareFolderAndStore(01777);
     constexpr int kRounds = 20;
     const unsigned users[] = {kNobody, kAnotherUser};
     const char* codes[] = {"0002", "0003"};
@@ -290,7 +298,7 @@ TEST_F(CreationLockTest, ACreatorHeldAsItMakesTheLockFileNeverRefusesAnotherUser
         SCOPED_TRACE(std::string("the other user creating through ") + nameOf(other));
         for (const unsigned mode : {0777u, 01777u}) {
             SCOPED_TRACE(mode == 0777u ? "a shared folder" : "a sticky one");
-            shareFolder(folder(), mode);
+            shareFolderAndStore(mode);
             int made[2], release[2], said[2];
             ASSERT_EQ(::pipe(made), 0);
             ASSERT_EQ(::pipe(release), 0);

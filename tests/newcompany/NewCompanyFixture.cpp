@@ -102,6 +102,21 @@ void NewCompanyTest::fillStore(const fs::path& store)
     tx.commit();
 }
 
+fs::path NewCompanyTest::storeWithOtherNames()
+{
+    const fs::path store = makeStore("0001", "ΑΘΗΝΑ");
+    fillStore(store);
+    {
+        auto db = Database::open(store, Database::OpenMode::Peek); // leaves no log beside it
+        db->backupInto(folder() / "0001 - Copy.mdb");
+        db->backupInto(folder() / "0001.MDB");
+    }
+    fs::create_symlink("0001.mdb", folder() / "0002.mdb");
+    fs::create_hard_link(store, folder() / "0003.mdb");
+    writeFile("0005.mdb", "damaged bytes, no database");
+    return store;
+}
+
 void NewCompanyTest::writeFile(const std::string& name, const std::string& bytes)
 {
     std::ofstream(folder() / name, std::ios::binary) << bytes;

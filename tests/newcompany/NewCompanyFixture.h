@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kiostra::test {
 
@@ -20,6 +21,12 @@ protected:
     std::filesystem::path makeStore(const std::string& code, const std::string& name);
     // A row or more in every table: movements, masters, catalogue, stock.
     void fillStore(const std::filesystem::path& store);
+    // Store 0001.mdb, filled, and beside it what a file manager, an old disk or a link leaves,
+    // all of which the store check refuses: kOtherNames.
+    std::filesystem::path storeWithOtherNames();
+    // A copy, the code in capitals, a symbolic and a hard link to 0001.mdb, a damaged file.
+    static inline const std::vector<std::string> kOtherNames = {"0001 - Copy.mdb", "0001.MDB", "0002.mdb", "0003.mdb",
+                                                                "0005.mdb"};
     void writeFile(const std::string& name, const std::string& bytes);
     static std::string readFile(const std::filesystem::path& file);
     Snapshot snapshot() const;

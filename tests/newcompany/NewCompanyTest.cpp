@@ -1,6 +1,7 @@
 #include "newcompany/NewCompany.h"
 #include "platform/NewFile.h"
 
+#include "database/FileCheck.h"
 #include "database/StoreSchema.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -164,19 +165,37 @@ TEST_F(NewCompanyTest, NeverReplacesAStoreThatAppearsMeanwhile)
     EXPECT_EQ(scratchFolders(), 0);
 }
 
-TEST_F(NewCompanyTest, UnreadableSourceFailsAtTheCopyWithItsCause)
+// A copy, a name in capitals, another name of the store's file or a damaged file gives no new
+// period, whatever list it was chosen from: the store check's words, and the folder as it was.
+TEST_F(NewCompanyTest, ARefusedSourceGivesNoNewPeriod)
 {
-    writeFile("0005.mdb", "garbage garbage garbage");
+    storeWithOtherNames();
     const Snapshot before = snapshot();
-    try {
-        newcompany::createCompany(CreateRequest{folder() / "0005.mdb", folder(), "0006", "Νέα", false});
-        ADD_FAILURE();
-    } catch (const CreateError& e) {
-        EXPECT_EQ(e.stage(), Stage::Copy);
-        EXPECT_FALSE(e.diskFull());
-        EXPECT_EQ(std::string(e.what()), "Το αρχείο 0005.mdb δεν είναι βάση καταστήματος ή είναι κατεστραμμένο.");
+    for (const std::string& name : kOtherNames) {
+        SCOPED_TRACE(name);
+        const fs::path source = folder() / name;
+        const std::string words = fileProblemText(checkDatabaseFile(source, FileRole::Store), source, FileRole::Store);
+        try {
+            newcompany::createCompany(CreateRequest{source, folder(), "0009", "Νέα", false});
+            ADD_FAILURE() << "a new period was made";
+        } catch (const CreateError& e) {
+            EXPECT_TRUE(e.sourceRefused());
+            EXPECT_EQ(e.stage(), Stage::Copy);
+            EXPECT_FALSE(e.diskFull());
+            EXPECT_FALSE(words.empty());
+            EXPECT_EQ(std::string(e.what()), words);
+        }
+        EXPECT_EQ(withoutReaderFiles(snapshot()), before);
     }
-    EXPECT_EQ(withoutReaderFiles(snapshot()), before);
+    const fs::path damaged = folder() / "0005.mdb";
+    try {
+        newcompany::createCompany(CreateRequest{damaged, folder(), "0009", "Νέα", false});
+    } catch (const CreateError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Το αρχείο της βάσης εργασίας «" + damaged.string() +
+                      "» είναι κατεστραμμένο και δεν μπορεί να ανοίξει.\r"
+                      "Επαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.");
+    }
 }
 
 TEST_F(NewCompanyTest, CopiesAStoreThatATillHasOpenAndIsWriting)
@@ -285,8 +304,62 @@ TEST_F(NewCompanyTest, DeletesAStoreWithItsLogFilesUnlessInUseOrReadOnly)
     EXPECT_FALSE(fs::exists(idle.string() + "-wal"));
     EXPECT_FALSE(fs::exists(idle.string() + "-shm"));
 
-    newcompany::deleteCompany(entries[3]); // an unreadable file can be removed too
-    EXPECT_FALSE(fs::exists(folder() / "junk.mdb"));
+    // A file that is no store is the user's to look at: Brelvo deletes stores only.
+    EXPECT_THROW(newcompany::deleteCompany(entries[3]), std::runtime_error);
+    EXPECT_EQ(readFile(folder() / "junk.mdb"), "garbage");
+}
+
+// Nothing is deleted through a name the store check refuses, as the list showed it or as it is
+// when the deletion comes: neither the name, nor the store's file it leads to, nor a log beside
+// either, which may hold rows of the store a till wrote through that name.
+TEST_F(NewCompanyTest, NothingIsDeletedThroughAFileTheStoreCheckRefuses)
+{
+    const fs::path store = storeWithOtherNames();
+    makeStore("0004", "Τέταρτο");
+    const auto entries = newcompany::listCompanies(folder());
+    const auto entry = [&](const std::string& name) {
+        for (const CompanyEntry& e : entries)
+            if (e.file.filename() == name)
+                return e;
+        ADD_FAILURE() << name << " not listed";
+        return CompanyEntry{};
+    };
+    // Since the list was filled, 0004.mdb became another name of the store's file.
+    fs::remove(folder() / "0004.mdb");
+    fs::create_hard_link(store, folder() / "0004.mdb");
+    // Logs a till left beside the store and beside a second name of its file.
+    const auto leaveLog = [&](const fs::path& through) {
+        {
+            auto till = Database::open(through);
+            till->execute("PRAGMA wal_autocheckpoint=0");
+            StoreBuilder(*till).category("ΚΑΤΗΓΟΡΙΑ " + through.filename().string());
+            fs::copy_file(through.string() + "-wal", folder() / "kept-log");
+        }
+        fs::rename(folder() / "kept-log", through.string() + "-wal");
+    };
+    leaveLog(store);
+    leaveLog(folder() / "0003.mdb");
+    const Snapshot before = snapshot();
+    ASSERT_TRUE(before.count("0001.mdb-wal"));
+    ASSERT_TRUE(before.count("0003.mdb-wal"));
+
+    std::vector<std::string> names = kOtherNames;
+    names.push_back("0004.mdb");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path file = folder() / name;
+        const std::string words = fileProblemText(checkDatabaseFile(file, FileRole::Store), file, FileRole::Store);
+        try {
+            newcompany::deleteCompany(entry(name));
+            ADD_FAILURE() << "deleted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(words.empty());
+            EXPECT_EQ(std::string(e.what()), words);
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+    EXPECT_TRUE(fs::is_symlink(folder() / "0002.mdb"));
+    EXPECT_EQ(fs::hard_link_count(store), 3u);
 }
 
 // A child process that waits until it is killed; or, with `exited`, one that has ended.

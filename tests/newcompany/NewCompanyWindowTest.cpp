@@ -1,3 +1,4 @@
+#include "database/FileCheck.h"
 #include "newcompany/NewCompanyWindow.h"
 #include "platform/NewFile.h"
 
@@ -6,10 +7,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
+#include <set>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +53,19 @@ protected:
     {
         auto* list = child<QListWidget>(w, "List1_0");
         list->setCurrentRow(row);
+    }
+    static QLineEdit* number(QWidget& w) { return child<QLineEdit>(w, "Text1_0"); }
+    // The darkest grey the list draws in an entry's place (0 black, 255 white).
+    static int darkest(QListWidget& list, QListWidgetItem* item)
+    {
+        const QImage shot = list.viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect place = list.visualItemRect(item).intersected(list.viewport()->rect());
+        int least = 255;
+        for (int y = int(place.top() * ratio); y < int((place.bottom() + 1) * ratio); ++y)
+            for (int x = int(place.left() * ratio); x < int((place.right() + 1) * ratio); ++x)
+                least = std::min(least, qGray(shot.pixel(x, y)));
+        return least;
     }
 
     ScriptedMessages messages;
@@ -123,20 +141,143 @@ TEST_F(NewCompanyWindowTest, CreatesFromTheChosenStoreAndRefillsTheList)
     EXPECT_FALSE(w->busy());
 }
 
-TEST_F(NewCompanyWindowTest, AFailedCreationSaysWhyAndKeepsTheBoxes)
+// Beside the store, its copy, its code in capitals, two links to its file and a damaged file:
+// each is listed greyed with why, wrapped within the list's width, and neither a click, nor a
+// key, nor Δημιουργία or the deletion makes anything of it; the store stays as it was.
+TEST_F(NewCompanyWindowTest, FilesTheStoreCheckRefusesAreGreyedWrappedAndNeverChosen)
 {
-    writeFile("0003.mdb", "damaged bytes");
+    const fs::path store = storeWithOtherNames();
+    const std::string storeBytes = readFile(store);
+    const Snapshot before = snapshot();
     auto w = openWindow();
-    choose(*w, 0);
-    child<QLineEdit>(*w, "Text1_0")->setText("0004");
+    auto* list = child<QListWidget>(*w, "List1_0");
+    auto* create = child<QPushButton>(*w, "Command1_0");
+    auto* del = child<QPushButton>(*w, "Command1_2");
+    const std::string notAStore =
+        "  (δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb)";
+    const std::set<std::string> refused = {
+        "0001 - Copy.mdb" + notAStore, "0001.MDB" + notAStore, "0002.mdb  (άλλο όνομα του αρχείου 0001.mdb)",
+        "0003.mdb  (άλλο όνομα του αρχείου 0001.mdb)", "0005.mdb  (κατεστραμμένο αρχείο)"};
+    ASSERT_EQ(list->count(), 6);
+    std::set<std::string> greyed;
+    const QFontMetrics metrics(list->font());
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const std::string text = item->text().toStdString();
+        SCOPED_TRACE(text);
+        const bool isStore = text == "0001  ΑΘΗΝΑ";
+        EXPECT_EQ(bool(item->flags() & Qt::ItemIsEnabled), isStore);
+        EXPECT_EQ(bool(item->flags() & Qt::ItemIsSelectable), isStore);
+        if (!isStore)
+            greyed.insert(text);
+        // Read whole: within the list's width, on as many lines as the words need there.
+        list->scrollToItem(item);
+        const QRect place = list->visualItemRect(item);
+        EXPECT_GE(place.left(), 0);
+        EXPECT_LE(place.right(), list->viewport()->width() - 1);
+        EXPECT_GE(place.height(),
+                  metrics.boundingRect(QRect(0, 0, place.width(), 10000), Qt::TextWordWrap, item->text()).height());
+        // Drawn in black for the store, in grey for the others.
+        const int least = darkest(*list, item);
+        if (isStore) {
+            EXPECT_LT(least, 60);
+        } else {
+            EXPECT_GT(least, 100);
+            EXPECT_LT(least, 230); // drawn all the same
+        }
+    }
+    EXPECT_EQ(greyed, refused);
+
+    number(*w)->setText("0009");
     child<QLineEdit>(*w, "Text1_1")->setText("Νέα");
-    messages.answers = {MsgResult::Ok};
-    child<QPushButton>(*w, "Command1_0")->click();
-    EXPECT_EQ(messages.last().text,
-              "Δεν ήταν δυνατή η αντιγραφή της εταιρείας.\n"
-              "Το αρχείο 0003.mdb δεν είναι βάση καταστήματος ή είναι κατεστραμμένο.");
-    EXPECT_EQ(child<QLineEdit>(*w, "Text1_0")->text(), "0004");
-    EXPECT_FALSE(fs::exists(folder() / "0004.mdb"));
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (!refused.count(item->text().toStdString()))
+            continue;
+        SCOPED_TRACE(item->text().toStdString());
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        list->setCurrentItem(item);
+        messages.answers = {MsgResult::Ok}; // were it asked, the creation would go on
+        create->click();
+        EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει εταιρεία");
+        messages.answers = {MsgResult::Yes};
+        const size_t said = messages.shown.size();
+        del->click(); // disabled, or it says nothing is chosen
+        if (messages.shown.size() > said) {
+            EXPECT_EQ(messages.last().text, "Δεν έχετε επιλέξει την εταιρεία");
+        }
+    }
+
+    // Whatever key moves through the list, or types the start of an entry, lands on the store.
+    list->setCurrentItem(nullptr);
+    list->setFocus();
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Up,
+                              Qt::Key_Up, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_0}) {
+        QTest::keyClick(list, key);
+        for (QListWidgetItem* item : list->selectedItems())
+            EXPECT_EQ(item->text().toStdString(), "0001  ΑΘΗΝΑ") << key;
+        if (QListWidgetItem* current = list->currentItem()) {
+            EXPECT_TRUE(current->flags() & Qt::ItemIsEnabled) << key << " " << current->text().toStdString();
+        }
+    }
+
+    EXPECT_FALSE(fs::exists(folder() / "0009.mdb"));
+    EXPECT_EQ(readFile(store), storeBytes);
+    EXPECT_EQ(withoutReaderFiles(snapshot()), before);
+}
+
+// A file that was a store when the list was filled and is none when Δημιουργία is pressed: the
+// store check's words, no new period, the list shows the file as it now is and the boxes keep
+// what was typed.
+TEST_F(NewCompanyWindowTest, AFileThatIsNoStoreAnyMoreGivesNoNewPeriod)
+{
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& store, const fs::path& file)> change;
+        const char* shown;
+    } cases[] = {
+        {"a hard link", [](const fs::path& store, const fs::path& file) { fs::create_hard_link(store, file); },
+         "0002.mdb  (άλλο όνομα του αρχείου 0001.mdb)"},
+        {"a symbolic link", [](const fs::path&, const fs::path& file) { fs::create_symlink("0001.mdb", file); },
+         "0002.mdb  (άλλο όνομα του αρχείου 0001.mdb)"},
+        {"damaged", [this](const fs::path&, const fs::path&) { writeFile("0002.mdb", "damaged bytes"); },
+         "0002.mdb  (κατεστραμμένο αρχείο)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path store = makeStore("0001", "Πρώτο");
+        fillStore(store);
+        const fs::path file = makeStore("0002", "Δεύτερο");
+        auto w = openWindow();
+        ASSERT_EQ(listed(*w), QStringList({QString::fromUtf8("0001  Πρώτο"), QString::fromUtf8("0002  Δεύτερο")}));
+        fs::remove(file);
+        c.change(store, file);
+        const std::string storeBytes = readFile(store);
+        const Snapshot before = snapshot();
+
+        choose(*w, 1);
+        number(*w)->setText("0009");
+        child<QLineEdit>(*w, "Text1_1")->setText("Νέα");
+        messages.answers = {MsgResult::Ok};
+        child<QPushButton>(*w, "Command1_0")->click();
+        EXPECT_EQ(messages.last().text,
+                  fileProblemText(checkDatabaseFile(file, FileRole::Store), file, FileRole::Store));
+        EXPECT_EQ(messages.last().title, "Προσοχή");
+        EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+        EXPECT_FALSE(fs::exists(folder() / "0009.mdb"));
+        EXPECT_EQ(scratchFolders(), 0);
+        EXPECT_EQ(readFile(store), storeBytes);
+        EXPECT_EQ(withoutReaderFiles(snapshot()), withoutReaderFiles(before));
+        EXPECT_EQ(number(*w)->text(), "0009");
+        EXPECT_EQ(listed(*w), QStringList({QString::fromUtf8("0001  Πρώτο"), QString::fromUtf8(c.shown)}));
+        EXPECT_FALSE(child<QListWidget>(*w, "List1_0")->item(1)->flags() & Qt::ItemIsEnabled);
+
+        w.reset();
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+    }
 }
 
 TEST_F(NewCompanyWindowTest, DeletesOnlyAfterAYes)
