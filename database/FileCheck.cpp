@@ -9,11 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 namespace kiostra {
 
@@ -51,9 +53,10 @@ std::string quoted(const std::filesystem::path& file)
     return "«" + file.string() + "»";
 }
 
-// The first of the folder's store names that lead to `file`'s file, when that is not `file`'s own
-// name: the file's own name goes before a symbolic link to it, then names in their order, so
-// that every till, at every start, takes the same one as the store.
+// The first name of the folder that leads to `file`'s file, when that is not `file`'s own name:
+// a plain name before a symbolic link, a name that is no store's code before a code's, then
+// names in their order, so that every till, at every start, takes the same one. The template or
+// the users' file under a code's name is never a store, nor is a store's file under a second code.
 std::string earlierNameOfSameFile(const std::filesystem::path& file)
 {
     namespace fs = std::filesystem;
@@ -62,19 +65,30 @@ std::string earlierNameOfSameFile(const std::filesystem::path& file)
         return {};
     std::error_code ec;
     const std::string ownName = file.filename().string();
-    const auto rank = [](bool link, const std::string& name) { return std::make_pair(link, name); };
-    auto first = rank(fs::is_symlink(fs::symlink_status(file, ec)), ownName);
+    const bool ownLink = fs::is_symlink(fs::symlink_status(file, ec));
+    using Rank = std::tuple<bool, bool, std::string>; // a symbolic link, a code's name, the name
+    Rank first{ownLink, true, ownName};
+    // A plain name of its own file is the only one of a file of one name: then only symbolic
+    // links can lead to it, and the other names are not looked at, so that a folder of many files
+    // is checked as fast as one of few.
+    const bool plainNamesToo = ownLink || own.st_nlink > 1;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        struct ::stat other {};
-        if (name == ownName || !storeCodeOfFile(name) || ::stat(it->path().c_str(), &other) != 0 ||
-            other.st_dev != own.st_dev || other.st_ino != own.st_ino)
-            continue;
         std::error_code lec;
-        first = std::min(first, rank(it->is_symlink(lec), name));
+        const bool link = it->is_symlink(lec);
+        // The own name in other letters is the same entry on a disk that does not tell them apart.
+        if ((!link && !plainNamesToo) || ::strcasecmp(name.c_str(), ownName.c_str()) == 0)
+            continue;
+        struct ::stat other {};
+        if (::stat(it->path().c_str(), &other) != 0 || other.st_dev != own.st_dev || other.st_ino != own.st_ino)
+            continue;
+        // The copy a creation has just given the store's name goes a moment later.
+        if (storeCopyName(name))
+            continue;
+        first = std::min(first, Rank{link, storeCodeOfFile(name).has_value(), name});
     }
-    return first.second == ownName ? std::string() : first.second;
+    return std::get<2>(first) == ownName ? std::string() : std::get<2>(first);
 }
 
 } // namespace
@@ -102,6 +116,10 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
     // beside it that it cannot remove, and no till could sell on it anyway.
     if (role == FileRole::Store && ::access(file.c_str(), W_OK) != 0)
         return {errno == ENOENT ? FileState::Missing : FileState::NotWritable, std::strerror(errno)};
+    // The template is only read: one the system does not let this user read is told so, not as
+    // a file the engine cannot open.
+    if (role == FileRole::Template && ::access(file.c_str(), R_OK) != 0)
+        return {errno == ENOENT ? FileState::Missing : FileState::Unreadable, std::strerror(errno)};
     try {
         // A till of this process may hold the file: it is read only through the engine, which
         // also tells a file that is no database or is cut short from a good one.
@@ -139,11 +157,22 @@ FileState stateAfterError(const DbError& error, const std::filesystem::path& fil
     }
 }
 
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& file)
+{
+    struct ::stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
 std::string fileProblemText(const FileCheck& check, const std::filesystem::path& file, FileRole role)
 {
-    // Both subjects are neuter, so one set of endings fits.
-    const std::string name =
-        (role == FileRole::Store ? "αρχείο της βάσης εργασίας " : "αρχείο χρηστών ") + quoted(file);
+    // Every subject is neuter, so one set of endings fits.
+    std::string name = "αρχείο της βάσης εργασίας " + quoted(file);
+    if (role == FileRole::Users)
+        name = "αρχείο χρηστών " + quoted(file);
+    else if (role == FileRole::Template)
+        name = "αρχείο " + quoted(file) + " που χρειάζεται για τη δημιουργία του καταστήματος";
     const std::string what = "Το " + name;
     switch (check.state) {
     case FileState::Ours: return {};
@@ -172,11 +201,23 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
         return what +
             " δεν μπορεί να ανοίξει: το όνομά του δεν είναι όνομα καταστήματος.\r"
             "Το αρχείο ενός καταστήματος έχει για όνομα τον κωδικό του, π.χ. 0001.mdb.";
-    case FileState::SecondName:
-        return what + " είναι άλλο όνομα του αρχείου " + quoted(file.parent_path() / check.sameFileAs) +
+    case FileState::SecondName: {
+        const std::string other =
+            what + " είναι άλλο όνομα του αρχείου " + quoted(file.parent_path() / check.sameFileAs);
+        // The template, the users' file or a file under a name of the owner's own is no store.
+        if (!storeCodeOfFile(check.sameFileAs))
+            return other +
+                " και δεν μπορεί να ανοίξει ως κατάστημα.\r"
+                "Το αρχείο ενός καταστήματος έχει για όνομα μόνο τον κωδικό του, π.χ. 0001.mdb.";
+        return other +
             " και δεν μπορεί να ανοίξει ως δεύτερο κατάστημα.\r"
             "Το κατάστημα αυτού του αρχείου είναι το " +
             check.sameFileAs + ".";
+    }
+    case FileState::Replaced:
+        return what +
+            " μετακινήθηκε ή αντικαταστάθηκε ενώ το Kiostra ήταν ανοιχτό και η εργασία δεν αποθηκεύτηκε.\r"
+            "Κλείστε το Kiostra και ξεκινήστε το ξανά.";
     }
     return {};
 }
@@ -193,6 +234,7 @@ std::string fileStateWords(FileState state)
     case FileState::NotStoreName:
         return "δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb";
     case FileState::SecondName: return "άλλο όνομα αρχείου καταστήματος";
+    case FileState::Replaced: return "μετακινήθηκε ή αντικαταστάθηκε";
     case FileState::Unreadable: break;
     }
     return "δεν διαβάζεται";

@@ -4,6 +4,7 @@
 // left as it was; the look only lets the engine finish what a killed writer left.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,10 +23,12 @@ enum class FileState {
     Damaged,      // not a database, or cut short
     Foreign,      // a database, but not one of ours
     NotStoreName, // a store's file is named by its code (0001.mdb); a copy or a name in other letters is none
-    SecondName    // another name (a link) of a file that the folder holds as a store under an earlier name
+    SecondName,   // another name (a link) of a file that the folder holds under an earlier name
+    Replaced      // no longer the file that was the store when it was shown: renamed, removed or replaced
 };
 
-enum class FileRole { Store, Users };
+// Template: the file new stores are copied from, which is only read.
+enum class FileRole { Store, Users, Template };
 
 struct FileCheck {
     FileCheck() = default;
@@ -34,15 +37,26 @@ struct FileCheck {
     {}
     FileState state = FileState::Ours;
     std::string detail;     // the engine's or the system's own words, for the log only
-    std::string sameFileAs; // SecondName: the folder's name the file is a store under
+    std::string sameFileAs; // SecondName: the folder's name that goes before it (a store, the template...)
     bool ok() const { return state == FileState::Ours; }
 };
 
 // A store is one file of the program folder under one name: its name must be exactly its code's
-// ("0001.mdb", storeCodeOfFile), and no name of the folder may lead to its file before it (its
-// own file before a symbolic link to it, then by name). A till on a copy or on a second name
-// would sell into another file than the one its code names, or two stores into one file.
+// ("0001.mdb", storeCodeOfFile), and no name of the folder may lead to its file before it: a
+// plain name before a symbolic link, a name that is no store's code (the template, the users'
+// file, any file the folder holds under a name of its own) before a code's, then by name. A till
+// on a copy or on a second name would sell into another file than the one its code names, two
+// stores into one file, or into the template every new store is copied from.
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
+
+// Which file a name leads to: a file put under the name since is another one.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Nothing when no file is there.
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& file);
 
 // What an engine error on `file` tells of the file: busy, not to be read or written, or damaged.
 FileState stateAfterError(const DbError& error, const std::filesystem::path& file);

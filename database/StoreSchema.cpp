@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <regex>
 #include <system_error>
 
 namespace kiostra {
@@ -411,6 +412,15 @@ std::optional<std::string> storeCodeOfFile(const std::filesystem::path& file)
         !std::all_of(name.begin(), name.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return name.substr(0, 4);
+}
+
+std::optional<StoreCopyName> storeCopyName(const std::string& fileName)
+{
+    static const std::regex shape(R"((\.\d{4}\.mdb-((?:[0-9a-f]{16}-)?\d+)-[a-z0-9]{6})(-journal|-wal|-shm)?)");
+    std::smatch m;
+    if (!std::regex_match(fileName, m, shape))
+        return std::nullopt;
+    return StoreCopyName{m[1].str(), m[2].str(), m[3].str()};
 }
 
 } // namespace kiostra

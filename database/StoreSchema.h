@@ -19,6 +19,15 @@ inline constexpr const char* kTemplateFile = "vastora.mdb";
 // the row, is the store's identity: an earlier version left a new store's row with the
 // template's 0000.
 std::optional<std::string> storeCodeOfFile(const std::filesystem::path& file);
+// A copy that a new store's creation makes beside its place, ".0002.mdb-<maker>-<random>" (the
+// maker as newfile::makerTag gives it, or an earlier version's process number alone), or one of
+// the engine's files beside such a copy. Anything else is none: a user's own name stays the user's.
+struct StoreCopyName {
+    std::string copy;      // the copy's own name, without the engine's suffix
+    std::string maker;     // "<computer>-<pid>"
+    std::string companion; // "-journal", "-wal" or "-shm" for the engine's file beside the copy
+};
+std::optional<StoreCopyName> storeCopyName(const std::string& fileName);
 // The date of an item's catalogue row (Eidos.Hmeromhnia_Deltioy); its purchase rows carry the
 // supplier document's date.
 inline constexpr const char* kCatalogueDate = "1800-01-01 00:00:00";

@@ -24,7 +24,6 @@
 #include <cerrno>
 #include <optional>
 #include <random>
-#include <regex>
 #include <system_error>
 
 namespace kiostra::masters {
@@ -357,10 +356,12 @@ void LoadStoreDetails(StoreDetailsState& s)
     for (int i = 0; i <= 11; ++i)
         s.text[size_t(i)].clear();
     s.shown.row.clear();
+    s.shownFile.reset();
     if (s.context->storeFile.empty()) {
         markShown(s);
         return;
     }
+    s.shownFile = fileIdentity(currentStorePath(*s.context));
 
     std::unique_ptr<Database> db;
     step([&] { db = openCurrentStore(*s.context); });
@@ -404,7 +405,72 @@ void LoadStoreDetails(StoreDetailsState& s)
     markShown(s);
 }
 
-void CloseStoreDetails(StoreDetailsState& s)
+namespace {
+
+std::string replacedText(const std::filesystem::path& file)
+{
+    const FileCheck replaced{FileState::Replaced, "not the file the store details showed"};
+    logFileProblem(replaced, file);
+    return fileProblemText(replaced, file, FileRole::Store);
+}
+
+// Why the close may not write into the store shown: its code's name leads to another file than
+// when the window showed it, or the store check no longer takes that file as the store.
+std::optional<std::string> notTheStoreShown(const StoreDetailsState& s)
+{
+    const std::filesystem::path file = currentStorePath(*s.context);
+    if (!s.shownFile || fileIdentity(file) != s.shownFile)
+        return replacedText(file);
+    const FileCheck check = checkDatabaseFile(file, FileRole::Store);
+    switch (check.state) {
+    case FileState::Missing:
+    case FileState::NotStoreName:
+    case FileState::SecondName:
+    case FileState::Foreign:
+    case FileState::Replaced:
+        logFileProblem(check, file);
+        return fileProblemText(check, file, FileRole::Store) + "\rΤα στοιχεία του καταστήματος δεν αποθηκεύτηκαν.";
+    default:
+        // Busy, not to be written, damaged: the write fails or goes on as it always did.
+        return std::nullopt;
+    }
+}
+
+// The close's write of the row, in the caller's transaction: what another till stored since the
+// window showed the store stays wherever this window left its box as shown; everything else is
+// written as the window has it.
+void writeShownStore(StoreDetailsState& s, Database& db)
+{
+    auto row = db.openTable("taytothta");
+    row->moveFirst();
+    std::vector<const RowPart*> written;
+    for (const RowPart& p : kRowParts)
+        if (changedSinceShown(s, p) || !storedSinceShown(s, *row, p))
+            written.push_back(&p);
+    row->edit();
+    for (const RowPart* p : written)
+        step([&] { writePart(s, *row, *p); });
+    row->update();
+    // The settings written next follow the row as it is now stored.
+    auto stored = db.openTable("taytothta");
+    for (const RowPart& p : kRowParts)
+        if (!stored->eof() && !changedSinceShown(s, p))
+            step([&] {
+                if (auto list = listOf(p.part)) {
+                    // A position counts in the list as the store has it now.
+                    StoreDetailsList now;
+                    now.entries = choicesOf(p.part, db);
+                    choosePosition(now, stored->field(p.field));
+                    s.*list = std::move(now);
+                } else {
+                    readPart(s, *stored, p);
+                }
+            });
+}
+
+} // namespace
+
+void CloseStoreDetails(StoreDetailsState& s, Messages& m)
 {
     if (s.context->storeFile.empty()) {
         storesettings::deleteStoreSettings();
@@ -412,38 +478,27 @@ void CloseStoreDetails(StoreDetailsState& s)
             setMenuGroupEnabled(g, false);
         return;
     }
-    step([&] {
-        auto db = openCurrentStore(*s.context);
-        Transaction tx(*db);
-        auto row = db->openTable("taytothta");
-        row->moveFirst();
-        // What another till stored since the window showed the store stays wherever this
-        // window left its box as shown; everything else is written as the window has it.
-        std::vector<const RowPart*> written;
-        for (const RowPart& p : kRowParts)
-            if (changedSinceShown(s, p) || !storedSinceShown(s, *row, p))
-                written.push_back(&p);
-        row->edit();
-        for (const RowPart* p : written)
-            step([&] { writePart(s, *row, *p); });
-        row->update();
-        // The settings written next follow the row as it is now stored.
-        auto stored = db->openTable("taytothta");
-        for (const RowPart& p : kRowParts)
-            if (!stored->eof() && !changedSinceShown(s, p))
-                step([&] {
-                    if (auto list = listOf(p.part)) {
-                        // A position counts in the list as the store has it now.
-                        StoreDetailsList now;
-                        now.entries = choicesOf(p.part, *db);
-                        choosePosition(now, stored->field(p.field));
-                        s.*list = std::move(now);
-                    } else {
-                        readPart(s, *stored, p);
-                    }
-                });
-        tx.commit();
-    });
+    std::optional<std::string> refused = notTheStoreShown(s);
+    if (!refused)
+        step([&] {
+            auto db = openCurrentStore(*s.context);
+            Transaction tx(*db);
+            // A file put under the name since the look is not the one shown either.
+            if (const std::filesystem::path file = currentStorePath(*s.context); fileIdentity(file) != s.shownFile) {
+                refused = replacedText(file);
+                return;
+            }
+            writeShownStore(s, *db);
+            tx.commit();
+        });
+    if (refused) {
+        m.show(*refused, kDefaultTitle, MsgIcon::Critical);
+        // The main window follows no store and the menus wait for a new start, as the message says.
+        s.context->storeFile.clear();
+        for (MenuGroup g : {MenuGroup::Kinh, MenuGroup::Pela, MenuGroup::Para, MenuGroup::Ektypo})
+            setMenuGroupEnabled(g, false);
+        return;
+    }
     step([&] { WriteStoreSettings(s); });
     setMenuGroupEnabled(MenuGroup::Kinh, true);
     setMenuGroupEnabled(MenuGroup::Pela, true);
@@ -462,7 +517,9 @@ void LeaveCodeBox(StoreDetailsState& s, Messages& m)
     if (!file.empty()) {
         const std::string typedName = s.text[storeBox::Name];
         const std::string storeFile = "\\" + file.filename().string();
-        const bool sameStore = s.context->storeFile == storeFile;
+        // The store shown, under its code's name still: another file put there since is looked
+        // at as any other store.
+        const bool sameStore = s.context->storeFile == storeFile && fileIdentity(file) == s.shownFile;
         // Looked at as the store list looks: a store that cannot serve (one the program may not
         // write, busy, damaged, not a store) is refused here, not at the first sale. Nothing
         // changes, so that the close keeps the store shown.
@@ -578,23 +635,23 @@ constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 // stays until it is older than any creation takes.
 void removeStrayCopies(const std::filesystem::path& folder)
 {
-    static const std::regex name(R"((\.\d{4}\.mdb-((?:[0-9a-f]{16}-)?\d+)-[a-z0-9]{6})(-journal|-wal|-shm)?)");
     std::vector<std::filesystem::path> stray;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::smatch m;
         const std::string file = it->path().filename().string();
+        const std::optional<StoreCopyName> copy = storeCopyName(file);
         std::error_code entry;
-        if (!std::regex_match(file, m, name) || !it->is_regular_file(entry) || it->is_symlink(entry))
+        if (!copy || !it->is_regular_file(entry) || it->is_symlink(entry))
             continue;
         // A companion goes with its copy, or on its own once the copy is gone.
-        if (m[3].matched && std::filesystem::exists(std::filesystem::symlink_status(folder / m[1].str(), entry)))
+        if (!copy->companion.empty() &&
+            std::filesystem::exists(std::filesystem::symlink_status(folder / copy->copy, entry)))
             continue;
         const auto changed = it->last_write_time(entry);
-        if (entry || !newfile::certainlyAbandoned(m[2].str(), changed))
+        if (entry || !newfile::certainlyAbandoned(copy->maker, changed))
             continue;
         stray.push_back(it->path());
-        if (!m[3].matched)
+        if (copy->companion.empty())
             for (const char* companion : kCompanions)
                 stray.push_back(folder / (file + companion));
     }
@@ -642,6 +699,29 @@ void stampCode(const std::filesystem::path& copy, const std::string& code)
     db->execute("UPDATE taytothta SET ariummos_katasthmatos = ?", {Value(code)});
 }
 
+// The template could not be opened or read: told by what keeps it from being copied, as the
+// store check sees it, so that a template that is there (one this user may not read, busy,
+// damaged) is never told as missing; a full disk, or a template the check finds whole, stays
+// the creation's own cause.
+CreateError templateFailure(const DbError& error, const std::filesystem::path& from)
+{
+    CreateError failure = createErrorOf(error);
+    if (failure.number == creationFailure(std::make_error_code(std::errc::no_space_on_device)).number)
+        return failure;
+    const FileCheck check = checkDatabaseFile(from, FileRole::Template);
+    if (check.state == FileState::Missing)
+        return {53, "File not found"};
+    if (check.ok())
+        return failure;
+    logFileProblem(check, from);
+    int number = dberr::General;
+    if (check.state == FileState::Busy)
+        number = dberr::FileInUse;
+    else if (check.state == FileState::Unreadable || check.state == FileState::NotWritable)
+        number = dberr::PathFileAccess;
+    return {number, fileProblemText(check, from, FileRole::Template)};
+}
+
 // Copies the template to a store that must not exist yet: the store of another code is never
 // replaced, even when it appeared after the code box was left. The copy is made beside its
 // place under a name of this process's own, forced onto the disk and only then given the
@@ -652,8 +732,8 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
     std::unique_ptr<Database> source;
     try {
         source = Database::open(from, Database::OpenMode::Peek);
-    } catch (const DbError&) {
-        throw CreateError{53, "File not found"};
+    } catch (const DbError& e) {
+        throw templateFailure(e, from);
     }
     const std::filesystem::path folder = to.parent_path();
     removeStrayCopies(folder);
@@ -669,7 +749,12 @@ void copyTemplateExclusive(const std::filesystem::path& from, const std::filesys
             std::filesystem::remove(file, ec);
         }
     } remover{beside};
-    source->backupInto(beside);
+    try {
+        source->backupInto(beside);
+    } catch (const DbError& e) {
+        source.reset();
+        throw templateFailure(e, from);
+    }
     source.reset();
     stampCode(beside, to.stem().string());
     stepDone(1);

@@ -4,6 +4,7 @@
 // writes the row back (or deletes every setting without a store), leaving the code box, the
 // number boxes, and the creation of a new store from the template.
 #include "common/WindowContext.h"
+#include "database/FileCheck.h"
 #include "masters/MasterLogic.h"
 
 #include <array>
@@ -59,6 +60,9 @@ struct StoreDetailsState {
     // Other tills share the row: the close writes what the window changed since it showed the
     // store, and a box left as shown keeps what another till stored meanwhile.
     StoreRowShown shown;
+    // The file the store shown was under its code when the window showed it: the close writes
+    // only into that file, and only while the store check still takes it as the store.
+    std::optional<FileIdentity> shownFile;
     // The window's context, never null: the user's rights, the store file the code box and a
     // new store set, and the code and euro mode a save sets.
     WindowContext* context = nullptr;
@@ -77,8 +81,10 @@ void WriteStoreSettings(StoreDetailsState& s);
 // The close: with a store database, the `taytothta` row and the registry, then the menu groups
 // enabled; without one, every Zentara setting deleted and the groups disabled. A part of the row
 // the window left as it showed it, which another till wrote since, keeps what that till wrote,
-// and the registry then takes it from the row as stored.
-void CloseStoreDetails(StoreDetailsState& s);
+// and the registry then takes it from the row as stored. A store whose file is no longer the
+// one shown under its code (renamed, replaced, a second name now) is said so: nothing is
+// written into any file or the settings, and the window leaves no store current.
+void CloseStoreDetails(StoreDetailsState& s, Messages& m);
 // Leaving the code box: four digits, then the store of that code or no store. A file under the
 // code that the store check refuses (not writable, busy, damaged, not a store) is said so and
 // not taken: the window goes on showing what it showed.

@@ -350,7 +350,7 @@ void StoreDetailsWindow::queryUnload()
         return;
     unloaded_ = true;
     pull();
-    CloseStoreDetails(state_);
+    CloseStoreDetails(state_, messages_);
 }
 
 void StoreDetailsWindow::closeEvent(QCloseEvent* event)

@@ -232,7 +232,7 @@ TEST_F(StoreDetailsTest, ANodeBeyondAByteKeepsTheFieldButReachesTheRegistry)
     s.context = &context_;
     LoadStoreDetails(s);
     s.text[12] = "300";
-    CloseStoreDetails(s);
+    CloseStoreDetails(s, messages_);
     EXPECT_EQ(value("SELECT IDnodeNumber FROM taytothta").toInt64(), 7);
     EXPECT_EQ(reg("IDnodeNumber"), "300");
 }
@@ -855,6 +855,29 @@ TEST_F(StoreDetailsTest, ACreationThatFailsSaysItsCauseInGreek)
              return std::string();
          },
          text(75, "Ένα αρχείο της δημιουργίας δεν βρέθηκε: το μετακίνησε ή το διέγραψε άλλο πρόγραμμα.")},
+        // A template that is there is told by what keeps it from being copied, never as missing.
+        {"a damaged template", "0005",
+         [&] {
+             std::ofstream(folder / "vastora.mdb", std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+             return std::string();
+         },
+         text(3000,
+              "Το αρχείο «" + (folder / "vastora.mdb").string() +
+                  "» που χρειάζεται για τη δημιουργία του καταστήματος είναι κατεστραμμένο και δεν μπορεί να "
+                  "ανοίξει.\rΕπαναφέρετε ένα αντίγραφο ασφαλείας του αρχείου.")},
+        {"a template only another user may read", "0005",
+         [&]() -> std::string {
+             const fs::path made = folder / "vastora.mdb";
+             shareFolder(folder, 0777);
+             WriteStoreTemplate(made);
+             if (::chown(made.c_str(), kAnotherUser, kAnotherUser) != 0 || ::chmod(made.c_str(), 0600) != 0)
+                 return "the test may not give the template to another user";
+             return becomeUser(kNobody, 022);
+         },
+         text(75,
+              "Το αρχείο «" + (folder / "vastora.mdb").string() +
+                  "» που χρειάζεται για τη δημιουργία του καταστήματος δεν μπορεί να διαβαστεί: δεν επιτρέπεται η "
+                  "πρόσβαση σε αυτό.\rΕλέγξτε τα δικαιώματα του αρχείου.")},
     };
     std::string notTried;
     for (const Case& c : cases) {
@@ -1083,7 +1106,7 @@ TEST_F(StoreDetailsTest, APartLeftAsShownKeepsWhatAnotherTillStoredMeanwhile)
         LoadStoreDetails(s);
         db().execute("UPDATE taytothta SET " + column + " = ?", {c.written});
         s.text[storeBox::Destination] = "ΛΑΡΙΣΑ";
-        CloseStoreDetails(s);
+        CloseStoreDetails(s, messages_);
         const Value stored = value("SELECT " + column + " FROM taytothta");
         EXPECT_TRUE(stored == c.written) << stored.toText();
         EXPECT_EQ(reg(c.setting), c.settingValue);
@@ -1133,7 +1156,7 @@ TEST_F(StoreDetailsTest, AStoreShownAnewIsWrittenBackWhereChangedSinceItWasShown
         const fs::path file = folder / (std::string(c.code) + ".mdb");
         Database::open(file)->execute("UPDATE taytothta SET Onomasia_katasthmatos = 'ΑΠΟ ΑΛΛΟ ΤΑΜΕΙΟ'");
         s.text[storeBox::Destination] = "ΛΑΡΙΣΑ";
-        CloseStoreDetails(s);
+        CloseStoreDetails(s, messages_);
         CounterDatabase.reset();
         CounterTable.reset();
         auto store = Database::open(file);

@@ -8,6 +8,8 @@
 #include "common/SharedState.h"
 #include "database/FileCheck.h"
 #include "database/StoreSchema.h"
+#include "database/UserDatabase.h"
+#include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
 #include "newcompany/NewCompany.h"
 #include "platform/Settings.h"
@@ -24,7 +26,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace kiostra::test {
 namespace {
@@ -116,6 +120,23 @@ protected:
     {
         const fs::path file = folder() / name;
         return fileProblemText(checkDatabaseFile(file, FileRole::Store), file, FileRole::Store);
+    }
+
+    // A start of a till of these settings on the store `code`, in a process of its own, that
+    // sells 5 when it opens a store.
+    std::string startAndSell(const char* code)
+    {
+        return inChildProcess([&]() -> std::string {
+            settings::save("Zentara", "Stoixeia", "Kvdikos", code);
+            WindowContext till;
+            ScriptedMessages said;
+            const shell::StoreOpenResult r = shell::OpenStoreDatabase(till, said);
+            if (r.outcome != shell::StoreOpenOutcome::Opened)
+                return "not opened: " + (said.shown.empty() ? std::string("nothing said") : said.last().text) +
+                    " / Kvdikos " + reg("Kvdikos");
+            sell(till, 5);
+            return "sold in " + till.storeFile;
+        });
     }
 };
 
@@ -228,24 +249,11 @@ TEST_F(StoreIdentityTest, EverySaleLandsInTheOneFileOfTheStoresCode)
     CounterDatabase.reset();
     CounterTable.reset();
 
-    const auto start = [&](const char* code) {
-        return inChildProcess([&]() -> std::string {
-            settings::save("Zentara", "Stoixeia", "Kvdikos", code);
-            WindowContext till;
-            ScriptedMessages said;
-            const shell::StoreOpenResult r = shell::OpenStoreDatabase(till, said);
-            if (r.outcome != shell::StoreOpenOutcome::Opened)
-                return "not opened: " + (said.shown.empty() ? std::string("nothing said") : said.last().text) +
-                    " / Kvdikos " + reg("Kvdikos");
-            sell(till, 5);
-            return "sold in " + till.storeFile;
-        });
-    };
-    EXPECT_EQ(start("0001"), "sold in \\0001.mdb");
-    EXPECT_EQ(start("0004"), "sold in \\0004.mdb");
+    EXPECT_EQ(startAndSell("0001"), "sold in \\0001.mdb");
+    EXPECT_EQ(startAndSell("0004"), "sold in \\0004.mdb");
     for (const char* code : {"0002", "0003"}) {
         const std::string name = std::string(code) + ".mdb";
-        EXPECT_EQ(start(code), "not opened: " + problem(name.c_str()) + " / Kvdikos " + code);
+        EXPECT_EQ(startAndSell(code), "not opened: " + problem(name.c_str()) + " / Kvdikos " + code);
     }
     EXPECT_EQ(
         salesPerFile(),
@@ -297,6 +305,217 @@ TEST_F(StoreIdentityTest, TheStoreDetailsMakeNoOtherNameCurrent)
                   ->scalar("SELECT ariummos_katasthmatos FROM taytothta")
                   ->toText(),
               "0001");
+}
+
+// Beside the stores, the template and the users' file each under two codes (a symbolic and a hard
+// link), a store's file an owner keeps under a name of his own with a code's hard link to it, and
+// a shortcut of his own to 0001.mdb.
+class OtherFileUnderACodeTest : public StoreIdentityTest {
+protected:
+    void SetUp() override
+    {
+        StoreIdentityTest::SetUp();
+        WriteStoreTemplate(folder() / kTemplateFile);
+        createUserDatabase(folder() / "qorvex.mdb");
+        db().backupInto(folder() / "kept.mdb");
+        fs::create_symlink("vastora.mdb", folder() / "0005.mdb");
+        fs::create_hard_link(folder() / "vastora.mdb", folder() / "0006.mdb");
+        fs::create_symlink("qorvex.mdb", folder() / "0007.mdb");
+        fs::create_hard_link(folder() / "qorvex.mdb", folder() / "0008.mdb");
+        fs::create_hard_link(folder() / "kept.mdb", folder() / "0009.mdb");
+        fs::create_symlink("0001.mdb", folder() / "shortcut.mdb");
+    }
+
+    static constexpr std::pair<const char*, const char*> kRefused[] = {
+        {"0005.mdb", "vastora.mdb"}, {"0006.mdb", "vastora.mdb"}, {"0007.mdb", "qorvex.mdb"},
+        {"0008.mdb", "qorvex.mdb"},  {"0009.mdb", "kept.mdb"},
+    };
+
+    // The code and name in a file's row: the template's stay "0000" and empty.
+    std::string row(const fs::path& file)
+    {
+        auto store = Database::open(file, Database::OpenMode::ReadOnly);
+        return store->scalar("SELECT ariummos_katasthmatos FROM taytothta")->toText() + " " +
+            store->scalar("SELECT Onomasia_katasthmatos FROM taytothta")->toText();
+    }
+};
+
+TEST_F(OtherFileUnderACodeTest, TheStoreCheckRefusesACodeThatLeadsToAFileOfAnotherName)
+{
+    for (const auto& [name, first] : kRefused) {
+        SCOPED_TRACE(name);
+        const FileCheck check = checkDatabaseFile(folder() / name, FileRole::Store);
+        EXPECT_EQ(check.state, FileState::SecondName);
+        EXPECT_EQ(check.sameFileAs, first);
+    }
+    // A store keeps its name beside a shortcut to it and its second code; one on another disk too.
+    for (const char* store : {"0001.mdb", "0004.mdb"})
+        EXPECT_TRUE(checkDatabaseFile(folder() / store, FileRole::Store).ok()) << store;
+    EXPECT_EQ(checkDatabaseFile(folder() / "0003.mdb", FileRole::Store).sameFileAs, "0001.mdb");
+    EXPECT_EQ(problem("0006.mdb"),
+              "Το αρχείο της βάσης εργασίας «" + (folder() / "0006.mdb").string() + "» είναι άλλο όνομα του αρχείου «" +
+                  (folder() / "vastora.mdb").string() +
+                  "» και δεν μπορεί να ανοίξει ως κατάστημα.\r"
+                  "Το αρχείο ενός καταστήματος έχει για όνομα μόνο τον κωδικό του, π.χ. 0001.mdb.");
+}
+
+// The store choice greys each with the name it leads to and refuses it by name, Brelvo's list
+// says so, and a start on it opens nothing: no till ever sells into the template or the users'
+// file, and the template stays as every new store is copied from it.
+TEST_F(OtherFileUnderACodeTest, NoListChoiceOrStartTakesIt)
+{
+    std::map<std::string, Qt::ItemFlags> listed;
+    {
+        shell::StoreSelectionWindow window(context_, messages_);
+        window.show();
+        auto* list = window.findChild<QListWidget*>("List1_0");
+        for (int i = 0; i < list->count(); ++i)
+            listed[list->item(i)->text().toStdString()] = list->item(i)->flags();
+    }
+    std::map<std::string, std::string> brelvo;
+    for (const newcompany::CompanyEntry& e : newcompany::listCompanies(folder()))
+        brelvo[e.file.filename().string()] = e.display();
+
+    for (const auto& [name, first] : kRefused) {
+        SCOPED_TRACE(name);
+        const std::string reason = std::string("άλλο όνομα του αρχείου ") + first;
+        const auto entry = listed.find(std::string(name) + ": " + reason);
+        ASSERT_NE(entry, listed.end());
+        EXPECT_FALSE(bool(entry->second & (Qt::ItemIsSelectable | Qt::ItemIsEnabled)));
+        EXPECT_EQ(brelvo[name], std::string(name) + "  (" + reason + ")");
+
+        messages_.shown.clear();
+        EXPECT_FALSE(shell::chooseStore(context_, messages_, name));
+        ASSERT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(messages_.last().text, problem(name));
+        EXPECT_EQ(context_.storeFile, "\\0001.mdb");
+
+        const std::string code = std::string(name).substr(0, 4);
+        EXPECT_EQ(startAndSell(code.c_str()), "not opened: " + problem(name) + " / Kvdikos " + code);
+    }
+    EXPECT_EQ(row(folder() / "vastora.mdb"), "0000 ");
+    EXPECT_EQ(Database::open(folder() / "vastora.mdb", Database::OpenMode::ReadOnly)
+                  ->scalar("SELECT COUNT(*) FROM Timologio")
+                  ->toInt64(),
+              0);
+}
+
+// The template's codes typed in the store details are refused in the check's words; the name
+// typed then goes into the store shown, never into the template.
+TEST_F(OtherFileUnderACodeTest, TheStoreDetailsNeverShowTheTemplate)
+{
+    {
+        masters::StoreDetailsWindow w(context_, messages_);
+        ASSERT_TRUE(ShownActive(&w));
+        for (const char* typed : {"5", "6"}) {
+            SCOPED_TRACE(typed);
+            messages_.shown.clear();
+            typeCode(w, typed);
+            ASSERT_EQ(messages_.shown.size(), 1u);
+            EXPECT_EQ(messages_.last().text, problem(("000" + std::string(typed) + ".mdb").c_str()));
+            EXPECT_EQ(w.findChild<QLineEdit*>("Text1_0")->text().toStdString(), "0001");
+        }
+        w.findChild<QLineEdit*>("Text1_1")->setText("ΝΕΟ ΟΝΟΜΑ");
+        w.queryUnload();
+    }
+    EXPECT_EQ(row(folder() / "vastora.mdb"), "0000 ");
+    EXPECT_EQ(row(folder() / "0001.mdb"), "0001 ΝΕΟ ΟΝΟΜΑ");
+}
+
+// A store details window whose file is renamed, replaced or given a name that goes before it
+// while it is open: its close writes the typed name into no file and into no setting, says why,
+// and leaves no store for the main window to follow, so no till sells into another file than the
+// one the store's code named when the window showed it.
+TEST_F(OtherFileUnderACodeTest, TheStoreDetailsWriteNothingOnceTheirFileIsNoLongerTheStore)
+{
+    const std::string notSaved = "\rΤα στοιχεία του καταστήματος δεν αποθηκεύτηκαν.";
+    const auto moved = [&](const std::string& name) {
+        const fs::path file = folder() / name;
+        return fileProblemText({FileState::Replaced, ""}, file, FileRole::Store);
+    };
+    struct Case {
+        const char* what;
+        const char* code;
+        std::function<void(const fs::path& store, const fs::path& away)> change;
+        bool refusedByTheCheck; // the file is the one shown, but the check no longer takes it
+    };
+    const Case cases[] = {
+        {"renamed", "0011", [](const fs::path& store, const fs::path& away) { fs::rename(store, away); }, false},
+        {"replaced by a copy", "0012",
+         [](const fs::path& store, const fs::path& away) {
+             fs::rename(store, away);
+             fs::copy_file(away, store);
+         },
+         false},
+        {"replaced by a link to the template", "0013",
+         [](const fs::path& store, const fs::path& away) {
+             fs::rename(store, away);
+             fs::create_symlink("vastora.mdb", store);
+         },
+         false},
+        {"given a name of the owner's own", "0014",
+         [](const fs::path& store, const fs::path& away) { fs::create_hard_link(store, away); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.code) + ".mdb";
+        const fs::path store = folder() / name;
+        const fs::path away = folder() / (std::string(c.code) + " - old.mdb");
+        db().backupInto(store);
+        context_.storeFile = "\\" + name;
+        masters::resetMenuGroupRecord();
+        {
+            masters::StoreDetailsWindow w(context_, messages_);
+            ASSERT_TRUE(ShownActive(&w));
+            ASSERT_EQ(w.findChild<QLineEdit*>("Text1_1")->text().toStdString(), "ΑΘΗΝΑ");
+            w.findChild<QLineEdit*>("Text1_1")->setText("ΝΕΟ ΟΝΟΜΑ");
+            c.change(store, away);
+            messages_.shown.clear();
+            w.queryUnload();
+        }
+        EXPECT_EQ(messages_.shown.size(), 1u);
+        if (!messages_.shown.empty()) {
+            EXPECT_EQ(messages_.last().text, c.refusedByTheCheck ? problem(name.c_str()) + notSaved : moved(name));
+            EXPECT_EQ(messages_.last().icon, MsgIcon::Critical);
+        }
+        for (const fs::path& file : {store, away, folder() / "vastora.mdb"}) {
+            if (fs::exists(file)) {
+                EXPECT_EQ(row(file).find("ΝΕΟ"), std::string::npos) << file.filename();
+            }
+        }
+        EXPECT_EQ(reg("Epvnymia"), "ΑΘΗΝΑ");
+        EXPECT_EQ(reg("Kvdikos"), c.code);
+        EXPECT_TRUE(context_.storeFile.empty());
+        EXPECT_FALSE(shell::followStoreDetails(context_, messages_));
+        EXPECT_FALSE(masters::menuGroupEnabled(masters::MenuGroup::Kinh));
+    }
+    EXPECT_EQ(row(folder() / "vastora.mdb"), "0000 ");
+}
+
+// The code of the store shown typed again once a link to the template has taken its file's
+// name: the code box looks at the file anew and refuses it, so the window never shows the
+// template as that store, and its close writes into neither.
+TEST_F(OtherFileUnderACodeTest, TheCodeBoxLooksAgainAtTheFileUnderTheCodeShown)
+{
+    const fs::path store = folder() / "0015.mdb";
+    db().backupInto(store);
+    context_.storeFile = "\\0015.mdb";
+    {
+        masters::StoreDetailsWindow w(context_, messages_);
+        ASSERT_TRUE(ShownActive(&w));
+        fs::rename(store, folder() / "0015 - old.mdb");
+        fs::create_symlink("vastora.mdb", store);
+        messages_.shown.clear();
+        typeCode(w, "15");
+        ASSERT_EQ(messages_.shown.size(), 1u);
+        EXPECT_EQ(messages_.last().text, problem("0015.mdb"));
+        EXPECT_EQ(w.findChild<QLineEdit*>("Text1_1")->text().toStdString(), "ΑΘΗΝΑ");
+        w.findChild<QLineEdit*>("Text1_1")->setText("ΝΕΟ ΟΝΟΜΑ");
+        w.queryUnload();
+    }
+    EXPECT_EQ(messages_.shown.size(), 2u);
+    EXPECT_EQ(row(folder() / "vastora.mdb"), "0000 ");
+    EXPECT_EQ(row(folder() / "0015 - old.mdb"), "0001 ΑΘΗΝΑ");
 }
 
 } // namespace
