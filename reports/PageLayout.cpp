@@ -100,6 +100,10 @@ double alignedOffset(CellAlign align, double columnWidth, double pad, double dra
 // knows whether it begins with them.
 enum Op : uint8_t { TextOp = 1, FittedTextOp, RowOp, HeaderOp, FooterOp, HeadRowOp };
 
+// Thrown where a block moved to a new page does not fit there either, to lay it out again
+// from where it began.
+struct Relayout {};
+
 template <typename T> void put(std::string& out, T value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -380,12 +384,16 @@ void PageLayout::start()
     head_.reset();
     tableSerial_ = 0;
     keeps_.clear();
+    held_.reset();
+    journal_.clear();
+    journalBase_ = 0;
+    staying_.clear();
     started_ = true;
     finished_ = false;
     beginPage();
 }
 
-void PageLayout::beginPage()
+void PageLayout::beginPage(bool announce)
 {
     const QSizeF size = paperTwips(control_.PaperSize(), control_.PageOrientation());
     pageWidth_ = size.width();
@@ -394,15 +402,21 @@ void PageLayout::beginPage()
     filling_ = true;
     headOnPage_ = false;
     pageTop_ = y_ = control_.MarginTop();
-    if (control_.NewPage)
+    if (announce && control_.NewPage)
         control_.NewPage();
 }
 
 void PageLayout::completePage()
 {
+    storePage(bytes_, pageWidth_, pageHeight_);
+    filling_ = false;
+}
+
+void PageLayout::storePage(std::string& bytes, double width, double height)
+{
     if (control_.BeforeFooter)
         control_.BeforeFooter();
-    const int number = pageCount();
+    const int number = int(stored_.size()) + 1;
     auto withNumber = [number](std::string text) {
         const std::string n = std::to_string(number);
         for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d", at + n.size()))
@@ -411,15 +425,15 @@ void PageLayout::completePage()
     };
     const std::string header = withNumber(control_.PageHeaderText());
     const std::string footer = withNumber(control_.PageFooterText());
-    put(bytes_, HeaderOp);
-    putBytes(bytes_, header);
-    put(bytes_, FooterOp);
-    putBytes(bytes_, footer);
+    put(bytes, HeaderOp);
+    putBytes(bytes, header);
+    put(bytes, FooterOp);
+    putBytes(bytes, footer);
 
     const uint16_t st = styleIndex(control_.PageHeaderFont(), control_.PageHeaderFontSize(), false, 0);
     const Style& s = *styles_[st];
     const double left = control_.MarginLeft();
-    const double right = pageWidth_ - control_.MarginRight();
+    const double right = width - control_.MarginRight();
     auto place = [&](const std::string& text, double bandTop, double bandHeight) {
         if (text.empty())
             return;
@@ -440,30 +454,30 @@ void PageLayout::completePage()
             }
         }
         if (!parts[0].isEmpty())
-            putText(left, baseline, st, parts[0]);
+            putText(bytes, left, baseline, st, parts[0]);
         if (!parts[1].isEmpty())
-            putText((left + right - advance(st, parts[1])) / 2, baseline, st, parts[1]);
+            putText(bytes, (left + right - advance(st, parts[1])) / 2, baseline, st, parts[1]);
         if (!parts[2].isEmpty())
-            putText(right - advance(st, parts[2]), baseline, st, parts[2]);
+            putText(bytes, right - advance(st, parts[2]), baseline, st, parts[2]);
     };
     place(header, 0, control_.MarginTop());
-    place(footer, pageHeight_ - control_.MarginBottom(), control_.MarginBottom());
-    stored_.push_back({store_.append(bytes_), float(pageWidth_), float(pageHeight_)});
-    filling_ = false;
+    place(footer, height - control_.MarginBottom(), control_.MarginBottom());
+    stored_.push_back({store_.append(bytes), float(width), float(height)});
 }
 
-void PageLayout::putText(double x, double baseline, uint16_t style, const QString& text, float scale, float clip)
+void PageLayout::putText(std::string& out, double x, double baseline, uint16_t style, const QString& text, float scale,
+                         float clip)
 {
     const bool fitted = scale != 1 || clip > 0;
-    put(bytes_, fitted ? FittedTextOp : TextOp);
-    put(bytes_, float(x));
-    put(bytes_, float(baseline));
-    put(bytes_, style);
+    put(out, fitted ? FittedTextOp : TextOp);
+    put(out, float(x));
+    put(out, float(baseline));
+    put(out, style);
     if (fitted) {
-        put(bytes_, scale);
-        put(bytes_, clip);
+        put(out, scale);
+        put(out, clip);
     }
-    putString(bytes_, text);
+    putString(out, text);
 }
 
 void PageLayout::ensureRoom(double height)
@@ -472,11 +486,17 @@ void PageLayout::ensureRoom(double height)
     // than a whole page stands alone and runs past the bottom margin.
     if (y_ + height <= contentBottom() + 0.01 || y_ <= pageTop_ + 0.01)
         return;
+    // A block moved here that does not fit on this page either is longer than a page: moving it
+    // gained nothing, so it goes back to where it began.
+    if (held_)
+        throw Relayout{};
     // The outermost kept block that began lower on this page goes along to the next page,
-    // whole; one that begins at the top of its page stays and breaks where it must.
+    // whole; one that begins at the top of its page, or is longer than a page, stays and
+    // breaks where it must.
     const int page = pageCount();
     for (size_t level = 0; level < keeps_.size(); ++level) {
-        if (keeps_[level].page == page && keeps_[level].y > pageTop_ + 0.01) {
+        const Keep& keep = keeps_[level];
+        if (keep.page == page && keep.y > pageTop_ + 0.01 && !keep.stays) {
             carry(level);
             ensureRoom(height);
             return;
@@ -492,8 +512,8 @@ void PageLayout::carry(size_t level)
     std::string carried = bytes_.substr(from.at);
     bytes_.resize(from.at);
     const double carriedHeight = y_ - from.y;
-    completePage();
-    beginPage();
+    held_ = Held{std::move(bytes_), pageWidth_, pageHeight_, pageTop_, from, level};
+    beginPage(false);
     const double dy = y_ - from.y;
     shiftDown(carried, dy);
     // A block that begins among a table's rows takes the table's titles along above them.
@@ -522,21 +542,125 @@ void PageLayout::carry(size_t level)
         keep.at = base + offset + (belowHead ? headBytes : 0);
         keep.y += dy + (belowHead ? headHeight : 0);
         keep.page = pageCount();
+        keep.headOnPage = belowHead || keep.tableSerial != from.tableSerial;
     }
     headOnPage_ = titled || tableSerial_ != from.tableSerial;
+}
+
+void PageLayout::settle()
+{
+    if (!held_ || keeps_.size() > held_->level)
+        return;
+    Held held = std::move(*held_);
+    held_.reset();
+    storePage(held.bytes, held.width, held.height);
+    if (control_.NewPage)
+        control_.NewPage();
+}
+
+size_t PageLayout::takeBack()
+{
+    Held held = std::move(*held_);
+    held_.reset();
+    const Keep& keep = held.keep;
+    bytes_ = std::move(held.bytes);
+    pageWidth_ = held.width;
+    pageHeight_ = held.height;
+    pageTop_ = held.top;
+    y_ = keep.y;
+    head_ = keep.head;
+    lastTable_ = keep.lastTable;
+    tableSerial_ = keep.tableSerial;
+    headOnPage_ = keep.headOnPage;
+    pending_ = keep.pending;
+    keeps_.resize(held.level);
+    staying_.insert(keep.call);
+    return keep.call;
+}
+
+void PageLayout::perform(Call call)
+{
+    settle();
+    if (keeps_.empty() && call.kind != Call::Begin) {
+        apply(call, 0); // outside every block: never laid out again
+        return;
+    }
+    journal_.push_back(std::move(call));
+    for (size_t number = journalBase_ + journal_.size() - 1; number < journalBase_ + journal_.size();) {
+        settle();
+        try {
+            apply(journal_[number - journalBase_], number);
+            ++number;
+        } catch (const Relayout&) {
+            number = takeBack();
+        }
+    }
+    trimJournal();
+}
+
+void PageLayout::apply(const Call& call, size_t number)
+{
+    switch (call.kind) {
+    case Call::Text:
+        style_ = call.style;
+        writeRuns(call.text, call.flag);
+        break;
+    case Call::Table:
+        style_ = call.style;
+        placeTable(call);
+        break;
+    case Call::Begin:
+        keeps_.push_back({bytes_.size(), y_, pageCount(), tableSerial_, head_, lastTable_, headOnPage_, pending_,
+                          number, staying_.count(number) > 0});
+        break;
+    case Call::End:
+        if (!keeps_.empty())
+            keeps_.pop_back();
+        break;
+    }
+}
+
+void PageLayout::trimJournal()
+{
+    // Only a block that began lower on the open page may still move, and only the one held may
+    // still go back.
+    size_t needed = journalBase_ + journal_.size();
+    if (held_)
+        needed = std::min(needed, held_->keep.call);
+    for (const Keep& keep : keeps_)
+        if (keep.page == pageCount() && keep.y > pageTop_ + 0.01 && !keep.stays)
+            needed = std::min(needed, keep.call);
+    while (journalBase_ < needed && !journal_.empty()) {
+        journal_.pop_front();
+        ++journalBase_;
+    }
+    staying_.erase(staying_.begin(), staying_.lower_bound(journalBase_));
 }
 
 void PageLayout::beginKeep()
 {
     if (!started_ || finished_)
         return;
-    keeps_.push_back({bytes_.size(), y_, pageCount(), tableSerial_, head_});
+    Call call;
+    call.kind = Call::Begin;
+    perform(std::move(call));
 }
 
 void PageLayout::endKeep()
 {
-    if (!keeps_.empty())
-        keeps_.pop_back();
+    // Only noted: the page a block was moved from is stored at the next call, so that this
+    // one, made as a block ends and also while a failed build unwinds, raises no page event.
+    if (keeps_.empty())
+        return;
+    Call call;
+    call.kind = Call::End;
+    journal_.push_back(std::move(call));
+    keeps_.pop_back();
+    if (keeps_.empty() && !held_) {
+        journalBase_ += journal_.size();
+        journal_.clear();
+        staying_.clear();
+    }
 }
 
 std::optional<PageLayout::RowAt> PageLayout::firstRow(std::string_view bytes) const
@@ -621,7 +745,17 @@ void PageLayout::writeText(std::string_view text, bool endParagraph)
 {
     if (!started_ || finished_)
         return;
-    const uint16_t st = currentStyle();
+    Call call;
+    call.kind = Call::Text;
+    call.flag = endParagraph;
+    call.style = currentStyle();
+    call.text = std::string(text);
+    perform(std::move(call));
+}
+
+void PageLayout::writeRuns(std::string_view text, bool endParagraph)
+{
+    const uint16_t st = style_;
     size_t start = 0;
     while (start <= text.size()) {
         size_t brk = text.find_first_of("\r\n", start);
@@ -642,7 +776,7 @@ void PageLayout::writeText(std::string_view text, bool endParagraph)
 
 void PageLayout::flushLine(bool)
 {
-    const uint16_t emptyStyle = currentStyle();
+    const uint16_t emptyStyle = style_;
     std::vector<Run> frags;
     std::vector<double> xs;
     if (pending_.empty()) {
@@ -695,10 +829,18 @@ void PageLayout::placeLine(std::vector<Run>& frags, std::vector<double>& xs, uin
         height = styles_[emptyStyle]->lineHeight;
         ascent = styles_[emptyStyle]->ascent;
     }
+    // A blank line between kept blocks that does not fit ends the page: carried over, it
+    // would begin the next page with nothing, or leave it holding nothing else when the block
+    // after it moves on.
+    const bool blank = std::all_of(frags.begin(), frags.end(), [](const Run& f) { return f.text.trimmed().isEmpty(); });
+    if (blank && keeps_.empty() && y_ + height > contentBottom() + 0.01 && y_ > pageTop_ + 0.01) {
+        y_ = std::max(y_, contentBottom());
+        return;
+    }
     ensureRoom(height);
     const double left = contentLeft();
     for (size_t i = 0; i < frags.size(); ++i)
-        putText(left + xs[i], y_ + ascent, frags[i].style, frags[i].text);
+        putText(bytes_, left + xs[i], y_ + ascent, frags[i].style, frags[i].text);
     y_ += height;
 }
 
@@ -823,9 +965,26 @@ void PageLayout::addTable(std::string_view format, std::string_view header, std:
 {
     if (!started_ || finished_)
         return;
+    Call call;
+    call.kind = Call::Table;
+    call.flag = append;
+    call.style = currentStyle();
+    call.border = control_.TableBorderStyle();
+    call.text = std::string(format);
+    call.header = std::string(header);
+    call.body = std::string(body);
+    call.headerShade = headerShade.colour();
+    call.bodyShade = bodyShade.colour();
+    perform(std::move(call));
+}
+
+void PageLayout::placeTable(const Call& call)
+{
+    const std::string_view format = call.text, header = call.header, body = call.body;
+    const bool append = call.flag;
     if (!pending_.empty())
         flushLine(true);
-    const uint16_t st = currentStyle();
+    const uint16_t st = style_;
     auto row = [&](uint32_t table, std::string_view text) {
         std::vector<std::string> cells = splitCells(text, tables_[table]->columns.size());
         RowLayout layout = measureRow(*tables_[table], cells, st);
@@ -843,23 +1002,23 @@ void PageLayout::addTable(std::string_view format, std::string_view header, std:
             ensureRoom(room());
             placeHead(*head_);
         }
-        placeRow(*lastTable_, cells, layout, st, bodyShade.colour());
+        placeRow(*lastTable_, cells, layout, st, call.bodyShade);
         return;
     }
-    const uint32_t table = tableIndex(format, control_.TableBorderStyle());
+    const uint32_t table = tableIndex(format, call.border);
     if (append) {
         // A row appended before any table starts one without a header.
         auto [cells, layout] = row(table, body);
         ensureRoom(layout.height);
-        placeRow(table, cells, layout, st, bodyShade.colour());
+        placeRow(table, cells, layout, st, call.bodyShade);
         head_.reset();
     } else {
         // The header and the first body row stay together on one page.
         auto [headCells, head] = row(table, header);
         auto [firstCells, first] = row(table, body);
         ensureRoom(head.height + first.height);
-        auto titles = std::make_shared<TableHead>(
-            TableHead{table, std::move(headCells), std::move(head), st, headerShade.colour()});
+        auto titles =
+            std::make_shared<TableHead>(TableHead{table, std::move(headCells), std::move(head), st, call.headerShade});
         placeHead(*titles);
         placeRow(table, firstCells, first, st, std::nullopt);
         head_ = std::move(titles);
@@ -872,6 +1031,12 @@ void PageLayout::finish()
 {
     if (!started_ || finished_)
         return;
+    // A block left open ends with the document.
+    keeps_.clear();
+    settle();
+    journal_.clear();
+    staying_.clear();
+    style_ = currentStyle();
     if (!pending_.empty())
         flushLine(true);
     completePage();
@@ -882,7 +1047,9 @@ QSizeF PageLayout::pageSize(int index) const
 {
     if (index >= 0 && index < int(stored_.size()))
         return QSizeF(stored_[size_t(index)].width, stored_[size_t(index)].height);
-    if (filling_ && index == int(stored_.size()))
+    if (held_ && index == int(stored_.size()))
+        return QSizeF(held_->width, held_->height);
+    if (filling_ && index == pageCount() - 1)
         return QSizeF(pageWidth_, pageHeight_);
     return {};
 }
@@ -895,7 +1062,9 @@ LaidOutPage PageLayout::page(int index) const
     page.height = size.height();
     if (index >= 0 && index < int(stored_.size()))
         decode(store_.read(stored_[size_t(index)].entry), page);
-    else if (filling_ && index == int(stored_.size()))
+    else if (held_ && index == int(stored_.size()))
+        decode(held_->bytes, page);
+    else if (filling_ && index == pageCount() - 1)
         decode(bytes_, page);
     return page;
 }

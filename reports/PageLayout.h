@@ -14,9 +14,11 @@
 #include <QRectF>
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -94,15 +96,19 @@ public:
                   const Shade& bodyShade, bool append);
     // What is placed from beginKeep to endKeep stays on one page when it can (see
     // PreviewControl::BeginKeepTogether). The pairs nest: at a page end the outermost open block
-    // that began lower on that page goes to the next one; a block already moved stays, so a
-    // longer one breaks where it must while the blocks inside it are still kept.
+    // that began lower on that page goes to the next one, and that page is held open until the
+    // block ends there; a block that does not fit on the next page either is longer than a page
+    // and is laid out again where it began, breaking where it must, while the blocks inside it
+    // are still kept.
     void beginKeep();
     void endKeep();
     void finish(); // the last page is completed
     bool started() const { return started_; }
     bool finished() const { return finished_; }
 
-    int pageCount() const { return int(stored_.size()) + (filling_ ? 1 : 0); }
+    int pageCount() const { return int(stored_.size()) + (held_ ? 1 : 0) + (filling_ ? 1 : 0); }
+    // The pages whose content is final: the page filling and one held open are not.
+    int completedPages() const { return int(stored_.size()); }
     // Page `index` (0-based) as placed runs, fills and rules; the page still filling holds
     // what is on it so far.
     LaidOutPage page(int index) const;
@@ -177,13 +183,19 @@ private:
     void drawRow(LaidOutPage& page, const Table& table, const RowLayout& row, uint16_t style,
                  std::optional<int32_t> shade, double x0, double top) const;
     uint32_t tableIndex(std::string_view format, int borderStyle);
-    void putText(double x, double baseline, uint16_t style, const QString& text, float scale = 1, float clip = 0);
+    // A text run into the display list `out`.
+    static void putText(std::string& out, double x, double baseline, uint16_t style, const QString& text,
+                        float scale = 1, float clip = 0);
     void decode(std::string_view bytes, LaidOutPage& page) const;
     // Moves the texts and rows of a display list `dy` twips down the page.
     void shiftDown(std::string& bytes, double dy) const;
     void ensureRoom(double height);
-    void beginPage();
+    // A new page; `announce` raises NewPage, which a page begun for a block that may still go
+    // back owes until the block is known to stay there.
+    void beginPage(bool announce = true);
     void completePage();
+    // Puts the header and footer into the display list of a page and stores it.
+    void storePage(std::string& bytes, double width, double height);
     double contentLeft() const;
     double contentWidth() const;
     double contentBottom() const;
@@ -215,17 +227,63 @@ private:
     int tableSerial_ = 0;                   // tables started so far
     bool headOnPage_ = false;               // the last table's titles stand on the open page
     // The blocks being kept together, outermost first: where each begins in the open page's
-    // display list and on the page, the page it begins on, and the table it begins in.
+    // display list and on the page, the page it begins on, the table it begins in, and what is
+    // needed to lay it out again from there.
     struct Keep {
         size_t at = 0;
         double y = 0;
         int page = 0;
         int tableSerial = 0;
         std::shared_ptr<const TableHead> head;
+        std::optional<uint32_t> lastTable;
+        bool headOnPage = false;
+        std::vector<Run> pending;
+        size_t call = 0;    // its beginning in the journal
+        bool stays = false; // longer than a page: never moved
     };
     std::vector<Keep> keeps_;
-    // Moves the kept block keeps_[level] from this page to the top of the next one.
+    // Moves the kept block keeps_[level] from this page to the top of the next one, holding this
+    // page open.
     void carry(size_t level);
+
+    // The calls of the document as made, with the style and border style then in force: kept
+    // from the beginning of each block that may still move, so that one found longer than a
+    // page is laid out again where it began.
+    struct Call {
+        enum Kind : uint8_t { Text, Table, Begin, End };
+        Kind kind = Text;
+        bool flag = false; // the paragraph ends; the row is appended
+        uint16_t style = 0;
+        int border = 0;
+        std::string text, header, body; // a table's format in `text`
+        std::optional<int32_t> headerShade, bodyShade;
+    };
+    std::deque<Call> journal_;
+    size_t journalBase_ = 0;   // the number of the journal's first call
+    std::set<size_t> staying_; // the beginnings of blocks found longer than a page
+    uint16_t style_ = 0;       // the style of the call being laid out
+    void perform(Call call);
+    void apply(const Call& call, size_t number);
+    void writeRuns(std::string_view text, bool endParagraph);
+    void placeTable(const Call& call);
+    // Drops the calls that no block can be laid out again from.
+    void trimJournal();
+
+    // The page a block was moved from, with the block as it began there: held open until the
+    // block ends on the page it moved to (then the page is stored and the new one announced),
+    // or taken back when the block does not fit there either.
+    struct Held {
+        std::string bytes;
+        double width = 0, height = 0, top = 0;
+        Keep keep;
+        size_t level = 0;
+    };
+    std::optional<Held> held_;
+    // Stores the held page once its block has ended.
+    void settle();
+    // Goes back to the held page as it was when the block began there; returns the block's
+    // beginning in the journal.
+    size_t takeBack();
 };
 
 } // namespace kiostra

@@ -169,8 +169,9 @@ int PagePreview::PageCount() const
 {
     if (!layout_)
         return 0;
-    // While the document is written its last page is still filling: it is not shown yet.
-    return layout_->finished() || !layout_->started() ? layout_->pageCount() : std::max(0, layout_->pageCount() - 1);
+    // While the document is written its last page is still filling, and the one before it may
+    // be held open for a block that may still go back to it: neither is shown yet.
+    return layout_->finished() || !layout_->started() ? layout_->pageCount() : layout_->completedPages();
 }
 
 void PagePreview::ShowPagesSoFar()

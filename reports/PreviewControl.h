@@ -98,9 +98,10 @@ public:
     virtual void AddTable(std::string_view format, std::string_view header, std::string_view body,
                           Shade headerShade = {}, Shade bodyShade = {}, bool append = false) = 0;
     // What is written between the two calls stays on one page: when it does not fit in what is
-    // left of the page, it starts on the next one; longer than a page, it still breaks where it
-    // must. Pairs may nest: the outermost block that began lower on the page moves, and the
-    // blocks inside one that breaks are still kept. A control that lays out no pages ignores them.
+    // left of the page, it starts on the next one; longer than a page, it is not moved but starts
+    // where it comes and breaks where it must. Pairs may nest: the outermost block that began
+    // lower on the page moves, and the blocks inside one that breaks are still kept. A control
+    // that lays out no pages ignores them.
     virtual void BeginKeepTogether() {}
     virtual void EndKeepTogether() {}
 

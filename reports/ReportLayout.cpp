@@ -78,12 +78,14 @@ void ReportContext::keepTogether(const std::function<void()>& write)
 void ReportContext::writeGroup(size_t rows, const std::function<void()>& heading,
                                const std::function<void(size_t)>& row, const std::function<void()>& totals)
 {
-    keepTogether([&] {
+    auto write = [&] {
         if (rows < 2) {
-            heading();
-            if (rows == 1)
-                row(0);
-            totals();
+            keepTogether([&] {
+                heading();
+                if (rows == 1)
+                    row(0);
+                totals();
+            });
             return;
         }
         keepTogether([&] {
@@ -96,7 +98,15 @@ void ReportContext::writeGroup(size_t rows, const std::function<void()>& heading
             row(rows - 1);
             totals();
         });
-    });
+    };
+    // The first group starts under the report's title: moved to the next page, it would leave
+    // the title alone on page 1.
+    const bool first = !groupWritten_;
+    groupWritten_ = true;
+    if (first)
+        write();
+    else
+        keepTogether(write);
 }
 
 void ReportContext::startTable(std::string_view format, std::string_view header, std::string_view firstBody,

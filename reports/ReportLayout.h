@@ -72,11 +72,13 @@ public:
     void writeLines(const std::vector<std::string>& lines);
     // What `write` writes stays on one page: a block that does not fit in what is left of the
     // page starts on the next one, with that page's header and footer; one longer than a page
-    // still breaks where it must.
+    // starts where it comes and breaks where it must.
     void keepTogether(const std::function<void()>& write);
     // A group of a report: a heading over `rows` rows (`row` writes the one it is given) and the
-    // totals under them. A group that fits on a page stands on one; a longer one breaks between
-    // its rows, its heading on the page of its first row and its totals on that of its last.
+    // totals under them. A group that fits on a page stands on one, and one that does not fit in
+    // what is left of a page starts on the next; a longer one starts where it comes and breaks
+    // between its rows, its heading on the page of its first row and its totals on that of its
+    // last. The report's first group starts under its title whatever its length.
     void writeGroup(size_t rows, const std::function<void()>& heading, const std::function<void(size_t)>& row,
                     const std::function<void()>& totals);
 
@@ -95,6 +97,9 @@ public:
     // and returns true when more than `limit` entries are selected.
     bool refuseChoice(int selected, std::string_view text, int limit = 20,
                       std::string_view title = kTooManyChoicesTitle);
+
+private:
+    bool groupWritten_ = false; // writeGroup has written the report's first group
 };
 
 // The condition on the selected entries of a criteria list: "(col = ? or col = ? ...)" with

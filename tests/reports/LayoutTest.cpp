@@ -260,7 +260,7 @@ TEST(PageModel, AKeptBlockThatDoesNotFitInWhatIsLeftStartsOnTheNextPage)
         {"one line left", perPage - 1, 8, 1, true},
         {"begins where a page begins", perPage, 8, 1, true},
         {"two kept pairs inside a third: the outer one counts", perPage - 5, 8, 1, true, true},
-        {"longer than a page: on the next page, then where it must", 5, perPage + 3, 1, false},
+        {"longer than a page: where it comes, then where it must", 5, perPage + 3, 0, false},
         {"longer than a page from the top: where it must", 0, perPage + 3, 0, false},
     };
     for (const Case& c : cases) {
@@ -309,6 +309,33 @@ TEST(PageModel, AKeptBlockThatDoesNotFitInWhatIsLeftStartsOnTheNextPage)
             EXPECT_EQ(countTexts(page, QString::fromUtf8("Σελίδα %1").arg(p + 1)), 1) << p;
             EXPECT_EQ(countTexts(page, QString::fromUtf8("Αγορές")), 1) << p;
         }
+    }
+}
+
+// A blank line between kept blocks that falls at the foot of a page begins no page: the block
+// after it, as long as a page, heads the next page, and no page holds only the blank line.
+TEST(PageModel, ABlankLineAtAPageFootBeginsNoPage)
+{
+    const int perPage = linesPerPage();
+    for (int block : {3, perPage}) {
+        SCOPED_TRACE(std::to_string(block) + " kept lines");
+        PagePreview tg;
+        pageSetup(tg);
+        tg.StartDocument();
+        for (int i = 0; i < perPage; ++i)
+            tg.WriteText("Πριν\r");
+        tg.WriteText("\r");
+        tg.BeginKeepTogether();
+        for (int i = 0; i < block; ++i)
+            tg.WriteText("Μέσα\r");
+        tg.EndKeepTogether();
+        tg.EndDocument();
+        ASSERT_EQ(tg.PageCount(), 2);
+        const std::vector<PlacedLineOf> lines = bodyLines(tg);
+        ASSERT_EQ(lines.size(), size_t(perPage + block));
+        const PlacedLineOf& first = lines[size_t(perPage)];
+        EXPECT_EQ(first.page, 1);
+        EXPECT_EQ(first.baseline, lines.front().baseline) << "the block heads page 2";
     }
 }
 

@@ -141,6 +141,76 @@ std::vector<Places> readCategories(const std::vector<LaidOutPage>& pages, const 
     return places;
 }
 
+// The lines of a page between its header and its footer that show something.
+std::vector<PageLine> bodyLines(const LaidOutPage& page)
+{
+    std::vector<PageLine> out;
+    for (const PageLine& line : pageLines(page))
+        if (line.baseline > 850 && line.baseline < page.height - 1440 &&
+            line.text.find_first_not_of(' ') != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+// How each page begins, for a failure's message.
+std::string pageStarts(const std::vector<LaidOutPage>& pages)
+{
+    std::string out;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const std::vector<PageLine> lines = bodyLines(pages[p]);
+        out += "\n  page " + std::to_string(p + 1) + " (" + std::to_string(lines.size()) + " lines):";
+        for (size_t i = 0; i < lines.size() && i < 3; ++i)
+            out += " [" + lines[i].text + "]";
+    }
+    return out;
+}
+
+// Every page carries the report: an item's row or a VAT line, not only the title, a category's
+// name, column titles or the page's number.
+void expectEveryPageCarriesTheReport(const std::vector<LaidOutPage>& pages, const std::vector<Category>& categories)
+{
+    for (size_t p = 0; p < pages.size(); ++p) {
+        bool carries = false;
+        for (const PageLine& line : bodyLines(pages[p])) {
+            carries = carries || line.text.find("Αξια σε ΦΠΑ") != std::string::npos;
+            for (const Category& category : categories)
+                for (const std::string& item : category.items)
+                    carries = carries || line.text.find(item) != std::string::npos;
+        }
+        EXPECT_TRUE(carries) << "page " << p + 1 << " holds no row and no VAT line" << pageStarts(pages);
+    }
+}
+
+// A category that starts on a later page than the one before it ends would not have had room
+// there for an empty line, its name, column titles and first row: it was not moved for being
+// long.
+void expectStartedWhereItCame(const std::vector<LaidOutPage>& pages, const Category& before, const Places& ended,
+                              const Category& category, const Places& at)
+{
+    if (ended.vat.empty() || at.name == kNone || at.rows.empty() || at.name <= ended.vat.back())
+        return;
+    const std::vector<PageLine> endPage = bodyLines(pages[ended.vat.back()]);
+    const std::vector<PageLine> startPage = bodyLines(pages[at.name]);
+    auto baseline = [](const std::vector<PageLine>& lines, const std::string& text, bool whole) {
+        for (const PageLine& line : lines)
+            if (whole ? line.text == text : line.text.find(text) != std::string::npos)
+                return double(line.baseline);
+        return -1.0;
+    };
+    const double lastVat = baseline(endPage, before.vat.back(), true);
+    const double secondLastVat = baseline(endPage, before.vat[before.vat.size() - 2], true);
+    const double name = baseline(startPage, category.name, true);
+    const double firstRow = baseline(startPage, category.items.front(), false);
+    ASSERT_GT(lastVat, 0);
+    ASSERT_GT(secondLastVat, 0);
+    ASSERT_GT(name, 0);
+    ASSERT_GT(firstRow, name);
+    const double line = lastVat - secondLastVat;
+    const double room = pages[ended.vat.back()].height - 1440 - lastVat;
+    EXPECT_LT(room, firstRow - name + 3 * line)
+        << category.name << " moved to page " << at.name + 1 << " with room for its head" << pageStarts(pages);
+}
+
 class CategoryPagesTest : public SalesReportsTest {
 protected:
     void SetUp() override
@@ -282,6 +352,53 @@ TEST_F(CategoryPagesTest, ACategoryLongerThanAPageBreaksBetweenRowsUnderItsTitle
     // Somewhere the toys' VAT lines did not fit under their last row on its page.
     for (const char* number : kReports)
         EXPECT_GT(lastRowsMoved[number], 0) << "report " << number;
+}
+
+// A first category of any length, whose end falls anywhere near the foot of page 1 or 2, before
+// one longer than a page: the first starts under the report's title, the long one where the first
+// one ends, and every page holds rows or VAT lines.
+TEST_F(CategoryPagesTest, AFirstCategoryEndingAnywhereBeforeALongOneLeavesNoPageWithoutTheReport)
+{
+    const Rows toys = items(1000, 60, "ΠΑΙΧΝΙΔΙΑ", "ΠΑΙΧΝΙΔΙ");
+    for (int count = 1; count <= 90; ++count) {
+        // One book more each time, so that the books' end falls everywhere on pages 1 and 2.
+        const Rows books = items(100, count, "ΒΙΒΛΙΑ", "ΒΙΒΛΙΟ", count);
+        if (count < 25)
+            continue;
+        for (const char* number : kReports) {
+            SCOPED_TRACE(std::string("report ") + number + " with " + std::to_string(count) + " books");
+            const std::vector<Category> categories = {
+                {"ΒΙΒΛΙΑ", books, vatOf(number, count), false},
+                {"ΠΑΙΧΝΙΔΙΑ", toys, vatOf(number, 60), false},
+            };
+            const std::vector<LaidOutPage> pages = laidOutPages(number);
+            const std::vector<Places> places = readCategories(pages, categories);
+            ASSERT_EQ(places.size(), 2u);
+            ASSERT_FALSE(places[1].rows.empty());
+            EXPECT_EQ(places[0].name, 0u) << "the title alone on page 1" << pageStarts(pages);
+            EXPECT_GE(places[1].rows.back(), places[1].rows.front() + 1) << "the toys fit on one page";
+            expectEveryPageCarriesTheReport(pages, categories);
+            expectStartedWhereItCame(pages, categories[0], places[0], categories[1], places[1]);
+        }
+    }
+}
+
+// One category longer than a page starts under the report's title and breaks between its rows.
+TEST_F(CategoryPagesTest, ASingleCategoryLongerThanAPageStartsUnderTheTitle)
+{
+    const Rows toys = items(100, 60, "ΠΑΙΧΝΙΔΙΑ", "ΠΑΙΧΝΙΔΙ");
+    for (const char* number : kReports) {
+        SCOPED_TRACE(std::string("report ") + number);
+        const std::vector<Category> categories = {{"ΠΑΙΧΝΙΔΙΑ", toys, vatOf(number, 60), false}};
+        const std::vector<LaidOutPage> pages = laidOutPages(number);
+        const std::vector<Places> places = readCategories(pages, categories);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0].name, 0u) << pageStarts(pages);
+        ASSERT_FALSE(places[0].rows.empty());
+        EXPECT_EQ(places[0].rows.back(), 1u) << pageStarts(pages);
+        EXPECT_EQ(pages.size(), 2u) << pageStarts(pages);
+        expectEveryPageCarriesTheReport(pages, categories);
+    }
 }
 
 } // namespace
