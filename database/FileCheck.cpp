@@ -254,7 +254,7 @@ std::string databaseErrorText(const std::exception& error, const std::filesystem
     if (!db)
         return std::string("Σφάλμα κατά την εργασία στο αρχείο ") + quoted(file) + ".";
     if (db->number() == dberr::FileMoved)
-        return db->what(); // tells the file and what to do already
+        return fileProblemText({FileState::Replaced, db->what()}, file, FileRole::Store);
     std::string cause;
     switch (db->number()) {
     case dberr::FileInUse: cause = " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο"; break;

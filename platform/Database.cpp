@@ -302,8 +302,8 @@ void Database::failMoved() const
     qWarning("not written: %s was moved or replaced since it was opened", path_.c_str());
     throw DbError(dberr::FileMoved,
                   "Το αρχείο «" + path_.string() +
-                      "» μετακινήθηκε ή αντικαταστάθηκε ενώ το πρόγραμμα ήταν ανοιχτό και δεν γράφτηκε τίποτα σε "
-                      "αυτό.\rΚλείστε το Kiostra και ξεκινήστε το ξανά.");
+                      "» μετακινήθηκε ή αντικαταστάθηκε ενώ το Kiostra ήταν ανοιχτό και η εργασία "
+                      "δεν αποθηκεύτηκε.\rΚλείστε το Kiostra και ξεκινήστε το ξανά.");
 }
 
 // A copy of the file alone (an owner's backup) must hold every completed write, and nothing of

@@ -165,7 +165,8 @@ TEST_F(StoreFileTest, ATillWhoseFileIsRenamedOrReplacedWritesNoMoreAndLosesNothi
             EXPECT_GE(till.acked.size(), 41u);
             EXPECT_LE(till.acked.size(), 45u);
             ASSERT_EQ(till.acked.size() + till.refusals.size(), 300u);
-            EXPECT_NE(till.refusals.front().find("μετακινήθηκε ή αντικαταστάθηκε ενώ το πρόγραμμα ήταν ανοιχτό"),
+            EXPECT_NE(till.refusals.front().find("Το αρχείο της βάσης εργασίας «" + store().string() +
+                                                 "» μετακινήθηκε ή αντικαταστάθηκε ενώ το Kiostra ήταν ανοιχτό"),
                       std::string::npos)
                 << till.refusals.front();
             EXPECT_NE(till.refusals.front().find("Κλείστε το Kiostra και ξεκινήστε το ξανά"), std::string::npos);
