@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -332,11 +333,87 @@ void Database::armWrites()
         this);
 }
 
+namespace {
+
+// What lies under the names the engine gives a database file's log and index.
+struct Companion {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    bool operator==(const Companion&) const = default;
+};
+struct Companions {
+    Companion log, index;
+    bool operator==(const Companions&) const = default;
+};
+
+Companion companionAt(const std::string& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_uid, st.st_mode};
+}
+
+Companions companionsOf(const std::filesystem::path& file)
+{
+    return {companionAt(file.string() + "-wal"), companionAt(file.string() + "-shm")};
+}
+
+// The engine makes a log or an index under its user's umask and gives it the database file's mode
+// only a moment later: until then another user may not open it, or only for reading.
+bool notYetOpenToAll(const Companion& c, mode_t fileMode)
+{
+    return c.present && S_ISREG(c.mode) && c.owner != ::geteuid() && (c.mode & 0777) != (fileMode & 0777);
+}
+
+bool anotherUsers(const Companions& c)
+{
+    const uid_t self = ::geteuid();
+    return (c.log.present && c.log.owner != self) || (c.index.present && c.index.owner != self);
+}
+
+bool eitherNotYetOpenToAll(const Companions& c, const std::filesystem::path& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 &&
+        (notYetOpenToAll(c.log, st.st_mode) || notYetOpenToAll(c.index, st.st_mode));
+}
+
+// Whether the connection took the log or the index beside its file for reading only, as the engine
+// does when it may not write one, and would refuse every write for its life. The engine tells that
+// before anything else when a write begins; the write ends at once, and never waits for another
+// writer (one holding the log means the engine found it writable).
+bool writesRefusedBeside(sqlite3* db)
+{
+    if (sqlite3_db_readonly(db, "main") != 0)
+        return false; // the file itself: nothing beside it to wait for
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_BUSY_SNAPSHOT;
+}
+
+// Refusals the engine gives when it may not open, or only read, a file beside the database.
+bool refusedBeside(const DbError& e)
+{
+    switch (e.engineCode() & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_PERM: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode)
 {
-    std::unique_ptr<Database> d(new Database());
-    d->path_ = file;
-    d->mode_ = mode;
     const bool readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Peek;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::Create)
@@ -358,30 +435,79 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         // another process may open it at any moment.
         flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     }
-    const int rc = sqlite3_open_v2(file.c_str(), &d->db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
-        const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
-        throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
-    }
-    d->noteHeld();
-    sqlite3_extended_result_codes(d->db_, 1);
-    sqlite3_busy_timeout(d->db_, kBusyTimeoutMs);
-    if (greek::registerOn(d->db_) != SQLITE_OK)
-        d->fail();
-    if (mode == OpenMode::Peek)
-        d->execute("PRAGMA query_only = ON");
-    if (!readOnly) {
-        // Reading the schema first fails on a file that is not a database before anything is
-        // written to it; a file already in WAL mode is not switched again.
-        d->scalar("SELECT count(*) FROM sqlite_schema");
-        const auto journal = d->scalar("PRAGMA journal_mode");
+    const auto connect = [&] {
+        std::unique_ptr<Database> d(new Database());
+        d->path_ = file;
+        d->mode_ = mode;
+        const int rc = sqlite3_open_v2(file.c_str(), &d->db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
+            const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
+            throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
+        }
+        d->noteHeld();
+        sqlite3_extended_result_codes(d->db_, 1);
+        sqlite3_busy_timeout(d->db_, kBusyTimeoutMs);
+        if (greek::registerOn(d->db_) != SQLITE_OK)
+            d->fail();
+        if (mode == OpenMode::Peek)
+            d->execute("PRAGMA query_only = ON");
+        return d;
+    };
+    // The first read opens the log and the index beside the file (a look's too, so that the wait
+    // below covers it); reading the schema first fails on a file that is not a database before
+    // anything is written to it, and a file already in WAL mode is not switched again.
+    const auto firstRead = [&](Database& d) {
+        if (mode == OpenMode::ReadOnly)
+            return;
+        d.scalar("SELECT count(*) FROM sqlite_schema");
+        if (readOnly)
+            return;
+        const auto journal = d.scalar("PRAGMA journal_mode");
         if (!journal || !greek::equal(journal->toText(), "wal"))
-            d->execute("PRAGMA journal_mode=WAL");
-        d->execute("PRAGMA synchronous=FULL");
-        d->armWrites();
+            d.execute("PRAGMA journal_mode=WAL");
+        d.execute("PRAGMA synchronous=FULL");
+        d.armWrites();
+    };
+    // Another user's opener makes the log and the index under its umask and opens them to the
+    // others a moment later. Met in that moment they are waited for as a lock is, polling, on a
+    // connection opened anew each time (the engine keeps what it took for reading only for the
+    // connection's life); a refusal that stays is the engine's own after the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    std::optional<Companions> seen;
+    for (int attempt = 0;; ++attempt) {
+        std::unique_ptr<Database> d = connect();
+        std::optional<DbError> refused;
+        try {
+            firstRead(*d);
+        } catch (const DbError& e) {
+            refused = e;
+        }
+        // The file itself opened (one this user may not read is told at once): what refused is
+        // beside it, and is waited for while another user's is not yet open to all, or while it
+        // came or went meanwhile. The first refusal is tried again whatever is seen after it, as
+        // its cause may be gone before it is looked at. Only another user's log or index can
+        // have been taken for reading only.
+        bool again = false;
+        if (std::chrono::steady_clock::now() < deadline && (refused ? refusedBeside(*refused) : !readOnly)) {
+            const Companions now = companionsOf(file);
+            if (refused || (anotherUsers(now) && writesRefusedBeside(d->db_))) {
+                again = attempt == 0 || seen != now || eitherNotYetOpenToAll(now, file);
+                seen = now;
+            }
+        }
+        if (!again) {
+            // A look meets a refusal that stays at its own first read, as it always has; only a
+            // lock it has waited its time for is told here, not waited for once more.
+            const int cause = refused ? refused->engineCode() & 0xFF : SQLITE_OK;
+            if (!refused || (mode == OpenMode::Peek && cause != SQLITE_BUSY && cause != SQLITE_LOCKED))
+                return d;
+            throw *refused;
+        }
+        d.reset();
+        if (attempt > 0)
+            sqlite3_sleep(std::min(attempt, 5));
     }
-    return d;
 }
 
 std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& file)

@@ -1,11 +1,14 @@
 // The program folder's creation lock as the two creators of a store meet it (the store details'
 // new store, Brelvo's new period): a folder that stops taking files while they work, two users
-// of a shared folder creating at once, a second name of another file under the lock's name, a
-// creator held as it makes the lock's file, and what a killed one leaves.
+// of a shared folder creating at once (and copying one file at once), a second name of another
+// file under the lock's name, a creator held as it makes the lock's file, and what a killed one
+// leaves.
+#include "common/Counters.h"
 #include "database/StoreSchema.h"
 #include "masters/StoreDetails.h"
 #include "newcompany/NewCompany.h"
 #include "platform/NewFile.h"
+#include "tests/sharedfile/TwoUsers.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/StoreFixture.h"
 
@@ -259,6 +262,42 @@ TEST_F(CreationLockTest, TwoUsersCreatingAtOnceInAStickyFolderEachGetTheirStore)
             break;
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(lock())));
+}
+
+// Two users of a sticky shared folder, each under a umask that shuts the others out, starting a
+// creation at the same moment round after round: both new stores copy the template, both new
+// periods store 0001, and the one user's copy meets the log and the index the other's has just
+// made beside that file, not yet open to it. Each user's engine takes a millisecond to open the
+// files it makes to the others, as on a machine busy with other work (without that hold the two
+// meet that moment in only a few rounds of a hundred). Every creation makes its store; none is told
+// that the folder both may write cannot be written, or that the file it copies cannot be read.
+TEST_F(CreationLockTest, TwoUsersCopyingOneFileAtOnceEachGetTheirStore)
+{
+    constexpr int kRounds = 25;
+    constexpr int kHeldMicros = 1000;
+    db_.reset(); // no till holds either file: each round's copies are the first to open them
+    shareFolder(folder(), 01777);
+    ::chmod((folder() / "0001.mdb").c_str(), 0666);
+    ::chmod((folder() / "vastora.mdb").c_str(), 0666);
+    const char* codes[] = {"0002", "0003"};
+    for (const Creator creator : {Creator::StoreDetails, Creator::Brelvo}) {
+        SCOPED_TRACE(nameOf(creator));
+        const TwoUsersRounds rounds = inRoundsOfTwoUsers(
+            kRounds,
+            [&](int user, int) {
+                const std::string said = create(creator, codes[user]);
+                OpenCounters(false); // the next round's store of the code is another file
+                return said == kCreated ? "" : said;
+            },
+            [&] {
+                for (const char* code : codes)
+                    fs::remove(folder() / (std::string(code) + ".mdb"));
+            },
+            kHeldMicros);
+        if (!rounds.skipped.empty())
+            GTEST_SKIP() << rounds.skipped;
+        EXPECT_EQ(rounds.refused, 0) << "of " << 2 * kRounds << " creations" << rounds.toldText();
+    }
 }
 
 // A second name of a private file under the lock's name is no lock of the program's: each

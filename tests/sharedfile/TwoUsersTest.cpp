@@ -1,0 +1,204 @@
+// Two user accounts of a shared program folder, each under a umask that shuts the others out,
+// opening one store or the template at the same moment. The engine makes the log and the index
+// beside the file under its opener's umask and opens them to the others a moment later: the other
+// user meeting them in that moment waits for them as for a lock and opens the file. What stays
+// shut is told with its own cause, and a store the user may not use at all is told at once.
+#include "database/FileCheck.h"
+#include "database/StoreSchema.h"
+#include "platform/Database.h"
+#include "tests/sharedfile/ProgramFolder.h"
+#include "tests/sharedfile/TwoUsers.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kiostra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A till's start on `store`: the store check, the open, and a write as a sale's. "" when the till
+// could sell, else what its user was told (with the engine's words after it).
+std::string tillStart(const fs::path& store)
+{
+    const FileCheck check = checkDatabaseFile(store, FileRole::Store);
+    if (!check.ok())
+        return fileProblemText(check, store, FileRole::Store) + " / " + check.detail;
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(store);
+    } catch (const DbError& e) {
+        const FileCheck failed{stateAfterError(e, store), e.what()};
+        return fileProblemText(failed, store, FileRole::Store) + " / " + e.what();
+    }
+    try {
+        db->execute("UPDATE taytothta SET Onomasia_katasthmatos = ?", {Value("ΠΡΩΤΟ")});
+    } catch (const DbError& e) {
+        return databaseErrorText(e, store) + " / " + e.what();
+    }
+    return "";
+}
+
+// A look at the template as a new store's copy takes it: "" when it could read it.
+std::string templateLook(const fs::path& file)
+{
+    try {
+        auto db = Database::open(file, Database::OpenMode::Peek);
+        ReadTransaction moment(*db);
+        return db->scalar("SELECT count(*) FROM taytothta") ? "" : "no row";
+    } catch (const DbError& e) {
+        return e.what();
+    }
+}
+
+class TwoUsers : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        shareFolder(programDir(), 01777);
+        ::chmod(store().c_str(), 0666);
+        ::chmod(templateFile().c_str(), 0666);
+    }
+    fs::path templateFile() const { return programDir() / kTemplateFile; }
+};
+
+// Tills of two users starting on one store that both may write, in a sticky folder and in one
+// every user may write, round after round: every start opens the store and sells.
+TEST_F(TwoUsers, TwoUsersStartingTillsOnOneStoreAtOnceBothSell)
+{
+    constexpr int kRounds = 250;
+    for (const unsigned folderMode : {01777u, 0777u}) {
+        SCOPED_TRACE(folderMode == 01777u ? "a sticky folder" : "a folder every user may write");
+        ::chmod(programDir().c_str(), folderMode);
+        const TwoUsersRounds rounds = inRoundsOfTwoUsers(kRounds, [&](int, int) { return tillStart(store()); });
+        if (!rounds.skipped.empty())
+            GTEST_SKIP() << rounds.skipped;
+        EXPECT_EQ(rounds.refused, 0) << "of " << 2 * kRounds << " starts" << rounds.toldText();
+    }
+}
+
+// Two users' new stores copy the template at the same moment, round after round: every look at
+// it reads it.
+TEST_F(TwoUsers, TwoUsersLookingAtTheTemplateAtOnceBothReadIt)
+{
+    constexpr int kRounds = 400;
+    const TwoUsersRounds rounds = inRoundsOfTwoUsers(kRounds, [&](int, int) { return templateLook(templateFile()); });
+    if (!rounds.skipped.empty())
+        GTEST_SKIP() << rounds.skipped;
+    EXPECT_EQ(rounds.refused, 0) << "of " << 2 * kRounds << " looks" << rounds.toldText();
+}
+
+// Another user's opener of the store or the template, held in the moment between making the log
+// and the index beside it and opening them to the others: a till of this user starting then, or a
+// new store's look at the template, waits for them as for a lock and goes on once they are open to
+// it. What stays shut (the opener killed in that moment, or the store itself the other user's and
+// shut to the others) is told as the store check tells a file it may not use, the store at once.
+TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysShutIsTold)
+{
+    constexpr int kHeldMs = 300;
+    enum class Then { OpenedToAll, LeftShut, StoreShut };
+    struct Case {
+        const char* what;
+        bool onTemplate;
+        bool logToo;   // the other user's opener made the log as well as the index
+        unsigned mask; // ... under this umask
+        Then then;
+        bool goesOn;  // this user's till sells, or its look reads the template
+        int withinMs; // it is done or told within this time
+    };
+    const Case cases[] = {
+        {"the log and the index not yet open to the others", false, true, 077, Then::OpenedToAll, true, 2000},
+        {"the index alone not yet open to the others", false, false, 077, Then::OpenedToAll, true, 2000},
+        {"the log and the index readable by the others, not writable", false, true, 022, Then::OpenedToAll, true, 2000},
+        {"the template's log and index not yet open to the others", true, true, 077, Then::OpenedToAll, true, 2000},
+        {"an index left shut to the others", false, false, 077, Then::LeftShut, false, 4000},
+        {"the store itself the other user's and shut to the others", false, true, 077, Then::StoreShut, false, 200},
+    };
+    const auto permissionRefused = [&](const fs::path& file, const std::string& text) {
+        const std::string words = text.substr(0, text.find(" / "));
+        const std::string start = "Το αρχείο της βάσης εργασίας «" + file.string() + "» δεν μπορεί να ";
+        const std::string end = ": δεν επιτρέπεται η πρόσβαση σε αυτό.\rΕλέγξτε τα δικαιώματα του αρχείου.";
+        return words == start + "διαβαστεί" + end || words == start + "γραφτεί" + end;
+    };
+    std::string notTried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = c.onTemplate ? templateFile() : store();
+        if (c.then == Then::StoreShut &&
+            (::chown(file.c_str(), kAnotherUser, kAnotherUser) != 0 || ::chmod(file.c_str(), 0600) != 0)) {
+            notTried += std::string(c.what) + ": the test may not give the store to another user; ";
+            continue;
+        }
+        int made[2];
+        ASSERT_EQ(::pipe(made), 0);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            ::close(made[0]);
+            bool ready = becomeUser(kAnotherUser, c.mask).empty();
+            // As the engine makes them: under its user's umask, given the file's mode a moment later.
+            std::vector<int> files;
+            for (const char* suffix : {"-shm", "-wal"})
+                if (ready && (c.logToo || std::string(suffix) == "-shm")) {
+                    files.push_back(::open((file.string() + suffix).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666));
+                    ready = files.back() >= 0;
+                }
+            (void)!::write(made[1], ready ? "x" : "s", 1);
+            ::close(made[1]);
+            ::usleep(kHeldMs * 1000);
+            if (c.then == Then::OpenedToAll)
+                for (const int fd : files)
+                    (void)!::fchmod(fd, 0666);
+            ::_exit(0);
+        }
+        ::close(made[1]);
+        char sign = 0;
+        const bool ready = ::read(made[0], &sign, 1) == 1 && sign == 'x';
+        ::close(made[0]);
+        std::string said;
+        if (ready)
+            said = inChildProcess(
+                [&] {
+                    if (const std::string why = becomeUser(kNobody, 077); !why.empty())
+                        return "skip: " + why;
+                    const auto start = Clock::now();
+                    const std::string text = c.onTemplate ? templateLook(file) : tillStart(file);
+                    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+                    return std::to_string(took.count()) + " " + text;
+                },
+                20);
+        ::waitpid(other, nullptr, 0);
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::remove(file.string() + suffix);
+        ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        if (!ready || said.rfind("skip: ", 0) == 0) {
+            notTried += std::string(c.what) + ": the test may not become another user; ";
+            continue;
+        }
+        const size_t space = said.find(' ');
+        ASSERT_NE(space, std::string::npos) << said;
+        const std::string text = said.substr(space + 1);
+        if (c.goesOn) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_TRUE(permissionRefused(file, text)) << text;
+        }
+        EXPECT_LT(std::stoi(said.substr(0, space)), c.withinMs) << text;
+    }
+    if (!notTried.empty())
+        GTEST_SKIP() << "not tried here: " << notTried;
+}
+
+} // namespace
+} // namespace kiostra::test
