@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,30 +73,73 @@ protected:
     fs::path templateFile() const { return programDir() / kTemplateFile; }
 };
 
+// Whether the system lets a user write another user's file in a sticky folder every user may
+// write: with fs.protected_regular it does not, and a till's engine there takes another user's log
+// for reading only whenever it opens the store.
+bool stickyFoldersShareFiles()
+{
+    std::ifstream setting("/proc/sys/fs/protected_regular");
+    int level = 0;
+    return !(setting >> level) || level == 0;
+}
+
+// Each user's engine takes this long to open the files it makes to the others, as on a machine
+// busy with other work: on an idle one the two users meet that moment in a few rounds of a hundred
+// at the most, and in some runs of hundreds of rounds in none.
+constexpr int kHeldMicros = 200;
+
+// How the rounds of two users go: in which folder, and whether their engines are held.
+struct RoundsCase {
+    const char* what;
+    unsigned folderMode;
+    int heldMicros;
+    int rounds;
+};
+
 // Tills of two users starting on one store that both may write, in a sticky folder and in one
 // every user may write, round after round: every start opens the store and sells.
 TEST_F(TwoUsers, TwoUsersStartingTillsOnOneStoreAtOnceBothSell)
 {
-    constexpr int kRounds = 250;
-    for (const unsigned folderMode : {01777u, 0777u}) {
-        SCOPED_TRACE(folderMode == 01777u ? "a sticky folder" : "a folder every user may write");
-        ::chmod(programDir().c_str(), folderMode);
-        const TwoUsersRounds rounds = inRoundsOfTwoUsers(kRounds, [&](int, int) { return tillStart(store()); });
+    const RoundsCase cases[] = {
+        {"a sticky folder", 01777, 0, 250},
+        {"a folder every user may write", 0777, 0, 250},
+        {"... the engines held", 0777, kHeldMicros, 50},
+    };
+    std::string notTried;
+    for (const RoundsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folderMode == 01777 && !stickyFoldersShareFiles()) {
+            notTried += std::string(c.what) + ": the system keeps each user's files there to that user; ";
+            continue;
+        }
+        ::chmod(programDir().c_str(), c.folderMode);
+        const TwoUsersRounds rounds = inRoundsOfTwoUsers(
+            c.rounds, [&](int, int) { return tillStart(store()); }, {}, c.heldMicros);
         if (!rounds.skipped.empty())
             GTEST_SKIP() << rounds.skipped;
-        EXPECT_EQ(rounds.refused, 0) << "of " << 2 * kRounds << " starts" << rounds.toldText();
+        EXPECT_EQ(rounds.refused, 0) << "of " << 2 * c.rounds << " starts" << rounds.toldText();
     }
+    if (!notTried.empty())
+        GTEST_SKIP() << "not tried here: " << notTried;
 }
 
 // Two users' new stores copy the template at the same moment, round after round: every look at
 // it reads it.
 TEST_F(TwoUsers, TwoUsersLookingAtTheTemplateAtOnceBothReadIt)
 {
-    constexpr int kRounds = 400;
-    const TwoUsersRounds rounds = inRoundsOfTwoUsers(kRounds, [&](int, int) { return templateLook(templateFile()); });
-    if (!rounds.skipped.empty())
-        GTEST_SKIP() << rounds.skipped;
-    EXPECT_EQ(rounds.refused, 0) << "of " << 2 * kRounds << " looks" << rounds.toldText();
+    const RoundsCase cases[] = {
+        {"the engines as they are", 01777, 0, 400},
+        {"the engines held", 01777, kHeldMicros, 50},
+    };
+    for (const RoundsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(programDir().c_str(), c.folderMode);
+        const TwoUsersRounds rounds = inRoundsOfTwoUsers(
+            c.rounds, [&](int, int) { return templateLook(templateFile()); }, {}, c.heldMicros);
+        if (!rounds.skipped.empty())
+            GTEST_SKIP() << rounds.skipped;
+        EXPECT_EQ(rounds.refused, 0) << "of " << 2 * c.rounds << " looks" << rounds.toldText();
+    }
 }
 
 // Another user's opener of the store or the template, held in the moment between making the log
@@ -105,6 +149,7 @@ TEST_F(TwoUsers, TwoUsersLookingAtTheTemplateAtOnceBothReadIt)
 // shut to the others) is told as the store check tells a file it may not use, the store at once.
 TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysShutIsTold)
 {
+    ::chmod(programDir().c_str(), 0777); // each user may write what the other made there
     constexpr int kHeldMs = 300;
     enum class Then { OpenedToAll, LeftShut, StoreShut };
     struct Case {
