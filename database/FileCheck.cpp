@@ -215,8 +215,9 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
             check.sameFileAs + ".";
     }
     case FileState::Replaced:
-        return what +
-            " μετακινήθηκε ή αντικαταστάθηκε ενώ το Kiostra ήταν ανοιχτό και η εργασία δεν αποθηκεύτηκε.\r"
+    case FileState::Deleted:
+        return what + (check.state == FileState::Deleted ? " διαγράφηκε" : " μετακινήθηκε ή αντικαταστάθηκε") +
+            " ενώ το Kiostra ήταν ανοιχτό και η εργασία δεν αποθηκεύτηκε.\r"
             "Κλείστε το Kiostra και ξεκινήστε το ξανά.";
     }
     return {};
@@ -235,6 +236,7 @@ std::string fileStateWords(FileState state)
         return "δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb";
     case FileState::SecondName: return "άλλο όνομα αρχείου καταστήματος";
     case FileState::Replaced: return "μετακινήθηκε ή αντικαταστάθηκε";
+    case FileState::Deleted: return "διαγράφηκε";
     case FileState::Unreadable: break;
     }
     return "δεν διαβάζεται";
@@ -253,8 +255,10 @@ std::string databaseErrorText(const std::exception& error, const std::filesystem
     const auto* db = dynamic_cast<const DbError*>(&error);
     if (!db)
         return std::string("Σφάλμα κατά την εργασία στο αρχείο ") + quoted(file) + ".";
-    if (db->number() == dberr::FileMoved)
-        return fileProblemText({FileState::Replaced, db->what()}, file, FileRole::Store);
+    if (db->number() == dberr::FileMoved || db->number() == dberr::FileDeleted)
+        return fileProblemText(
+            {db->number() == dberr::FileDeleted ? FileState::Deleted : FileState::Replaced, db->what()}, file,
+            FileRole::Store);
     std::string cause;
     switch (db->number()) {
     case dberr::FileInUse: cause = " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο"; break;

@@ -24,7 +24,8 @@ enum class FileState {
     Foreign,      // a database, but not one of ours
     NotStoreName, // a store's file is named by its code (0001.mdb); a copy or a name in other letters is none
     SecondName,   // another name (a link) of a file that the folder holds under an earlier name
-    Replaced      // no longer the file that was the store when it was shown: renamed, removed or replaced
+    Replaced,     // no longer the file that was the store when it was shown: renamed or replaced
+    Deleted       // no longer there under its name since it was opened or shown
 };
 
 // Template: the file new stores are copied from, which is only read.

@@ -428,6 +428,7 @@ std::optional<std::string> notTheStoreShown(const StoreDetailsState& s)
     case FileState::SecondName:
     case FileState::Foreign:
     case FileState::Replaced:
+    case FileState::Deleted:
         logFileProblem(check, file);
         return fileProblemText(check, file, FileRole::Store) + "\rΤα στοιχεία του καταστήματος δεν αποθηκεύτηκαν.";
     default:

@@ -4,6 +4,9 @@
 #include "platform/Log.h"
 #include "platform/Recordset.h"
 
+#include <QAbstractEventDispatcher>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -22,6 +26,9 @@ namespace kiostra {
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+// How often a fold that a reader held back is tried again: the file holds every write within
+// about this long after the last reader lets go.
+constexpr int kFoldRetryMs = 200;
 
 bool contains(const std::string& text, std::string_view part)
 {
@@ -48,6 +55,33 @@ std::optional<FileId> fileIdOf(const std::filesystem::path& file)
     if (::stat(file.c_str(), &st) != 0)
         return std::nullopt;
     return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+// Whether a statement of the connection is part-way through its rows: it holds the connection's
+// own moment of the file, and no fold may run from inside it.
+bool anyStatementBusy(sqlite3* db)
+{
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return true;
+    return false;
+}
+
+// Whether the file the process holds open under `id` still has a name on its disk: its link count,
+// read from a descriptor the process already has, so that no descriptor of it is opened or closed.
+bool namedAnywhere(const FileId& id)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        int fd = -1;
+        const std::string name = it->path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc())
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && uint64_t(st.st_dev) == id.first && uint64_t(st.st_ino) == id.second)
+            return st.st_nlink > 0;
+    }
+    return true;
 }
 
 struct TextHash {
@@ -246,18 +280,38 @@ struct Database::Cache {
     std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> statements;
 };
 
+// Tries a held-back fold again from the event loop of the connection's thread, so that an idle
+// till's file takes its writes once a reader of any process lets go.
+struct Database::FoldRetry {
+    QTimer timer;
+};
+
 Database::Database() : cache_(std::make_unique<Cache>()) {}
 
 Database::~Database()
 {
+    foldRetry_.reset();
     cache_.reset(); // finalize the cached statements before closing
     if (db_) {
-        // Another file now under the name may have its tills on the log of that name: the close
-        // must neither fold that log into this file nor delete it. With nothing under the name
-        // the log is this file's alone, and the close folds it in as always.
-        std::error_code ec;
-        if (mode_ != OpenMode::ReadOnly && fileMoved() && std::filesystem::exists(path_, ec))
-            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (mode_ != OpenMode::ReadOnly) {
+            const bool moved = fileMoved();
+            const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
+            if (writer && foldPending_ && moved) {
+                // Nobody else folds this file's writes any more: the engine skips its own fold at
+                // the close of a moved file, and every other connection leaves a log it no longer
+                // finds under its file's name. They go into this file now, waiting a moment for
+                // a reader still on them, before a file later put under the name meets them.
+                sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            } else if (!moved) {
+                foldLog(); // what a reader held back of anyone's writes, if it may go in now
+            }
+            // Another file now under the name may have its tills on the log of that name: the
+            // close must neither fold that log into this file nor delete it. With nothing under
+            // the name the log is this file's alone.
+            std::error_code ec;
+            if (moved && std::filesystem::exists(path_, ec))
+                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
         sqlite3_close_v2(db_);
     }
     if (heldFile_) {
@@ -295,27 +349,77 @@ void Database::fail() const
 bool Database::fileMoved() const
 {
     int moved = 0;
-    return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
+        return true;
+    // The engine compares the file's number alone: the same number on another disk mounted under
+    // the name is another file.
+    if (!heldFile_)
+        return false;
+    const auto now = fileIdOf(path_);
+    return !now || now->first != heldFile_->first;
 }
 
-void Database::failMoved() const
+void Database::failMoved()
 {
-    qWarning("not written: %s was moved or replaced since it was opened", path_.c_str());
-    throw DbError(dberr::FileMoved,
-                  "Το αρχείο «" + path_.string() +
-                      "» μετακινήθηκε ή αντικαταστάθηκε ενώ το Kiostra ήταν ανοιχτό και η εργασία "
-                      "δεν αποθηκεύτηκε.\rΚλείστε το Kiostra και ξεκινήστε το ξανά.");
+    // What this connection wrote before goes into its own file before anything else can meet it.
+    if (foldPending_ && !inTransaction())
+        foldPending_ = !foldLog();
+    std::error_code ec;
+    const bool deleted =
+        !std::filesystem::exists(std::filesystem::symlink_status(path_, ec)) && heldFile_ && !namedAnywhere(*heldFile_);
+    qWarning("not written: %s was %s since it was opened", path_.c_str(), deleted ? "deleted" : "moved or replaced");
+    throw DbError(deleted ? dberr::FileDeleted : dberr::FileMoved,
+                  "Το αρχείο «" + path_.string() + (deleted ? "» διαγράφηκε" : "» μετακινήθηκε ή αντικαταστάθηκε") +
+                      " ενώ το Kiostra ήταν ανοιχτό και η εργασία δεν αποθηκεύτηκε.\r"
+                      "Κλείστε το Kiostra και ξεκινήστε το ξανά.");
 }
 
 // A copy of the file alone (an owner's backup) must hold every completed write, and nothing of
 // this file may stay in a log that a file later put under its name would take for its own. So
-// the log is folded in and emptied as soon as nobody reads an older moment of it; a reader that
-// holds it back only delays this to the next commit or the end of a read transaction.
-void Database::foldLog()
+// the log is folded in and emptied as soon as nobody reads an older moment of it. Whether it
+// was emptied.
+bool Database::foldLog()
 {
     sqlite3_busy_timeout(db_, 0);
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return rc == SQLITE_OK;
+}
+
+// A reader of any process that holds the fold back tells nobody when it lets go: a writing
+// connection keeps trying from its thread's event loop until the log is empty. A thread without
+// one (a tool, a test) tries again at its next commit, read or close.
+void Database::settleLog()
+{
+    foldPending_ = !foldLog();
+    if (foldRetry_ && foldRetry_->timer.thread() != QThread::currentThread())
+        return; // a timer is started and stopped only from its own thread
+    if (!foldPending_) {
+        if (foldRetry_)
+            foldRetry_->timer.stop();
+        return;
+    }
+    if (mode_ != OpenMode::ReadWrite && mode_ != OpenMode::Create)
+        return;
+    if (!foldRetry_) {
+        if (!QAbstractEventDispatcher::instance())
+            return;
+        foldRetry_ = std::make_unique<FoldRetry>();
+        foldRetry_->timer.setInterval(kFoldRetryMs);
+        QObject::connect(&foldRetry_->timer, &QTimer::timeout, [this] { retryFold(); });
+    }
+    if (!foldRetry_->timer.isActive())
+        foldRetry_->timer.start();
+}
+
+void Database::retryFold()
+{
+    // A transaction or a list part-way read on this connection holds its own moment: not yet.
+    if (inTransaction() || anyStatementBusy(db_))
+        return;
+    // Into the file this connection opened, whatever its name now: the writes it still owes are
+    // that file's.
+    settleLog();
 }
 
 // Writes only into the file still under the name, and folds the log after each commit.
@@ -327,7 +431,7 @@ void Database::armWrites()
         db_,
         [](void* self, sqlite3*, const char*, int frames) -> int {
             if (frames > 0)
-                static_cast<Database*>(self)->foldLog();
+                static_cast<Database*>(self)->settleLog();
             return SQLITE_OK;
         },
         this);
@@ -799,9 +903,11 @@ void ReadTransaction::end()
     // Nothing was written: ending it only lets go of the moment.
     if (db->inTransaction() && sqlite3_exec(db->db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(db->db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    // The moment may have held back the fold of others' commits.
-    if (db->mode_ == Database::OpenMode::ReadWrite && !db->fileMoved())
-        db->foldLog();
+    // The moment may have held back the fold of anyone's commits, a look's as a till's. Into a
+    // moved file only what this connection still owes it: the log under the name may be another's.
+    if (db->mode_ == Database::OpenMode::ReadWrite ? db->foldPending_ || !db->fileMoved()
+                                                   : db->mode_ == Database::OpenMode::Peek && !db->fileMoved())
+        db->settleLog();
 }
 
 } // namespace kiostra

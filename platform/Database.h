@@ -35,6 +35,7 @@ constexpr int NotUpdatable = 3027;   // editing a read-only recordset or field
 constexpr int DatabaseExists = 3204; // compaction onto an existing file
 constexpr int IndexExists = 3375;    // CREATE INDEX of an existing index name
 constexpr int FileMoved = 3024;      // the open file is no longer the one under its name: not written
+constexpr int FileDeleted = 3011;    // the open file was deleted, nothing is under its name: not written
 } // namespace dberr
 
 class DbError : public std::runtime_error {
@@ -103,9 +104,13 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // Whether the file this connection opened is no longer the one under its name: renamed,
-    // deleted or replaced since. Such a file is never written: every commit on it fails with
-    // DbError FileMoved, whose text tells the user in Greek.
+    // deleted or replaced since (a file of another disk with the same number is another file).
+    // Such a file is never written: every commit on it fails with DbError FileMoved (FileDeleted
+    // when it has no name left and none is under its own), whose text tells the user in Greek.
     bool fileMoved() const;
+    // Whether this connection's writes may still lie in the log beside the file, not yet folded
+    // into it because a reader held them back; it tries again until they are in.
+    bool foldPending() const { return foldPending_; }
 
     // Runs one statement (or a script of several when params is empty) to completion.
     // Returns the number of rows changed.
@@ -155,8 +160,10 @@ public:
 private:
     Database();
     [[noreturn]] void fail() const; // throws the connection's last error
-    [[noreturn]] void failMoved() const;
-    void foldLog(); // copies the committed log into the file, waiting for nobody
+    [[noreturn]] void failMoved();
+    bool foldLog();   // copies the committed log into the file and empties it, waiting for nobody
+    void settleLog(); // after a read or a write: folds, or keeps trying while a reader holds it back
+    void retryFold();
     void armWrites();
     void noteHeld(); // counts the file as held by this process until the close
     friend class Statement;
@@ -169,6 +176,9 @@ private:
     std::function<bool()> keepGoing_;
     std::optional<std::pair<uint64_t, uint64_t>> heldFile_; // device and inode
     OpenMode mode_ = OpenMode::ReadWrite;
+    bool foldPending_ = false;
+    struct FoldRetry;
+    std::unique_ptr<FoldRetry> foldRetry_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back on destruction unless committed.

@@ -64,8 +64,13 @@ struct BareIssue {
     sqlite3* db = nullptr;
     sqlite3_stmt *counterHead = nullptr, *counterLine = nullptr, *head = nullptr, *line = nullptr, *stock = nullptr,
                  *number = nullptr;
-    explicit BareIssue(const fs::path& file) : conn(Database::open(file)), db(conn->handle())
+    // `plain`: the engine's own commit, without our fold after it nor the moved-file check.
+    explicit BareIssue(const fs::path& file, bool plain = false) : conn(Database::open(file)), db(conn->handle())
     {
+        if (plain) {
+            sqlite3_commit_hook(db, nullptr, nullptr);
+            sqlite3_wal_autocheckpoint(db, 1000); // the engine's default, in place of our log hook
+        }
         auto prep = [this](const char* sql, sqlite3_stmt** st) {
             check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr), db);
         };
@@ -206,8 +211,9 @@ int main(int argc, char** argv)
 
     // ---- Issue of a 20-line document ----
     constexpr int kRounds = 100;
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, plain;
     BareIssue floor(file);
+    BareIssue plainFloor(file, true);
     for (int round = 0; round < kRounds; ++round) {
         s.reset();
         for (int i = 0; i < 20; ++i)
@@ -226,6 +232,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i)
             items.push_back(pick());
         bare.push_back(ms([&] { floor.run(items, 1000 + round, today); }));
+        plain.push_back(ms([&] { plainFloor.run(items, 5000 + round, today); }));
     }
     std::vector<double> clears, checks;
     for (int round = 0; round < 20; ++round) {
@@ -238,6 +245,10 @@ int main(int argc, char** argv)
     const double o = median(ours), b = median(bare);
     std::printf("issue 20 lines: ours %.3f ms, bare %.3f ms, ratio %.2f (target <= 1.5x + 2 ms: %s)\n", o, b, o / b,
                 o <= 1.5 * b + 2.0 ? "met" : "MISSED");
+    const double p = median(plain);
+    std::printf("issue 20 lines against the engine's plain commit (no fold, no moved-file check): ours %.3f ms, plain "
+                "%.3f ms, ratio %.2f\n",
+                o, p, o / p);
 
     // ---- Barcode lookup with its stock read ----
     constexpr int kLookups = 5000;

@@ -2,6 +2,8 @@
 #include "platform/Schema.h"
 #include "tests/support/TempInstall.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -227,6 +229,21 @@ TEST_F(DatabaseTest, VacuumIntoCopiesAndRefusesAnExistingTarget)
     EXPECT_EQ(errorOf([&] { db->vacuumInto(target); }), dberr::DatabaseExists);
     EXPECT_EQ(std::filesystem::file_size(target), before);
     EXPECT_EQ(Database::open(target)->scalar("SELECT count(*) FROM Eidos")->toInt(), 1);
+}
+
+// The engine tells files apart by their number alone: a file of another disk with the same
+// number, mounted under the name of a file a connection has open, is another file all the same.
+TEST(MovedFileTest, AFileOfAnotherDiskWithTheSameNumberIsNeverWritten)
+{
+    test::TempInstall tmp;
+    QProcess child;
+    child.start("unshare",
+                {"--mount", "--propagation", "private", OTHER_DISK_CHILD, QString::fromStdString(tmp.root().string())});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    if (said.isEmpty())
+        GTEST_SKIP() << "no mount namespace with disks in memory here: " << child.readAllStandardError().toStdString();
+    EXPECT_EQ(said.toStdString(), "refused");
 }
 
 } // namespace

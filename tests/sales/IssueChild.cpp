@@ -5,13 +5,16 @@
 // proposed numbers another till took meanwhile.
 // With a tag as well, each document's receipt name is "<tag>-<n>"; it prints "acked <tag>-<n>"
 // for every document stored and "refused <n> <message>" for every one refused, and after the
-// last one stays open, idle as between customers, until its input is closed.
+// last one stays open, idle as between customers (its event loop running, as a till's does),
+// until its input is closed.
 #include "common/SharedState.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
 #include "platform/Recordset.h"
 #include "platform/Settings.h"
 #include "sales/SalesSession.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
+    QCoreApplication app(argc, argv);
     auto db = Database::open(argv[1]);
     std::mt19937 rng(uint32_t(std::stoul(argv[2])));
     CurrentMinuteStamp = 13654321;
@@ -75,7 +79,13 @@ int main(int argc, char** argv)
     if (!tag.empty()) {
         std::printf("idle\n");
         std::fflush(stdout);
-        for (std::string line; std::getline(std::cin, line);) {}
+        std::thread input([&app] {
+            for (std::string line; std::getline(std::cin, line);) {}
+            QMetaObject::invokeMethod(
+                &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        });
+        app.exec();
+        input.join();
         return 0;
     }
     std::printf("renumbered %ld\n", renumbered);

@@ -1,9 +1,11 @@
 // The store's file as an owner handles it from a file manager while tills run: a copy of the
-// file alone taken as a backup, and the file renamed or replaced under a selling till. The tills
-// are processes of their own, as on a shop's machine.
+// file alone taken as a backup, and the file renamed, replaced or deleted under a selling till,
+// also while another process reads it. The tills and the readers are processes of their own, as
+// on a shop's machine.
 #include "SalesFixture.h"
 
 #include <QProcess>
+#include <QTest>
 
 #include <chrono>
 #include <set>
@@ -14,19 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A till in a process of its own: sells `count` documents named "<tag>-<n>", then stays open
-// and idle until stop().
-class Till {
-public:
-    Till(const fs::path& store, const std::string& tag, int count, int pauseMs = 0)
-    {
-        process_.start(SALES_ISSUE_CHILD,
-                       {QString::fromStdString(store.string()), "1", QString::number(count), QString::number(pauseMs),
-                        QString::fromStdString(tag)});
-    }
-    ~Till() { stop(); }
+QString qpath(const fs::path& file)
+{
+    return QString::fromStdString(file.string());
+}
 
-    // Reads what the till printed, until `done` holds of a line or the till ends.
+// A child process that prints a line for each step and ends when its input is closed.
+class Child {
+public:
+    Child(const char* program, const QStringList& arguments) { process_.start(program, arguments); }
+    virtual ~Child() { stop(); }
+
+    // Reads what the child printed, until `done` holds of a line or the child ends.
     template <class Done> bool readUntil(Done done, int timeoutMs = 60000)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -34,10 +35,7 @@ public:
             while (process_.canReadLine()) {
                 const std::string line = process_.readLine().toStdString();
                 const std::string text = line.substr(0, line.size() - 1);
-                if (text.rfind("acked ", 0) == 0)
-                    acked.insert(text.substr(6));
-                else if (text.rfind("refused ", 0) == 0)
-                    refusals.push_back(text);
+                seen(text);
                 if (done(text))
                     return true;
             }
@@ -47,10 +45,11 @@ public:
         }
         return false;
     }
-    bool waitIdle()
+    bool waitFor(const std::string& line)
     {
-        return readUntil([](const std::string& line) { return line == "idle"; });
+        return readUntil([&](const std::string& text) { return text == line; });
     }
+    void tell() { process_.write("go\n"); }
     void stop()
     {
         if (process_.state() == QProcess::NotRunning)
@@ -63,11 +62,51 @@ public:
     }
     int exitCode() const { return process_.exitCode(); }
 
+protected:
+    virtual void seen(const std::string&) {}
+
+private:
+    QProcess process_;
+};
+
+// A till in a process of its own: sells `count` documents named "<tag>-<n>", then stays open
+// and idle until stop().
+class Till : public Child {
+public:
+    Till(const fs::path& store, const std::string& tag, int count, int pauseMs = 0)
+            : Child(SALES_ISSUE_CHILD,
+                    {qpath(store), "1", QString::number(count), QString::number(pauseMs), QString::fromStdString(tag)})
+    {}
+    ~Till() override { stop(); }
+    bool waitIdle() { return waitFor("idle"); }
+
     std::set<std::string> acked;
     std::vector<std::string> refusals;
 
 private:
-    QProcess process_;
+    void seen(const std::string& text) override
+    {
+        if (text.rfind("acked ", 0) == 0)
+            acked.insert(text.substr(6));
+        else if (text.rfind("refused ", 0) == 0)
+            refusals.push_back(text);
+    }
+};
+
+// Another process holding one moment of the store until letGo(): a look of ours, Brelvo's copy
+// or another program.
+class Reader : public Child {
+public:
+    Reader(const char* mode, const fs::path& store, const fs::path& target)
+            : Child(SALES_READER_CHILD, {mode, qpath(store), qpath(target)})
+    {}
+    ~Reader() override { stop(); }
+    bool reading() { return waitFor("reading"); }
+    bool letGo()
+    {
+        tell();
+        return waitFor("done");
+    }
 };
 
 std::set<std::string> documentsOf(const fs::path& store, const std::string& tag)
@@ -84,6 +123,20 @@ std::set<std::string> documentsOf(const fs::path& store, const std::string& tag)
 std::string integrityOf(const fs::path& store)
 {
     return Database::open(store)->scalar("PRAGMA integrity_check")->toText();
+}
+
+// What the log beside a store's name holds, in bytes.
+uintmax_t logBeside(const fs::path& store)
+{
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(store.string() + "-wal", ec);
+    return ec ? 0 : size;
+}
+
+// Whether the log beside the name is emptied within about a second, as the file takes it.
+bool logEmptiedSoon(const fs::path& store)
+{
+    return QTest::qWaitFor([&] { return logBeside(store) == 0; }, 1500);
 }
 
 class StoreFileTest : public SalesTest {
@@ -189,6 +242,93 @@ TEST_F(StoreFileTest, ATillWhoseFileIsRenamedOrReplacedWritesNoMoreAndLosesNothi
             EXPECT_EQ(integrityOf(store()), "ok");
         }
     }
+}
+
+// A till that sold while another process read the store, and then went idle: once the reader
+// lets go, the file alone holds every sale, whoever the reader was.
+TEST_F(StoreFileTest, ACopyOfTheFileAloneAfterAnotherProcessReadHoldsEverySale)
+{
+    for (const char* reader : {"look", "copy", "other"}) {
+        SCOPED_TRACE(reader);
+        const std::string tag = std::string("H") + reader;
+        Reader read(reader, store(), elsewhere() / (tag + "-period.mdb"));
+        ASSERT_TRUE(read.reading());
+        Till till(store(), tag, 60);
+        ASSERT_TRUE(till.waitIdle());
+        ASSERT_EQ(till.acked.size(), 60u);
+        EXPECT_GT(logBeside(store()), 0u) << "the reader held nothing back";
+
+        ASSERT_TRUE(read.letGo());
+        read.stop();
+        EXPECT_TRUE(logEmptiedSoon(store())) << logBeside(store()) << " bytes still in the log";
+        const fs::path copy = copyAlone(tag + ".mdb");
+        EXPECT_EQ(integrityOf(copy), "ok");
+        EXPECT_EQ(documentsOf(copy, tag), till.acked);
+    }
+}
+
+// The same held read, and the store renamed before the reader lets go: what the till was told
+// was stored goes into the renamed file, whether the till then closes at once or stays open
+// while a fresh store is put under the name and a second till sells there; the fresh file holds
+// only its own and opens whole.
+TEST_F(StoreFileTest, AStoreRenamedWhileAReadHeldItsLogKeepsEverySaleAndPassesNoneOn)
+{
+    for (const bool freshStore : {false, true}) {
+        SCOPED_TRACE(freshStore ? "a fresh store under the name, a second till selling there" : "the till closes");
+        const std::string tag = freshStore ? "F" : "C";
+        const fs::path renamed = install.programDir() / ("1234 - " + tag + ".mdb");
+        Reader read("other", store(), {});
+        ASSERT_TRUE(read.reading());
+        std::optional<Till> second;
+        std::set<std::string> acked;
+        {
+            Till till(store(), tag, 60);
+            ASSERT_TRUE(till.waitIdle());
+            ASSERT_EQ(till.acked.size(), 60u);
+            fs::rename(store(), renamed);
+            ASSERT_TRUE(read.letGo());
+            if (freshStore) {
+                EXPECT_TRUE(logEmptiedSoon(store())) << logBeside(store()) << " bytes still in the log";
+                fs::copy_file(elsewhere() / "backup.mdb", store());
+                second.emplace(store(), "S" + tag, 30);
+                ASSERT_TRUE(second->waitIdle());
+                EXPECT_EQ(second->acked.size(), 30u);
+            }
+            till.stop();
+            EXPECT_EQ(till.exitCode(), 0);
+            acked = till.acked;
+        }
+        read.stop();
+        EXPECT_EQ(integrityOf(renamed), "ok");
+        EXPECT_EQ(documentsOf(renamed, tag), acked);
+        if (second) {
+            second->stop();
+            EXPECT_EQ(documentsOf(store(), "S" + tag), second->acked);
+        } else {
+            fs::copy_file(elsewhere() / "backup.mdb", store()); // the owner puts the backup back
+        }
+        EXPECT_EQ(integrityOf(store()), "ok");
+        EXPECT_EQ(documentsOf(store(), tag), std::set<std::string>{});
+    }
+}
+
+// A store deleted under a selling till: every later document is refused, told as deleted.
+TEST_F(StoreFileTest, AStoreDeletedUnderASellingTillIsToldAsDeleted)
+{
+    Till till(store(), "D", 300, 10);
+    ASSERT_TRUE(till.readUntil([&](const std::string& line) { return line == "acked D-40"; }));
+    fs::remove(store());
+    ASSERT_TRUE(till.waitIdle());
+    EXPECT_LE(till.acked.size(), 45u);
+    ASSERT_EQ(till.acked.size() + till.refusals.size(), 300u);
+    const std::string& told = till.refusals.front();
+    EXPECT_NE(told.find("Το αρχείο της βάσης εργασίας «" + store().string() +
+                        "» διαγράφηκε ενώ το Kiostra ήταν ανοιχτό και η εργασία δεν αποθηκεύτηκε."),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Κλείστε το Kiostra και ξεκινήστε το ξανά"), std::string::npos) << told;
+    till.stop();
+    EXPECT_EQ(till.exitCode(), 0);
 }
 
 } // namespace
