@@ -228,6 +228,38 @@ TEST_F(NewCompanyWindowTest, FilesTheStoreCheckRefusesAreGreyedWrappedAndNeverCh
     EXPECT_EQ(withoutReaderFiles(snapshot()), before);
 }
 
+// The backups a file manager leaves beside a store sort above it by name. The stores come first,
+// in the store choice's order, in sight as the window opens; the refused files follow, by name.
+TEST_F(NewCompanyWindowTest, TheStoresStandAboveTheirCopiesInSightAsTheWindowOpens)
+{
+    const fs::path store = makeStore("0001", "ΠΡΑΚΤΟΡΕΙΟ ΑΘΗΝΑ");
+    makeStore("0002", "ΧΡΗΣΗ 2026");
+    for (const char* copy : {"0001 - Copy.mdb", "0001 - Copy (2).mdb", "0001 - Copy (3).mdb"})
+        fs::copy_file(store, folder() / copy);
+    writeFile("0000.mdb", "damaged bytes");
+    auto w = openWindow();
+    auto* list = child<QListWidget>(*w, "List1_0");
+    const std::string notAStore =
+        "  (δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb)";
+    const QStringList expected = {QString::fromUtf8("0001  ΠΡΑΚΤΟΡΕΙΟ ΑΘΗΝΑ"),
+                                  QString::fromUtf8("0002  ΧΡΗΣΗ 2026"),
+                                  QString::fromUtf8("0000.mdb  (κατεστραμμένο αρχείο)"),
+                                  QString::fromStdString("0001 - Copy (2).mdb" + notAStore),
+                                  QString::fromStdString("0001 - Copy (3).mdb" + notAStore),
+                                  QString::fromStdString("0001 - Copy.mdb" + notAStore)};
+    EXPECT_EQ(listed(*w).join('\n').toStdString(), expected.join('\n').toStdString());
+    // Whole in the list's view, unscrolled, and chosen by the first Down.
+    for (const QString& shown : expected.mid(0, 2)) {
+        SCOPED_TRACE(shown.toStdString());
+        const QList<QListWidgetItem*> found = list->findItems(shown, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(found[0])));
+    }
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 0);
+}
+
 // A file that was a store when the list was filled and is none when Δημιουργία is pressed: the
 // store check's words, no new period, the list shows the file as it now is and the boxes keep
 // what was typed.
