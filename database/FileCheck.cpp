@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 namespace kiostra {
 
@@ -93,15 +94,55 @@ std::string earlierNameOfSameFile(const std::filesystem::path& file)
 
 } // namespace
 
+ReadOnlyLook::ReadOnlyLook(const std::filesystem::path& file) : file_(file)
+{
+    struct ::stat st {};
+    tidy_ = ::access(file.c_str(), W_OK) != 0 && ::lstat((file.string() + "-wal").c_str(), &st) != 0 &&
+        ::lstat((file.string() + "-shm").c_str(), &st) != 0;
+    try {
+        db_ = Database::open(file, Database::OpenMode::Peek);
+    } catch (...) {
+        tidy();
+        throw;
+    }
+}
+
+ReadOnlyLook::~ReadOnlyLook()
+{
+    db_.reset();
+    tidy();
+}
+
+void ReadOnlyLook::tidy()
+{
+    if (!tidy_)
+        return;
+    // Anything another user made, or a log that holds a write, is left alone.
+    const std::string log = file_.string() + "-wal";
+    std::vector<std::string> made;
+    for (const std::string& name : {log, file_.string() + "-shm"}) {
+        struct ::stat st {};
+        if (::lstat(name.c_str(), &st) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (name == log && st.st_size != 0))
+            return;
+        made.push_back(name);
+    }
+    for (const std::string& name : made)
+        if (::unlink(name.c_str()) != 0)
+            qWarning().noquote() << "not removed:" << QString::fromStdString(name) << std::strerror(errno);
+}
+
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
 {
-    if (role == FileRole::Store && !storeCodeOfFile(file))
+    const bool store = role == FileRole::Store || role == FileRole::StoreSource;
+    if (store && !storeCodeOfFile(file))
         return {FileState::NotStoreName, "the name is not a store code's"};
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (!std::filesystem::exists(status))
         return {FileState::Missing, "no such file"};
-    if (role == FileRole::Store) {
+    if (store) {
         if (std::string first = earlierNameOfSameFile(file); !first.empty())
             return {FileState::SecondName, "the same file as " + first, first};
     }
@@ -116,18 +157,24 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
     // beside it that it cannot remove, and no till could sell on it anyway.
     if (role == FileRole::Store && ::access(file.c_str(), W_OK) != 0)
         return {errno == ENOENT ? FileState::Missing : FileState::NotWritable, std::strerror(errno)};
-    // The template is only read: one the system does not let this user read is told so, not as
-    // a file the engine cannot open.
-    if (role == FileRole::Template && ::access(file.c_str(), R_OK) != 0)
+    // The template and a new period's source are only read: one the system does not let this
+    // user read is told so, not as a file the engine cannot open.
+    if ((role == FileRole::Template || role == FileRole::StoreSource) && ::access(file.c_str(), R_OK) != 0)
         return {errno == ENOENT ? FileState::Missing : FileState::Unreadable, std::strerror(errno)};
     try {
         // A till of this process may hold the file: it is read only through the engine, which
         // also tells a file that is no database or is cut short from a good one.
-        auto db = Database::open(file, Database::OpenMode::Peek);
+        std::optional<ReadOnlyLook> source;
+        std::unique_ptr<Database> other;
+        if (role == FileRole::StoreSource)
+            source.emplace(file);
+        else
+            other = Database::open(file, Database::OpenMode::Peek);
+        Database& db = source ? source->db() : *other;
         // One moment of the file: another program's commit cannot change the schema between
         // two of the questions.
-        ReadTransaction moment(*db);
-        return checkSchema(*db, role);
+        ReadTransaction moment(db);
+        return checkSchema(db, role);
     } catch (const DbError& e) {
         return {stateAfterError(e, file), e.what()};
     } catch (const std::exception& e) {

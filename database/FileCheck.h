@@ -28,8 +28,10 @@ enum class FileState {
     Deleted       // no longer there under its name since it was opened or shown
 };
 
-// Template: the file new stores are copied from, which is only read.
-enum class FileRole { Store, Users, Template };
+// Template: the file new stores are copied from, which is only read. StoreSource: a store a new
+// period is copied from, checked as a store but only read, so one the user may read and not
+// write is taken.
+enum class FileRole { Store, Users, Template, StoreSource };
 
 struct FileCheck {
     FileCheck() = default;
@@ -49,6 +51,25 @@ struct FileCheck {
 // on a copy or on a second name would sell into another file than the one its code names, two
 // stores into one file, or into the template every new store is copied from.
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
+
+// A look (Database::OpenMode::Peek) at a new period's source. At a file this user may read but not
+// write, the engine makes the log and the index beside it under the file's mode, as this user's,
+// and cannot remove them at its close: the file's writers could then no longer write it. What
+// the look made goes when it ends, while it is still this user's and the log is empty.
+class ReadOnlyLook {
+public:
+    explicit ReadOnlyLook(const std::filesystem::path& file);
+    ~ReadOnlyLook();
+    ReadOnlyLook(const ReadOnlyLook&) = delete;
+    ReadOnlyLook& operator=(const ReadOnlyLook&) = delete;
+    Database& db() { return *db_; }
+
+private:
+    void tidy();
+    std::filesystem::path file_;
+    bool tidy_ = false; // neither the log nor the index was there, and the file may not be written
+    std::unique_ptr<Database> db_;
+};
 
 // Which file a name leads to: a file put under the name since is another one.
 struct FileIdentity {

@@ -282,13 +282,14 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
             continue;
         CompanyEntry entry;
         entry.file = de.path();
-        // Looked at as the store check looks: a store another program writes is waited for and
-        // then said to be busy, and one the program may not write is not opened.
-        FileCheck check = checkDatabaseFile(de.path(), FileRole::Store);
+        // Looked at as the store check looks at a new period's source: a store another program
+        // writes is waited for and then said to be busy; one the user may only read is offered,
+        // as the copy only reads it.
+        FileCheck check = checkDatabaseFile(de.path(), FileRole::StoreSource);
         if (check.ok()) {
             try {
-                auto db = Database::open(de.path(), Database::OpenMode::Peek);
-                Statement st = db->prepare(
+                ReadOnlyLook look(de.path());
+                Statement st = look.db().prepare(
                     "SELECT ariummos_katasthmatos, Onomasia_katasthmatos FROM taytothta ORDER BY rowid LIMIT 1");
                 if (st.step()) {
                     // A store's file is named by its code, which wins over what its row says.
@@ -382,16 +383,16 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
 
         { // A consistent copy: the source is only looked at, even while a till writes it.
             // The list it was chosen from may be older than the file: a new period starts only
-            // from a file that is a store now.
-            if (const FileCheck check = checkDatabaseFile(request.source, FileRole::Store); !check.ok()) {
+            // from a file that is a store now; one its user may only read is copied all the same.
+            if (const FileCheck check = checkDatabaseFile(request.source, FileRole::StoreSource); !check.ok()) {
                 logFileProblem(check, request.source);
                 throw CreateError(CreateError::SourceRefused{},
-                                  fileProblemText(check, request.source, FileRole::Store));
+                                  fileProblemText(check, request.source, FileRole::StoreSource));
             }
-            auto source = Database::open(request.source, Database::OpenMode::Peek);
-            source->scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
+            ReadOnlyLook source(request.source);
+            source.db().scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
             report(stage, {}, 0, 0);
-            source->backupInto(copy, [&](int done, int total) { report(Stage::Copy, {}, done, total); });
+            source.db().backupInto(copy, [&](int done, int total) { report(Stage::Copy, {}, done, total); });
         }
 
         stage = Stage::Clear;

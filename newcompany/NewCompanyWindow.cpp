@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -197,6 +198,10 @@ void NewCompanyWindow::showCompanies()
     filling_ = true;
     list_->clear();
     entries_ = listCompanies(folder_);
+    // In the store choice's order: a store stands above its copies, in sight when the window opens.
+    std::stable_sort(entries_.begin(), entries_.end(), [](const CompanyEntry& a, const CompanyEntry& b) {
+        return ListedBefore({!a.readable, a.file.filename().string()}, {!b.readable, b.file.filename().string()});
+    });
     for (size_t i = 0; i < entries_.size(); ++i) {
         // A file the store check refuses is named with why, and no new period is made from it.
         auto* item = entries_[i].readable ? new QListWidgetItem(qs(entries_[i].display()), list_)

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace kiostra::shell {
 
 namespace ss = kiostra::storesettings;
@@ -95,12 +98,22 @@ void StoreSelectionWindow::fill()
     const std::vector<std::string> files = ScanStoreFiles();
     stores_ = loadStoreList(files, &unreadable);
     emit storesScanned(int(files.size()));
-    for (size_t i = 0; i < stores_.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(stores_[i].name), list_);
-        item->setData(Qt::UserRole, int(i));
-    }
-    // Files that are not readable stores are named, and cannot be chosen.
-    for (const UnreadableStore& bad : unreadable) {
+    // Each row: the index of its store, or -1 - the index of a file that is no readable store.
+    std::vector<std::pair<ListedFile, int>> rows;
+    for (size_t i = 0; i < stores_.size(); ++i)
+        rows.push_back({{false, stores_[i].fileName}, int(i)});
+    for (size_t i = 0; i < unreadable.size(); ++i)
+        rows.push_back({{true, unreadable[i].fileName}, -1 - int(i)});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return ListedBefore(a.first, b.first); });
+    for (const auto& [place, index] : rows) {
+        if (index >= 0) {
+            auto* item = new QListWidgetItem(QString::fromStdString(stores_[size_t(index)].name), list_);
+            item->setData(Qt::UserRole, index);
+            continue;
+        }
+        // Files that are not readable stores are named, and cannot be chosen.
+        const UnreadableStore& bad = unreadable[size_t(-1 - index)];
         AddRefusedEntry(list_, QString::fromStdString(unreadableStoreText(bad)))->setData(Qt::UserRole, -1);
     }
     current_->setText(QString::fromStdString(currentStoreLabel()));

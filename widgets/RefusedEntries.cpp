@@ -2,7 +2,14 @@
 
 #include <QListWidget>
 
+#include <tuple>
+
 namespace kiostra {
+
+bool ListedBefore(const ListedFile& a, const ListedFile& b)
+{
+    return std::tie(a.refused, a.fileName) < std::tie(b.refused, b.fileName);
+}
 
 void WrapEntriesInWidth(QListWidget* list)
 {

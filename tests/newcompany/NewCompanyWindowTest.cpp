@@ -3,6 +3,7 @@
 #include "platform/NewFile.h"
 
 #include "tests/newcompany/NewCompanyFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -13,9 +14,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +76,39 @@ protected:
     }
 
     ScriptedMessages messages;
+};
+
+// This process, all its threads, as another user until the scope ends: the tests run as root,
+// whom no file's mode stops. Root stays the saved user, who takes the process back.
+class AsUser {
+public:
+    explicit AsUser(unsigned uid)
+    {
+        if (::geteuid() != 0) {
+            why_ = "the test does not run as root";
+            return;
+        }
+        groups_.resize(size_t(std::max(0, ::getgroups(0, nullptr))));
+        groups_.resize(size_t(std::max(0, ::getgroups(int(groups_.size()), groups_.data()))));
+        switched_ = true;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, 0) != 0 || ::setresuid(uid, uid, 0) != 0)
+            why_ = "the test may not become another user";
+    }
+    ~AsUser()
+    {
+        if (switched_ &&
+            (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+             ::setgroups(groups_.size(), groups_.data()) != 0))
+            std::abort(); // every later test would run as the other user
+    }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+    const std::string& why() const { return why_; }
+
+private:
+    std::vector<gid_t> groups_;
+    bool switched_ = false;
+    std::string why_;
 };
 
 // A scratch folder that a killed run left behind goes when the program starts.
@@ -226,6 +266,99 @@ TEST_F(NewCompanyWindowTest, FilesTheStoreCheckRefusesAreGreyedWrappedAndNeverCh
     EXPECT_FALSE(fs::exists(folder() / "0009.mdb"));
     EXPECT_EQ(readFile(store), storeBytes);
     EXPECT_EQ(withoutReaderFiles(snapshot()), before);
+}
+
+// The backups a file manager leaves beside a store sort above it by name. The stores come first,
+// in the store choice's order, in sight as the window opens; the refused files follow, by name.
+TEST_F(NewCompanyWindowTest, TheStoresStandAboveTheirCopiesInSightAsTheWindowOpens)
+{
+    const fs::path store = makeStore("0001", "ΠΡΑΚΤΟΡΕΙΟ ΑΘΗΝΑ");
+    makeStore("0002", "ΧΡΗΣΗ 2026");
+    for (const char* copy : {"0001 - Copy.mdb", "0001 - Copy (2).mdb", "0001 - Copy (3).mdb"})
+        fs::copy_file(store, folder() / copy);
+    writeFile("0000.mdb", "damaged bytes");
+    auto w = openWindow();
+    auto* list = child<QListWidget>(*w, "List1_0");
+    const std::string notAStore =
+        "  (δεν είναι όνομα καταστήματος: ένα κατάστημα έχει για όνομα τον κωδικό του, π.χ. 0001.mdb)";
+    const QStringList expected = {QString::fromUtf8("0001  ΠΡΑΚΤΟΡΕΙΟ ΑΘΗΝΑ"),
+                                  QString::fromUtf8("0002  ΧΡΗΣΗ 2026"),
+                                  QString::fromUtf8("0000.mdb  (κατεστραμμένο αρχείο)"),
+                                  QString::fromStdString("0001 - Copy (2).mdb" + notAStore),
+                                  QString::fromStdString("0001 - Copy (3).mdb" + notAStore),
+                                  QString::fromStdString("0001 - Copy.mdb" + notAStore)};
+    EXPECT_EQ(listed(*w).join('\n').toStdString(), expected.join('\n').toStdString());
+    // Whole in the list's view, unscrolled, and chosen by the first Down.
+    for (const QString& shown : expected.mid(0, 2)) {
+        SCOPED_TRACE(shown.toStdString());
+        const QList<QListWidgetItem*> found = list->findItems(shown, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(found[0])));
+    }
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 0);
+}
+
+// A new period only reads its source: a store its user may read but not write (a period closed
+// and set read-only, another account's store) is offered in black and copied, and the copy is
+// its maker's to write. The source stays byte for byte as it was, with no log or index left
+// beside it that would shut its writers out; its deletion is refused as before.
+TEST_F(NewCompanyWindowTest, AStoreItsUserMayOnlyReadGivesANewPeriod)
+{
+    const struct {
+        const char* what;
+        unsigned owner;
+        fs::perms mode;
+    } cases[] = {
+        {"a period set read-only", kNobody, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"another account's store", kAnotherUser,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+        fillStore(store);
+        shareFolder(folder(), 0777);
+        ASSERT_EQ(::chown(store.c_str(), c.owner, c.owner), 0);
+        fs::permissions(store, c.mode);
+        const std::string storeBytes = readFile(store);
+        {
+            const AsUser nobody(kNobody);
+            if (!nobody.why().empty())
+                GTEST_SKIP() << nobody.why();
+            ASSERT_NE(::access(store.c_str(), W_OK), 0);
+            auto w = openWindow();
+            auto* list = child<QListWidget>(*w, "List1_0");
+            ASSERT_EQ(listed(*w), QStringList({QString::fromUtf8("0001  ΧΡΗΣΗ 2025")}));
+            EXPECT_TRUE(list->item(0)->flags() & Qt::ItemIsEnabled);
+            EXPECT_LT(darkest(*list, list->item(0)), 60);
+            QTRY_VERIFY(list->hasFocus());
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClicks(number(*w), "0002");
+            child<QLineEdit>(*w, "Text1_1")->setText(QString::fromUtf8("ΧΡΗΣΗ 2026"));
+            messages.answers = {MsgResult::Ok};
+            child<QPushButton>(*w, "Command1_0")->click();
+            EXPECT_EQ(messages.last().text, "Nα δημιουργήσω την εταιρεία;"); // and nothing after it
+            EXPECT_EQ(listed(*w),
+                      QStringList({QString::fromUtf8("0001  ΧΡΗΣΗ 2025"), QString::fromUtf8("0002  ΧΡΗΣΗ 2026")}));
+            EXPECT_EQ(::access((folder() / "0002.mdb").c_str(), W_OK), 0);
+
+            choose(*w, 0);
+            messages.answers = {MsgResult::Yes};
+            child<QPushButton>(*w, "Command1_2")->click();
+            EXPECT_EQ(messages.last().icon, MsgIcon::Critical) << messages.last().text;
+            EXPECT_EQ(listed(*w).size(), 2);
+        }
+        EXPECT_EQ(readFile(store), storeBytes);
+        EXPECT_FALSE(fs::exists(store.string() + "-wal"));
+        EXPECT_FALSE(fs::exists(store.string() + "-shm"));
+        EXPECT_EQ(scratchFolders(), 0);
+        expectNewPeriod(store, folder() / "0002.mdb", "0002", "ΧΡΗΣΗ 2026", false);
+
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+    }
 }
 
 // A file that was a store when the list was filled and is none when Δημιουργία is pressed: the

@@ -302,20 +302,29 @@ LookReply lookInProcess(const std::function<std::string()>& prepare, const Look&
 }
 
 // A store the program may not write, in a folder it may not write, is said to be so, in the
-// words used for a file it may not read, never called damaged. Each case runs in a process of
-// its own that sees the folder read-only: mounted so for everybody when the test may mount,
-// else through its permissions.
+// words used for a file it may not read, never called damaged. Brelvo's list, which only reads
+// it, offers it in rollback mode; in WAL mode the engine cannot read it without the log and the
+// index it may not make there, and the list says it cannot be written. Each case runs in a
+// process of its own that sees the folder read-only: mounted so for everybody when the test may
+// mount, else through its permissions.
 TEST_F(StoreLook, AStoreThatMayNotBeWrittenIsSaidToBeSoNotDamaged)
 {
-    const std::string expected = "Το αρχείο της βάσης εργασίας «" + store().string() +
+    const std::string notWritable = "Το αρχείο της βάσης εργασίας «" + store().string() +
         "» δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
         "Ελέγξτε τα δικαιώματα του αρχείου.";
+    std::vector<Look> looks(std::begin(kOpeningLooks), std::end(kOpeningLooks));
+    for (const Look& look : kCheapLooks)
+        if (std::string(look.name) == "company list")
+            looks.push_back(look);
     for (const bool rollbackMode : {false, true}) {
         if (rollbackMode)
             toRollbackMode();
-        for (const Look& look : kOpeningLooks) {
+        for (const Look& look : looks) {
             if (std::string(look.name) == "new company from it")
-                continue; // reading is all it does to the store: shown by the copy tests
+                continue; // the folder takes no new store
+            std::string expected = notWritable;
+            if (std::string(look.name) == "company list")
+                expected = rollbackMode ? "" : "0001.mdb  (δεν μπορεί να γραφτεί)";
             SCOPED_TRACE(std::string(look.name) + (rollbackMode ? ", rollback mode" : ", WAL mode"));
             const fs::path folder = programDir();
             const fs::path file = store();
@@ -344,8 +353,9 @@ TEST_F(StoreLook, AStoreThatMayNotBeWrittenIsSaidToBeSoNotDamaged)
 }
 
 // A store file the program may only read, in a folder it may write, is said to be one it may
-// not write, in the words used for a read-only folder, by every look; none opens it, so no log
-// or index is left beside it that the program could not remove.
+// not write, in the words used for a read-only folder, by every look that would sell on it; none
+// opens it. Brelvo only reads it to copy it: its list offers it and a new period is made from it.
+// No look leaves a log or an index beside it that the program could not remove.
 TEST_F(StoreLook, AStoreFileThatMayOnlyBeReadInAWritableFolderIsSaidToBeSo)
 {
     const std::string notWritable = "Το αρχείο της βάσης εργασίας «" + store().string() +
@@ -354,7 +364,8 @@ TEST_F(StoreLook, AStoreFileThatMayOnlyBeReadInAWritableFolderIsSaidToBeSo)
     const std::map<std::string, std::string> expected = {
         {"store check", notWritable},
         {"store list", "0001.mdb: δεν μπορεί να γραφτεί"},
-        {"company list", "0001.mdb  (δεν μπορεί να γραφτεί)"},
+        {"company list", ""},
+        {"new company from it", ""},
         {"store opened at start", notWritable},
         {"store choice", notWritable},
     };
@@ -372,9 +383,7 @@ TEST_F(StoreLook, AStoreFileThatMayOnlyBeReadInAWritableFolderIsSaidToBeSo)
         return ::access(file.parent_path().c_str(), W_OK) == 0 ? "" : "the folder is not writable";
     };
     std::vector<Look> looks(std::begin(kCheapLooks), std::end(kCheapLooks));
-    for (const Look& look : kOpeningLooks)
-        if (std::string(look.name) != "new company from it") // chosen only from the company list
-            looks.push_back(look);
+    looks.insert(looks.end(), std::begin(kOpeningLooks), std::end(kOpeningLooks));
     const std::set<std::string> before = folderListing(programDir());
     ASSERT_EQ(before.count("0001.mdb-wal") + before.count("0001.mdb-shm"), 0u);
     for (const Look& look : looks) {
@@ -387,7 +396,10 @@ TEST_F(StoreLook, AStoreFileThatMayOnlyBeReadInAWritableFolderIsSaidToBeSo)
         if (std::string(look.name) == "store check")
             said = said.substr(0, said.find(" / "));
         EXPECT_EQ(said, expected.at(look.name));
-        EXPECT_EQ(folderListing(programDir()), before);
+        std::set<std::string> after = folderListing(programDir());
+        if (std::string(look.name) == "new company from it" && after.erase("0002.mdb"))
+            fs::remove(programDir() / "0002.mdb");
+        EXPECT_EQ(after, before);
     }
 }
 
