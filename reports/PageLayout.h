@@ -100,12 +100,12 @@ public:
     // block ends there; a block that does not fit on the next page either is longer than a page
     // and is laid out again where it began, breaking where it must, while the blocks inside it
     // are still kept.
+    // A heading needs no block of its own: the text written since the last table row (all but
+    // the lines that close that table, when more text follows them) is kept the same way with
+    // the column titles and first row that come next, blank lines between included. A block
+    // asked for ends that keeping.
     void beginKeep();
     void endKeep();
-    // A heading needs no block of its own: the text written since the last table row (all but
-    // the lines that close that table, when more text follows them) is kept with the column
-    // titles and first row that come next, blank lines between included; a heading that cannot
-    // stand on one page with them stays where it comes. An explicit block ends that keeping.
     void finish(); // the last page is completed
     bool started() const { return started_; }
     bool finished() const { return finished_; }
