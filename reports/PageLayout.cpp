@@ -388,6 +388,8 @@ void PageLayout::start()
     journal_.clear();
     journalBase_ = 0;
     staying_.clear();
+    headingOpen_ = closing_ = afterRow_ = false;
+    lineEnded_ = true;
     started_ = true;
     finished_ = false;
     beginPage();
@@ -401,6 +403,8 @@ void PageLayout::beginPage(bool announce)
     bytes_.clear();
     filling_ = true;
     headOnPage_ = false;
+    endedAt_ = -1;
+    dropped_ = 0;
     pageTop_ = y_ = control_.MarginTop();
     if (announce && control_.NewPage)
         control_.NewPage();
@@ -511,7 +515,9 @@ void PageLayout::carry(size_t level)
     const Keep from = keeps_[level];
     std::string carried = bytes_.substr(from.at);
     bytes_.resize(from.at);
-    const double carriedHeight = y_ - from.y;
+    // Blank lines that ended the page inside the block go along at their own height.
+    const bool ended = endedAt_ >= 0 && from.y <= endedAt_ + 0.01;
+    const double carriedHeight = (ended ? endedAt_ + dropped_ : y_) - from.y;
     held_ = Held{std::move(bytes_), pageWidth_, pageHeight_, pageTop_, from, level};
     beginPage(false);
     const double dy = y_ - from.y;
@@ -573,6 +579,8 @@ size_t PageLayout::takeBack()
     tableSerial_ = keep.tableSerial;
     headOnPage_ = keep.headOnPage;
     pending_ = keep.pending;
+    endedAt_ = keep.endedAt;
+    dropped_ = keep.dropped;
     keeps_.resize(held.level);
     staying_.insert(keep.call);
     return keep.call;
@@ -611,7 +619,7 @@ void PageLayout::apply(const Call& call, size_t number)
         break;
     case Call::Begin:
         keeps_.push_back({bytes_.size(), y_, pageCount(), tableSerial_, head_, lastTable_, headOnPage_, pending_,
-                          number, staying_.count(number) > 0});
+                          number, staying_.count(number) > 0, call.flag, endedAt_, dropped_});
         break;
     case Call::End:
         if (!keeps_.empty())
@@ -641,12 +649,43 @@ void PageLayout::beginKeep()
 {
     if (!started_ || finished_)
         return;
+    // The report keeps what follows as it says: a heading before it is not kept with it.
+    closeHeading();
     Call call;
     call.kind = Call::Begin;
     perform(std::move(call));
 }
 
 void PageLayout::endKeep()
+{
+    closeHeading();
+    if (!keeps_.empty() && !keeps_.back().heading)
+        closeKeep();
+}
+
+bool PageLayout::explicitKeepOpen() const
+{
+    return std::any_of(keeps_.begin(), keeps_.end(), [](const Keep& keep) { return !keep.heading; });
+}
+
+void PageLayout::openHeading()
+{
+    Call call;
+    call.kind = Call::Begin;
+    call.flag = true;
+    perform(std::move(call));
+    headingOpen_ = true;
+}
+
+void PageLayout::closeHeading()
+{
+    if (!headingOpen_)
+        return;
+    headingOpen_ = closing_ = false;
+    closeKeep();
+}
+
+void PageLayout::closeKeep()
 {
     // Only noted: the page a block was moved from is stored at the next call, so that this
     // one, made as a block ends and also while a failed build unwinds, raises no page event.
@@ -745,12 +784,38 @@ void PageLayout::writeText(std::string_view text, bool endParagraph)
 {
     if (!started_ || finished_)
         return;
-    Call call;
-    call.kind = Call::Text;
-    call.flag = endParagraph;
-    call.style = currentStyle();
-    call.text = std::string(text);
-    perform(std::move(call));
+    auto write = [&](std::string_view part, bool end) {
+        Call call;
+        call.kind = Call::Text;
+        call.flag = end;
+        call.style = currentStyle();
+        call.text = std::string(part);
+        perform(std::move(call));
+    };
+    // Words that begin a line after a row or after a line break may head a table: they are kept
+    // with whatever follows, until its first row. The lines right under a row close that row's
+    // table instead when more text follows them: the block begins again after them.
+    const size_t lead = std::min(text.find_first_not_of("\r\n"), text.size());
+    const std::string_view rest = text.substr(lead);
+    const bool words = rest.find_first_not_of(" \t\r\n") != std::string_view::npos;
+    if (words && (lineEnded_ || lead > 0 || afterRow_)) {
+        if (lead > 0)
+            write(text.substr(0, lead), false);
+        if (!headingOpen_) {
+            openHeading();
+            closing_ = afterRow_ && lead == 0;
+        } else if (closing_) {
+            closeHeading();
+            openHeading();
+        }
+        write(rest, endParagraph);
+    } else {
+        write(text, endParagraph);
+    }
+    if (!text.empty() || endParagraph) {
+        afterRow_ = false;
+        lineEnded_ = endParagraph || text.back() == '\r' || text.back() == '\n';
+    }
 }
 
 void PageLayout::writeRuns(std::string_view text, bool endParagraph)
@@ -831,9 +896,12 @@ void PageLayout::placeLine(std::vector<Run>& frags, std::vector<double>& xs, uin
     }
     // A blank line between kept blocks that does not fit ends the page: carried over, it
     // would begin the next page with nothing, or leave it holding nothing else when the block
-    // after it moves on.
+    // after it moves on. A heading it follows takes it along when it moves.
     const bool blank = std::all_of(frags.begin(), frags.end(), [](const Run& f) { return f.text.trimmed().isEmpty(); });
-    if (blank && keeps_.empty() && y_ + height > contentBottom() + 0.01 && y_ > pageTop_ + 0.01) {
+    if (blank && !explicitKeepOpen() && y_ + height > contentBottom() + 0.01 && y_ > pageTop_ + 0.01) {
+        if (endedAt_ < 0)
+            endedAt_ = y_;
+        dropped_ += height;
         y_ = std::max(y_, contentBottom());
         return;
     }
@@ -976,6 +1044,9 @@ void PageLayout::addTable(std::string_view format, std::string_view header, std:
     call.headerShade = headerShade.colour();
     call.bodyShade = bodyShade.colour();
     perform(std::move(call));
+    // The heading above stood with this first row.
+    closeHeading();
+    afterRow_ = lineEnded_ = true;
 }
 
 void PageLayout::placeTable(const Call& call)
@@ -1033,6 +1104,7 @@ void PageLayout::finish()
         return;
     // A block left open ends with the document.
     keeps_.clear();
+    headingOpen_ = closing_ = false;
     settle();
     journal_.clear();
     staying_.clear();

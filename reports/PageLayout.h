@@ -100,6 +100,10 @@ public:
     // block ends there; a block that does not fit on the next page either is longer than a page
     // and is laid out again where it began, breaking where it must, while the blocks inside it
     // are still kept.
+    // A heading needs no block of its own: the text written since the last table row (all but
+    // the lines that close that table, when more text follows them) is kept the same way with
+    // the column titles and first row that come next, blank lines between included. A block
+    // asked for ends that keeping.
     void beginKeep();
     void endKeep();
     void finish(); // the last page is completed
@@ -238,10 +242,25 @@ private:
         std::optional<uint32_t> lastTable;
         bool headOnPage = false;
         std::vector<Run> pending;
-        size_t call = 0;    // its beginning in the journal
-        bool stays = false; // longer than a page: never moved
+        size_t call = 0;      // its beginning in the journal
+        bool stays = false;   // longer than a page: never moved
+        bool heading = false; // opened by the layout for text before a table, not by the report
+        double endedAt = -1, dropped = 0;
     };
     std::vector<Keep> keeps_;
+    bool explicitKeepOpen() const;
+    // Where blank lines that did not fit ended the open page (-1: they did not), and their
+    // height: a heading moved on takes them along between itself and its table.
+    double endedAt_ = -1, dropped_ = 0;
+
+    // What the calls have written, for the heading kept with its table.
+    bool headingOpen_ = false; // the layout's own block around the text since the last row is open
+    bool closing_ = false;     // that block holds only the text right under a row, so far
+    bool afterRow_ = false;    // nothing has been written since the last row
+    bool lineEnded_ = true;    // the last text written ended its line
+    void openHeading();
+    void closeHeading();
+    void closeKeep();
     // Moves the kept block keeps_[level] from this page to the top of the next one, holding this
     // page open.
     void carry(size_t level);

@@ -94,7 +94,9 @@ public:
     virtual void WriteText(std::string_view text) = 0;
     // A table under the text so far (header row in the header shade, then the body row), or
     // with append one more row of the last table at the current flow position. A table
-    // continued on a new page starts there with its header row again.
+    // continued on a new page starts there with its header row again. The text written since
+    // the last row (but for lines right under it that more text follows) is a heading: when the header and first row (or the appended row) do not fit
+    // under it, it goes to the next page with them.
     virtual void AddTable(std::string_view format, std::string_view header, std::string_view body,
                           Shade headerShade = {}, Shade bodyShade = {}, bool append = false) = 0;
     // What is written between the two calls stays on one page: when it does not fit in what is

@@ -683,15 +683,23 @@ void BuildOrderQuantitiesReport(ReportContext& r, const SalesReportInput& in)
     r.startTable(">800|1900|4500|>1200|>1600|500", "AA|Κωδικός|Περιγραφή|Τεμάχια  |Τιμή  ", "||||", r.ShadeGreen);
     std::string previousCategory;
     for (const StockRangeRow& s : rows) {
-        if (s.category != previousCategory) {
+        auto itemRow = [&] {
+            row(r,
+                std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) + "|" +
+                    money(s.retailPrice));
+            ++r.RowNumber;
+        };
+        if (s.category == previousCategory) {
+            itemRow();
+            continue;
+        }
+        // The category's row is a heading inside the table: it stands on the page of its first item.
+        r.keepTogether([&] {
             redRow(r, "|" + s.category + "||||");
             r.RowNumber = 1;
             previousCategory = s.category;
-        }
-        row(r,
-            std::to_string(r.RowNumber) + "|" + s.code + "|" + s.description + "|" + std::to_string(s.stock) + "|" +
-                money(s.retailPrice));
-        ++r.RowNumber;
+            itemRow();
+        });
     }
     r.Tg.EndDocument();
 }

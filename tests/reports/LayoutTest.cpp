@@ -475,6 +475,101 @@ TEST(PageModel, AGroupStaysOnOnePageOrBreaksBetweenRowsUnderItsTitles)
     EXPECT_GT(longGroups, 0);
 }
 
+// A heading written before a table, with any blank lines between, stands with the table's
+// titles and first row: a page never ends with it while the rows start the next one. It comes
+// after the rows of another table and a blank line, as the reports write it, at every height
+// of the page's foot; one longer than a page stays where it comes.
+TEST(PageModel, AHeadingStandsOnThePageOfItsTitlesAndFirstRow)
+{
+    const int perPage = linesPerPage();
+    const QString filler = QString::fromUtf8("Πριν ");
+    const QString titles = QStringLiteral("A/A");
+    struct Case {
+        const char* what;
+        std::vector<const char*> heading; // paragraphs; an empty one is a blank line
+        int rows;
+        int longHeading = 0; // lines of a heading longer than a page, instead
+    };
+    const Case cases[] = {
+        {"one line before many rows", {"ΧΑΡΤΙΚΑ"}, 40},
+        {"one line before one row", {"ΧΑΡΤΙΚΑ"}, 1},
+        {"two lines with a blank between", {"ΠΩΛΗΣΕΙΣ", "", "ΧΑΡΤΙΚΑ"}, 40},
+        {"two lines with a blank between, one row", {"ΠΩΛΗΣΕΙΣ", "", "ΧΑΡΤΙΚΑ"}, 1},
+        {"a blank line before the titles", {"ΧΑΡΤΙΚΑ", ""}, 40},
+        {"a blank line before the titles, one row", {"ΧΑΡΤΙΚΑ", ""}, 1},
+        {"longer than a page", {}, 3, perPage + 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<QString> heading;
+        for (const char* line : c.heading)
+            if (*line)
+                heading.push_back(QString::fromUtf8(line));
+        for (int i = 0; i < c.longHeading; ++i)
+            heading.push_back(QString::fromUtf8("Επικεφαλίδα %1").arg(i));
+        int moved = 0;
+        for (int before = 1; before <= perPage + 2; ++before) {
+            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(before) + " rows");
+            PagePreview tg;
+            withFooter(tg);
+            pageSetup(tg);
+            tg.StartDocument();
+            tg.AddTable(kFormat, kHeader, "1|" + filler.toStdString() + "1|1,00|0,00", kShadePeach);
+            for (int i = 2; i <= before; ++i)
+                tg.AddTable(kFormat, kHeader,
+                            std::to_string(i) + "|" + filler.toStdString() + std::to_string(i) + "|1,00|0,00", Shade(),
+                            Shade(0), true);
+            tg.WriteParagraph("");
+            tg.Font().Bold = true;
+            for (const char* line : c.heading)
+                tg.WriteParagraph(line);
+            for (int i = 0; i < c.longHeading; ++i)
+                tg.WriteText(heading[size_t(i)].toStdString() + "\r");
+            tg.Font().Bold = false;
+            writeTable(tg, c.rows);
+            tg.EndDocument();
+
+            const std::vector<PlacedLineOf> lines = bodyLines(tg);
+            std::vector<QString> texts, expected;
+            int fillerPage = -1, headingFirst = -1, headingLast = -1, titlesPage = -1, firstRow = -1;
+            float fillerBaseline = 0;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const PlacedLineOf& l = lines[i];
+                if (l.text.startsWith(filler)) {
+                    fillerPage = l.page;
+                    fillerBaseline = l.baseline;
+                } else if (std::find(heading.begin(), heading.end(), l.text) != heading.end()) {
+                    texts.push_back(l.text);
+                    if (headingFirst < 0) {
+                        headingFirst = l.page;
+                        const bool headsPage = i == 0 || lines[i - 1].page != l.page;
+                        moved += headsPage && l.page > fillerPage;
+                        EXPECT_TRUE(l.page == fillerPage || headsPage) << "moved further than the next page";
+                    }
+                    headingLast = l.page;
+                } else if (l.text == titles && headingFirst >= 0 && titlesPage < 0) {
+                    titlesPage = l.page;
+                } else if (l.text == QString::fromUtf8("Γραμμή 1")) {
+                    firstRow = l.page;
+                }
+            }
+            EXPECT_EQ(texts, heading) << "every line of the heading once, in order";
+            EXPECT_EQ(titlesPage, firstRow) << "the titles apart from the first row";
+            if (c.longHeading == 0) {
+                EXPECT_EQ(headingFirst, headingLast) << "the heading broken over two pages";
+                EXPECT_EQ(headingLast, firstRow) << "the heading apart from its titles and first row";
+            } else if (headingFirst != fillerPage) {
+                // Only when not even the blank line and its first line fit under the rows.
+                const double line = (tg.layout()->page(0).height - 1440 - 850) / perPage;
+                EXPECT_GT(fillerBaseline + 3 * line, tg.layout()->page(0).height - 1440)
+                    << "a heading longer than a page moved";
+            }
+        }
+        if (c.longHeading == 0) {
+            EXPECT_GT(moved, 0) << c.what << ": never at a page's foot";
+        }
+    }
+}
+
 TEST(PageModel, EmptyDocumentStillHasOnePageWithItsFooter)
 {
     PagePreview tg;

@@ -7,6 +7,7 @@
 #include "reports/ReportQueries.h"
 #include "reports/PagePreview.h"
 #include "tests/support/CellColumns.h"
+#include "tests/support/PageLines.h"
 #include "tests/support/StoreGenerator.h"
 
 #include <algorithm>
@@ -102,6 +103,51 @@ TEST_F(DocumentReportTest, SalesDocumentsPrintEachDocumentWithItsLinesAndTotals)
     dateFrom = dateTo = d(2027, 1, 1);
     run("4");
     EXPECT_EQ(writes().back(), "WriteParagraph(Δεν υπάρχουν δελτία  με τα στοιχεία αυτά\r)");
+}
+
+// The second document's heading at every height of page 1's foot: it stands on the page of its
+// column titles and first line, heading that page when it does not fit with them.
+TEST_F(DocumentReportTest, ADocumentsHeadingStandsOnThePageOfItsFirstLine)
+{
+    const int64_t first = document(sale, retail, "2026-12-02", "ΛΙΑΝΙΚΗ", 10);
+    const int64_t second = document(sale, papadopoulos, "2026-12-03", "ΠΑΠΑΔΟΠΟΥΛΟΣ", 3);
+    for (const char* item : {"ΓΟΜΑ", "ΞΥΣΤΡΑ", "ΧΑΡΑΚΑΣ"})
+        documentLine(second, "B2", item, 1, 1);
+    const std::string heading = "ΠΑΠΑΔΟΠΟΥΛΟΣ της 03/12/2026";
+    int lines = 0, moved = 0;
+    while (lines < 90) {
+        documentLine(first, "A1", "ΜΟΛΥΒΙ " + std::to_string(++lines) + "Α", 1, 1);
+        if (lines < 30)
+            continue;
+        SCOPED_TRACE(std::to_string(lines) + " lines in the first document");
+        ReportPreviewWindow w(windowSpec("4"), nullptr, context_, messages_);
+        auto* preview = dynamic_cast<PagePreview*>(&w.Tg());
+        ASSERT_NE(preview, nullptr);
+        int headingPage = -1, titlesPage = -1, rowPage = -1, lastRowPage = -1;
+        bool headsPage = false;
+        for (int p = 0; p < preview->layout()->pageCount(); ++p) {
+            const std::vector<PageLine> page = pageLines(preview->layout()->page(p));
+            for (size_t i = 0; i < page.size(); ++i) {
+                const std::string& text = page[i].text;
+                if (text.find("ΜΟΛΥΒΙ " + std::to_string(lines) + "Α") != std::string::npos)
+                    lastRowPage = p;
+                else if (text.find(heading) != std::string::npos) {
+                    headingPage = p;
+                    // Above it only the page's header, in the top margin.
+                    headsPage = std::all_of(page.begin(), page.begin() + long(i),
+                                            [](const PageLine& l) { return l.baseline < 850; });
+                } else if (headingPage >= 0 && titlesPage < 0 && text.find("Είδος") != std::string::npos)
+                    titlesPage = p;
+                else if (text.find("ΓΟΜΑ") != std::string::npos)
+                    rowPage = p;
+            }
+        }
+        ASSERT_GE(headingPage, 0);
+        EXPECT_EQ(headingPage, titlesPage) << "the heading apart from its column titles";
+        EXPECT_EQ(headingPage, rowPage) << "the heading apart from its first line";
+        moved += headsPage && headingPage > lastRowPage;
+    }
+    EXPECT_GT(moved, 0) << "the heading never came to a page's foot";
 }
 
 TEST_F(DocumentReportTest, TwentyOneCustomersLeaveThePreviewEmpty)

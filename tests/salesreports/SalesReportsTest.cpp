@@ -573,5 +573,40 @@ TEST_F(SalesReportsTest, OrderQuantitiesListStockInTheAskedRange)
     }
 }
 
+// Report 9's category row heads its items: at every height of page 1's foot it stands on the
+// page of the category's first item, under the column titles there.
+TEST_F(SalesReportsTest, AnOrderCategoryRowStandsOnThePageOfItsFirstItem)
+{
+    prompts_.range = {0, 10};
+    int moved = 0;
+    for (int toys = 1; toys <= 70; ++toys) {
+        const std::string code = "T" + std::to_string(100 + toys);
+        catalogueItem(500 + toys, code.c_str(), ("ΑΥΤΟΚΙΝΗΤΟ " + std::to_string(toys)).c_str(), "ΠΑΙΧΝΙΔΙΑ", 2, 1, 1,
+                      1);
+        if (toys < 35)
+            continue;
+        SCOPED_TRACE(std::to_string(toys) + " toys");
+        const std::vector<LaidOutPage> pages = laidOutPages("9");
+        int categoryPage = -1, itemPage = -1;
+        bool headed = false; // right under the titles of a page after the first
+        for (size_t p = 0; p < pages.size(); ++p) {
+            std::string above;
+            for (const PageLine& line : pageLines(pages[p])) {
+                if (line.text == "ΧΑΡΤΙΚΑ") {
+                    categoryPage = int(p);
+                    headed = p > 0 && above.rfind("AA", 0) == 0;
+                } else if (line.text.find("ΜΟΛΥΒΙ") != std::string::npos) {
+                    itemPage = int(p);
+                }
+                above = line.text;
+            }
+        }
+        ASSERT_GE(categoryPage, 0);
+        EXPECT_EQ(categoryPage, itemPage) << "the category apart from its first item";
+        moved += headed;
+    }
+    EXPECT_GT(moved, 0) << "the category never came to a page's foot";
+}
+
 } // namespace
 } // namespace kiostra::test
