@@ -428,7 +428,6 @@ std::optional<std::string> notTheStoreShown(const StoreDetailsState& s)
     case FileState::SecondName:
     case FileState::Foreign:
     case FileState::Replaced:
-    case FileState::Deleted:
         logFileProblem(check, file);
         return fileProblemText(check, file, FileRole::Store) + "\rΤα στοιχεία του καταστήματος δεν αποθηκεύτηκαν.";
     default:

@@ -108,9 +108,6 @@ public:
     // Such a file is never written: every commit on it fails with DbError FileMoved (FileDeleted
     // when it has no name left and none is under its own), whose text tells the user in Greek.
     bool fileMoved() const;
-    // Whether this connection's writes may still lie in the log beside the file, not yet folded
-    // into it because a reader held them back; it tries again until they are in.
-    bool foldPending() const { return foldPending_; }
 
     // Runs one statement (or a script of several when params is empty) to completion.
     // Returns the number of rows changed.
