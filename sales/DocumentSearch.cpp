@@ -313,7 +313,7 @@ bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
 }
 
 std::optional<int64_t> OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages, QWidget* parent,
-                                          std::function<void()> refresh)
+                                          std::function<void()> refresh, const std::function<void()>& focusNext)
 {
     session.leaveChange();
     session.issueCaption = kIssueCaption;
@@ -324,8 +324,8 @@ std::optional<int64_t> OpenDocumentSearch(Database& db, SalesSession& session, M
         window.exec();
         chosen = window.chosenDocument(); // closing the window without Choose is a Leave
     }
-    QApplication::processEvents();
-    QApplication::processEvents();
+    // The keys typed as the window closed wait until the sales window shows what it now holds
+    // and its grid has the focus: they are the cashier's next lines.
     if (chosen) {
         session.chooseForChange(*chosen);
         session.recalcTotals();
@@ -335,6 +335,7 @@ std::optional<int64_t> OpenDocumentSearch(Database& db, SalesSession& session, M
     }
     if (refresh)
         refresh();
+    TakeInputAgain(focusNext, 2);
     return chosen;
 }
 

@@ -98,8 +98,11 @@ private:
 // The sales window's search button: leaves change mode, shows the search window modally, and
 // afterwards either enters change mode with the chosen document (totals recomputed, the issue
 // caption of a change) or clears the session. `refresh` redraws the sales window after each
-// load. Returns the chosen document.
+// load; `focusNext` gives the focus back to where the cashier types next once the session is
+// settled, before the pending events that waited are processed (twice). Returns the chosen
+// document.
 std::optional<int64_t> OpenDocumentSearch(Database& db, SalesSession& session, Messages& messages,
-                                          QWidget* parent = nullptr, std::function<void()> refresh = {});
+                                          QWidget* parent = nullptr, std::function<void()> refresh = {},
+                                          const std::function<void()>& focusNext = {});
 
 } // namespace kiostra::sales

@@ -99,15 +99,15 @@ std::string DrawerWindow::amountText() const
     return amount_->text().toStdString();
 }
 
-void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages, QWidget* parent)
+void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages, QWidget* parent,
+                      const std::function<void()>& focusNext)
 {
     {
         DrawerWindow window(DrawerDay(dateBox), context, messages, parent);
         window.load();
         window.exec();
     }
-    QApplication::processEvents();
-    QApplication::processEvents();
+    TakeInputAgain(focusNext, 2);
 }
 
 } // namespace kiostra::sales

@@ -52,8 +52,9 @@ private:
 };
 
 // The sales window's drawer button: the window shown modally for the day of the date box
-// (DrawerDay) and unloaded, then pending events processed twice.
+// (DrawerDay) and unloaded, then pending events processed twice, once `focusNext` has given the
+// focus back to where the cashier types next (TakeInputAgain).
 void OpenDrawerWindow(const std::string& dateBox, const WindowContext& context, Messages& messages,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, const std::function<void()>& focusNext = {});
 
 } // namespace kiostra::sales

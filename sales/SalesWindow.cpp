@@ -798,8 +798,11 @@ void SalesWindow::drawerAction()
     const Action action(*this);
     if (!action.entered())
         return;
-    withNormalPointer(
-        [this] { guarded([this] { OpenDrawerWindow(session_->boxes[box::Date], context_, messages_, this); }); });
+    withNormalPointer([this] {
+        guarded([this] {
+            OpenDrawerWindow(session_->boxes[box::Date], context_, messages_, this, [this] { focusCurrentCell(); });
+        });
+    });
 }
 
 void SalesWindow::searchAction()
@@ -808,7 +811,10 @@ void SalesWindow::searchAction()
     if (!action.entered())
         return;
     withNormalPointer([this] {
-        guarded([this] { OpenDocumentSearch(*db_, *session_, messages_, this, [this] { showSession(); }); });
+        guarded([this] {
+            OpenDocumentSearch(
+                *db_, *session_, messages_, this, [this] { showSession(); }, [this] { goToFirstEmptyRow(); });
+        });
     });
     showSession();
     goToFirstEmptyRow();
@@ -854,22 +860,15 @@ void SalesWindow::Action::end()
         timerPause()(true);
     w_.setEnabled(true);
     w_.hourglass_.leave();
-    QCoreApplication::processEvents();
+    // However the action ends, the cashier scans on into the grid's current cell.
+    TakeInputAgain([this] { w_.focusCurrentCell(); });
 }
 
 void SalesWindow::issueAction()
 {
-    // However the issue ends, the cashier scans on into the grid: the focus goes there once the
-    // window takes input again (a disabled window drops its focus).
-    bool entered = false;
-    const auto scanOn = qScopeGuard([this, &entered] {
-        if (entered)
-            focusCurrentCell();
-    });
     const Action action(*this);
     if (!action.entered())
         return;
-    entered = true;
     if (!session_->totalWithinCap())
         return;
     buttons_[cmd::Issue]->setEnabled(false);

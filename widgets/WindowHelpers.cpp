@@ -513,6 +513,14 @@ void SetUpControls(QWidget* window)
         new WindowControls(window);
 }
 
+void TakeInputAgain(const std::function<void()>& focusNext, int rounds)
+{
+    if (focusNext)
+        focusNext();
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents();
+}
+
 int WidthForMaxLength(const QLineEdit* box)
 {
     static const QString capitals = QString::fromUtf8("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩABCDEFGHIJKLMNOPQRSTUVWXYZ");

@@ -5,6 +5,7 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesGrid.h"
 #include "sales/SalesWindow.h"
+#include "tests/support/PendingKeys.h"
 #include "tests/support/ShownWindow.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ protected:
         w = std::make_unique<sales::SalesWindow>(context, messages);
         w->paymentPrompt = [this](const std::string& total) {
             prompted.push_back(total);
+            if (onPrompt)
+                onPrompt();
             return answer;
         };
         ASSERT_TRUE(w->load());
@@ -68,7 +71,25 @@ protected:
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
     std::vector<bool> pauses;
+    // The head as the cashier sees it: its boxes and its two lists.
+    std::vector<std::string> headTexts()
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i <= sales::box::ReceiptName; ++i)
+            if (i != sales::box::GrandTotal)
+                texts.push_back(text(QString("Text1_%1").arg(i).toLatin1().constData()).toStdString());
+        for (const char* list : {"Combo1_0", "Combo1_1"})
+            texts.push_back(w->findChild<QComboBox*>(list)->currentText().toStdString());
+        return texts;
+    }
+    void clearAction()
+    {
+        QTest::mouseClick(w->findChild<QPushButton*>("Command1_2"), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
     std::vector<std::string> prompted;
+    std::function<void()> onPrompt;
     sales::PaymentAnswer answer{true, 0, 0};
 };
 
@@ -526,6 +547,85 @@ TEST_F(Window, AScanLandsInTheGridAfterTheLoadAndAfterEveryIssueAndClear)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     EXPECT_EQ(db->scalar("SELECT Shra FROM Timologio")->toText(), "Α");
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// A scanner's keys typed right as an action ends wait in the queue while the window is switched
+// off or a modal window closes; once the window takes input again they all reach the grid as the
+// cashier's next lines, and no box of the head takes any of them.
+TEST_F(Window, KeysTypedAsAnActionEndsReachTheGridNeverTheHead)
+{
+    ASSERT_TRUE(ShownActive(w.get()));
+    auto* issueButton = w->findChild<QPushButton*>("Command1_4");
+    struct Line {
+        std::string code, description;
+    };
+    struct Case {
+        const char* action;
+        QStringList typed;
+        std::vector<Line> lines; // from the grid's row `firstRow`
+        int firstRow;
+        int stored; // receipts stored by the action
+        std::function<void(PendingKeys&)> act;
+    };
+    const Line a1{"A1", "ΤΕΤΡΑΔΙΟ"}, b2{"B2", "ΣΤΥΛΟ"}, c3{"C3", "ΤΣΑΝΤΑ"}, e5{"E5", "ΒΙΒΛΙΟ"};
+    const auto issueWithF10 = [this](PendingKeys& keys) {
+        answer.goOn = true;
+        keys.whenSwitchedOn();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    };
+    const auto modalFrom = [this](const char* button) {
+        return [this, button](PendingKeys& keys) {
+            keys.whenTheModalWindowCloses();
+            QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
+        };
+    };
+    const Case cases[] = {
+        {"issue, two scans", {"5201", "5202"}, {a1, b2}, 1, 1, issueWithF10},
+        {"issue, a scan and a code", {"5203", "E5"}, {c3, e5}, 1, 1, issueWithF10},
+        {"issue, four scans", {"5201", "5202", "5203", "5201"}, {a1, b2, c3, a1}, 1, 1, issueWithF10},
+        {"payment cancelled after a click on the issue button",
+         {"5202", "5203"},
+         {b2, c3},
+         2,
+         0,
+         [this, issueButton](PendingKeys& keys) {
+             answer.goOn = false;
+             onPrompt = [&keys] { keys.queue(); };
+             QTest::mouseClick(issueButton, Qt::LeftButton);
+         }},
+        {"the drawer", {"5202", "5203"}, {b2, c3}, 2, 0, modalFrom("Command1_0")},
+        {"a search left without a choice", {"5202", "5203"}, {b2, c3}, 1, 0, modalFrom("Command1_1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        clearAction();
+        const int64_t storedBefore = count("SELECT COUNT(*) FROM Timologio");
+        scan("5201"); // the line of the document the action is about
+        PendingKeys keys(w.get(), c.typed);
+        std::vector<std::string> head;
+        keys.beforeTheKeys = [&] { head = headTexts(); };
+        c.act(keys);
+        QTest::qWait(50);
+        QApplication::processEvents();
+        onPrompt = {};
+        ASSERT_TRUE(keys.delivered());
+        EXPECT_EQ(headTexts(), head);
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(cell(c.firstRow + int(i), 1).toStdString(), c.lines[i].code);
+            EXPECT_EQ(cell(c.firstRow + int(i), 2).toStdString(), c.lines[i].description);
+        }
+        EXPECT_EQ(cell(c.firstRow + int(c.lines.size()), 1), "");
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == grid || grid->isAncestorOf(focus)))
+            << (focus ? focus->objectName().toStdString() : "no focus");
+        EXPECT_EQ(grid->currentRow(), c.firstRow + int(c.lines.size()));
+        EXPECT_EQ(grid->currentColumn(), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio") - storedBefore, c.stored);
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        messages.shown.clear();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio WHERE Shra <> 'Α'"), 0);
 }
 
 // Enter in the head moves through the boxes in the order of their numbered captions; from the

@@ -6,6 +6,7 @@
 #include "sales/DrawerWindow.h"
 #include "sales/ItemFinderWindows.h"
 #include "sales/SalesWindow.h"
+#include "tests/support/PendingKeys.h"
 #include "tests/support/StoreBuilder.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -237,6 +239,43 @@ TEST_F(SalesWindowWiring, ChangeOfAStoredDocumentThroughTheWindow)
         EXPECT_EQ(heading(2), "Περιγραφή  ");
         EXPECT_EQ(grid->rowCount(), 200);
     }
+}
+
+// The scans typed right as a change is stored wait while the window is switched off; they are
+// the first lines of the next document, and no box of the head takes any of them.
+TEST_F(SalesWindowWiring, ScansTypedAsAChangeIsStoredReachTheNextDocument)
+{
+    const int64_t document = sell(saleOf(saleType, QDate{2026, 2, 3}, {lineOf("A1", 2), lineOf("B2")}));
+    searchAndPickTheOnlyDocument("03/02/2026");
+    ASSERT_TRUE(w->session().changeMode());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    // The head's boxes but the totals, which follow the lines.
+    const auto headTexts = [this] {
+        std::vector<std::string> texts;
+        for (auto* box : w->findChildren<QLineEdit*>(QRegularExpression("^Text1_")))
+            if (box->objectName() != "Text1_14" && box->objectName() != "Text1_16")
+                texts.push_back((box->objectName() + "=" + box->text()).toStdString());
+        return texts;
+    };
+    PendingKeys keys(w.get(), {"5202", "A1"});
+    std::vector<std::string> head;
+    keys.beforeTheKeys = [&] { head = headTexts(); };
+    keys.whenSwitchedOn();
+    messages.answers = {MsgResult::Yes};
+    QTest::keyClick(grid, Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_TRUE(keys.delivered());
+    EXPECT_EQ(value("SELECT einaiDiagrameno FROM Timologio WHERE AA = ?", {document}), 31);
+    EXPECT_FALSE(w->session().changeMode());
+    EXPECT_EQ(headTexts(), head);
+    EXPECT_EQ(cell(1, 1), "B2");
+    EXPECT_EQ(cell(2, 1), "A1");
+    EXPECT_EQ(cell(2, 2), "ΤΕΤΡΑΔΙΟ");
+    EXPECT_EQ(cell(3, 1), "");
+    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(messages.shown.size(), 1u); // the question of the change, and nothing else
 }
 
 // A loaded document's headings ask for wider columns than a new document's: the window keeps
