@@ -119,6 +119,26 @@ public:
         if (committedUnchanged && index.data(Qt::EditRole) == before)
             committedUnchanged(index.row(), index.column());
     }
+    // With it set, Enter in a cell's editor commits the cell and closes the editor at once, then
+    // runs it. The standard delegate commits after the pending events: a scanner's next code,
+    // already waiting behind this Enter, would be typed into the same editor.
+    std::function<void()> enterCommitted;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (enterCommitted && editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->hasAcceptableInput()) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+                enterCommitted();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
 private:
     std::vector<std::string> formats_;
@@ -330,6 +350,7 @@ void SalesWindow::build()
     auto* cells = new FormatDelegate(
         formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_);
     // An editor still open when the window goes commits as it closes: by then nothing is looked up.
+    cells->enterCommitted = [this] { showEditedSession(); };
     cells->committedUnchanged = [this, alive = std::weak_ptr<bool>(alive_)](int row, int column) {
         if (!alive.expired() && session_ && session_->unchangedEntryCounts(row, column))
             gridEdited(grid_->item(row, column));
@@ -710,17 +731,23 @@ void SalesWindow::gridEdited(QTableWidgetItem* item)
         guarded([&] { session_->cellEdited(item->row(), item->column(), str(item->text())); });
     }
     // An edit that the cell's editor commits is shown once the editor has closed: moving the
-    // current cell under it while it is still committing would close it twice.
-    if (grid_->editing())
+    // current cell under it while it is still committing would close it twice. Enter closes it
+    // at once and shows the edit then, before the next key; other commits close it later.
+    if (grid_->editing()) {
+        editShowPending_ = true;
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (session_)
-                    showSession();
-            },
-            Qt::QueuedConnection);
-    else
+            this, [this] { showEditedSession(); }, Qt::QueuedConnection);
+    } else {
         showSession();
+    }
+}
+
+void SalesWindow::showEditedSession()
+{
+    if (!editShowPending_ || !session_)
+        return;
+    editShowPending_ = false;
+    showSession();
 }
 
 void SalesWindow::currentCellMoved(int row, int column, int oldRow, int /*oldColumn*/)

@@ -108,6 +108,8 @@ private:
     void focusCurrentCell();
     template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
+    // Shows what an edit committed by the cell's editor changed, once the editor has closed.
+    void showEditedSession();
     void currentCellMoved(int row, int column, int oldRow, int oldColumn);
     bool gridKey(QKeyEvent* event);
     void dateLeft();
@@ -157,6 +159,7 @@ private:
     int scrolling_ = 1;
     bool filling_ = false;
     bool issuing_ = false;
+    bool editShowPending_ = false;
     Hourglass hourglass_;
     bool changeHeadings_ = false;
     int gridWidth_ = 0;  // the grid's width with the headings of a new document

@@ -596,6 +596,8 @@ TEST_F(Window, KeysTypedAsAnActionEndsReachTheGridNeverTheHead)
         {"the drawer", {"5202", "5203"}, {b2, c3}, 2, 0, modalFrom("Command1_0")},
         {"a search left without a choice", {"5202", "5203"}, {b2, c3}, 1, 0, modalFrom("Command1_1")},
     };
+    // A code the keys garble is not found and would open a finder, which waits for the cashier.
+    w->session().finder = [](sales::FinderKind, int row) { ADD_FAILURE() << "a finder opened for line " << row; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         clearAction();

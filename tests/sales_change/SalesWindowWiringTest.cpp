@@ -258,6 +258,7 @@ TEST_F(SalesWindowWiring, ScansTypedAsAChangeIsStoredReachTheNextDocument)
                 texts.push_back((box->objectName() + "=" + box->text()).toStdString());
         return texts;
     };
+    w->session().finder = [](FinderKind, int row) { ADD_FAILURE() << "a finder opened for line " << row; };
     PendingKeys keys(w.get(), {"5202", "A1"});
     std::vector<std::string> head;
     keys.beforeTheKeys = [&] { head = headTexts(); };

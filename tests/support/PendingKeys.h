@@ -76,11 +76,17 @@ private:
         if (beforeTheKeys)
             beforeTheKeys();
         delivered_ = true;
+        // One after another, as the window system hands over what waited in its queue: nothing
+        // the program posted meanwhile runs between them (QTest's own clicks would run it).
         QWindow* handle = window_->windowHandle();
+        const auto key = [handle](int code, const QString& text) {
+            qt_handleKeyEvent(handle, QEvent::KeyPress, code, Qt::NoModifier, text);
+            qt_handleKeyEvent(handle, QEvent::KeyRelease, code, Qt::NoModifier, text);
+        };
         for (const QString& entry : entries_) {
             for (const QChar c : entry)
-                QTest::keyClick(handle, c.toLatin1());
-            QTest::keyClick(handle, Qt::Key_Return);
+                key(QTest::asciiToKey(c.toLatin1()), QString(c));
+            key(Qt::Key_Return, QStringLiteral("\r"));
         }
     }
 

@@ -68,6 +68,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -844,6 +845,67 @@ TEST_F(UnderAWindowManager, WindowsWithAMinimiseBoxStayMinimised)
     QTest::qWait(500);
     EXPECT_TRUE(main->isMinimized());
     EXPECT_TRUE(windowManagerState(*main).contains("Iconic")) << windowManagerState(*main).toStdString();
+}
+
+// Runs `act` inside the switching on of the window, before it can run any pending event.
+class WhenSwitchedOn : public QObject {
+public:
+    WhenSwitchedOn(QWidget& w, std::function<void()> act) : window_(w), act_(std::move(act))
+    {
+        w.installEventFilter(this);
+    }
+    bool ran = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == &window_ && e->type() == QEvent::EnabledChange && window_.isEnabled() && !ran) {
+            ran = true;
+            act_();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> act_;
+};
+
+// A scanner's keys typed through the X server right as a receipt is stored, while the sales
+// window is still switched off for it, wait in the queue: they are the next receipt's lines, and
+// the series box keeps its series.
+TEST_F(UnderAWindowManager, ScansTypedAsAReceiptIsStoredAreTheNextLines)
+{
+    auto owned = salesWindow(1);
+    auto& w = static_cast<sales::SalesWindow&>(*owned);
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+    // A code the keys garble is not found and would open a finder, which waits for the cashier.
+    w.session().finder = [](sales::FinderKind, int row) { ADD_FAILURE() << "a finder opened for line " << row; };
+    showFramed(w);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* grid = w.findChild<QTableWidget*>("Grid1_0");
+    auto* series = w.findChild<QLineEdit*>("Text1_0");
+    const QString seriesBefore = series->text();
+    const auto cell = [grid](int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); };
+    // xdotool ends once the X server holds the keys for the window.
+    WhenSwitchedOn typing(w, [] {
+        for (const char* code : {"5202", "5203"}) {
+            QProcess::execute("xdotool", {"type", "--delay", "1", code});
+            QProcess::execute("xdotool", {"key", "Return"});
+        }
+    });
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "F10"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cell(2, 1).isEmpty(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_TRUE(typing.ran);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM Timologio")->toInt64(), 1);
+    EXPECT_EQ(cell(1, 1), "B2");
+    EXPECT_EQ(cell(2, 1), "C3");
+    EXPECT_EQ(cell(3, 1), "");
+    EXPECT_EQ(series->text(), seriesBefore);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
 
 TEST_P(WindowFit, FocusedButtonAnswersEnterAndSpace)
