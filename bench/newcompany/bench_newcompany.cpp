@@ -1,21 +1,46 @@
 // New company from a large store against the bare engine work it stands on: a backup, the
-// same deletes and update in one transaction, and VACUUM INTO.
+// same deletes and update in one transaction, and VACUUM INTO. Then the copy of that store by a
+// user who may only read it (a past period set read-only, another account's store) against a bare
+// copy of its file.
 #include "bench/support/BenchTiming.h"
 #include "database/StoreSchema.h"
 #include "newcompany/NewCompany.h"
 #include "platform/Database.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StoreGenerator.h"
 #include "tests/support/TempInstall.h"
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 using namespace kiostra;
 using bench::seconds;
 namespace fs = std::filesystem;
+
+namespace {
+
+// The file's bytes read and written through a buffer, as a file manager copies it.
+void copyBytes(const fs::path& from, const fs::path& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    static char buffer[1 << 20];
+    for (size_t n; in && out && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        std::fwrite(buffer, 1, n, out);
+    if (out)
+        std::fclose(out);
+    if (in)
+        std::fclose(in);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,5 +94,35 @@ int main(int argc, char** argv)
     std::printf("new company (copy, clear, zero stock, compact, check, install): %.0f ms\n", made * 1000);
     std::printf("bare backup + deletes + VACUUM INTO:                           %.0f ms\n", bare * 1000);
     std::printf("ratio: %.2fx (target <= 2x)\n", made / bare);
+
+    // Read-only to its user; the system lets root write it all the same, so root measures as
+    // another user of a shared folder.
+    ::chmod(source.c_str(), 0444);
+    const std::string copies = test::inChildProcess([&]() -> std::string {
+        if (::geteuid() == 0) {
+            test::shareFolder(dir, 0777);
+            if (const std::string why = test::becomeUser(test::kNobody, 022); !why.empty())
+                return "not measured: " + why;
+        }
+        double look = 1e9, plain = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            look = std::min(look, seconds([&] {
+                                auto src = Database::open(source, Database::OpenMode::Peek);
+                                src->backupInto(dir / "look.mdb");
+                            }));
+            fs::remove(dir / "look.mdb");
+            plain = std::min(plain, seconds([&] { copyBytes(source, dir / "plain.mdb"); }));
+            fs::remove(dir / "plain.mdb");
+        }
+        const bool besideIt = fs::exists(source.string() + "-wal") || fs::exists(source.string() + "-shm");
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "copy of a store its user may only read (look + consistent copy): %.0f ms\n"
+                      "bare copy of its file:                                          %.0f ms\n"
+                      "ratio: %.2fx (target <= 2x)%s\n",
+                      look * 1000, plain * 1000, look / plain, besideIt ? "; files left beside the store!" : "");
+        return text;
+    });
+    std::printf("%s", copies.c_str());
     return 0;
 }
