@@ -82,51 +82,28 @@ struct AccountProcess {
 };
 
 // The owner's till: sells one document after another until SIGTERM, then prints how many; a
-// refused one ends it with its reason on stderr.
+// refused one ends it with its reason.
 struct OwnersTill {
-    pid_t pid = -1;
-    int out = -1, err = -1;
+    AccountProcess process;
 
     OwnersTill(unsigned uid, const fs::path& store)
-    {
-        int o[2], e[2];
-        if (::pipe(o) != 0 || ::pipe(e) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(o[1], 1);
-            ::dup2(e[1], 2);
-            if (!becomeUser(uid, 022).empty())
-                ::_exit(3);
-            ::execl(SELLING_TILL, SELLING_TILL, store.c_str(), static_cast<char*>(nullptr));
-            ::_exit(4);
-        }
-        ::close(o[1]);
-        ::close(e[1]);
-        out = o[0];
-        err = e[0];
-    }
-    ~OwnersTill()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        ::close(out);
-        ::close(err);
-    }
+            : process(uid, [&](int say, int) {
+                  ::dup2(say, 1);
+                  ::dup2(say, 2);
+                  ::execl(SELLING_TILL, SELLING_TILL, store.c_str(), static_cast<char*>(nullptr));
+                  ::_exit(4);
+              })
+    {}
     // Whether its first sale was stored within `wait`.
-    bool sold(std::chrono::milliseconds wait) { return readSign(out, wait) == 'r'; }
+    bool sold(std::chrono::milliseconds wait) { return readSign(process.from, wait) == 'r'; }
     // Stops it: how many it sold, or what refused it.
     std::string stop(long& issued)
     {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        const std::string said = readAll(out), refused = readAll(err);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return refused.empty() ? "ended " + std::to_string(status) : refused;
+        ::kill(process.pid, SIGTERM);
+        const int code = process.end();
+        const std::string said = readAll(process.from);
+        if (code != 0)
+            return said.empty() ? "ended " + std::to_string(code) : said;
         issued = std::stol(said.substr(said.rfind('\n', said.size() - 2) + 1));
         return "";
     }
@@ -185,6 +162,7 @@ TEST_F(NewCompanyTest, AnotherAccountsNewPeriodNeverShutsTheOwnersTillsOut)
         if (first == 's')
             GTEST_SKIP() << "the test may not become another user";
         ASSERT_EQ(first, 'c');
+        const std::string copied = readFile(store);
 
         long issued = 0;
         std::string refused;
@@ -192,6 +170,9 @@ TEST_F(NewCompanyTest, AnotherAccountsNewPeriodNeverShutsTheOwnersTillsOut)
             OwnersTill till(kAnotherUser, store);
             EXPECT_TRUE(till.sold(2500ms)) << "no sale during the copy";
             std::this_thread::sleep_for(300ms);
+            // The sales wait in the till's log: nothing goes into the file under the copy.
+            EXPECT_GT(fs::file_size(store.string() + "-wal"), 0u);
+            EXPECT_EQ(readFile(store), copied) << "the file changed under the copy";
             if (c.killed) {
                 ::kill(brelvo.pid, SIGKILL);
                 EXPECT_EQ(brelvo.end(), 128 + SIGKILL);
