@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,46 +93,39 @@ std::string earlierNameOfSameFile(const std::filesystem::path& file)
     return std::get<2>(first) == ownName ? std::string() : std::get<2>(first);
 }
 
-} // namespace
+// The log and the index beside `file` that another user made and this one may not write: the
+// engine takes them for reading only and refuses every write to the file. Their names, and the
+// name of the user whose they are.
+struct OthersBeside {
+    std::vector<std::string> names;
+    std::string owner;
+};
 
-ReadOnlyLook::ReadOnlyLook(const std::filesystem::path& file) : file_(file)
+std::optional<OthersBeside> othersBeside(const std::filesystem::path& file)
 {
-    struct ::stat st {};
-    tidy_ = ::access(file.c_str(), W_OK) != 0 && ::lstat((file.string() + "-wal").c_str(), &st) != 0 &&
-        ::lstat((file.string() + "-shm").c_str(), &st) != 0;
-    try {
-        db_ = Database::open(file, Database::OpenMode::Peek);
-    } catch (...) {
-        tidy();
-        throw;
-    }
-}
-
-ReadOnlyLook::~ReadOnlyLook()
-{
-    db_.reset();
-    tidy();
-}
-
-void ReadOnlyLook::tidy()
-{
-    if (!tidy_)
-        return;
-    // Anything another user made, or a log that holds a write, is left alone.
-    const std::string log = file_.string() + "-wal";
-    std::vector<std::string> made;
-    for (const std::string& name : {log, file_.string() + "-shm"}) {
+    OthersBeside found;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string name = file.string() + suffix;
         struct ::stat st {};
-        if (::lstat(name.c_str(), &st) != 0)
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid == ::geteuid() ||
+            ::access(name.c_str(), W_OK) == 0)
             continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (name == log && st.st_size != 0))
-            return;
-        made.push_back(name);
+        found.names.push_back(file.filename().string() + suffix);
+        if (!found.owner.empty())
+            continue;
+        struct ::passwd entry {};
+        struct ::passwd* user = nullptr;
+        char buffer[1024];
+        found.owner = ::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &user) == 0 && user
+            ? user->pw_name
+            : std::to_string(st.st_uid);
     }
-    for (const std::string& name : made)
-        if (::unlink(name.c_str()) != 0)
-            qWarning().noquote() << "not removed:" << QString::fromStdString(name) << std::strerror(errno);
+    if (found.names.empty())
+        return std::nullopt;
+    return found;
 }
+
+} // namespace
 
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
 {
@@ -164,13 +158,8 @@ FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role)
     try {
         // A till of this process may hold the file: it is read only through the engine, which
         // also tells a file that is no database or is cut short from a good one.
-        std::optional<ReadOnlyLook> source;
-        std::unique_ptr<Database> other;
-        if (role == FileRole::StoreSource)
-            source.emplace(file);
-        else
-            other = Database::open(file, Database::OpenMode::Peek);
-        Database& db = source ? source->db() : *other;
+        const std::unique_ptr<Database> look = Database::open(file, Database::OpenMode::Peek);
+        Database& db = *look;
         // One moment of the file: another program's commit cannot change the schema between
         // two of the questions.
         ReadTransaction moment(db);
@@ -195,6 +184,8 @@ FileState stateAfterError(const DbError& error, const std::filesystem::path& fil
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
+        if (mayWrite(file) && othersBeside(file))
+            return FileState::OthersBeside;
         // A file the engine may read but not write, or in a folder where it may make no
         // journal or log, is refused as read-only or as one it cannot open: neither is damage.
         return mayWrite(file) ? FileState::Unreadable : FileState::NotWritable;
@@ -261,6 +252,21 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
             "Το κατάστημα αυτού του αρχείου είναι το " +
             check.sameFileAs + ".";
     }
+    case FileState::OthersBeside: {
+        const std::optional<OthersBeside> beside = othersBeside(file);
+        if (!beside)
+            return what +
+                " δεν μπορεί να γραφτεί: δεν επιτρέπεται η πρόσβαση σε αυτό.\r"
+                "Ελέγξτε τα δικαιώματα του αρχείου.";
+        const bool both = beside->names.size() > 1;
+        return "Δίπλα στο " + name + (both ? " βρίσκονται τα αρχεία " : " βρίσκεται το αρχείο ") +
+            quoted(std::filesystem::path(beside->names.front())) +
+            (both ? " και " + quoted(std::filesystem::path(beside->names.back())) : std::string()) + " του χρήστη «" +
+            beside->owner + "». Το Kiostra δεν μπορεί να γράψει σε " + (both ? "αυτά" : "αυτό") +
+            " και γι' αυτό δεν μπορεί να γράψει στη βάση.\r"
+            "Κλείστε το Kiostra και το Brelvo σε όλους τους χρήστες και ζητήστε από τον χρήστη «" +
+            beside->owner + "» ή από τον διαχειριστή του υπολογιστή να " + (both ? "τα" : "το") + " διαγράψει.";
+    }
     case FileState::Replaced:
     case FileState::Deleted:
         return what + (check.state == FileState::Deleted ? " διαγράφηκε" : " μετακινήθηκε ή αντικαταστάθηκε") +
@@ -284,6 +290,7 @@ std::string fileStateWords(FileState state)
     case FileState::SecondName: return "άλλο όνομα αρχείου καταστήματος";
     case FileState::Replaced: return "μετακινήθηκε ή αντικαταστάθηκε";
     case FileState::Deleted: return "διαγράφηκε";
+    case FileState::OthersBeside: return "δεν μπορεί να γραφτεί: δίπλα του αρχεία άλλου χρήστη";
     case FileState::Unreadable: break;
     }
     return "δεν διαβάζεται";
@@ -306,6 +313,9 @@ std::string databaseErrorText(const std::exception& error, const std::filesystem
         return fileProblemText(
             {db->number() == dberr::FileDeleted ? FileState::Deleted : FileState::Replaced, db->what()}, file,
             FileRole::Store);
+    // Another user's log or index beside the store refuses the write, not the store itself.
+    if (db->number() == dberr::PathFileAccess && ::access(file.c_str(), W_OK) == 0 && othersBeside(file))
+        return fileProblemText({FileState::OthersBeside, db->what()}, file, FileRole::Store);
     std::string cause;
     switch (db->number()) {
     case dberr::FileInUse: cause = " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά σε λίγο"; break;

@@ -25,7 +25,8 @@ enum class FileState {
     NotStoreName, // a store's file is named by its code (0001.mdb); a copy or a name in other letters is none
     SecondName,   // another name (a link) of a file that the folder holds under an earlier name
     Replaced,     // no longer the file that was the store when it was shown: renamed or replaced
-    Deleted       // no longer there under its name since it was opened or shown
+    Deleted,      // no longer there under its name since it was opened or shown
+    OthersBeside  // another user's log or index beside it, which the engine needs to write and may not
 };
 
 // Template: the file new stores are copied from, which is only read. StoreSource: a store a new
@@ -51,25 +52,6 @@ struct FileCheck {
 // on a copy or on a second name would sell into another file than the one its code names, two
 // stores into one file, or into the template every new store is copied from.
 FileCheck checkDatabaseFile(const std::filesystem::path& file, FileRole role);
-
-// A look (Database::OpenMode::Peek) at a new period's source. At a file this user may read but not
-// write, the engine makes the log and the index beside it under the file's mode, as this user's,
-// and cannot remove them at its close: the file's writers could then no longer write it. What
-// the look made goes when it ends, while it is still this user's and the log is empty.
-class ReadOnlyLook {
-public:
-    explicit ReadOnlyLook(const std::filesystem::path& file);
-    ~ReadOnlyLook();
-    ReadOnlyLook(const ReadOnlyLook&) = delete;
-    ReadOnlyLook& operator=(const ReadOnlyLook&) = delete;
-    Database& db() { return *db_; }
-
-private:
-    void tidy();
-    std::filesystem::path file_;
-    bool tidy_ = false; // neither the log nor the index was there, and the file may not be written
-    std::unique_ptr<Database> db_;
-};
 
 // Which file a name leads to: a file put under the name since is another one.
 struct FileIdentity {

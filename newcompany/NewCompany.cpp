@@ -288,8 +288,8 @@ std::vector<CompanyEntry> listCompanies(const fs::path& folder)
         FileCheck check = checkDatabaseFile(de.path(), FileRole::StoreSource);
         if (check.ok()) {
             try {
-                ReadOnlyLook look(de.path());
-                Statement st = look.db().prepare(
+                const auto look = Database::open(de.path(), Database::OpenMode::Peek);
+                Statement st = look->prepare(
                     "SELECT ariummos_katasthmatos, Onomasia_katasthmatos FROM taytothta ORDER BY rowid LIMIT 1");
                 if (st.step()) {
                     // A store's file is named by its code, which wins over what its row says.
@@ -389,10 +389,10 @@ fs::path createCompany(const CreateRequest& request, const std::function<void(co
                 throw CreateError(CreateError::SourceRefused{},
                                   fileProblemText(check, request.source, FileRole::StoreSource));
             }
-            ReadOnlyLook source(request.source);
-            source.db().scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
+            const auto source = Database::open(request.source, Database::OpenMode::Peek);
+            source->scalar("SELECT ariummos_katasthmatos FROM taytothta LIMIT 1");
             report(stage, {}, 0, 0);
-            source.db().backupInto(copy, [&](int done, int total) { report(Stage::Copy, {}, done, total); });
+            source->backupInto(copy, [&](int done, int total) { report(Stage::Copy, {}, done, total); });
         }
 
         stage = Stage::Clear;

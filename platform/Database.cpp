@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/DatabaseFile.h"
 #include "platform/GreekText.h"
 #include "platform/Log.h"
 #include "platform/Recordset.h"
@@ -11,14 +12,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace kiostra {
@@ -35,13 +39,30 @@ bool contains(const std::string& text, std::string_view part)
     return text.find(part) != std::string::npos;
 }
 
+// A look by an account that may not write a store reads the file alone, without the engine's
+// locks, log or index, which it would have to make as its own beside the store and which the
+// store's tills could then not write. It holds a read lock on this byte of the file meanwhile,
+// and every fold into the file, the engine's own at a close included, holds a write lock on it:
+// the file does not change under the look. The byte lies in the engine's lock page, past the
+// bytes the engine itself locks. The locks are the descriptor's own (not the process's, as the
+// engine's are), and the system drops them when their process ends, however it ends.
+constexpr off_t kFoldByte = 0x40000000 + 512;
+
 // The files the connections of this process hold, by device and inode: the same file reached
-// by another spelling of its path is the same file. Never destroyed: a connection kept in a
-// static may close after the other statics are gone.
+// by another spelling of its path is the same file. Each has one descriptor of the process for
+// the fold byte's lock, closed only with the last connection to the file: closing a descriptor
+// drops every lock the process holds on the file, the engine's included. Never destroyed: a
+// connection kept in a static may close after the other statics are gone.
 using FileId = std::pair<uint64_t, uint64_t>;
+struct HeldFile {
+    int connections = 0;
+    int fd = -1;
+    int holds = 0;  // of the fold byte's lock, by this process's folds or looks
+    int spare = -1; // a second descriptor of it, closed with the first
+};
 struct HeldFiles {
     std::mutex mutex;
-    std::map<FileId, int> count;
+    std::map<FileId, HeldFile> files;
 };
 HeldFiles& heldFiles()
 {
@@ -55,6 +76,101 @@ std::optional<FileId> fileIdOf(const std::filesystem::path& file)
     if (::stat(file.c_str(), &st) != 0)
         return std::nullopt;
     return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+enum class Hold {
+    Held, // this process holds the fold byte's lock
+    Busy, // another process holds it the other way
+    None, // no lock to be had (no descriptor, or a file system without such locks): none is waited for
+};
+
+// Takes this process's hold of the fold byte, F_WRLCK for a fold, F_RDLCK for a look, waiting up
+// to `waitMs` for another process to let go.
+Hold holdFoldByte(const FileId& id, short type, int waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    HeldFiles& held = heldFiles();
+    for (int attempt = 1;; ++attempt) {
+        {
+            const std::lock_guard lock(held.mutex);
+            const auto it = held.files.find(id);
+            if (it == held.files.end() || it->second.fd < 0)
+                return Hold::None;
+            HeldFile& f = it->second;
+            if (f.holds > 0) {
+                ++f.holds;
+                return Hold::Held;
+            }
+            struct flock byte {};
+            byte.l_type = type;
+            byte.l_whence = SEEK_SET;
+            byte.l_start = kFoldByte;
+            byte.l_len = 1;
+            if (::fcntl(f.fd, F_OFD_SETLK, &byte) == 0) {
+                f.holds = 1;
+                return Hold::Held;
+            }
+            if (errno != EAGAIN && errno != EACCES)
+                return Hold::None;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Hold::Busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 5)));
+    }
+}
+
+void releaseFoldByte(const FileId& id)
+{
+    HeldFiles& held = heldFiles();
+    const std::lock_guard lock(held.mutex);
+    const auto it = held.files.find(id);
+    if (it == held.files.end() || it->second.holds == 0 || --it->second.holds > 0)
+        return;
+    struct flock byte {};
+    byte.l_type = F_UNLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = kFoldByte;
+    byte.l_len = 1;
+    ::fcntl(it->second.fd, F_OFD_SETLK, &byte);
+}
+
+// The first bytes of a held file, read through the process's own descriptor of it.
+std::string headerOf(const FileId& id)
+{
+    char header[100] = {};
+    HeldFiles& held = heldFiles();
+    const std::lock_guard lock(held.mutex);
+    const auto it = held.files.find(id);
+    if (it == held.files.end() || it->second.fd < 0)
+        return {};
+    const ssize_t n = ::pread(it->second.fd, header, sizeof header, 0);
+    return std::string(header, size_t(std::max<ssize_t>(n, 0)));
+}
+
+// "file:" URI of a path, as the engine reads one: the characters it gives a meaning escaped, and
+// an empty authority before the path, so that a path spelt with a leading "//" stays a path.
+std::string fileUri(const std::filesystem::path& file, std::string_view parameters)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    std::string uri = "file://";
+    for (const char c : (ec ? file : full).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(unsigned char)c >> 4];
+            uri += kHex[(unsigned char)c & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + std::string(parameters);
+}
+
+off_t sizeOf(const std::string& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 // Whether a statement of the connection is part-way through its rows: it holds the connection's
@@ -292,11 +408,25 @@ Database::~Database()
 {
     foldRetry_.reset();
     cache_.reset(); // finalize the cached statements before closing
+    std::optional<FileId> foldHeld;
     if (db_) {
-        if (mode_ != OpenMode::ReadOnly) {
+        if (mode_ != OpenMode::ReadOnly && !looksAlone_) {
+            // The engine folds the log into the file at the close of the last connection, past
+            // the fold byte: while a look that reads the file alone holds it, a log that holds
+            // writes is waited for as a lock is, then left for the next fold. An empty one puts
+            // nothing into the file and goes as ever.
+            Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
+            if (hold == Hold::Busy)
+                hold = foldPending_ || sizeOf(path_.string() + "-wal") > 0
+                    ? holdFoldByte(*heldFile_, F_WRLCK, kBusyTimeoutMs)
+                    : Hold::None;
+            if (hold == Hold::Held)
+                foldHeld = heldFile_;
             const bool moved = fileMoved();
             const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
-            if (writer && foldPending_ && moved) {
+            if (hold == Hold::Busy) {
+                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            } else if (writer && foldPending_ && moved) {
                 // Nobody else folds this file's writes any more: the engine skips its own fold at
                 // the close of a moved file, and every other connection leaves a log it no longer
                 // finds under its file's name. They go into this file now, waiting a moment for
@@ -314,11 +444,21 @@ Database::~Database()
         }
         sqlite3_close_v2(db_);
     }
+    if (foldHeld)
+        releaseFoldByte(*foldHeld);
+    if (looksAlone_ && heldFile_)
+        releaseFoldByte(*heldFile_);
     if (heldFile_) {
         HeldFiles& held = heldFiles();
         const std::lock_guard lock(held.mutex);
-        if (--held.count[*heldFile_] <= 0)
-            held.count.erase(*heldFile_);
+        const auto it = held.files.find(*heldFile_);
+        if (it != held.files.end() && --it->second.connections <= 0) {
+            // The last connection of the process to the file is closed: nothing of it is locked.
+            for (const int fd : {it->second.fd, it->second.spare})
+                if (fd >= 0)
+                    ::close(fd);
+            held.files.erase(it);
+        }
     }
 }
 
@@ -328,15 +468,32 @@ void Database::noteHeld()
     HeldFiles& held = heldFiles();
     const std::lock_guard lock(held.mutex);
     heldFile_ = fileIdOf(path_);
-    if (heldFile_)
-        ++held.count[*heldFile_];
+    if (heldFile_ && held.files.count(*heldFile_)) {
+        ++held.files[*heldFile_].connections;
+        return;
+    }
+    // The process's descriptor of the file, opened before any connection of the process locks it.
+    const int fd = dbfile::openForLocks(path_);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
+        heldFile_ = FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    if (!heldFile_) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    HeldFile& f = held.files[*heldFile_];
+    ++f.connections;
+    // Another file came under the name meanwhile, one the process holds already: its descriptor
+    // stays open with the first, as closing it would drop the process's locks on the file.
+    (f.fd < 0 ? f.fd : f.spare) = fd;
 }
 
 void Database::withoutConnectionTo(const std::filesystem::path& file, const std::function<void()>& work)
 {
     HeldFiles& held = heldFiles();
     const std::lock_guard lock(held.mutex);
-    if (const auto id = fileIdOf(file); id && held.count.count(*id))
+    if (const auto id = fileIdOf(file); id && held.files.count(*id))
         throw DbError(dberr::FileInUse, "A connection of this process has " + file.string() + " open");
     work();
 }
@@ -380,9 +537,15 @@ void Database::failMoved()
 // was emptied.
 bool Database::foldLog()
 {
+    // A look that reads the file alone holds the fold back as a reader of the log does.
+    const Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
+    if (hold == Hold::Busy)
+        return false;
     sqlite3_busy_timeout(db_, 0);
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (hold == Hold::Held)
+        releaseFoldByte(*heldFile_);
     return rc == SQLITE_OK;
 }
 
@@ -534,9 +697,11 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         // the middle of a commit is waited for, never read half-written), rolls back a journal a
         // killed writer left, and, when it is the last connection, folds and removes the log and
         // index it read through. So it opens for writing whatever file the program may write,
-        // and refuses every write itself (query_only below). The engine's immutable reading
-        // (no locks, no journal) is used nowhere: no store is provably unchanging while a till of
-        // another process may open it at any moment.
+        // and refuses every write itself (query_only below). A file it may not write is looked
+        // at without making anything beside it, where the fold byte can be locked.
+        if (::access(file.c_str(), W_OK) != 0)
+            if (std::unique_ptr<Database> d = lookAtUnwritable(file))
+                return d;
         flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     }
     const auto connect = [&] {
@@ -568,8 +733,15 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         if (readOnly)
             return;
         const auto journal = d.scalar("PRAGMA journal_mode");
-        if (!journal || !greek::equal(journal->toText(), "wal"))
-            d.execute("PRAGMA journal_mode=WAL");
+        if (!journal || !greek::equal(journal->toText(), "wal")) {
+            // A look reading the file alone took it for one in rollback mode, read with the
+            // engine's locks: the switch waits for it as for a lock, or is left for another opening.
+            const Hold hold = d.heldFile_ ? holdFoldByte(*d.heldFile_, F_WRLCK, kBusyTimeoutMs) : Hold::None;
+            if (hold != Hold::Busy)
+                d.execute("PRAGMA journal_mode=WAL");
+            if (hold == Hold::Held)
+                releaseFoldByte(*d.heldFile_);
+        }
         d.execute("PRAGMA synchronous=FULL");
         d.armWrites();
     };
@@ -612,6 +784,55 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         if (attempt > 0)
             sqlite3_sleep(std::min(attempt, 5));
     }
+}
+
+std::unique_ptr<Database> Database::lookAtUnwritable(const std::filesystem::path& file)
+{
+    std::unique_ptr<Database> d(new Database());
+    d->path_ = file;
+    d->mode_ = OpenMode::Peek;
+    d->noteHeld();
+    if (!d->heldFile_)
+        return nullptr; // nothing there: the engine tells
+    switch (holdFoldByte(*d->heldFile_, F_RDLCK, kBusyTimeoutMs)) {
+    case Hold::None: return nullptr;
+    case Hold::Busy:
+        throw DbError(dberr::FileInUse, "Cannot open " + file.string() + ": a fold into it goes on", SQLITE_BUSY);
+    case Hold::Held: break;
+    }
+    d->looksAlone_ = true;
+    // From here on nothing is folded into the file. In WAL mode with its log empty or gone, the
+    // file alone holds every write: read alone, without locks, log or index, it never changes
+    // meanwhile, whatever the tills commit into their log. A log that holds writes (a till's fold
+    // held back, or a till killed) is read through with the index beside it, which are there as
+    // the owner's and are read as they are; without the index that would be made: refused. A file
+    // in rollback mode is read with the engine's locks, which make nothing, and stays in that
+    // mode meanwhile (the switch to WAL waits for the fold byte).
+    const std::string header = headerOf(*d->heldFile_);
+    const bool wal = header.size() >= 20 && header[18] == 2 && header[19] == 2;
+    std::string name = file.string();
+    int flags = SQLITE_OPEN_READONLY;
+    if (wal && sizeOf(name + "-wal") <= 0) {
+        name = fileUri(file, "immutable=1");
+        flags |= SQLITE_OPEN_URI;
+    } else if (wal && sizeOf(name + "-shm") < 0) {
+        throw DbError(dberr::PathFileAccess,
+                      "Cannot open " + file.string() +
+                          ": its log has no index beside it, and this user may not make one",
+                      SQLITE_CANTOPEN);
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &d->db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
+        const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
+        throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
+    }
+    sqlite3_extended_result_codes(d->db_, 1);
+    sqlite3_busy_timeout(d->db_, kBusyTimeoutMs);
+    if (greek::registerOn(d->db_) != SQLITE_OK)
+        d->fail();
+    d->execute("PRAGMA query_only = ON");
+    return d;
 }
 
 std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& file)
@@ -905,8 +1126,9 @@ void ReadTransaction::end()
         sqlite3_exec(db->db_, "ROLLBACK", nullptr, nullptr, nullptr);
     // The moment may have held back the fold of anyone's commits, a look's as a till's. Into a
     // moved file only what this connection still owes it: the log under the name may be another's.
-    if (db->mode_ == Database::OpenMode::ReadWrite ? db->foldPending_ || !db->fileMoved()
-                                                   : db->mode_ == Database::OpenMode::Peek && !db->fileMoved())
+    if (db->mode_ == Database::OpenMode::ReadWrite
+            ? db->foldPending_ || !db->fileMoved()
+            : db->mode_ == Database::OpenMode::Peek && !db->looksAlone_ && !db->fileMoved())
         db->settleLog();
 }
 

@@ -89,7 +89,8 @@ public:
     // refuses any statement that writes, and leaves no file behind when nobody else holds the
     // file (the log and index it read through go at its close, as at a till's). Its only writes
     // are the engine's own: a journal a killed writer left rolled back, a log nobody holds any
-    // more folded in at its close.
+    // more folded in at its close. A file this user may not write it looks at making nothing
+    // beside it, however it ends: the tills' folds into the file wait for it meanwhile.
     enum class OpenMode { ReadWrite, Create, ReadOnly, Peek };
 
     // Opens a store file shared: WAL, synchronous=FULL, busy_timeout 2000 ms,
@@ -156,6 +157,7 @@ public:
 
 private:
     Database();
+    static std::unique_ptr<Database> lookAtUnwritable(const std::filesystem::path& file);
     [[noreturn]] void fail() const; // throws the connection's last error
     [[noreturn]] void failMoved();
     bool foldLog();   // copies the committed log into the file and empties it, waiting for nobody
@@ -174,6 +176,7 @@ private:
     std::optional<std::pair<uint64_t, uint64_t>> heldFile_; // device and inode
     OpenMode mode_ = OpenMode::ReadWrite;
     bool foldPending_ = false;
+    bool looksAlone_ = false; // a look holding the fold byte, which folds nothing
     struct FoldRetry;
     std::unique_ptr<FoldRetry> foldRetry_;
 };

@@ -25,6 +25,11 @@ std::error_code createEmpty(const std::filesystem::path& file, mode_t mode)
     return {};
 }
 
+int openForLocks(const std::filesystem::path& file)
+{
+    return ::open(file.c_str(), (::access(file.c_str(), W_OK) == 0 ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+}
+
 void flushToDisk(const std::filesystem::path& file)
 {
     Database::withoutConnectionTo(file, [&file] {

@@ -13,6 +13,11 @@ namespace kiostra::dbfile {
 // (file_exists when there was one) or nothing.
 std::error_code createEmpty(const std::filesystem::path& file, mode_t mode);
 
+// A descriptor of `file` for the process's own locks beside the engine's, opened while no
+// connection of the process holds the file, for writing when the process may write it. The
+// caller keeps it open until none does. -1 when it cannot be opened.
+int openForLocks(const std::filesystem::path& file);
+
 // Forces what was written to `file` onto the disk. Throws filesystem_error when the system
 // refuses, and DbError FileInUse when a connection of this process has the file open.
 void flushToDisk(const std::filesystem::path& file);

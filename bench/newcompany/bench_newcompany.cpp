@@ -1,21 +1,64 @@
 // New company from a large store against the bare engine work it stands on: a backup, the
-// same deletes and update in one transaction, and VACUUM INTO.
+// same deletes and update in one transaction, and VACUUM INTO. Then the copy of that store by a
+// user who may only read it (a past period set read-only, another account's store) against a bare
+// copy of its file.
 #include "bench/support/BenchTiming.h"
 #include "database/StoreSchema.h"
 #include "newcompany/NewCompany.h"
 #include "platform/Database.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StoreGenerator.h"
 #include "tests/support/TempInstall.h"
 
 #include <QCoreApplication>
 
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 using namespace kiostra;
 using bench::seconds;
 namespace fs = std::filesystem;
+
+namespace {
+
+// The file's bytes read and written through a buffer, as a file manager copies it.
+void copyBytes(const fs::path& from, const fs::path& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    static char buffer[1 << 20];
+    for (size_t n; in && out && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        std::fwrite(buffer, 1, n, out);
+    if (out)
+        std::fclose(out);
+    if (in)
+        std::fclose(in);
+}
+
+// The engine's own consistent copy of a file nobody writes, read without locks, in one step.
+void engineBackup(const fs::path& from, const fs::path& to)
+{
+    sqlite3* in = nullptr;
+    sqlite3* out = nullptr;
+    sqlite3_open_v2(("file:" + from.string() + "?immutable=1").c_str(), &in, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                    nullptr);
+    sqlite3_open_v2(to.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (sqlite3_backup* b = sqlite3_backup_init(out, "main", in, "main")) {
+        sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+    }
+    sqlite3_close_v2(out);
+    sqlite3_close_v2(in);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,5 +112,41 @@ int main(int argc, char** argv)
     std::printf("new company (copy, clear, zero stock, compact, check, install): %.0f ms\n", made * 1000);
     std::printf("bare backup + deletes + VACUUM INTO:                           %.0f ms\n", bare * 1000);
     std::printf("ratio: %.2fx (target <= 2x)\n", made / bare);
+
+    // Read-only to its user; the system lets root write it all the same, so root measures as
+    // another user of a shared folder.
+    ::chmod(source.c_str(), 0444);
+    const auto beside = [&] { return fs::exists(source.string() + "-wal") + 2 * fs::exists(source.string() + "-shm"); };
+    const int besideBefore = beside();
+    const std::string copies = test::inChildProcess([&]() -> std::string {
+        if (::geteuid() == 0) {
+            test::shareFolder(dir, 0777);
+            if (const std::string why = test::becomeUser(test::kNobody, 022); !why.empty())
+                return "not measured: " + why;
+        }
+        double look = 1e9, engine = 1e9, plain = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            look = std::min(look, seconds([&] {
+                                auto src = Database::open(source, Database::OpenMode::Peek);
+                                src->backupInto(dir / "look.mdb");
+                            }));
+            fs::remove(dir / "look.mdb");
+            engine = std::min(engine, seconds([&] { engineBackup(source, dir / "engine.mdb"); }));
+            fs::remove(dir / "engine.mdb");
+            plain = std::min(plain, seconds([&] { copyBytes(source, dir / "plain.mdb"); }));
+            fs::remove(dir / "plain.mdb");
+        }
+        char text[600];
+        std::snprintf(text, sizeof text,
+                      "copy of a store its user may only read (look + consistent copy): %.0f ms\n"
+                      "bare engine backup of the file (no locks, one step):             %.0f ms\n"
+                      "bare copy of its bytes:                                          %.0f ms\n"
+                      "ratio to the bare backup: %.2fx (target <= 2x); to the bytes' copy: %.2fx\n",
+                      look * 1000, engine * 1000, plain * 1000, look / engine, look / plain);
+        return text;
+    });
+    std::printf("%s", copies.c_str());
+    if (beside() != besideBefore)
+        std::printf("the copy left files beside the store!\n");
     return 0;
 }

@@ -303,8 +303,8 @@ LookReply lookInProcess(const std::function<std::string()>& prepare, const Look&
 
 // A store the program may not write, in a folder it may not write, is said to be so, in the
 // words used for a file it may not read, never called damaged. Brelvo's list, which only reads
-// it, offers it in rollback mode; in WAL mode the engine cannot read it without the log and the
-// index it may not make there, and the list says it cannot be written. Each case runs in a
+// it, offers it in either mode: in WAL mode it reads the file alone, making nothing beside it,
+// as its log is gone. Each case runs in a
 // process of its own that sees the folder read-only: mounted so for everybody when the test may
 // mount, else through its permissions.
 TEST_F(StoreLook, AStoreThatMayNotBeWrittenIsSaidToBeSoNotDamaged)
@@ -324,7 +324,7 @@ TEST_F(StoreLook, AStoreThatMayNotBeWrittenIsSaidToBeSoNotDamaged)
                 continue; // the folder takes no new store
             std::string expected = notWritable;
             if (std::string(look.name) == "company list")
-                expected = rollbackMode ? "" : "0001.mdb  (δεν μπορεί να γραφτεί)";
+                expected = "";
             SCOPED_TRACE(std::string(look.name) + (rollbackMode ? ", rollback mode" : ", WAL mode"));
             const fs::path folder = programDir();
             const fs::path file = store();

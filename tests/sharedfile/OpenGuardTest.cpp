@@ -30,6 +30,8 @@ const Allowed kAllowed[] = {
      "the one place: a database file that did not exist"},
     {"platform/DatabaseFile.cpp", "::open(file.c_str(), O_RDONLY | O_CLOEXEC",
      "the one place: a database file no connection of the process holds"},
+    {"platform/DatabaseFile.cpp", "::open(file.c_str(), (::access(file.c_str(), W_OK) == 0",
+     "the one place: a database file no connection of the process holds, kept open until none does"},
     {"platform/DatabaseFile.cpp", "::open(folder.c_str(), O_RDONLY | O_DIRECTORY", "a folder, to sync its entries"},
     {"platform/IniFile.cpp", "std::ifstream in(file, std::ios::binary)", "zentara.ini"},
     {"platform/Environment.cpp", "std::ifstream in(proc / \"cmdline\"", "a process's command line under /proc"},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,8 +146,9 @@ TEST_F(TwoUsers, TwoUsersLookingAtTheTemplateAtOnceBothReadIt)
 // Another user's opener of the store or the template, held in the moment between making the log
 // and the index beside it and opening them to the others: a till of this user starting then, or a
 // new store's look at the template, waits for them as for a lock and goes on once they are open to
-// it. What stays shut (the opener killed in that moment, or the store itself the other user's and
-// shut to the others) is told as the store check tells a file it may not use, the store at once.
+// it. What stays shut is told: the opener killed in that moment as the other user's file beside
+// the store, the store itself the other user's and shut to the others at once, as the store check
+// tells a file it may not use.
 TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysShutIsTold)
 {
     ::chmod(programDir().c_str(), 0777); // each user may write what the other made there
@@ -236,6 +238,10 @@ TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysSh
         const std::string text = said.substr(space + 1);
         if (c.goesOn) {
             EXPECT_EQ(text, "");
+        } else if (c.then == Then::LeftShut) {
+            const std::string told = "Δίπλα στο αρχείο της βάσης εργασίας «" + file.string() +
+                "» βρίσκεται το αρχείο «0001.mdb-shm» του χρήστη";
+            EXPECT_EQ(text.rfind(told, 0), 0u) << text;
         } else {
             EXPECT_TRUE(permissionRefused(file, text)) << text;
         }
@@ -243,6 +249,52 @@ TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysSh
     }
     if (!notTried.empty())
         GTEST_SKIP() << "not tried here: " << notTried;
+}
+
+// Another program of another user read the store in WAL mode when no till had it open, and left
+// the log and the index it made beside it, its user's and closed to the owner. The owner's till is
+// told whose files stand in its way, beside which store, and what to do, not that the store
+// cannot be read or written.
+TEST_F(TwoUsers, AnotherUsersLogAndIndexBesideAStoreAreToldAsTheirs)
+{
+    ::chmod(programDir().c_str(), 0777);
+    ASSERT_EQ(::chown(store().c_str(), kAnotherUser, kAnotherUser), 0);
+    ASSERT_EQ(::chmod(store().c_str(), 0644), 0);
+    const std::string left = inChildProcess([&]() -> std::string {
+        if (const std::string why = becomeUser(kNobody, 022); !why.empty())
+            return "skip: " + why;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(store().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const int rc = sqlite3_exec(db, "SELECT count(*) FROM taytothta", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        return rc == SQLITE_OK ? "" : "not read";
+    });
+    if (left.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << left;
+    ASSERT_EQ(left, "");
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((store().string() + suffix).c_str(), &st), 0) << suffix;
+        ASSERT_EQ(st.st_uid, kNobody) << suffix;
+    }
+    const std::string said = inChildProcess(
+        [&]() -> std::string {
+            if (const std::string why = becomeUser(kAnotherUser, 022); !why.empty())
+                return "skip: " + why;
+            return tillStart(store());
+        },
+        20);
+    if (said.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << said;
+    const passwd* user = ::getpwuid(kNobody);
+    const std::string nobody = user ? user->pw_name : std::to_string(kNobody);
+    EXPECT_EQ(said.substr(0, said.find(" / ")),
+              "Δίπλα στο αρχείο της βάσης εργασίας «" + store().string() +
+                  "» βρίσκονται τα αρχεία «0001.mdb-wal» και «0001.mdb-shm» του χρήστη «" + nobody +
+                  "». Το Kiostra δεν "
+                  "μπορεί να γράψει σε αυτά και γι' αυτό δεν μπορεί να γράψει στη βάση.\r"
+                  "Κλείστε το Kiostra και το Brelvo σε όλους τους χρήστες και ζητήστε από τον χρήστη «" +
+                  nobody + "» ή από τον διαχειριστή του υπολογιστή να τα διαγράψει.");
 }
 
 } // namespace
