@@ -1000,8 +1000,10 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
         for (size_t i = 0; i < text1_.size(); ++i) {
             if (watched != text1_[i] || key->text().isEmpty() || key->text()[0].unicode() < 32)
                 continue;
+            // While an action runs the filter stands aside: what is typed as the action ends (the
+            // next line's code, in the box the action gave the focus) is typed as it comes.
             if (busy_)
-                return true;
+                break;
             const char32_t ch = key->text().toUcs4().value(0);
             const auto out = FilterEntryKey(int(i), ch);
             if (!out)

@@ -4,6 +4,7 @@
 #include "items/ItemsLineDialogs.h"
 #include "common/PagedListModel.h"
 #include "items/ItemsWindow.h"
+#include "tests/support/PendingKeys.h"
 #include "tests/support/ShownWindow.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -534,6 +536,44 @@ TEST_F(ItemsWindowTest, ClearKeepsDateAndNumberOnly)
     EXPECT_EQ(box(2)->text(), "");
     EXPECT_EQ(child<QLabel>("Label2_38")->text(), "0,00");
     EXPECT_FALSE(box(9)->isEnabled()); // only a privileged user may change the date
+}
+
+// Codes typed right as a line is stored wait while the window stores it; they reach the code
+// box, where the insert leaves the focus for the next line, and their Enter moves on from there
+// as in every box: nothing typed is dropped.
+TEST_F(ItemsWindowTest, CodesTypedAsALineIsStoredReachTheNextLine)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> insert;
+    };
+    const Case cases[] = {
+        {"F10", [this] { pressF10(); }},
+        {"the insert button", [this] { QTest::mouseClick(child<QPushButton>("Command1_0"), Qt::LeftButton); }},
+    };
+    ASSERT_TRUE(shownAtSupplier());
+    auto* entries = child<QListWidget>("DBList1_2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        startAfresh();
+        enterLine();
+        box(18)->setFocus();
+        PendingKeys keys(window_.get(), {"A200", "5202"});
+        // Typed while the line is stored, they wait until it shows among the document's entries,
+        // and come after whatever the window posted for itself meanwhile, as the window system's
+        // keys do (a box selects its text once it has the focus).
+        QObject::connect(
+            entries->model(), &QAbstractItemModel::rowsInserted, &keys,
+            [&keys] { QTimer::singleShot(0, &keys, [&keys] { keys.queue(); }); }, Qt::SingleShotConnection);
+        c.insert();
+        QApplication::processEvents();
+        ASSERT_TRUE(keys.delivered());
+        EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos WHERE Kvdikos = 'A100'").toInt(), 2);
+        EXPECT_EQ(box(2)->text(), "A200");
+        EXPECT_EQ(box(16)->text(), "5202");
+        EXPECT_EQ(QApplication::focusWidget(), box(17));
+        EXPECT_TRUE(messages_.shown.empty()) << (messages_.shown.empty() ? "" : messages_.last().text);
+    }
 }
 
 TEST_F(ItemsWindowTest, RefusedInsertKeepsTheEntry)
