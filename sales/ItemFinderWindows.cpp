@@ -337,8 +337,6 @@ void ItemFinders::run(FinderKind kind, SalesGrid& grid, int row, const ItemChose
         w.activate(seed, row, chosen);
         w.exec();
     }
-    QApplication::processEvents();
-    QApplication::processEvents();
 }
 
 void InstallItemFinders(SalesSession& session, ItemFinders& finders, ItemChosen chosen)

@@ -107,6 +107,9 @@ public:
     ItemFinders(Database& db, Messages& messages, QWidget* parent = nullptr);
     ~ItemFinders();
     // Seeds the finder from the grid line, shows it modally, and hands its choice to `chosen`.
+    // The keys typed as it closes stay pending: run here, inside the grid's edit that opened
+    // it, they would reach the cell's editor as it closes. The grid delivers them once it shows
+    // the line and has the focus again.
     void run(FinderKind kind, SalesGrid& grid, int row, const ItemChosen& chosen);
     CodeFinderWindow& codeFinder();
     DescriptionFinderWindow& descriptionFinder();

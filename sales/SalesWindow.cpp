@@ -748,6 +748,10 @@ void SalesWindow::showEditedSession()
         return;
     editShowPending_ = false;
     showSession();
+    // A finder the edit opened has closed meanwhile: the keys typed as it went wait for the
+    // grid's current cell.
+    if (!grid_->editing())
+        focusCurrentCell();
 }
 
 void SalesWindow::currentCellMoved(int row, int column, int oldRow, int /*oldColumn*/)

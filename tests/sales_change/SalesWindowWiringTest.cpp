@@ -323,6 +323,38 @@ TEST_F(SalesWindowWiring, CodeFinderChoiceLandsInTheGridLine)
     EXPECT_EQ(w->findChild<QLineEdit*>("Text1_14")->text(), "3,00");
 }
 
+// A code typed into a cell and not found opens the code finder from inside the cell's commit.
+// Scans typed right as the finder closes with a choice wait until the window shows the chosen
+// line with the focus in the grid's next row: they are the next lines.
+TEST_F(SalesWindowWiring, ScansTypedAsTheCodeFinderClosesReachTheNextLines)
+{
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    grid->setFocus();
+    grid->setCurrentCell(1, 1);
+    PendingKeys keys(w.get(), {"5202", "5201"});
+    keys.whenTheModalWindowCloses([](QWidget* modal) {
+        auto* f = qobject_cast<CodeFinderWindow*>(modal);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(waitForEntries(*f, 2));
+        chooseEntry(*f, "A10");
+    });
+    QTest::keyClick(grid, 'A'); // opens the cell's editor
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    ASSERT_TRUE(keys.delivered());
+    EXPECT_EQ(cell(1, 1), "A10");
+    EXPECT_EQ(cell(1, 2), "ΤΕΤΡΑΔΙΟ ΜΕΓΑΛΟ");
+    EXPECT_EQ(cell(2, 1), "B2");
+    EXPECT_EQ(cell(3, 1), "A1");
+    EXPECT_EQ(cell(4, 1), "");
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentRow(), 4);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
 TEST_F(SalesWindowWiring, DescriptionFinderSearchesAsTheCashierTypes)
 {
     // Opened by a description typed in the grid: the finder's own delayed search must run

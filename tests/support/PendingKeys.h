@@ -22,16 +22,19 @@ public:
 
     // The keys wait for the window to be switched on again.
     void whenSwitchedOn() { window_->installEventFilter(this); }
-    // The keys wait for the modal window that shows next to close: it is closed as soon as it
-    // shows, and the keys were typed as it went.
-    void whenTheModalWindowCloses()
+    // The keys wait for the modal window that shows next to close: `close` closes it as soon as
+    // it shows (hidden, left without a choice, when none is given), and the keys were typed as
+    // it went.
+    void whenTheModalWindowCloses(std::function<void(QWidget* modal)> close = {})
     {
         auto* poll = new QTimer(this);
         poll->setInterval(10);
-        connect(poll, &QTimer::timeout, this, [this, poll, tries = 0]() mutable {
+        connect(poll, &QTimer::timeout, this, [this, poll, close = std::move(close), tries = 0]() mutable {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal && modal->isVisible()) {
                 poll->stop();
+                if (close)
+                    close(modal);
                 modal->hide();
                 activate_ = true;
                 queue();
@@ -71,7 +74,7 @@ private:
         activated_ = window_->isActiveWindow();
         if (activate_ && !activated_) {
             window_->activateWindow();
-            activated_ = QTest::qWaitForWindowActive(window_);
+            activated_ = QTest::qWaitFor([this] { return window_->isActiveWindow(); }, 2000);
         }
         if (beforeTheKeys)
             beforeTheKeys();
