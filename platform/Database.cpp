@@ -699,10 +699,11 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
         // index it read through. So it opens for writing whatever file the program may write,
         // and refuses every write itself (query_only below). A file it may not write is looked
         // at without making anything beside it, where the fold byte can be locked.
-        if (::access(file.c_str(), W_OK) != 0)
+        const bool writable = ::access(file.c_str(), W_OK) == 0;
+        if (!writable)
             if (std::unique_ptr<Database> d = lookAtUnwritable(file))
                 return d;
-        flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+        flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     }
     const auto connect = [&] {
         std::unique_ptr<Database> d(new Database());

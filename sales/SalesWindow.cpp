@@ -350,7 +350,12 @@ void SalesWindow::build()
     auto* cells = new FormatDelegate(
         formats, [](int c) { return SalesSession::editorMaxLength(c); }, grid_);
     // An editor still open when the window goes commits as it closes: by then nothing is looked up.
-    cells->enterCommitted = [this] { showEditedSession(); };
+    // After Enter the cashier types on in the grid's current cell, also when a finder the edit
+    // opened took the focus meanwhile: the keys typed as it closed wait for that cell.
+    cells->enterCommitted = [this] {
+        showEditedSession();
+        focusCurrentCell();
+    };
     cells->committedUnchanged = [this, alive = std::weak_ptr<bool>(alive_)](int row, int column) {
         if (!alive.expired() && session_ && session_->unchangedEntryCounts(row, column))
             gridEdited(grid_->item(row, column));
@@ -748,10 +753,6 @@ void SalesWindow::showEditedSession()
         return;
     editShowPending_ = false;
     showSession();
-    // A finder the edit opened has closed meanwhile: the keys typed as it went wait for the
-    // grid's current cell.
-    if (!grid_->editing())
-        focusCurrentCell();
 }
 
 void SalesWindow::currentCellMoved(int row, int column, int oldRow, int /*oldColumn*/)

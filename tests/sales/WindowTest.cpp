@@ -630,6 +630,24 @@ TEST_F(Window, KeysTypedAsAnActionEndsReachTheGridNeverTheHead)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio WHERE Shra <> 'Α'"), 0);
 }
 
+// A code left in an open cell by a click into a box of the head is looked up, and the box keeps
+// the focus the cashier gave it.
+TEST_F(Window, ACellLeftForABoxOfTheHeadLeavesTheFocusInTheBox)
+{
+    ASSERT_TRUE(ShownActive(w.get()));
+    QTest::keyClicks(grid, "5"); // the first key opens the editor
+    QTest::keyClicks(QApplication::focusWidget(), "201");
+    auto* receiptName = w->findChild<QLineEdit*>("Text1_15");
+    QTest::mouseClick(receiptName, Qt::LeftButton);
+    receiptName->setFocus(Qt::MouseFocusReason);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(1, 1), "A1");
+    EXPECT_EQ(QApplication::focusWidget(), receiptName);
+    QTest::keyClicks(receiptName, "ABC");
+    EXPECT_EQ(receiptName->text(), "ABC");
+}
+
 // Enter in the head moves through the boxes in the order of their numbered captions; from the
 // receipt name, the last of them, it goes to the grid, where the cashier scans next.
 TEST_F(Window, EnterInTheHeadFollowsTheNumberedBoxesAndEndsInTheGrid)
