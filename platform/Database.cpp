@@ -629,24 +629,13 @@ Companions companionsOf(const std::filesystem::path& file)
     return {companionAt(file.string() + "-wal"), companionAt(file.string() + "-shm")};
 }
 
-// The engine makes a log or an index under its user's umask and gives it the database file's mode
-// only a moment later: until then another user may not open it, or only for reading.
-bool notYetOpenToAll(const Companion& c, mode_t fileMode)
-{
-    return c.present && S_ISREG(c.mode) && c.owner != ::geteuid() && (c.mode & 0777) != (fileMode & 0777);
-}
-
+// A log or an index beside the file that another user made: its engine makes them under its
+// user's umask and gives them the file's mode a moment later, and a look at them then may be
+// refused or take them for reading only.
 bool anotherUsers(const Companions& c)
 {
     const uid_t self = ::geteuid();
     return (c.log.present && c.log.owner != self) || (c.index.present && c.index.owner != self);
-}
-
-bool eitherNotYetOpenToAll(const Companions& c, const std::filesystem::path& file)
-{
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 &&
-        (notYetOpenToAll(c.log, st.st_mode) || notYetOpenToAll(c.index, st.st_mode));
 }
 
 // Whether the connection took the log or the index beside its file for reading only, as the engine
@@ -761,15 +750,18 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
             refused = e;
         }
         // The file itself opened (one this user may not read is told at once): what refused is
-        // beside it, and is waited for while another user's is not yet open to all, or while it
+        // beside it, and is waited for while another user's log or index is there, or while it
         // came or went meanwhile. The first refusal is tried again whatever is seen after it, as
         // its cause may be gone before it is looked at. Only another user's log or index can
-        // have been taken for reading only.
+        // have been taken for reading only. What is seen of another user's cannot tell that it
+        // stays: the engine removes the log and the index at its last close and makes them again
+        // at the next opening, under its user's umask a moment, and the system may give them
+        // their old numbers; so they are waited for until the time is up, however they look.
         bool again = false;
         if (std::chrono::steady_clock::now() < deadline && (refused ? refusedBeside(*refused) : !readOnly)) {
             const Companions now = companionsOf(file);
             if (refused || (anotherUsers(now) && writesRefusedBeside(d->db_))) {
-                again = attempt == 0 || seen != now || eitherNotYetOpenToAll(now, file);
+                again = attempt == 0 || seen != now || anotherUsers(now);
                 seen = now;
             }
         }

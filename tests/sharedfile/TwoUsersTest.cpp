@@ -13,13 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kiostra::test {
@@ -249,6 +252,98 @@ TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysSh
     }
     if (!notTried.empty())
         GTEST_SKIP() << "not tried here: " << notTried;
+}
+
+// What the engine of a till's process meets when it opens the store's log: the other user's
+// engine makes it anew (removed at its close and made again under the number it had) and gives it
+// the file's mode just after this engine's try to open it for writing, which then takes it for
+// reading only. The test's process plays that user, told through `ask` and answering on `done`.
+namespace madeanew {
+int ask = -1;
+int done = -1;
+int times = 0; // openings of the log still met so
+sqlite3_syscall_ptr engineOpen = nullptr;
+
+void tell(char what)
+{
+    char answer = 0;
+    if (::write(ask, &what, 1) != 1 || ::read(done, &answer, 1) != 1)
+        ::_exit(3);
+}
+
+int open(const char* name, int flags, int mode)
+{
+    const std::string path = name;
+    const bool log = path.size() > 4 && path.compare(path.size() - 4, 4, "-wal") == 0;
+    const bool met = log && (flags & O_ACCMODE) == O_RDWR && times > 0;
+    if (met) {
+        --times;
+        tell('n');
+    }
+    const int fd = reinterpret_cast<int (*)(const char*, int, int)>(engineOpen)(name, flags, mode);
+    const int error = errno;
+    if (met)
+        tell('o');
+    errno = error;
+    return fd;
+}
+} // namespace madeanew
+
+// Another user's engine makes the log anew, under its old number, owner and mode, each time this
+// user's till opens it, and gives it the file's mode only after the till's try to open it for
+// writing: the till takes it for reading only each time, and looks at it twice in one state. It
+// waits on as for a lock until it may write the log, and sells; before, it gave up at the second
+// look and its first sale was refused as if the store could not be written.
+TEST_F(TwoUsers, ALogMadeAnewUnderItsOldNumberIsWaitedForAsANewOne)
+{
+    ::chmod(programDir().c_str(), 0777);
+    const std::string log = store().string() + "-wal";
+    {
+        const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::chown(log.c_str(), kAnotherUser, kAnotherUser), 0);
+    int ask[2], done[2];
+    ASSERT_EQ(::pipe(ask), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    std::atomic<bool> over{false};
+    std::thread otherUser([&] {
+        // As the other user's engine: the log made anew under its umask, then given the file's mode.
+        while (!over.load()) {
+            pollfd wait{ask[0], POLLIN, 0};
+            char what = 0;
+            if (::poll(&wait, 1, 50) != 1 || ::read(ask[0], &what, 1) != 1)
+                continue;
+            (void)::chmod(log.c_str(), what == 'n' ? 0600 : 0666);
+            (void)!::write(done[1], &what, 1);
+        }
+    });
+    const std::string said = inChildProcess(
+        [&]() -> std::string {
+            if (const std::string why = becomeUser(kNobody, 077); !why.empty())
+                return "skip: " + why;
+            madeanew::ask = ask[1];
+            madeanew::done = done[0];
+            madeanew::times = 6;
+            sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+            if (!vfs || vfs->iVersion < 3)
+                return "skip: the engine's openings may not be watched";
+            madeanew::engineOpen = vfs->xGetSystemCall(vfs, "open");
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&madeanew::open));
+            const std::string text = tillStart(store());
+            return madeanew::times == 0
+                ? text
+                : "the log was met only " + std::to_string(6 - madeanew::times) + " times: " + text;
+        },
+        20);
+    over.store(true);
+    otherUser.join();
+    for (const int fd : {ask[0], ask[1], done[0], done[1]})
+        ::close(fd);
+    if (said.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << said;
+    EXPECT_EQ(said, "");
 }
 
 // Another program of another user read the store in WAL mode when no till had it open, and left
