@@ -13,16 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kiostra::test {
@@ -307,18 +304,21 @@ TEST_F(TwoUsers, ALogMadeAnewUnderItsOldNumberIsWaitedForAsANewOne)
     int ask[2], done[2];
     ASSERT_EQ(::pipe(ask), 0);
     ASSERT_EQ(::pipe(done), 0);
-    std::atomic<bool> over{false};
-    std::thread otherUser([&] {
-        // As the other user's engine: the log made anew under its umask, then given the file's mode.
-        while (!over.load()) {
-            pollfd wait{ask[0], POLLIN, 0};
-            char what = 0;
-            if (::poll(&wait, 1, 50) != 1 || ::read(ask[0], &what, 1) != 1)
-                continue;
+    // The other user's engine, a process of its own (a thread beside the fork of the till's
+    // process could leave a lock of the allocator held in it): it answers until the till is over.
+    const pid_t otherUser = ::fork();
+    ASSERT_GE(otherUser, 0);
+    if (otherUser == 0) {
+        ::close(ask[1]);
+        ::close(done[0]);
+        for (char what = 0; ::read(ask[0], &what, 1) == 1;) {
             (void)::chmod(log.c_str(), what == 'n' ? 0600 : 0666);
             (void)!::write(done[1], &what, 1);
         }
-    });
+        ::_exit(0);
+    }
+    ::close(ask[0]);
+    ::close(done[1]);
     const std::string said = inChildProcess(
         [&]() -> std::string {
             if (const std::string why = becomeUser(kNobody, 077); !why.empty())
@@ -337,10 +337,9 @@ TEST_F(TwoUsers, ALogMadeAnewUnderItsOldNumberIsWaitedForAsANewOne)
                 : "the log was met only " + std::to_string(6 - madeanew::times) + " times: " + text;
         },
         20);
-    over.store(true);
-    otherUser.join();
-    for (const int fd : {ask[0], ask[1], done[0], done[1]})
-        ::close(fd);
+    ::close(ask[1]);
+    ::close(done[0]);
+    ::waitpid(otherUser, nullptr, 0);
     if (said.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << said;
     EXPECT_EQ(said, "");
