@@ -446,40 +446,24 @@ TEST_F(StoreLook, TheCompanyListCallsABusyStoreBusyNeverUnreadable)
 TEST_F(StoreLook, AStoreMovedAwayDuringALookIsMissingNotForbidden)
 {
     const fs::path away = programDir().parent_path() / "0001.away";
-    int go[2], done[2];
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t mover = ::fork();
-    ASSERT_GE(mover, 0);
-    if (mover == 0) {
-        ::close(go[1]);
-        ::close(done[0]);
-        std::minstd_rand random(12345);
-        for (char c; ::read(go[0], &c, 1) == 1;) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
-            while (std::chrono::steady_clock::now() < until) {}
-            ::rename(store().c_str(), away.c_str());
-            (void)!::write(done[1], "x", 1);
-        }
-        ::_exit(0);
-    }
-    ::close(go[0]);
-    ::close(done[1]);
+    std::minstd_rand random(12345);
+    const AnsweringProcess mover([&](char) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
+        while (std::chrono::steady_clock::now() < until) {}
+        ::rename(store().c_str(), away.c_str());
+    });
+    ASSERT_TRUE(mover.started());
     std::map<std::string, int> said;
     for (int round = 0; round < 1500; ++round) {
-        (void)!::write(go[1], "x", 1);
+        ASSERT_TRUE(mover.tell('x'));
         const FileCheck check = checkDatabaseFile(store(), FileRole::Store);
-        char c;
-        ASSERT_EQ(::read(done[0], &c, 1), 1);
+        ASSERT_TRUE(mover.answered());
         if (!check.ok() && check.state != FileState::Missing)
             ++said[fileProblemText(check, store(), FileRole::Store) + " / " + check.detail];
         for (const char* side : {"-wal", "-shm"})
             fs::remove(store().string() + side);
         fs::rename(away, store());
     }
-    ::close(go[1]);
-    ::close(done[0]);
-    ::waitpid(mover, nullptr, 0);
     std::string all;
     for (const auto& [text, times] : said)
         all += std::to_string(times) + " × " + text + "\n";

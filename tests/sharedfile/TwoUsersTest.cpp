@@ -254,17 +254,15 @@ TEST_F(TwoUsers, AnotherUsersLogAndIndexAreWaitedForUntilOpenToAllAndWhatStaysSh
 // What the engine of a till's process meets when it opens the store's log: the other user's
 // engine makes it anew (removed at its close and made again under the number it had) and gives it
 // the file's mode just after this engine's try to open it for writing, which then takes it for
-// reading only. The test's process plays that user, told through `ask` and answering on `done`.
+// reading only. Another process of the test plays that user.
 namespace madeanew {
-int ask = -1;
-int done = -1;
+const AnsweringProcess* otherUser = nullptr;
 int times = 0; // openings of the log still met so
 sqlite3_syscall_ptr engineOpen = nullptr;
 
 void tell(char what)
 {
-    char answer = 0;
-    if (::write(ask, &what, 1) != 1 || ::read(done, &answer, 1) != 1)
+    if (!otherUser->ask(what))
         ::_exit(3);
 }
 
@@ -301,30 +299,14 @@ TEST_F(TwoUsers, ALogMadeAnewUnderItsOldNumberIsWaitedForAsANewOne)
         ::close(fd);
     }
     ASSERT_EQ(::chown(log.c_str(), kAnotherUser, kAnotherUser), 0);
-    int ask[2], done[2];
-    ASSERT_EQ(::pipe(ask), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    // The other user's engine, a process of its own (a thread beside the fork of the till's
-    // process could leave a lock of the allocator held in it): it answers until the till is over.
-    const pid_t otherUser = ::fork();
-    ASSERT_GE(otherUser, 0);
-    if (otherUser == 0) {
-        ::close(ask[1]);
-        ::close(done[0]);
-        for (char what = 0; ::read(ask[0], &what, 1) == 1;) {
-            (void)::chmod(log.c_str(), what == 'n' ? 0600 : 0666);
-            (void)!::write(done[1], &what, 1);
-        }
-        ::_exit(0);
-    }
-    ::close(ask[0]);
-    ::close(done[1]);
+    // As the other user's engine: the log made anew under its umask, then given the file's mode.
+    const AnsweringProcess otherUser([&](char what) { (void)::chmod(log.c_str(), what == 'n' ? 0600 : 0666); });
+    ASSERT_TRUE(otherUser.started());
     const std::string said = inChildProcess(
         [&]() -> std::string {
             if (const std::string why = becomeUser(kNobody, 077); !why.empty())
                 return "skip: " + why;
-            madeanew::ask = ask[1];
-            madeanew::done = done[0];
+            madeanew::otherUser = &otherUser;
             madeanew::times = 6;
             sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
             if (!vfs || vfs->iVersion < 3)
@@ -337,9 +319,6 @@ TEST_F(TwoUsers, ALogMadeAnewUnderItsOldNumberIsWaitedForAsANewOne)
                 : "the log was met only " + std::to_string(6 - madeanew::times) + " times: " + text;
         },
         20);
-    ::close(ask[1]);
-    ::close(done[0]);
-    ::waitpid(otherUser, nullptr, 0);
     if (said.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << said;
     EXPECT_EQ(said, "");

@@ -40,6 +40,52 @@ std::string inChildProcess(const std::function<std::string()>& body, unsigned ti
     return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : text;
 }
 
+AnsweringProcess::AnsweringProcess(const std::function<void(char)>& act)
+{
+    int told[2], answers[2];
+    if (::pipe(told) != 0)
+        return;
+    if (::pipe(answers) != 0) {
+        ::close(told[0]);
+        ::close(told[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(told[1]);
+        ::close(answers[0]);
+        for (char what = 0; ::read(told[0], &what, 1) == 1;) {
+            act(what);
+            (void)!::write(answers[1], &what, 1);
+        }
+        ::_exit(0);
+    }
+    ::close(told[0]);
+    ::close(answers[1]);
+    tell_ = told[1];
+    answer_ = answers[0];
+}
+
+AnsweringProcess::~AnsweringProcess()
+{
+    for (const int fd : {tell_, answer_})
+        if (fd >= 0)
+            ::close(fd);
+    if (pid_ > 0)
+        ::waitpid(pid_, nullptr, 0);
+}
+
+bool AnsweringProcess::tell(char what) const
+{
+    return ::write(tell_, &what, 1) == 1;
+}
+
+bool AnsweringProcess::answered() const
+{
+    char what = 0;
+    return ::read(answer_, &what, 1) == 1;
+}
+
 void shareFolder(const std::filesystem::path& folder, unsigned mode)
 {
     ::chmod(folder.parent_path().c_str(), 0755);

@@ -28,4 +28,26 @@ constexpr unsigned kAnotherUser = 65533;
 // Everything that can be read from `fd` until its other end is closed.
 std::string readAll(int fd);
 
+// Another program acting at a moment the test chooses: a process of its own that runs `act` each
+// time it is told, and answers once it is done, until this object goes. Made before any thread of
+// the test starts (a fork beside a thread may leave a lock of the allocator held in the child); a
+// process forked after it may tell it too.
+class AnsweringProcess {
+public:
+    explicit AnsweringProcess(const std::function<void(char)>& act);
+    ~AnsweringProcess();
+    AnsweringProcess(const AnsweringProcess&) = delete;
+    AnsweringProcess& operator=(const AnsweringProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool tell(char what) const;
+    bool answered() const; // waits for the answer to what it was told
+    bool ask(char what) const { return tell(what) && answered(); }
+
+private:
+    int pid_ = -1;
+    int tell_ = -1;
+    int answer_ = -1;
+};
+
 } // namespace kiostra::test
