@@ -20,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiostra::test {
@@ -268,9 +269,7 @@ void tell(char what)
 
 int open(const char* name, int flags, int mode)
 {
-    const std::string path = name;
-    const bool log = path.size() > 4 && path.compare(path.size() - 4, 4, "-wal") == 0;
-    const bool met = log && (flags & O_ACCMODE) == O_RDWR && times > 0;
+    const bool met = std::string_view(name).ends_with("-wal") && (flags & O_ACCMODE) == O_RDWR && times > 0;
     if (met) {
         --times;
         tell('n');
