@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -643,6 +644,61 @@ private:
     char32_t extra_;
 };
 
+// Places a box's caret as the box is entered, at once: a key that already waits (typed as the
+// focus moved on) then replaces the selection or follows the caret, as it would if typed later.
+// Again once the box's own handling of the entry has run (a box entered by Tab selects its whole
+// text itself), still before any key; and once the events of the entry have run, for what they
+// undid (the press of the click that entered the box puts the caret where it landed; a window
+// may fill the box right after giving it the focus), but only while no key has reached the box
+// since it was entered and nothing is selected: a key typed meanwhile is never selected and
+// overwritten.
+class EntryCaret : public QObject {
+public:
+    explicit EntryCaret(QLineEdit* box) : QObject(box), box_(box)
+    {
+        setObjectName(QStringLiteral("kiostraEntryCaret"));
+        box->installEventFilter(this);
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            connect(application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+                if (now == box_ && entering_ && untouched_)
+                    place_(box_);
+                entering_ = false;
+            });
+    }
+
+    void entered(std::function<void(QLineEdit*)> place)
+    {
+        place_ = std::move(place);
+        place_(box_);
+        untouched_ = entering_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (untouched_ && box_->hasFocus() && !box_->hasSelectedText())
+                place_(box_);
+            untouched_ = entering_ = false;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == box_) {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+            case QEvent::FocusOut: untouched_ = false; break;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+    std::function<void(QLineEdit*)> place_;
+    bool untouched_ = false;
+    bool entering_ = false;
+};
+
 class SelectAllFilter : public QObject {
 public:
     using QObject::QObject;
@@ -652,7 +708,7 @@ protected:
     {
         if (event->type() == QEvent::FocusIn) {
             if (auto* box = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+                SelectOnEntry(box);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -670,6 +726,19 @@ void MakeDateBox(QLineEdit* box, char32_t extraAllowed)
 void SelectOnFocus(QLineEdit* box)
 {
     box->installEventFilter(new SelectAllFilter(box));
+}
+
+void PlaceCaretOnEntry(QLineEdit* box, std::function<void(QLineEdit*)> place)
+{
+    if (!box || !place)
+        return;
+    auto* caret = box->findChild<EntryCaret*>(QStringLiteral("kiostraEntryCaret"), Qt::FindDirectChildrenOnly);
+    (caret ? caret : new EntryCaret(box))->entered(std::move(place));
+}
+
+void SelectOnEntry(QLineEdit* box)
+{
+    PlaceCaretOnEntry(box, [](QLineEdit* b) { b->selectAll(); });
 }
 
 } // namespace kiostra

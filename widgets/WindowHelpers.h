@@ -84,7 +84,16 @@ std::string NormaliseDateText(const std::string& text);
 // Gives a line edit the behaviour above (and selects its text when it gets the focus); its
 // maximum length becomes 10.
 void MakeDateBox(QLineEdit* box, char32_t extraAllowed = 127);
-// Selects the whole text whenever the box gets the focus.
+// Selects the whole text whenever the box gets the focus (SelectOnEntry at each entry).
 void SelectOnFocus(QLineEdit* box);
+// Called as a box gets the focus (its FocusIn): selects its whole text at once, before any key
+// that waits is delivered, so that such a key replaces the text instead of being selected and
+// overwritten by the next one. A click that entered the box (its press puts the caret where it
+// landed) or a window that fills the box right after focusing it still leaves the text selected,
+// as long as no key reached the box meanwhile. Never select on a zero timer instead: it runs
+// after the keys already waiting.
+void SelectOnEntry(QLineEdit* box);
+// The same with another placing of the caret (a part of the text selected, the caret at the end).
+void PlaceCaretOnEntry(QLineEdit* box, std::function<void(QLineEdit*)> place);
 
 } // namespace kiostra
