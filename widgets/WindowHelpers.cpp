@@ -4,6 +4,7 @@
 #include "platform/Environment.h"
 #include "platform/Regional.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -184,10 +186,11 @@ public:
     }
     void armButtons()
     {
-        for (QPushButton* b : window_->findChildren<QPushButton*>()) {
+        for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) {
             if (armed_.contains(b))
                 continue;
-            b->setAutoDefault(false);
+            if (auto* push = qobject_cast<QPushButton*>(b))
+                push->setAutoDefault(false);
             b->installEventFilter(this);
             armed_.insert(b);
             connect(b, &QObject::destroyed, this, [this, b] { armed_.remove(b); });
@@ -219,18 +222,36 @@ protected:
                 armButtons();
             return false;
         }
+        if (event->type() == QEvent::Shortcut)
+            return accessKey(qobject_cast<QAbstractButton*>(watched), static_cast<QShortcutEvent*>(event));
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
-        auto* button = static_cast<QPushButton*>(watched);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button)
+            return false;
         if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible())
             button->click();
         return true;
     }
 
 private:
+    // A button's access key clicks it at once, as the key comes. Qt's own click on an access key
+    // is animated and lands 100 ms later: an Enter or F10 typed right after it acted first (a
+    // payment chosen as card by its key was stored as cash). As Qt does, a tick box or option
+    // takes the focus; a key that several buttons share only moves the focus, left to Qt.
+    static bool accessKey(QAbstractButton* button, const QShortcutEvent* shortcut)
+    {
+        if (!button || shortcut->isAmbiguous() || !button->isEnabled())
+            return false;
+        if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+
     QWidget* window_;
     QSet<QObject*> armed_;
     QHash<const QLineEdit*, int> widened_;

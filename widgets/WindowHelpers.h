@@ -38,6 +38,8 @@ void ComeBackWhenMinimised(QWidget* window);
 // - A window without a minimise box comes back when minimised (ComeBackWhenMinimised).
 // - Enter on a focused push button presses it, as Space does. No button becomes a dialog's
 //   default, so Enter in a text box stays the window's (it moves to the next field).
+// - A button's access key ("&2. Κάρτες") clicks it as the key comes, not 100 ms later as Qt's
+//   animated click does, so that a key typed right after it (Enter, F10) finds the choice made.
 // - A text box with a maximum length is at least as wide as its longest value, before the
 //   window's layout first sizes the window.
 // - The numeric keypad's decimal key types the decimal comma (KeypadDecimalTypesComma).

@@ -5,6 +5,7 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesGrid.h"
 #include "sales/SalesWindow.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/PendingKeys.h"
 #include "tests/support/ShownWindow.h"
 
@@ -920,6 +921,37 @@ TEST_F(Payment, AnswersWhatTheOperatorChose)
     EXPECT_TRUE(a.goOn);
     EXPECT_EQ(a.mode, 2);
     EXPECT_DOUBLE_EQ(a.handedOver, 50);
+}
+
+// A payment chosen by its key is the answer whatever the pace of the keys after it: Alt+2 leaves
+// the paid box for OK (euro mode), and the Enter typed right after it, handed over with it as
+// when the cashier typed them while the program was busy, confirms a card payment.
+TEST_F(Payment, ACardChosenByItsKeyIsTheAnswerHoweverSoonTheEnterFollows)
+{
+    // The keys come once the prompt holds the keyboard.
+    QPointer<QWidget> prompt;
+    QTimer shown;
+    shown.setInterval(5);
+    QObject::connect(&shown, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isActiveWindow())
+            return;
+        shown.stop();
+        prompt = modal;
+        HandOverKeys(modal, {{Qt::Key_2, Qt::AltModifier, "2"}, {Qt::Key_Return, Qt::NoModifier, "\r"}});
+    });
+    shown.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (prompt)
+            static_cast<QDialog*>(prompt.data())->reject();
+    });
+    guard.start(2000);
+    const sales::PaymentAnswer a = sales::RunPaymentPrompt("20,00", messages);
+    EXPECT_TRUE(guard.isActive()) << "the keys did not confirm the payment";
+    EXPECT_TRUE(a.goOn);
+    EXPECT_EQ(int(a.mode), 2);
 }
 
 } // namespace

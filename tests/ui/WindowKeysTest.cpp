@@ -33,9 +33,14 @@
 #include "tests/support/ShownWindow.h"
 #include "widgets/WindowHelpers.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -278,6 +283,41 @@ TEST_P(WindowKeysTable, KeysTypedAsABoxIsEnteredGiveWhatTheyGiveTypedLater)
     }
     if (!boxes)
         GTEST_SKIP() << "no text box";
+}
+
+// A tick box or option chosen by its access key is chosen as the key comes, not a moment later:
+// a key typed right after it (Enter, F10) finds the choice made. A key that several controls of
+// the window share only moves the focus, and is left out.
+TEST_P(WindowKeysTable, AnAccessKeyChoosesAtOnce)
+{
+    QMap<QKeySequence, int> uses;
+    const auto accessKey = [](QWidget* w) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return QKeySequence::mnemonic(b->text());
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->buddy() ? QKeySequence::mnemonic(l->text()) : QKeySequence();
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            return QKeySequence::mnemonic(g->title());
+        return QKeySequence();
+    };
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && !accessKey(w).isEmpty())
+            ++uses[accessKey(w)];
+    int chosen = 0;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        const QKeySequence key = accessKey(b);
+        if (!b->isCheckable() || key.isEmpty() || uses.value(key) > 1 || !b->isVisible() || !b->isEnabled())
+            continue;
+        ++chosen;
+        const bool expected = b->autoExclusive() || !b->isChecked();
+        const QKeyCombination k = key[0];
+        HandOverKeys(window, {{k.key(), k.keyboardModifiers(), QString(QChar(char16_t(k.key()))).toLower()}});
+        EXPECT_EQ(b->isChecked(), expected) << b->objectName().toStdString() << " " << b->text().toStdString();
+        (void)QTest::qWaitFor([&] { return b->isChecked() == expected && !b->isDown(); }, 500);
+        ASSERT_TRUE(open());
+    }
+    if (!chosen)
+        GTEST_SKIP() << "no tick box or option with an access key of its own";
 }
 
 // However a box that selects its text on entry is entered, its text ends selected once the
