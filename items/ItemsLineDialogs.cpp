@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kiostra::items {
@@ -142,7 +141,7 @@ bool VatRemovalDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn)
         if (auto* b = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, b, &QLineEdit::selectAll);
+            SelectOnEntry(b);
     if (e->type() == QEvent::FocusOut && watched == boxes_[removalBox::Value] && !hourglass_.busy()) {
         const HourglassScope busy(hourglass_, Hourglass::Pointer::Unchanged);
         std::array<std::string, removalBox::Count> b;

@@ -1023,12 +1023,12 @@ bool ItemsWindow::eventFilter(QObject* watched, QEvent* event)
         for (size_t i = 0; i < text1_.size(); ++i)
             if (watched == text1_[i]) {
                 enteredText_[i] = text1_[i]->text();
-                QTimer::singleShot(0, text1_[i], &QLineEdit::selectAll);
+                SelectOnEntry(text1_[i]);
             }
         for (size_t i = 0; i < text2_.size(); ++i)
             if (watched == text2_[i]) {
                 rememberedTotals_[i] = text2_[i]->text();
-                QTimer::singleShot(0, text2_[i], &QLineEdit::selectAll);
+                SelectOnEntry(text2_[i]);
             }
         if (watched == combo1_[combo::Vat])
             rememberedVat_ = combo1_[combo::Vat]->currentText();

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kiostra::masters {
@@ -333,7 +332,7 @@ bool MasterFileWindow::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(w))
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            SelectOnEntry(box);
     }
     return QDialog::eventFilter(watched, event);
 }

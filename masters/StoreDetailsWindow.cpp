@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kiostra::masters {
@@ -375,7 +374,7 @@ bool StoreDetailsWindow::eventFilter(QObject* watched, QEvent* event)
                 leaveBox(i);
     } else if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(w); box && box->maxLength() < 32767)
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            SelectOnEntry(box);
     }
     return QDialog::eventFilter(watched, event);
 }

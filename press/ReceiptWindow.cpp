@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -699,7 +698,7 @@ void ReceiptWindow::boxEntered(int index)
 {
     EventsLive = true;
     QLineEdit* b = text(index);
-    QTimer::singleShot(0, b, [b] { b->selectAll(); });
+    SelectOnEntry(b);
     if (index == box::Number || index == box::Date)
         endNoteWork();
 }

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kiostra::press {
@@ -118,7 +117,7 @@ int PressFinderBase::selectedRow() const
 
 void PressFinderBase::boxFocused(QLineEdit* box)
 {
-    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    SelectOnEntry(box);
 }
 
 bool PressFinderBase::eventFilter(QObject* watched, QEvent* event)
@@ -391,13 +390,13 @@ void ReceivedIssueFinder::boxFocused(QLineEdit* box)
 {
     if (kind_ == IssueFinderKind::ByIssueCode) {
         // The caret after an issue code of full length.
-        QTimer::singleShot(0, box, [box] {
-            const int start = std::min(15, int(box->text().size()));
-            box->setSelection(start, std::min(15, int(box->text().size()) - start));
+        PlaceCaretOnEntry(box, [](QLineEdit* b) {
+            const int start = std::min(15, int(b->text().size()));
+            b->setSelection(start, std::min(15, int(b->text().size()) - start));
         });
         return;
     }
-    QTimer::singleShot(0, box, [box] { box->end(false); });
+    PlaceCaretOnEntry(box, [](QLineEdit* b) { b->end(false); });
 }
 
 // ---- Returnable-item finder ----------------------------------------------------------------

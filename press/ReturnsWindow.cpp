@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kiostra::press {
@@ -977,7 +976,7 @@ bool ReturnsWindow::eventFilter(QObject* watched, QEvent* event)
             if (watched != text1_[size_t(i)])
                 continue;
             QLineEdit* b = text1_[size_t(i)];
-            QTimer::singleShot(0, b, [b] { b->selectAll(); });
+            SelectOnEntry(b);
             if (i == box::Number || i == box::Date)
                 headerEntered();
         }

@@ -307,6 +307,12 @@ void ReportPreviewWindow::DispatchReport()
             control_->ShowPagesSoFar();
         else
             ShowWhileBuilding();
+        if (!isVisible()) {
+            // Closed as it first showed (an Escape typed while the report was asked for): ended
+            // for good, the asking window's modal show does not bring it back.
+            stopped_ = true;
+            ClosePreviewWindow();
+        }
     }
 }
 
@@ -374,7 +380,8 @@ void ReportPreviewWindow::ShowWhileBuilding()
 
 int ReportPreviewWindow::exec()
 {
-    if (stopped_)
+    // Shown by its build and no longer on the screen: its user closed it before this show.
+    if (stopped_ || (shownWhileBuilding_ && !isVisible()))
         return QDialog::Rejected;
     return QDialog::exec();
 }

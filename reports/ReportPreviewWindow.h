@@ -114,10 +114,12 @@ public:
     bool busy() const { return hourglass_.busy(); }
     // The document is still being written (the window may already be shown).
     bool building() const { return building_; }
-    // The user closed the window while the document was written: the build was stopped.
+    // The user closed the window while the document was written (the build was stopped) or as
+    // the window first showed.
     bool stopped() const { return stopped_; }
 
-    // Shows the window modally; a window whose build the user stopped is not shown again.
+    // Shows the window modally; a window its user closed while it was built or as it first
+    // showed is not shown again.
     int exec() override;
 
 protected:

@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kiostra::sales {
@@ -296,7 +295,7 @@ bool DocumentSearchWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched != dates_[size_t(i)])
             continue;
         if (event->type() == QEvent::FocusIn) {
-            QTimer::singleShot(0, dates_[size_t(i)], [b = dates_[size_t(i)]] { b->selectAll(); });
+            SelectOnEntry(dates_[size_t(i)]);
         } else if (event->type() == QEvent::FocusOut) {
             dateLeft(i);
         } else if (event->type() == QEvent::KeyPress) {

@@ -139,7 +139,7 @@ bool FinderWindowBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn)
         if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            SelectOnEntry(box);
     if (finderListKey(watched, event))
         return true;
     return QDialog::eventFilter(watched, event);

@@ -163,7 +163,7 @@ bool PaymentDialog::eventFilter(QObject* watched, QEvent* event)
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 recalculate(reason == Qt::MouseFocusReason ? Left::ByClick : Left::ByKey);
         } else if (event->type() == QEvent::FocusIn) {
-            paid_->setSelection(0, 11);
+            PlaceCaretOnEntry(paid_, [](QLineEdit* b) { b->setSelection(0, 11); });
         } else if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             const QString t = k->text();

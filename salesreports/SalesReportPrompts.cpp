@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -63,7 +62,7 @@ bool digitsBoxEvent(QObject* watched, QEvent* event)
     if (!box)
         return false;
     if (event->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        SelectOnEntry(box);
     else if (event->type() == QEvent::FocusOut && box->text().isEmpty())
         box->setText(QStringLiteral("0"));
     return false;

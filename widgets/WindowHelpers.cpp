@@ -4,8 +4,10 @@
 #include "platform/Environment.h"
 #include "platform/Regional.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -183,10 +186,11 @@ public:
     }
     void armButtons()
     {
-        for (QPushButton* b : window_->findChildren<QPushButton*>()) {
+        for (QAbstractButton* b : window_->findChildren<QAbstractButton*>()) {
             if (armed_.contains(b))
                 continue;
-            b->setAutoDefault(false);
+            if (auto* push = qobject_cast<QPushButton*>(b))
+                push->setAutoDefault(false);
             b->installEventFilter(this);
             armed_.insert(b);
             connect(b, &QObject::destroyed, this, [this, b] { armed_.remove(b); });
@@ -218,18 +222,36 @@ protected:
                 armButtons();
             return false;
         }
+        if (event->type() == QEvent::Shortcut)
+            return accessKey(qobject_cast<QAbstractButton*>(watched), static_cast<QShortcutEvent*>(event));
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
-        auto* button = static_cast<QPushButton*>(watched);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button)
+            return false;
         if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible())
             button->click();
         return true;
     }
 
 private:
+    // A button's access key clicks it at once, as the key comes. Qt's own click on an access key
+    // is animated and lands 100 ms later: an Enter or F10 typed right after it acted first (a
+    // payment chosen as card by its key was stored as cash). As Qt does, a tick box or option
+    // takes the focus; a key that several buttons share only moves the focus, left to Qt.
+    static bool accessKey(QAbstractButton* button, const QShortcutEvent* shortcut)
+    {
+        if (!button || shortcut->isAmbiguous() || !button->isEnabled())
+            return false;
+        if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+
     QWidget* window_;
     QSet<QObject*> armed_;
     QHash<const QLineEdit*, int> widened_;
@@ -643,6 +665,61 @@ private:
     char32_t extra_;
 };
 
+// Places a box's caret as the box is entered, at once: a key that already waits (typed as the
+// focus moved on) then replaces the selection or follows the caret, as it would if typed later.
+// Again once the box's own handling of the entry has run (a box entered by Tab selects its whole
+// text itself), still before any key; and once the events of the entry have run, for what they
+// undid (the press of the click that entered the box puts the caret where it landed; a window
+// may fill the box right after giving it the focus), but only while no key has reached the box
+// since it was entered and nothing is selected: a key typed meanwhile is never selected and
+// overwritten.
+class EntryCaret : public QObject {
+public:
+    explicit EntryCaret(QLineEdit* box) : QObject(box), box_(box)
+    {
+        setObjectName(QStringLiteral("kiostraEntryCaret"));
+        box->installEventFilter(this);
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            connect(application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+                if (now == box_ && entering_ && untouched_)
+                    place_(box_);
+                entering_ = false;
+            });
+    }
+
+    void entered(std::function<void(QLineEdit*)> place)
+    {
+        place_ = std::move(place);
+        place_(box_);
+        untouched_ = entering_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (untouched_ && box_->hasFocus() && !box_->hasSelectedText())
+                place_(box_);
+            untouched_ = entering_ = false;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == box_) {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+            case QEvent::FocusOut: untouched_ = false; break;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+    std::function<void(QLineEdit*)> place_;
+    bool untouched_ = false;
+    bool entering_ = false;
+};
+
 class SelectAllFilter : public QObject {
 public:
     using QObject::QObject;
@@ -652,7 +729,7 @@ protected:
     {
         if (event->type() == QEvent::FocusIn) {
             if (auto* box = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+                SelectOnEntry(box);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -670,6 +747,19 @@ void MakeDateBox(QLineEdit* box, char32_t extraAllowed)
 void SelectOnFocus(QLineEdit* box)
 {
     box->installEventFilter(new SelectAllFilter(box));
+}
+
+void PlaceCaretOnEntry(QLineEdit* box, std::function<void(QLineEdit*)> place)
+{
+    if (!box || !place)
+        return;
+    auto* caret = box->findChild<EntryCaret*>(QStringLiteral("kiostraEntryCaret"), Qt::FindDirectChildrenOnly);
+    (caret ? caret : new EntryCaret(box))->entered(std::move(place));
+}
+
+void SelectOnEntry(QLineEdit* box)
+{
+    PlaceCaretOnEntry(box, [](QLineEdit* b) { b->selectAll(); });
 }
 
 } // namespace kiostra

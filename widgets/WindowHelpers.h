@@ -38,6 +38,8 @@ void ComeBackWhenMinimised(QWidget* window);
 // - A window without a minimise box comes back when minimised (ComeBackWhenMinimised).
 // - Enter on a focused push button presses it, as Space does. No button becomes a dialog's
 //   default, so Enter in a text box stays the window's (it moves to the next field).
+// - A button's access key ("&2. Κάρτες") clicks it as the key comes, not 100 ms later as Qt's
+//   animated click does, so that a key typed right after it (Enter, F10) finds the choice made.
 // - A text box with a maximum length is at least as wide as its longest value, before the
 //   window's layout first sizes the window.
 // - The numeric keypad's decimal key types the decimal comma (KeypadDecimalTypesComma).
@@ -84,7 +86,16 @@ std::string NormaliseDateText(const std::string& text);
 // Gives a line edit the behaviour above (and selects its text when it gets the focus); its
 // maximum length becomes 10.
 void MakeDateBox(QLineEdit* box, char32_t extraAllowed = 127);
-// Selects the whole text whenever the box gets the focus.
+// Selects the whole text whenever the box gets the focus (SelectOnEntry at each entry).
 void SelectOnFocus(QLineEdit* box);
+// Called as a box gets the focus (its FocusIn): selects its whole text at once, before any key
+// that waits is delivered, so that such a key replaces the text instead of being selected and
+// overwritten by the next one. A click that entered the box (its press puts the caret where it
+// landed) or a window that fills the box right after focusing it still leaves the text selected,
+// as long as no key reached the box meanwhile. Never select on a zero timer instead: it runs
+// after the keys already waiting.
+void SelectOnEntry(QLineEdit* box);
+// The same with another placing of the caret (a part of the text selected, the caret at the end).
+void PlaceCaretOnEntry(QLineEdit* box, std::function<void(QLineEdit*)> place);
 
 } // namespace kiostra

@@ -4,6 +4,7 @@
 #include "items/ItemsLineDialogs.h"
 #include "common/PagedListModel.h"
 #include "items/ItemsWindow.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/PendingKeys.h"
 #include "tests/support/ShownWindow.h"
 
@@ -571,6 +572,39 @@ TEST_F(ItemsWindowTest, CodesTypedAsALineIsStoredReachTheNextLine)
         EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos WHERE Kvdikos = 'A100'").toInt(), 2);
         EXPECT_EQ(box(2)->text(), "A200");
         EXPECT_EQ(box(16)->text(), "5202");
+        EXPECT_EQ(QApplication::focusWidget(), box(17));
+        EXPECT_TRUE(messages_.shown.empty()) << (messages_.shown.empty() ? "" : messages_.last().text);
+    }
+}
+
+// A barcode scanned right after the code's Enter keeps every digit, however the window system
+// hands the keys over: the barcode box selects its text as the focus comes to it, before the first
+// digit, never once some digits are in (the next would overwrite them: "0000300023" was stored).
+TEST_F(ItemsWindowTest, ABarcodeTypedRightAfterTheCodeKeepsEveryDigit)
+{
+    struct Case {
+        const char* how;
+        QStringList batches; // each handed over at once, what the window posted running after it
+    };
+    const Case cases[] = {
+        {"all at once", {"A100\r520000300023\r"}},
+        {"the first two digits with the code", {"A100\r52", "0000300023\r"}},
+        {"the first digit with the code", {"A100\r5", "20000300023\r"}},
+    };
+    ASSERT_TRUE(shownAtSupplier());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        startAfresh();
+        combo("Combo1_2")->setCurrentIndex(0);
+        box(2)->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        box(16)->setText("999");
+        for (const QString& keys : c.batches) {
+            HandOverKeys(window_.get(), keys);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(box(2)->text(), "A100");
+        EXPECT_EQ(box(16)->text().toStdString(), "520000300023");
         EXPECT_EQ(QApplication::focusWidget(), box(17));
         EXPECT_TRUE(messages_.shown.empty()) << (messages_.shown.empty() ? "" : messages_.last().text);
     }

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/CodePage.h"
 #include "reports/PagePreview.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/RecordingPreview.h"
 #include "tests/support/ScriptedMessages.h"
 #include "reports/ReportPreviewWindow.h"
@@ -762,6 +763,88 @@ TEST_F(BuildWhileShownTest, AShortReportShowsWhenItEnds)
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(w->Tg().PageCount(), 1);
     EXPECT_TRUE(w->printItem(4)->isEnabled());
+}
+
+// An Escape typed as the window first shows (the user pressed it right after asking for the
+// report) ends the window for good, however far the build has come: the asking window's modal
+// show returns at once and never brings it back.
+TEST_F(BuildWhileShownTest, AnEscapeAsTheWindowFirstShowsClosesItForGood)
+{
+    struct Case {
+        const char* firstShown;
+        ReportEntry report;
+    };
+    const Case cases[] = {
+        {"at page 1's end, the build going on", longTable(300, 10, 10)},
+        {"before page 1, in a long stretch",
+         {{"1"},
+          [](ReportContext& r) {
+              r.SetupReportPage();
+              r.Tg.StartDocument();
+              for (int i = 0; i < 60; ++i) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  r.letEventsRun();
+              }
+              r.Tg.WriteParagraph("Αναφορά" + r.LineBreak);
+              r.Tg.EndDocument();
+          }}},
+        {"at the end of a short build",
+         {{"1"},
+          [](ReportContext& r) {
+              r.SetupReportPage();
+              r.Tg.StartDocument();
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              r.Tg.WriteParagraph("Αναφορά" + r.LineBreak);
+              r.Tg.EndDocument();
+          }}},
+    };
+    // The Escape waits for the window's first show and goes with the first events that run then.
+    struct EscapeAtFirstShow : QObject {
+        bool typed = false;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            auto* w = dynamic_cast<ReportPreviewWindow*>(watched);
+            if (w && e->type() == QEvent::Show && !typed) {
+                typed = true;
+                QTimer::singleShot(0, w, [w] { test::HandOverKeys(w, {{Qt::Key_Escape, Qt::NoModifier, {}}}); });
+            }
+            return false;
+        }
+    };
+    struct ShowCount : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                ++shows;
+            return false;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstShown);
+        messages.shown.clear();
+        EscapeAtFirstShow escape;
+        qApp->installEventFilter(&escape);
+        auto w = std::make_unique<ReportPreviewWindow>(showing(stockSpec({c.report})), nullptr, context, messages);
+        qApp->removeEventFilter(&escape);
+        ASSERT_TRUE(escape.typed);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(w->stopped());
+        EXPECT_FALSE(w->building());
+        EXPECT_EQ(w->context().ReportDb, nullptr);
+        EXPECT_TRUE(messages.shown.empty());
+
+        ShowCount counter;
+        w->installEventFilter(&counter);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, w.get(), [&w] { w->reject(); });
+        guard.start(2000);
+        EXPECT_EQ(w->exec(), QDialog::Rejected);
+        EXPECT_EQ(counter.shows, 0);
+        EXPECT_TRUE(guard.isActive()) << "the window came back and had to be closed again";
+        w->removeEventFilter(&counter);
+    }
 }
 
 TEST_F(FrameTest, SupplierWindowStepsPagesWithinTheDocument)

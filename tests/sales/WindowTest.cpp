@@ -5,6 +5,7 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesGrid.h"
 #include "sales/SalesWindow.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/PendingKeys.h"
 #include "tests/support/ShownWindow.h"
 
@@ -920,6 +921,66 @@ TEST_F(Payment, AnswersWhatTheOperatorChose)
     EXPECT_TRUE(a.goOn);
     EXPECT_EQ(a.mode, 2);
     EXPECT_DOUBLE_EQ(a.handedOver, 50);
+}
+
+// The keys that go to the payment prompt once it holds the keyboard, in one batch, as when the
+// cashier typed them while the program was busy.
+class KeysForThePrompt : public QObject {
+public:
+    explicit KeysForThePrompt(std::vector<HandedKey> keys) : keys_(std::move(keys))
+    {
+        poll_.setInterval(5);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            poll_.stop();
+            prompt_ = modal;
+            handed_ = true;
+            HandOverKeys(modal, keys_);
+        });
+        poll_.start();
+        // Keys that leave the prompt open: it is closed after a while, so that the test goes on.
+        guard_.setSingleShot(true);
+        connect(&guard_, &QTimer::timeout, this, [this] {
+            if (prompt_)
+                static_cast<QDialog*>(prompt_.data())->reject();
+        });
+        guard_.start(2000);
+    }
+    // The keys went to the prompt and closed it themselves.
+    bool confirmed() const { return handed_ && guard_.isActive(); }
+
+private:
+    std::vector<HandedKey> keys_;
+    QTimer poll_, guard_;
+    QPointer<QWidget> prompt_;
+    bool handed_ = false;
+};
+
+const std::vector<HandedKey> kCardAndEnter{{Qt::Key_2, Qt::AltModifier, "2"}, {Qt::Key_Return, Qt::NoModifier, "\r"}};
+
+// A payment chosen by its key is the answer whatever the pace of the keys after it: Alt+2 leaves
+// the paid box for OK (euro mode), and the Enter typed right after it confirms a card payment.
+TEST_F(Payment, ACardChosenByItsKeyIsTheAnswerHoweverSoonTheEnterFollows)
+{
+    KeysForThePrompt keys(kCardAndEnter);
+    const sales::PaymentAnswer a = sales::RunPaymentPrompt("20,00", messages);
+    EXPECT_TRUE(keys.confirmed()) << "the keys did not confirm the payment";
+    EXPECT_TRUE(a.goOn);
+    EXPECT_EQ(int(a.mode), 2);
+}
+
+// Through the sales window's own prompt, the document is stored as paid by card.
+TEST_F(Window, ACardChosenByItsKeyHoweverSoonTheEnterFollowsIsStored)
+{
+    w->paymentPrompt = [this](const std::string& total) { return sales::RunPaymentPrompt(total, messages, w.get()); };
+    typeLine("5201");
+    KeysForThePrompt keys(kCardAndEnter);
+    QTest::keyClick(grid, Qt::Key_F10);
+    EXPECT_TRUE(keys.confirmed()) << "the keys did not confirm the payment";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio WHERE Ejoflhsh = 2"), 1);
 }
 
 } // namespace

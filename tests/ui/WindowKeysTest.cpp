@@ -29,14 +29,23 @@
 #include "shell/StoreSelectionWindow.h"
 #include "tests/sales/SalesFixture.h"
 #include "tests/ui/WindowShop.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/ShownWindow.h"
+#include "widgets/WindowHelpers.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <string>
@@ -242,6 +251,121 @@ TEST_P(WindowKeysTable, IgnoredEscapeKeepsWhatWasTyped)
     QTest::keyClick(box, Qt::Key_Escape);
     ASSERT_TRUE(open()) << "Escape closed the window";
     EXPECT_EQ(box->text(), typed);
+}
+
+// Keys typed as a box is entered (handed over right as the focus comes to it, before what the
+// window posted on the entry runs) give what they give typed a moment later: what the box does
+// on entry (select its text, put the caret at its end) is done before the first key comes, never
+// once some keys are in, where the next would overwrite them.
+TEST_P(WindowKeysTable, KeysTypedAsABoxIsEnteredGiveWhatTheyGiveTypedLater)
+{
+    const auto typed = [](QLineEdit* box, bool atOnce) {
+        box->clearFocus();
+        QApplication::processEvents();
+        box->setText(QStringLiteral("987"));
+        box->setFocus(Qt::TabFocusReason);
+        if (!atOnce)
+            QApplication::processEvents();
+        HandOverKeys(box, QStringLiteral("1"));
+        QApplication::processEvents(); // what the window posted as the box was entered
+        HandOverKeys(box, QStringLiteral("2"));
+        return box->text();
+    };
+    int boxes = 0;
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        if (!box->isVisible() || !box->isEnabled() || box->isReadOnly() || !(box->focusPolicy() & Qt::TabFocus) ||
+            box->maxLength() < 5 || box->window() != window || qobject_cast<QComboBox*>(box->parentWidget()))
+            continue;
+        ++boxes;
+        const QString later = typed(box, false);
+        EXPECT_EQ(typed(box, true).toStdString(), later.toStdString()) << box->objectName().toStdString();
+        ASSERT_TRUE(open()) << "typing into " << box->objectName().toStdString() << " closed the window";
+    }
+    if (!boxes)
+        GTEST_SKIP() << "no text box";
+}
+
+// A tick box or option chosen by its access key is chosen as the key comes, not a moment later:
+// a key typed right after it (Enter, F10) finds the choice made. A key that several controls of
+// the window share only moves the focus, and is left out.
+TEST_P(WindowKeysTable, AnAccessKeyChoosesAtOnce)
+{
+    QMap<QKeySequence, int> uses;
+    const auto accessKey = [](QWidget* w) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return QKeySequence::mnemonic(b->text());
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->buddy() ? QKeySequence::mnemonic(l->text()) : QKeySequence();
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            return QKeySequence::mnemonic(g->title());
+        return QKeySequence();
+    };
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && !accessKey(w).isEmpty())
+            ++uses[accessKey(w)];
+    int chosen = 0;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        const QKeySequence key = accessKey(b);
+        if (!b->isCheckable() || key.isEmpty() || uses.value(key) > 1 || !b->isVisible() || !b->isEnabled())
+            continue;
+        ++chosen;
+        const bool expected = b->autoExclusive() || !b->isChecked();
+        const QKeyCombination k = key[0];
+        HandOverKeys(window, {{k.key(), k.keyboardModifiers(), QString(QChar(char16_t(k.key()))).toLower()}});
+        EXPECT_EQ(b->isChecked(), expected) << b->objectName().toStdString() << " " << b->text().toStdString();
+        (void)QTest::qWaitFor([&] { return b->isChecked() == expected && !b->isDown(); }, 500);
+        ASSERT_TRUE(open());
+    }
+    if (!chosen)
+        GTEST_SKIP() << "no tick box or option with an access key of its own";
+}
+
+// However a box that selects its text on entry is entered, its text ends selected once the
+// entry's events have run (a click's press puts the caret where it lands, a window may fill the
+// box right after giving it the focus), and keys typed as it is entered are all kept.
+TEST(SelectOnEntry, TheTextEndsSelectedAndNoTypedKeyIsLost)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* box = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(box);
+    SelectOnFocus(box);
+    ASSERT_TRUE(ShownActive(&window));
+    struct Case {
+        const char* how;
+        std::function<void()> enter;
+        QString typed; // handed over with the entry, then once its events have run
+        QString text;
+        bool allSelected;
+    };
+    const Case cases[] = {
+        {"a click", [&] { QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center()); }, "", "987", true},
+        {"filled after the focus came",
+         [&] {
+             box->setFocus(Qt::OtherFocusReason);
+             box->setText("555");
+         },
+         "", "555", true},
+        {"Tab, keys at once", [&] { HandOverKeys(before, "\t"); }, "12", "12", false},
+        {"from the window, keys at once", [&] { box->setFocus(Qt::OtherFocusReason); }, "12", "12", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        before->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        box->setText("987");
+        c.enter();
+        if (!c.typed.isEmpty())
+            HandOverKeys(box, c.typed.left(1));
+        QApplication::processEvents();
+        HandOverKeys(box, c.typed.mid(1));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->text().toStdString(), c.text.toStdString());
+        EXPECT_EQ(box->hasSelectedText() && box->selectedText() == box->text(), c.allSelected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeysTable, ::testing::ValuesIn(keyCases()),

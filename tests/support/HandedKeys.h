@@ -1,0 +1,40 @@
+#pragma once
+// Keys the window system hands over in one go, as when they were typed faster than the program
+// took them: each goes as the window system delivers it (to the window's focus widget, or to the
+// window itself when it has none), and nothing the program posted meanwhile runs between them
+// (QTest's own key clicks would run it after each key).
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <vector>
+
+namespace kiostra::test {
+
+struct HandedKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+inline void HandOverKeys(QWidget* window, const std::vector<HandedKey>& keys)
+{
+    QWindow* handle = window->window()->windowHandle();
+    for (const HandedKey& k : keys) {
+        qt_handleKeyEvent(handle, QEvent::KeyPress, k.key, k.modifiers, k.text);
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, k.key, k.modifiers, k.text);
+    }
+}
+
+// Typed text, "\r" for Enter.
+inline void HandOverKeys(QWidget* window, const QString& typed)
+{
+    std::vector<HandedKey> keys;
+    for (const QChar c : typed)
+        keys.push_back(c == u'\r' ? HandedKey{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")}
+                                  : HandedKey{QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c)});
+    HandOverKeys(window, keys);
+}
+
+} // namespace kiostra::test
