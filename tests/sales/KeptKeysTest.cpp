@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,27 @@ void typeInto(QWidget* window, const Keys& keys)
         qt_handleKeyEvent(handle, QEvent::KeyPress, k.code, k.modifiers, k.text);
         qt_handleKeyEvent(handle, QEvent::KeyRelease, k.code, k.modifiers, k.text);
     }
+}
+
+// The same through a real X server, by xdotool: to the window that has the keyboard.
+void typeThroughX(const Keys& keys)
+{
+    QString typed;
+    const auto flush = [&typed] {
+        if (!typed.isEmpty())
+            QProcess::execute("xdotool", {"type", "--delay", "1", typed});
+        typed.clear();
+    };
+    for (const Key& k : keys) {
+        if (k.code == Qt::Key_Return || k.code == Qt::Key_F10 || k.modifiers != Qt::NoModifier) {
+            flush();
+            const QString name = k.code == Qt::Key_Return ? "Return" : k.code == Qt::Key_F10 ? "F10" : "alt+" + k.text;
+            QProcess::execute("xdotool", {"key", name});
+        } else {
+            typed += k.text;
+        }
+    }
+    flush();
 }
 
 // The messages of the register's failure as real boxes, each answered after a while by a click
@@ -136,7 +158,10 @@ protected:
         QObject::connect(poll, &QTimer::timeout, [this] {
             if (!closing.exchange(false) || whilePrinting.empty())
                 return;
-            typeInto(w.get(), whilePrinting.front());
+            if (throughX)
+                typeThroughX(whilePrinting.front());
+            else
+                typeInto(w.get(), whilePrinting.front());
             whilePrinting.pop_front();
         });
         poll->start(5);
@@ -202,6 +227,7 @@ protected:
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
     int prompts = 0;
+    bool throughX = false; // typed by xdotool on a real X server
 };
 
 // Scans typed while the register prints the receipt are the next receipt's lines, in the order
@@ -249,7 +275,7 @@ TEST_F(TypedWhilePrinting, ScansTypedWhileTheRegisterPrintsAreTheNextReceiptsLin
 TEST_F(TypedWhilePrinting, AWholeSaleTypedWhileTheRegisterPrintsIsIssuedWithItsOwnLinesAndPayment)
 {
     open(messages);
-    whilePrinting = {scan("5201") + scan("5203") + f10 + alt2 + enter + enter};
+    whilePrinting = {scan("5201") + scan("5203") + f10 + alt2 + enter};
     issueFirstReceipt();
     ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 2 && !w->issueRunning(); }, 10000));
     QTest::qWait(50);
@@ -265,6 +291,27 @@ TEST_F(TypedWhilePrinting, AWholeSaleTypedWhileTheRegisterPrintsIsIssuedWithItsO
     EXPECT_EQ(p[0].payment, 0);
     EXPECT_EQ(p[1].lines, 2);
     EXPECT_EQ(p[1].payment, 5);
+    EXPECT_TRUE(gridCodes().empty());
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// On a real X server under a window manager, typed by xdotool while the register prints: the
+// keys come through the X server's queue, and the payment dialog has the keyboard only once the
+// window manager gives it.
+TEST_F(TypedWhilePrinting, AWholeSaleTypedThroughTheXServerWhileTheRegisterPrints)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    throughX = true;
+    open(messages);
+    whilePrinting = {scan("5201") + scan("5203") + f10 + alt2 + enter};
+    issueFirstReceipt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 2 && !w->issueRunning(); }, 15000));
+    QTest::qWait(100);
+    const auto stored = receipts();
+    EXPECT_EQ(storedCodes(stored[0]), std::vector<std::string>{"E5"});
+    EXPECT_EQ(storedCodes(stored[1]), (std::vector<std::string>{"A1", "C3"}));
+    EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {stored[1]}), 2);
     EXPECT_TRUE(gridCodes().empty());
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
