@@ -579,7 +579,8 @@ bool SalesWindow::load()
     itemsFile_.open(env::programDir() / "tim_eidh.txt", std::ios::out | std::ios::trunc);
     qApp->installEventFilter(this);
     // The window sees every key before its controls do. While an action runs the keys reach
-    // the controls; while the window is switched off they do nothing.
+    // the controls; while the window is switched off for an issue they are kept for the next
+    // receipt before they get here (issueAction).
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     const auto actionKey = [this](std::function<void()> action) {
         return [this, action = std::move(action)] {
