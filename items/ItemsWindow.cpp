@@ -64,7 +64,7 @@ void pump()
 } // namespace
 
 ItemsWindow::ItemsWindow(const WindowContext& context, Messages& messages, QWidget* parent)
-        : QDialog(parent), messages_(messages), context_(context)
+        : QDialog(parent), messages_(this, messages), context_(context)
 {
     setObjectName("Eidh");
     // A minimise box, no maximise box.
@@ -99,6 +99,8 @@ void ItemsWindow::watchKeys()
     // The keys of the window's own controls, before the controls see them.
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     keys->onF10 = [this] {
+        // The next line's code typed right after F10 waits for this line to be stored.
+        const KeptKeysScope kept(this);
         pump();
         if (!busy_ && command_[cmd::Insert]->isEnabled())
             insertPurchase();
@@ -562,12 +564,25 @@ void ItemsWindow::showForm(const PurchaseForm& f)
 
 void ItemsWindow::runAction(const std::function<void(Messages&)>& body)
 {
+    runFormAction([&body](Messages& m) {
+        body(m);
+        return true;
+    });
+}
+
+void ItemsWindow::runFormAction(const std::function<bool(Messages&)>& body)
+{
+    // Keys typed while the action runs go to the form it leaves, never to the one it works on.
+    KeptKeysScope kept(this);
     pump();
     if (busy_)
         return;
     const HourglassScope busy(busy_);
     pump();
-    safely([&] { body(messages_); });
+    bool ready = false;
+    safely([&] { ready = body(messages_); });
+    if (!ready)
+        kept.drop();
     pump();
     pump();
 }
@@ -585,35 +600,37 @@ void ItemsWindow::finishTyping()
 void ItemsWindow::insertPurchase()
 {
     finishTyping();
-    runAction([this](Messages& m) {
+    runFormAction([this](Messages& m) {
         PurchaseForm f = form();
         const Outcome o =
             InsertPurchase(*db_, context_.storeCode, context_.rights, context_.fourDecimalPrices, f, work_, m);
         showForm(f);
-        if (o == Outcome::Done) {
-            resetAfterSave();
-            refreshDocumentEntries();
-            text1_[box::Code]->setFocus();
-        }
+        if (o != Outcome::Done)
+            return false;
+        resetAfterSave();
+        refreshDocumentEntries();
+        text1_[box::Code]->setFocus();
+        return true;
     });
 }
 
 void ItemsWindow::changePurchase()
 {
     finishTyping();
-    runAction([this](Messages& m) {
+    runFormAction([this](Messages& m) {
         if (!loaded_)
-            return;
+            return true;
         PurchaseForm f = form();
         const Outcome o = ChangePurchase(*db_, context_.storeCode, context_.rights, context_.fourDecimalPrices, f,
                                          work_, *loaded_, m);
         showForm(f);
-        if (o == Outcome::Done) {
-            loaded_.reset();
-            resetAfterSave();
-            refreshDocumentEntries();
-            clearItemsForm();
-        }
+        if (o != Outcome::Done)
+            return false;
+        loaded_.reset();
+        resetAfterSave();
+        refreshDocumentEntries();
+        clearItemsForm();
+        return true;
     });
 }
 
@@ -854,6 +871,8 @@ void ItemsWindow::pickFromList(int index, int row)
 {
     if (busy_)
         return;
+    // Keys typed while the entry loads go to its boxes once they show it.
+    const KeptKeysScope kept(this);
     const HourglassScope busy(busy_);
     pump();
     safely([&] { pickInto(index, row); });

@@ -5,6 +5,7 @@
 // ItemsCatalogue; the window copies its controls into a PurchaseForm and back.
 #include "items/ItemsArithmetic.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 #include "items/ItemsCatalogue.h"
 #include "items/ItemsForm.h"
 
@@ -103,8 +104,12 @@ protected:
     void reject() override;
 
 private:
-    // Runs an action while the window is busy: a second click meanwhile is dropped.
+    // Runs an action while the window is busy: a second click meanwhile is dropped, and the keys
+    // typed meanwhile are kept for the form the action leaves.
     void runAction(const std::function<void(Messages&)>& body);
+    // The same for an action that may leave the form as it was (a refused line): false drops the
+    // keys typed meanwhile.
+    void runFormAction(const std::function<bool(Messages&)>& body);
     void build();
     void watchKeys();
     void initItemsWindow();
@@ -122,7 +127,8 @@ private:
     void fillFromPurchase(int64_t aa);
     void selectData(QComboBox* combo, qint64 value);
 
-    Messages& messages_;
+    // A message of an action drops the keys typed while it runs.
+    KeptKeysMessages messages_;
     const WindowContext& context_;
     std::unique_ptr<Database> db_;
     std::array<QLineEdit*, box::Count> text1_{};

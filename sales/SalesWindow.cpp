@@ -189,7 +189,7 @@ void SalesGridWidget::mouseReleaseEvent(QMouseEvent* event)
 // ---- Window ------------------------------------------------------------------------------
 
 SalesWindow::SalesWindow(WindowContext& context, Messages& messages, QWidget* parent)
-        : QWidget(parent, Qt::Window), messages_(messages), context_(context)
+        : QWidget(parent, Qt::Window), messages_(this, messages), context_(context)
 {
     setObjectName("Timologhsh");
     paymentPrompt = [this](const std::string& total) { return RunPaymentPrompt(total, messages_, this); };
@@ -579,7 +579,8 @@ bool SalesWindow::load()
     itemsFile_.open(env::programDir() / "tim_eidh.txt", std::ios::out | std::ios::trunc);
     qApp->installEventFilter(this);
     // The window sees every key before its controls do. While an action runs the keys reach
-    // the controls; while the window is switched off they do nothing.
+    // the controls; while the window is switched off for an issue they are kept for the next
+    // receipt before they get here (issueAction).
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     const auto actionKey = [this](std::function<void()> action) {
         return [this, action = std::move(action)] {
@@ -892,13 +893,15 @@ void SalesWindow::Action::end()
         timerPause()(true);
     w_.setEnabled(true);
     w_.hourglass_.leave();
-    // However the action ends, the cashier scans on into the grid's current cell.
+    // The keys kept while the window was switched off go with the pending events, after the
+    // focus is back: however the action ends, the cashier scans on into the grid's current cell.
+    kept_.reset();
     TakeInputAgain([this] { w_.focusCurrentCell(); });
 }
 
 void SalesWindow::issueAction()
 {
-    const Action action(*this);
+    Action action(*this);
     if (!action.entered())
         return;
     if (!session_->totalWithinCap())
@@ -919,13 +922,19 @@ void SalesWindow::issueAction()
         }
     }
     issuing_ = true;
+    // A scan typed while the register prints is the next receipt's: kept, and dropped only when
+    // the issue leaves the document on the screen or shows a message.
+    action.keepKeys();
     if (timerPause())
         timerPause()(false);
     setEnabled(false);
     grid_->setEnabled(false);
     const int scrolling = scrolling_;
     scrolling_ = 0;
-    guarded([this] { session_->issue(); });
+    Outcome outcome = Outcome::Failed;
+    guarded([this, &outcome] { outcome = session_->issue(); });
+    if (outcome != Outcome::Done && outcome != Outcome::Declined)
+        action.dropKeptKeys();
     scrolling_ = scrolling;
     grid_->setEnabled(true);
     session_->currentRow = 1;

@@ -8,6 +8,7 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesSession.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 
 #include <QTableWidget>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -125,11 +127,20 @@ private:
         Action(const Action&) = delete;
         Action& operator=(const Action&) = delete;
         bool entered() const { return entered_; }
+        // From here the window is switched off: the keys typed for it are kept until the action
+        // ends, and then delivered, unless dropKeptKeys() said the window is not ready for them.
+        void keepKeys() { kept_.emplace(&w_); }
+        void dropKeptKeys()
+        {
+            if (kept_)
+                kept_->drop();
+        }
         void end();
 
     private:
         SalesWindow& w_;
         bool entered_;
+        std::optional<KeptKeysScope> kept_;
     };
     QLineEdit* box(int i) const { return boxes_[size_t(i)]; }
 
@@ -138,7 +149,8 @@ private:
     // Ends with the window's destructor, before the widgets go (an open cell editor commits then).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<ItemFinders> finders_;
-    Messages& messages_;
+    // A message of the issue drops the keys typed while the window is switched off.
+    KeptKeysMessages messages_;
     WindowContext& context_;
     SerialPort port_;
     std::unique_ptr<RegisterLink> link_;

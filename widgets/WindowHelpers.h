@@ -74,8 +74,9 @@ int TickEntryTextIndent(const QListWidget* list);
 
 // A window takes input again after an action that switched it off or a modal window it showed:
 // `focusNext` gives the focus to the control the user types into next, then the pending events
-// run `rounds` times. In that order every key that waited reaches that control; run first, a key
-// reaches the window itself (a window switched off has lost its focus) or whatever box kept it.
+// run `rounds` times. In that order every key that waited reaches that control, those kept while
+// the window was switched off (KeptKeysScope) first; run first, a key reaches the window itself (a
+// window switched off has lost its focus) or whatever box kept it.
 void TakeInputAgain(const std::function<void()>& focusNext, int rounds = 1);
 
 // The date boxes: digits, Backspace and the extra code the box lets through pass; every other

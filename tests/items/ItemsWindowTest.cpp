@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -605,6 +606,57 @@ TEST_F(ItemsWindowTest, ABarcodeTypedRightAfterTheCodeKeepsEveryDigit)
         }
         EXPECT_EQ(box(2)->text(), "A100");
         EXPECT_EQ(box(16)->text().toStdString(), "520000300023");
+        EXPECT_EQ(QApplication::focusWidget(), box(17));
+        EXPECT_TRUE(messages_.shown.empty()) << (messages_.shown.empty() ? "" : messages_.last().text);
+    }
+}
+
+// The next line typed while a line is stored, as a scanner types it (a code and Enter, a barcode
+// of 12 digits and Enter): no key reaches the line being stored or a box the insert empties;
+// once it is stored, every key goes into the next line as typed.
+TEST_F(ItemsWindowTest, TheNextLineTypedWhileALineIsStoredKeepsEveryKey)
+{
+    struct Case {
+        const char* how;
+        std::function<void()> insert;
+    };
+    const Case cases[] = {
+        {"F10", [this] { pressF10(); }},
+        {"the insert button", [this] { QTest::mouseClick(child<QPushButton>("Command1_0"), Qt::LeftButton); }},
+    };
+    ASSERT_TRUE(shownAtSupplier());
+    auto* entries = child<QListWidget>("DBList1_2");
+    // As the window system hands keys over: to the window, which gives them to its focus widget.
+    const auto type = [this](const QString& entry) {
+        QWindow* handle = window_->windowHandle();
+        const auto key = [handle](int code, const QString& text) {
+            qt_handleKeyEvent(handle, QEvent::KeyPress, code, Qt::NoModifier, text);
+            qt_handleKeyEvent(handle, QEvent::KeyRelease, code, Qt::NoModifier, text);
+        };
+        for (const QChar c : entry)
+            key(QTest::asciiToKey(c.toLatin1()), QString(c));
+        key(Qt::Key_Return, QStringLiteral("\r"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        startAfresh();
+        enterLine();
+        box(18)->setFocus();
+        // Typed while the line is stored: as the document's entries are read again.
+        QObject::connect(
+            entries->model(), &QAbstractItemModel::rowsInserted, window_.get(),
+            [&type] {
+                type("A200");
+                type("520000300023");
+            },
+            Qt::SingleShotConnection);
+        c.insert();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == box(17); }, 2000));
+        QTest::qWait(20);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos WHERE Kvdikos = 'A100'").toInt(), 2);
+        EXPECT_EQ(value("SELECT synolo_posothtas FROM Posothta_eidvn").toInt(), 5);
+        EXPECT_EQ(box(2)->text(), "A200");
+        EXPECT_EQ(box(16)->text(), "520000300023");
         EXPECT_EQ(QApplication::focusWidget(), box(17));
         EXPECT_TRUE(messages_.shown.empty()) << (messages_.shown.empty() ? "" : messages_.last().text);
     }

@@ -1,0 +1,340 @@
+// Keys typed while the sales window waits on the register for the receipt's close: the real
+// window, offscreen, on the SP300 emulator over a pty, the keys handed over as the window system
+// hands them (to the window, which passes them to its focus widget or takes them itself).
+#include "SalesFixture.h"
+
+#include "fiscal/Sp300Driver.h"
+#include "sales/PaymentDialog.h"
+#include "sales/SalesWindow.h"
+#include "tests/fiscal/RegisterEmulators.h"
+#include "tests/support/PendingKeys.h"
+#include "tests/support/ShownWindow.h"
+#include "widgets/KeptKeys.h"
+#include "widgets/QtMessages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+
+namespace kiostra::test {
+namespace {
+
+struct Key {
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+using Keys = std::vector<Key>;
+
+// A scanner's code and its Enter.
+Keys scan(const char* code)
+{
+    Keys keys;
+    for (const char* c = code; *c; ++c)
+        keys.push_back({QTest::asciiToKey(*c), Qt::NoModifier, QString(QChar(*c))});
+    keys.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+    return keys;
+}
+Keys operator+(Keys a, const Keys& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+const Keys f10{{Qt::Key_F10, Qt::NoModifier, {}}};
+const Keys enter{{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")}};
+const Keys alt2{{Qt::Key_2, Qt::AltModifier, QStringLiteral("2")}};
+
+// As the window system hands keys over: to the window, which gives them to its focus widget or,
+// while it has none (switched off), takes them itself.
+void typeInto(QWidget* window, const Keys& keys)
+{
+    QWindow* handle = window->windowHandle();
+    for (const Key& k : keys) {
+        qt_handleKeyEvent(handle, QEvent::KeyPress, k.code, k.modifiers, k.text);
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, k.code, k.modifiers, k.text);
+    }
+}
+
+// The same through a real X server, by xdotool: to the window that has the keyboard.
+void typeThroughX(const Keys& keys)
+{
+    QString typed;
+    const auto flush = [&typed] {
+        if (!typed.isEmpty())
+            QProcess::execute("xdotool", {"type", "--delay", "1", typed});
+        typed.clear();
+    };
+    for (const Key& k : keys) {
+        if (k.code == Qt::Key_Return || k.code == Qt::Key_F10 || k.modifiers != Qt::NoModifier) {
+            flush();
+            const QString name = k.code == Qt::Key_Return ? "Return" : k.code == Qt::Key_F10 ? "F10" : "alt+" + k.text;
+            QProcess::execute("xdotool", {"key", name});
+        } else {
+            typed += k.text;
+        }
+    }
+    flush();
+}
+
+// The messages of the register's failure as real boxes, each answered after a while by a click
+// on its button unless a key answered it before.
+class Boxes : public Messages {
+public:
+    MsgResult show(const MessageRequest& request) override
+    {
+        recorded.show(request);
+        auto* watch = new QTimer;
+        watch->setSingleShot(true);
+        QObject::connect(watch, &QTimer::timeout, [this, watch] {
+            watch->deleteLater();
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++leftOpen;
+                box->buttons().front()->click();
+            }
+        });
+        watch->start(400);
+        return QtMessages().show(request);
+    }
+    using Messages::show;
+    ScriptedMessages recorded;
+    int leftOpen = 0; // boxes no key answered
+};
+
+class TypedWhilePrinting : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+        set("YparxeiTameiakh", "0");
+        set("EinaiToKentriko", "False");
+        set("TyPosTameiakhsMhxanhs", "1");
+        set("UyraTameiakhs", "1");
+        // The register prints for a while before it answers the receipt's close.
+        reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
+            if (Sp300Emulator::command(request) != sp300::Close)
+                return std::nullopt;
+            closing = true;
+            if (!closeAnswered)
+                return silence();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return std::nullopt;
+        };
+    }
+    void TearDown() override
+    {
+        w.reset();
+        unsetenv("KIOSTRA_COM1");
+        SalesTest::TearDown();
+    }
+    void open(Messages& m)
+    {
+        w = std::make_unique<sales::SalesWindow>(context, m);
+        w->registerTiming.sp300LinePauseMs = 5;
+        w->registerTiming.sp300CloseMs = 3000;
+        // The first receipt is paid in cash at once; every later one in the real payment dialog.
+        w->paymentPrompt = [this, &m](const std::string& total) {
+            if (prompts++ == 0)
+                return sales::PaymentAnswer{true, 0, 0};
+            return sales::RunPaymentPrompt(total, m, w.get());
+        };
+        ASSERT_TRUE(w->load());
+        // A code the keys garble is not found and would open a finder, which waits for the cashier.
+        w->session().finder = [](sales::FinderKind, int row) { ADD_FAILURE() << "a finder opened for line " << row; };
+        ASSERT_TRUE(ShownActive(w.get()));
+        grid = w->findChild<QTableWidget*>("Grid1_0");
+        // While it waits on the register, the cashier types `typed` for the first receipt.
+        auto* poll = new QTimer(w.get());
+        QObject::connect(poll, &QTimer::timeout, [this] {
+            if (!closing.exchange(false) || whilePrinting.empty())
+                return;
+            if (throughX)
+                typeThroughX(whilePrinting.front());
+            else
+                typeInto(w.get(), whilePrinting.front());
+            whilePrinting.pop_front();
+        });
+        poll->start(5);
+    }
+    // The first receipt: a line of E5, issued as F10 issues it.
+    void issueFirstReceipt()
+    {
+        typeInto(w.get(), scan("E5"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
+        prompts = 0;
+        w->issueAction();
+    }
+    QString cell(int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }
+    std::vector<std::string> gridCodes()
+    {
+        std::vector<std::string> codes;
+        for (int r = 1; !cell(r, 1).isEmpty(); ++r)
+            codes.push_back(cell(r, 1).toStdString());
+        return codes;
+    }
+    std::vector<std::string> storedCodes(int64_t receipt)
+    {
+        std::vector<std::string> codes;
+        auto st = db->prepare("SELECT Kvdjios FROM Eidh_timologioy WHERE AA_timologioy = ? ORDER BY AA");
+        st.bindAll({receipt});
+        while (st.step())
+            codes.push_back(st.column(0).toText());
+        return codes;
+    }
+    std::vector<int64_t> receipts()
+    {
+        std::vector<int64_t> stored;
+        auto st = db->prepare("SELECT AA FROM Timologio ORDER BY AA");
+        while (st.step())
+            stored.push_back(st.column(0).toInt64());
+        return stored;
+    }
+    // The lines the register sold, receipt by receipt, and how each was paid (its close's last
+    // data byte: 0 cash, 5 card).
+    struct Printed {
+        int lines = 0;
+        int payment = -1;
+    };
+    std::vector<Printed> printed()
+    {
+        std::vector<Printed> out;
+        for (const std::string& f : reg.requests()) {
+            const uint8_t c = Sp300Emulator::command(f);
+            if (c == sp300::Open)
+                out.emplace_back();
+            else if (c == sp300::Sell && !out.empty())
+                ++out.back().lines;
+            else if (c == sp300::Close && !out.empty() && f.size() >= 10)
+                out.back().payment = uint8_t(f[8]);
+        }
+        return out;
+    }
+
+    Sp300Emulator reg;
+    std::atomic<bool> closing{false};
+    std::atomic<bool> closeAnswered{true};
+    std::deque<Keys> whilePrinting; // for each receipt in turn, what is typed as it prints
+    std::unique_ptr<sales::SalesWindow> w;
+    QTableWidget* grid = nullptr;
+    int prompts = 0;
+    bool throughX = false; // typed by xdotool on a real X server
+};
+
+// Scans typed while the register prints the receipt are the next receipt's lines, in the order
+// typed and before a scan typed once the form is back.
+TEST_F(TypedWhilePrinting, ScansTypedWhileTheRegisterPrintsAreTheNextReceiptsLines)
+{
+    struct Case {
+        const char* name;
+        Keys whilePrinting;
+        QStringList afterwards; // scanned as the form comes back
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one scan", scan("5201"), {}, {"A1"}},
+        {"two scans and one after", scan("5203") + scan("5201"), {"E5"}, {"C3", "A1", "E5"}},
+    };
+    open(messages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = receipts().size();
+        whilePrinting = {c.whilePrinting};
+        PendingKeys after(w.get(), c.afterwards);
+        after.whenSwitchedOn();
+        issueFirstReceipt();
+        ASSERT_EQ(receipts().size(), before + 1);
+        EXPECT_EQ(storedCodes(receipts().back()), std::vector<std::string>{"E5"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gridCodes().size() >= c.lines.size(); }, 3000));
+        QTest::qWait(50);
+        EXPECT_EQ(gridCodes(), c.lines);
+        EXPECT_EQ(grid->currentRow(), int(c.lines.size()) + 1);
+        EXPECT_EQ(grid->currentColumn(), 1);
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        // Issued in turn, the next receipt holds them.
+        whilePrinting.clear();
+        prompts = 0;
+        w->issueAction();
+        ASSERT_EQ(receipts().size(), before + 2);
+        EXPECT_EQ(storedCodes(receipts().back()), c.lines);
+        EXPECT_TRUE(gridCodes().empty());
+    }
+}
+
+// A whole sale typed while the register prints the one before: two scans, F10 and a card payment
+// by its keys. Both receipts are stored and printed with their own lines and payments.
+TEST_F(TypedWhilePrinting, AWholeSaleTypedWhileTheRegisterPrintsIsIssuedWithItsOwnLinesAndPayment)
+{
+    open(messages);
+    whilePrinting = {scan("5201") + scan("5203") + f10 + alt2 + enter};
+    issueFirstReceipt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 2 && !w->issueRunning(); }, 10000));
+    QTest::qWait(50);
+    const auto stored = receipts();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(storedCodes(stored[0]), std::vector<std::string>{"E5"});
+    EXPECT_EQ(storedCodes(stored[1]), (std::vector<std::string>{"A1", "C3"}));
+    EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {stored[0]}), 0);
+    EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {stored[1]}), 2);
+    const auto p = printed();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].lines, 1);
+    EXPECT_EQ(p[0].payment, 0);
+    EXPECT_EQ(p[1].lines, 2);
+    EXPECT_EQ(p[1].payment, 5);
+    EXPECT_TRUE(gridCodes().empty());
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// On a real X server under a window manager, typed by xdotool while the register prints: the
+// keys come through the X server's queue, and the payment dialog has the keyboard only once the
+// window manager gives it.
+TEST_F(TypedWhilePrinting, AWholeSaleTypedThroughTheXServerWhileTheRegisterPrints)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    throughX = true;
+    open(messages);
+    whilePrinting = {scan("5201") + scan("5203") + f10 + alt2 + enter};
+    issueFirstReceipt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 2 && !w->issueRunning(); }, 15000));
+    QTest::qWait(100);
+    const auto stored = receipts();
+    EXPECT_EQ(storedCodes(stored[0]), std::vector<std::string>{"E5"});
+    EXPECT_EQ(storedCodes(stored[1]), (std::vector<std::string>{"A1", "C3"}));
+    EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {stored[1]}), 2);
+    EXPECT_TRUE(gridCodes().empty());
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// The register does not answer the close: the keys typed meanwhile answer none of its messages
+// and change nothing on the screen; they are dropped, and the message says so.
+TEST_F(TypedWhilePrinting, KeysTypedWhenTheRegisterDoesNotAnswerAreDroppedAndTheMessageSaysSo)
+{
+    Boxes boxes;
+    open(boxes);
+    w->registerTiming.sp300CloseMs = 1000;
+    closeAnswered = false;
+    whilePrinting = {scan("5201") + enter + f10 + enter};
+    issueFirstReceipt();
+    QTest::qWait(300);
+    ASSERT_FALSE(boxes.recorded.shown.empty());
+    EXPECT_EQ(boxes.recorded.shown.front().text,
+              std::string("Σφάλμα κατά την  επικοινωνία με την ταμειακή\r") + kTypedMeanwhileNotKept);
+    EXPECT_EQ(boxes.leftOpen, int(boxes.recorded.shown.size())); // no key answered a box
+    EXPECT_EQ(receipts().size(), 1u);                            // stored before it was printed
+    EXPECT_TRUE(gridCodes().empty());
+    EXPECT_EQ(prompts, 1);
+}
+
+} // namespace
+} // namespace kiostra::test
