@@ -160,8 +160,10 @@ private:
     static std::unique_ptr<Database> lookAtUnwritable(const std::filesystem::path& file);
     [[noreturn]] void fail() const; // throws the connection's last error
     [[noreturn]] void failMoved();
-    bool foldLog();   // copies the committed log into the file and empties it, waiting for nobody
-    void settleLog(); // after a read or a write: folds, or keeps trying while a reader holds it back
+    bool foldBeforeClose();          // whether it holds the fold byte through the close
+    void letGoOfFile(bool foldHeld); // after the close
+    bool foldLog();                  // copies the committed log into the file and empties it, waiting for nobody
+    void settleLog();                // after a read or a write: folds, or keeps trying while a reader holds it back
     void retryFold();
     void armWrites();
     void noteHeld(); // counts the file as held by this process until the close
