@@ -463,6 +463,8 @@ void Database::backupInto(const std::filesystem::path& target, const std::functi
     guard.b = nullptr;
     if (rc != SQLITE_OK)
         throw makeDbError(rc, backupFailure(rc, out));
+    if (looksAlone_ && heldFile_)
+        storefile::checkUnguardedLook(*heldFile_, path_);
 }
 
 int64_t Database::execute(std::string_view sql, const Params& params)

@@ -36,6 +36,7 @@ constexpr int DatabaseExists = 3204; // compaction onto an existing file
 constexpr int IndexExists = 3375;    // CREATE INDEX of an existing index name
 constexpr int FileMoved = 3024;      // the open file is no longer the one under its name: not written
 constexpr int FileDeleted = 3011;    // the open file was deleted, nothing is under its name: not written
+constexpr int LockRefused = 3050;    // a look the file system refuses the lock it needs: told in Greek
 } // namespace dberr
 
 class DbError : public std::runtime_error {

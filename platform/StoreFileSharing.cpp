@@ -6,9 +6,10 @@
 
 #include "platform/DatabaseFile.h"
 #include "platform/GreekText.h"
+#include "platform/Log.h"
+#include "platform/ProcessHook.h"
 
 #include <QAbstractEventDispatcher>
-#include <QThread>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -29,9 +31,13 @@ namespace kiostra {
 
 namespace storefile {
 
-// How often a fold that a reader held back is tried again: the file holds every write within
-// about this long after the last reader lets go.
+// How often a writing connection looks whether a fold that a reader held back, its own or another
+// till's, may go in: the file holds every write within about this long after the last reader lets go.
 constexpr int kFoldRetryMs = 200;
+// How long a close waits for another account's look without a word, and how often its note is
+// given again meanwhile.
+constexpr auto kCloseNoteAfter = std::chrono::milliseconds(500);
+constexpr int kCloseNoteEveryMs = 100;
 
 // A look by an account that may not write a store reads the file alone, without the engine's
 // locks, log or index, which it would have to make as its own beside the store and which the
@@ -52,6 +58,8 @@ struct HeldFile {
     int fd = -1;
     int holds = 0;  // of the fold byte's lock, by this process's folds or looks
     int spare = -1; // a second descriptor of it, closed with the first
+    // A look of this process reading the file without the fold byte: the file's stamp before it.
+    std::optional<std::array<int64_t, 4>> unguardedSince;
 };
 struct HeldFiles {
     std::mutex mutex;
@@ -61,6 +69,19 @@ HeldFiles& heldFiles()
 {
     static auto* const files = new HeldFiles;
     return *files;
+}
+
+std::function<void(const std::string&)>& closeWaitNote()
+{
+    static ProcessHook<std::function<void(const std::string&)>> note;
+    return *note;
+}
+
+std::function<int(int, int, struct flock*)>& foldByteLock()
+{
+    static ProcessHook<std::function<int(int, int, struct flock*)>> lock(
+        [](int fd, int command, struct flock* byte) { return ::fcntl(fd, command, byte); });
+    return *lock;
 }
 
 std::optional<FileId> fileIdOf(const std::filesystem::path& file)
@@ -91,12 +112,12 @@ Hold holdFoldByte(const FileId& id, short type, int waitMs)
             byte.l_whence = SEEK_SET;
             byte.l_start = kFoldByte;
             byte.l_len = 1;
-            if (::fcntl(f.fd, F_OFD_SETLK, &byte) == 0) {
+            if (foldByteLock()(f.fd, F_OFD_SETLK, &byte) == 0) {
                 f.holds = 1;
                 return Hold::Held;
             }
             if (errno != EAGAIN && errno != EACCES)
-                return Hold::None;
+                return Hold::Refused;
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return Hold::Busy;
@@ -116,7 +137,83 @@ void releaseFoldByte(const FileId& id)
     byte.l_whence = SEEK_SET;
     byte.l_start = kFoldByte;
     byte.l_len = 1;
-    ::fcntl(it->second.fd, F_OFD_SETLK, &byte);
+    foldByteLock()(it->second.fd, F_OFD_SETLK, &byte);
+}
+
+off_t sizeOf(const std::string& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Whether the connection closing is the last one of the process to the file.
+bool lastOfProcess(const FileId& id)
+{
+    HeldFiles& held = heldFiles();
+    const std::lock_guard lock(held.mutex);
+    const auto it = held.files.find(id);
+    return it == held.files.end() || it->second.connections <= 1;
+}
+
+std::string closeWaitText(const std::filesystem::path& file)
+{
+    return "Περιμένετε: άλλος χρήστης του υπολογιστή αντιγράφει αυτή τη στιγμή το αρχείο του καταστήματος «" +
+        file.string() +
+        "» (Brelvo). Οι τελευταίες εργασίες του ταμείου γράφονται στο αρχείο μόλις τελειώσει η αντιγραφή, "
+        "και τότε το ταμείο κλείνει μόνο του.\r"
+        "Μην κλείσετε τον υπολογιστή ως τότε. Αν η αντιγραφή δεν τελειώνει, ζητήστε από τον χρήστη του Brelvo "
+        "να την ολοκληρώσει ή να κλείσει το Brelvo.";
+}
+
+// Waits, however long, until no look holds the fold back, giving the program its note once the
+// wait is long enough to be seen.
+Hold waitForLooks(const FileId& id, const std::filesystem::path& file)
+{
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    const auto tell = [&](const std::string& note) {
+        try {
+            if (closeWaitNote())
+                closeWaitNote()(note);
+        } catch (...) {
+            logCaught("the note of a close that waits");
+        }
+    };
+    for (;;) {
+        const Hold hold = holdFoldByte(id, F_WRLCK, kCloseNoteEveryMs);
+        if (hold != Hold::Busy) {
+            if (told)
+                tell("");
+            return hold;
+        }
+        if (std::chrono::steady_clock::now() - start < kCloseNoteAfter)
+            continue;
+        if (!told)
+            qWarning("the close of %s waits for another account's look at it", file.c_str());
+        told = true;
+        tell(closeWaitText(file));
+    }
+}
+
+std::array<int64_t, 4> stampOf(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return {-1, -1, -1, -1};
+    return {int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+}
+
+DbError lookRefused(const std::filesystem::path& file)
+{
+    return DbError(dberr::LockRefused,
+                   "Το αρχείο «" + file.string() +
+                       "» δεν μπορεί να αντιγραφεί όσο είναι ανοιχτά τα ταμεία του: το σύστημα αρχείων όπου "
+                       "βρίσκεται δεν το επιτρέπει.\rΚλείστε τα ταμεία του καταστήματος και αντιγράψτε το ξανά.");
+}
+
+bool besideFile(const std::filesystem::path& file)
+{
+    return sizeOf(file.string() + "-wal") >= 0 || sizeOf(file.string() + "-shm") >= 0;
 }
 
 // The first bytes of a held file, read through the process's own descriptor of it.
@@ -150,12 +247,6 @@ std::string fileUri(const std::filesystem::path& file, std::string_view paramete
         }
     }
     return uri + "?" + std::string(parameters);
-}
-
-off_t sizeOf(const std::string& file)
-{
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 // Whether a statement of the connection is part-way through its rows: it holds the connection's
@@ -235,16 +326,20 @@ using namespace storefile;
 // whether the close holds the fold byte meanwhile.
 bool Database::foldBeforeClose()
 {
-    // The engine folds the log into the file at the close of the last connection, past
-    // the fold byte: while a look that reads the file alone holds it, a log that holds
-    // writes is waited for as a lock is, then left for the next fold. An empty one puts
-    // nothing into the file and goes as ever.
-    Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
-    if (hold == Hold::Busy)
-        hold = foldPending_ || sizeOf(path_.string() + "-wal") > 0 ? holdFoldByte(*heldFile_, F_WRLCK, kBusyTimeoutMs)
-                                                                   : Hold::None;
-    const bool moved = fileMoved();
+    // The engine folds the log into the file at the close of the last connection, past the fold
+    // byte. While a look that reads the file alone holds it, a log that holds writes is left by
+    // every close but a till's last: the process's other connections fold it once the look lets
+    // go. A till's last connection waits for the look, however long, with a note on screen past
+    // half a second: once it is closed nothing would fold its writes until the store is opened
+    // again, and a copy or a rename of the file alone would miss them. An empty log puts nothing
+    // into the file and goes as ever.
     const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
+    Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
+    if (hold == Hold::Busy && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0)
+        hold = Hold::None;
+    else if (hold == Hold::Busy && writer && lastOfProcess(*heldFile_))
+        hold = waitForLooks(*heldFile_, path_);
+    const bool moved = fileMoved();
     if (hold == Hold::Busy) {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     } else if (writer && foldPending_ && moved) {
@@ -374,24 +469,6 @@ bool Database::foldLog()
 void Database::settleLog()
 {
     foldPending_ = !foldLog();
-    if (foldRetry_ && foldRetry_->timer.thread() != QThread::currentThread())
-        return; // a timer is started and stopped only from its own thread
-    if (!foldPending_) {
-        if (foldRetry_)
-            foldRetry_->timer.stop();
-        return;
-    }
-    if (mode_ != OpenMode::ReadWrite && mode_ != OpenMode::Create)
-        return;
-    if (!foldRetry_) {
-        if (!QAbstractEventDispatcher::instance())
-            return;
-        foldRetry_ = std::make_unique<FoldRetry>();
-        foldRetry_->timer.setInterval(kFoldRetryMs);
-        QObject::connect(&foldRetry_->timer, &QTimer::timeout, [this] { retryFold(); });
-    }
-    if (!foldRetry_->timer.isActive())
-        foldRetry_->timer.start();
 }
 
 void Database::retryFold()
@@ -399,14 +476,28 @@ void Database::retryFold()
     // A transaction or a list part-way read on this connection holds its own moment: not yet.
     if (inTransaction() || anyStatementBusy(db_))
         return;
-    // Into the file this connection opened, whatever its name now: the writes it still owes are
-    // that file's.
+    // What this connection still owes goes into the file it opened, whatever its name now. A log
+    // that holds another till's writes (one closed or killed while a reader held the fold back)
+    // goes into the file still under the name: the log under the name of a moved file may be
+    // another file's.
+    if (!foldPending_ && (sizeOf(path_.string() + "-wal") <= 0 || fileMoved()))
+        return;
     settleLog();
 }
 
-// Writes only into the file still under the name, and folds the log after each commit.
+// Writes only into the file still under the name, and folds the log after each commit. A reader
+// of any process that holds the fold back tells nobody when it lets go: a writing connection
+// looks from its thread's event loop, every kFoldRetryMs, whether the log holds writes that may
+// go in now, its own or another till's. A thread without an event loop (a tool, a test) folds at
+// its next commit, read or close.
 void Database::armWrites()
 {
+    if (!foldRetry_ && QAbstractEventDispatcher::instance()) {
+        foldRetry_ = std::make_unique<FoldRetry>();
+        foldRetry_->timer.setInterval(kFoldRetryMs);
+        QObject::connect(&foldRetry_->timer, &QTimer::timeout, [this] { retryFold(); });
+        foldRetry_->timer.start();
+    }
     sqlite3_commit_hook(
         db_, [](void* self) -> int { return static_cast<Database*>(self)->fileMoved() ? 1 : 0; }, this);
     sqlite3_wal_hook(
@@ -431,6 +522,18 @@ std::unique_ptr<Database> Database::lookAtUnwritable(const std::filesystem::path
     case Hold::None: return nullptr;
     case Hold::Busy:
         throw DbError(dberr::FileInUse, "Cannot open " + file.string() + ": a fold into it goes on", SQLITE_BUSY);
+    case Hold::Refused: {
+        // A till could fold under the look, and the engine's own reading would make the log and
+        // the index as this user's. With a till's log or index beside the file the look is
+        // refused at once; with none, no till holds the file: it is read alone, and a copy is
+        // refused after all if a till came meanwhile.
+        if (besideFile(file))
+            throw lookRefused(file);
+        HeldFiles& held = heldFiles();
+        const std::lock_guard lock(held.mutex);
+        held.files[*d->heldFile_].unguardedSince = stampOf(file);
+        break;
+    }
     case Hold::Held: break;
     }
     d->looksAlone_ = true;
@@ -467,5 +570,22 @@ std::unique_ptr<Database> Database::lookAtUnwritable(const std::filesystem::path
     d->execute("PRAGMA query_only = ON");
     return d;
 }
+
+namespace storefile {
+
+void checkUnguardedLook(const FileId& id, const std::filesystem::path& file)
+{
+    std::optional<std::array<int64_t, 4>> since;
+    {
+        HeldFiles& held = heldFiles();
+        const std::lock_guard lock(held.mutex);
+        if (const auto it = held.files.find(id); it != held.files.end())
+            since = it->second.unguardedSince;
+    }
+    if (since && (besideFile(file) || stampOf(file) != *since))
+        throw lookRefused(file);
+}
+
+} // namespace storefile
 
 } // namespace kiostra

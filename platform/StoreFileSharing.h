@@ -1,16 +1,20 @@
 #pragma once
-// The store file's sharing rules, for the platform layer only (Database.cpp and
-// StoreFileSharing.cpp): the fold byte that looks and folds lock, and another account's log and
-// index beside a store. See StoreFileSharing.cpp.
+// The store file's sharing rules: the fold byte that looks and folds lock, and another account's
+// log and index beside a store, for the platform layer (Database.cpp and StoreFileSharing.cpp);
+// and the two hooks at the end, for the program and the tests. See StoreFileSharing.cpp.
 #include "platform/Database.h"
 
 #include <QTimer>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace kiostra {
@@ -22,9 +26,10 @@ constexpr int kBusyTimeoutMs = 2000;
 using FileId = std::pair<uint64_t, uint64_t>;
 
 enum class Hold {
-    Held, // this process holds the fold byte's lock
-    Busy, // another process holds it the other way
-    None, // no lock to be had (no descriptor, or a file system without such locks): none is waited for
+    Held,    // this process holds the fold byte's lock
+    Busy,    // another process holds it the other way
+    None,    // no descriptor to lock with: none is waited for
+    Refused, // the system refuses such locks on the file (a file system without them): none is waited for
 };
 
 // Takes this process's hold of the fold byte, F_WRLCK for a fold, F_RDLCK for a look, waiting up
@@ -60,6 +65,21 @@ bool writesRefusedBeside(sqlite3* db);
 
 // Refusals the engine gives when it may not open, or only read, a file beside the database.
 bool refusedBeside(const DbError& e);
+
+// Whether a look that read the file without the fold byte (its file system refuses the lock)
+// read it whole: no till came beside it meanwhile. Throws DbError LockRefused, told in Greek,
+// when one may have.
+void checkUnguardedLook(const FileId& id, const std::filesystem::path& file);
+
+// What the program shows while the close of a till's last connection to its store waits for a
+// look of another account that holds the fold back: the note's text, then "" once the wait is
+// over. Called again about every 100 ms while it waits, so that the note can be painted; unset,
+// the close waits without a word.
+std::function<void(const std::string& note)>& closeWaitNote();
+
+// The system call that locks the fold byte (fcntl with F_OFD_SETLK), through which a test plays a
+// file system that refuses such locks.
+std::function<int(int fd, int command, struct flock* byte)>& foldByteLock();
 
 } // namespace storefile
 
