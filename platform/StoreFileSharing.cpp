@@ -71,17 +71,18 @@ HeldFiles& heldFiles()
     return *files;
 }
 
+// The hooks a close uses are never destroyed either, for the same reason.
 std::function<void(const std::string&)>& closeWaitNote()
 {
-    static ProcessHook<std::function<void(const std::string&)>> note;
-    return *note;
+    static auto* const note = new ProcessHook<std::function<void(const std::string&)>>;
+    return **note;
 }
 
 std::function<int(int, int, struct flock*)>& foldByteLock()
 {
-    static ProcessHook<std::function<int(int, int, struct flock*)>> lock(
+    static auto* const lock = new ProcessHook<std::function<int(int, int, struct flock*)>>(
         [](int fd, int command, struct flock* byte) { return ::fcntl(fd, command, byte); });
-    return *lock;
+    return **lock;
 }
 
 std::optional<FileId> fileIdOf(const std::filesystem::path& file)
