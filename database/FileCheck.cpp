@@ -177,6 +177,8 @@ FileState stateAfterError(const DbError& error, const std::filesystem::path& fil
     std::error_code ec;
     if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
         return FileState::Missing;
+    if (error.number() == dberr::LockRefused)
+        return FileState::CopyRefused;
     switch (error.engineCode() & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return FileState::Busy;
@@ -267,6 +269,11 @@ std::string fileProblemText(const FileCheck& check, const std::filesystem::path&
             "Κλείστε το Kiostra και το Brelvo σε όλους τους χρήστες και ζητήστε από τον χρήστη «" +
             beside->owner + "» ή από τον διαχειριστή του υπολογιστή να " + (both ? "τα" : "το") + " διαγράψει.";
     }
+    case FileState::CopyRefused:
+        return what +
+            " δεν μπορεί να αντιγραφεί όσο είναι ανοιχτά τα ταμεία του: το σύστημα αρχείων όπου βρίσκεται δεν το "
+            "επιτρέπει.\r"
+            "Κλείστε τα ταμεία του καταστήματος και αντιγράψτε το ξανά.";
     case FileState::Replaced:
     case FileState::Deleted:
         return what + (check.state == FileState::Deleted ? " διαγράφηκε" : " μετακινήθηκε ή αντικαταστάθηκε") +
@@ -291,6 +298,7 @@ std::string fileStateWords(FileState state)
     case FileState::Replaced: return "μετακινήθηκε ή αντικαταστάθηκε";
     case FileState::Deleted: return "διαγράφηκε";
     case FileState::OthersBeside: return "δεν μπορεί να γραφτεί: δίπλα του αρχεία άλλου χρήστη";
+    case FileState::CopyRefused: return "δεν αντιγράφεται όσο είναι ανοιχτά τα ταμεία του";
     case FileState::Unreadable: break;
     }
     return "δεν διαβάζεται";

@@ -26,7 +26,8 @@ enum class FileState {
     SecondName,   // another name (a link) of a file that the folder holds under an earlier name
     Replaced,     // no longer the file that was the store when it was shown: renamed or replaced
     Deleted,      // no longer there under its name since it was opened or shown
-    OthersBeside  // another user's log or index beside it, which the engine needs to write and may not
+    OthersBeside, // another user's log or index beside it, which the engine needs to write and may not
+    CopyRefused   // only read by a user who may not write it, where the system refuses the lock such a look needs
 };
 
 // Template: the file new stores are copied from, which is only read. StoreSource: a store a new

@@ -69,6 +69,8 @@ std::string describe(const fs::path& file, const std::exception& e)
         const int primary = db->engineCode() & 0xFF;
         if (primary == 13 /* SQLITE_FULL */)
             return "Δεν υπάρχει αρκετός χώρος στο δίσκο για το αρχείο " + name + ".";
+        if (db->number() == dberr::LockRefused)
+            return db->what(); // the cause and what to do, in Greek
         if (db->number() == dberr::FileInUse)
             return "Το αρχείο " + name + " χρησιμοποιείται αυτή τη στιγμή από άλλο πρόγραμμα. Δοκιμάστε ξανά.";
         if (primary == 26 /* SQLITE_NOTADB */ || primary == 11 /* SQLITE_CORRUPT */)

@@ -1,203 +1,37 @@
 #include "platform/Database.h"
 
-#include "platform/DatabaseFile.h"
 #include "platform/GreekText.h"
 #include "platform/Log.h"
 #include "platform/Recordset.h"
-
-#include <QAbstractEventDispatcher>
-#include <QThread>
-#include <QTimer>
-#include <QtGlobal>
+#include "platform/StoreFileSharing.h"
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <map>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace kiostra {
 
-namespace {
+using storefile::anotherUsers;
+using storefile::Companions;
+using storefile::companionsOf;
+using storefile::Hold;
+using storefile::holdFoldByte;
+using storefile::kBusyTimeoutMs;
+using storefile::refusedBeside;
+using storefile::releaseFoldByte;
+using storefile::writesRefusedBeside;
 
-constexpr int kBusyTimeoutMs = 2000;
-// How often a fold that a reader held back is tried again: the file holds every write within
-// about this long after the last reader lets go.
-constexpr int kFoldRetryMs = 200;
+namespace {
 
 bool contains(const std::string& text, std::string_view part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// A look by an account that may not write a store reads the file alone, without the engine's
-// locks, log or index, which it would have to make as its own beside the store and which the
-// store's tills could then not write. It holds a read lock on this byte of the file meanwhile,
-// and every fold into the file, the engine's own at a close included, holds a write lock on it:
-// the file does not change under the look. The byte lies in the engine's lock page, past the
-// bytes the engine itself locks. The locks are the descriptor's own (not the process's, as the
-// engine's are), and the system drops them when their process ends, however it ends.
-constexpr off_t kFoldByte = 0x40000000 + 512;
-
-// The files the connections of this process hold, by device and inode: the same file reached
-// by another spelling of its path is the same file. Each has one descriptor of the process for
-// the fold byte's lock, closed only with the last connection to the file: closing a descriptor
-// drops every lock the process holds on the file, the engine's included. Never destroyed: a
-// connection kept in a static may close after the other statics are gone.
-using FileId = std::pair<uint64_t, uint64_t>;
-struct HeldFile {
-    int connections = 0;
-    int fd = -1;
-    int holds = 0;  // of the fold byte's lock, by this process's folds or looks
-    int spare = -1; // a second descriptor of it, closed with the first
-};
-struct HeldFiles {
-    std::mutex mutex;
-    std::map<FileId, HeldFile> files;
-};
-HeldFiles& heldFiles()
-{
-    static auto* const files = new HeldFiles;
-    return *files;
-}
-
-std::optional<FileId> fileIdOf(const std::filesystem::path& file)
-{
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        return std::nullopt;
-    return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-}
-
-enum class Hold {
-    Held, // this process holds the fold byte's lock
-    Busy, // another process holds it the other way
-    None, // no lock to be had (no descriptor, or a file system without such locks): none is waited for
-};
-
-// Takes this process's hold of the fold byte, F_WRLCK for a fold, F_RDLCK for a look, waiting up
-// to `waitMs` for another process to let go.
-Hold holdFoldByte(const FileId& id, short type, int waitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    HeldFiles& held = heldFiles();
-    for (int attempt = 1;; ++attempt) {
-        {
-            const std::lock_guard lock(held.mutex);
-            const auto it = held.files.find(id);
-            if (it == held.files.end() || it->second.fd < 0)
-                return Hold::None;
-            HeldFile& f = it->second;
-            if (f.holds > 0) {
-                ++f.holds;
-                return Hold::Held;
-            }
-            struct flock byte {};
-            byte.l_type = type;
-            byte.l_whence = SEEK_SET;
-            byte.l_start = kFoldByte;
-            byte.l_len = 1;
-            if (::fcntl(f.fd, F_OFD_SETLK, &byte) == 0) {
-                f.holds = 1;
-                return Hold::Held;
-            }
-            if (errno != EAGAIN && errno != EACCES)
-                return Hold::None;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Hold::Busy;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 5)));
-    }
-}
-
-void releaseFoldByte(const FileId& id)
-{
-    HeldFiles& held = heldFiles();
-    const std::lock_guard lock(held.mutex);
-    const auto it = held.files.find(id);
-    if (it == held.files.end() || it->second.holds == 0 || --it->second.holds > 0)
-        return;
-    struct flock byte {};
-    byte.l_type = F_UNLCK;
-    byte.l_whence = SEEK_SET;
-    byte.l_start = kFoldByte;
-    byte.l_len = 1;
-    ::fcntl(it->second.fd, F_OFD_SETLK, &byte);
-}
-
-// The first bytes of a held file, read through the process's own descriptor of it.
-std::string headerOf(const FileId& id)
-{
-    char header[100] = {};
-    HeldFiles& held = heldFiles();
-    const std::lock_guard lock(held.mutex);
-    const auto it = held.files.find(id);
-    if (it == held.files.end() || it->second.fd < 0)
-        return {};
-    const ssize_t n = ::pread(it->second.fd, header, sizeof header, 0);
-    return std::string(header, size_t(std::max<ssize_t>(n, 0)));
-}
-
-// "file:" URI of a path, as the engine reads one: the characters it gives a meaning escaped, and
-// an empty authority before the path, so that a path spelt with a leading "//" stays a path.
-std::string fileUri(const std::filesystem::path& file, std::string_view parameters)
-{
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(file, ec);
-    std::string uri = "file://";
-    for (const char c : (ec ? file : full).string()) {
-        if (c == '%' || c == '?' || c == '#') {
-            constexpr char kHex[] = "0123456789ABCDEF";
-            uri += '%';
-            uri += kHex[(unsigned char)c >> 4];
-            uri += kHex[(unsigned char)c & 0xF];
-        } else {
-            uri += c;
-        }
-    }
-    return uri + "?" + std::string(parameters);
-}
-
-off_t sizeOf(const std::string& file)
-{
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
-// Whether a statement of the connection is part-way through its rows: it holds the connection's
-// own moment of the file, and no fold may run from inside it.
-bool anyStatementBusy(sqlite3* db)
-{
-    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
-        if (sqlite3_stmt_busy(st))
-            return true;
-    return false;
-}
-
-// Whether the file the process holds open under `id` still has a name on its disk: its link count,
-// read from a descriptor the process already has, so that no descriptor of it is opened or closed.
-bool namedAnywhere(const FileId& id)
-{
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-        int fd = -1;
-        const std::string name = it->path().filename().string();
-        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc())
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && uint64_t(st.st_dev) == id.first && uint64_t(st.st_ino) == id.second)
-            return st.st_nlink > 0;
-    }
-    return true;
 }
 
 struct TextHash {
@@ -396,277 +230,24 @@ struct Database::Cache {
     std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> statements;
 };
 
-// Tries a held-back fold again from the event loop of the connection's thread, so that an idle
-// till's file takes its writes once a reader of any process lets go.
-struct Database::FoldRetry {
-    QTimer timer;
-};
-
 Database::Database() : cache_(std::make_unique<Cache>()) {}
 
 Database::~Database()
 {
     foldRetry_.reset();
     cache_.reset(); // finalize the cached statements before closing
-    std::optional<FileId> foldHeld;
+    bool foldHeld = false;
     if (db_) {
-        if (mode_ != OpenMode::ReadOnly && !looksAlone_) {
-            // The engine folds the log into the file at the close of the last connection, past
-            // the fold byte: while a look that reads the file alone holds it, a log that holds
-            // writes is waited for as a lock is, then left for the next fold. An empty one puts
-            // nothing into the file and goes as ever.
-            Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
-            if (hold == Hold::Busy)
-                hold = foldPending_ || sizeOf(path_.string() + "-wal") > 0
-                    ? holdFoldByte(*heldFile_, F_WRLCK, kBusyTimeoutMs)
-                    : Hold::None;
-            if (hold == Hold::Held)
-                foldHeld = heldFile_;
-            const bool moved = fileMoved();
-            const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
-            if (hold == Hold::Busy) {
-                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            } else if (writer && foldPending_ && moved) {
-                // Nobody else folds this file's writes any more: the engine skips its own fold at
-                // the close of a moved file, and every other connection leaves a log it no longer
-                // finds under its file's name. They go into this file now, waiting a moment for
-                // a reader still on them, before a file later put under the name meets them.
-                sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-            } else if (!moved) {
-                foldLog(); // what a reader held back of anyone's writes, if it may go in now
-            }
-            // Another file now under the name may have its tills on the log of that name: the
-            // close must neither fold that log into this file nor delete it. With nothing under
-            // the name the log is this file's alone.
-            std::error_code ec;
-            if (moved && std::filesystem::exists(path_, ec))
-                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        }
+        if (mode_ != OpenMode::ReadOnly && !looksAlone_)
+            foldHeld = foldBeforeClose();
         sqlite3_close_v2(db_);
     }
-    if (foldHeld)
-        releaseFoldByte(*foldHeld);
-    if (looksAlone_ && heldFile_)
-        releaseFoldByte(*heldFile_);
-    if (heldFile_) {
-        HeldFiles& held = heldFiles();
-        const std::lock_guard lock(held.mutex);
-        const auto it = held.files.find(*heldFile_);
-        if (it != held.files.end() && --it->second.connections <= 0) {
-            // The last connection of the process to the file is closed: nothing of it is locked.
-            for (const int fd : {it->second.fd, it->second.spare})
-                if (fd >= 0)
-                    ::close(fd);
-            held.files.erase(it);
-        }
-    }
+    letGoOfFile(foldHeld);
 }
-
-// Before the connection's first read, which takes its first lock.
-void Database::noteHeld()
-{
-    HeldFiles& held = heldFiles();
-    const std::lock_guard lock(held.mutex);
-    heldFile_ = fileIdOf(path_);
-    if (heldFile_ && held.files.count(*heldFile_)) {
-        ++held.files[*heldFile_].connections;
-        return;
-    }
-    // The process's descriptor of the file, opened before any connection of the process locks it.
-    const int fd = dbfile::openForLocks(path_);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0)
-        heldFile_ = FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-    if (!heldFile_) {
-        if (fd >= 0)
-            ::close(fd);
-        return;
-    }
-    HeldFile& f = held.files[*heldFile_];
-    ++f.connections;
-    // Another file came under the name meanwhile, one the process holds already: its descriptor
-    // stays open with the first, as closing it would drop the process's locks on the file.
-    (f.fd < 0 ? f.fd : f.spare) = fd;
-}
-
-void Database::withoutConnectionTo(const std::filesystem::path& file, const std::function<void()>& work)
-{
-    HeldFiles& held = heldFiles();
-    const std::lock_guard lock(held.mutex);
-    if (const auto id = fileIdOf(file); id && held.files.count(*id))
-        throw DbError(dberr::FileInUse, "A connection of this process has " + file.string() + " open");
-    work();
-}
-
 void Database::fail() const
 {
     throw makeDbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
 }
-
-bool Database::fileMoved() const
-{
-    int moved = 0;
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
-        return true;
-    // The engine compares the file's number alone: the same number on another disk mounted under
-    // the name is another file.
-    if (!heldFile_)
-        return false;
-    const auto now = fileIdOf(path_);
-    return !now || now->first != heldFile_->first;
-}
-
-void Database::failMoved()
-{
-    // What this connection wrote before goes into its own file before anything else can meet it.
-    if (foldPending_ && !inTransaction())
-        foldPending_ = !foldLog();
-    std::error_code ec;
-    const bool deleted =
-        !std::filesystem::exists(std::filesystem::symlink_status(path_, ec)) && heldFile_ && !namedAnywhere(*heldFile_);
-    qWarning("not written: %s was %s since it was opened", path_.c_str(), deleted ? "deleted" : "moved or replaced");
-    throw DbError(deleted ? dberr::FileDeleted : dberr::FileMoved,
-                  "Το αρχείο «" + path_.string() + (deleted ? "» διαγράφηκε" : "» μετακινήθηκε ή αντικαταστάθηκε") +
-                      " ενώ το Kiostra ήταν ανοιχτό και η εργασία δεν αποθηκεύτηκε.\r"
-                      "Κλείστε το Kiostra και ξεκινήστε το ξανά.");
-}
-
-// A copy of the file alone (an owner's backup) must hold every completed write, and nothing of
-// this file may stay in a log that a file later put under its name would take for its own. So
-// the log is folded in and emptied as soon as nobody reads an older moment of it. Whether it
-// was emptied.
-bool Database::foldLog()
-{
-    // A look that reads the file alone holds the fold back as a reader of the log does.
-    const Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
-    if (hold == Hold::Busy)
-        return false;
-    sqlite3_busy_timeout(db_, 0);
-    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (hold == Hold::Held)
-        releaseFoldByte(*heldFile_);
-    return rc == SQLITE_OK;
-}
-
-// A reader of any process that holds the fold back tells nobody when it lets go: a writing
-// connection keeps trying from its thread's event loop until the log is empty. A thread without
-// one (a tool, a test) tries again at its next commit, read or close.
-void Database::settleLog()
-{
-    foldPending_ = !foldLog();
-    if (foldRetry_ && foldRetry_->timer.thread() != QThread::currentThread())
-        return; // a timer is started and stopped only from its own thread
-    if (!foldPending_) {
-        if (foldRetry_)
-            foldRetry_->timer.stop();
-        return;
-    }
-    if (mode_ != OpenMode::ReadWrite && mode_ != OpenMode::Create)
-        return;
-    if (!foldRetry_) {
-        if (!QAbstractEventDispatcher::instance())
-            return;
-        foldRetry_ = std::make_unique<FoldRetry>();
-        foldRetry_->timer.setInterval(kFoldRetryMs);
-        QObject::connect(&foldRetry_->timer, &QTimer::timeout, [this] { retryFold(); });
-    }
-    if (!foldRetry_->timer.isActive())
-        foldRetry_->timer.start();
-}
-
-void Database::retryFold()
-{
-    // A transaction or a list part-way read on this connection holds its own moment: not yet.
-    if (inTransaction() || anyStatementBusy(db_))
-        return;
-    // Into the file this connection opened, whatever its name now: the writes it still owes are
-    // that file's.
-    settleLog();
-}
-
-// Writes only into the file still under the name, and folds the log after each commit.
-void Database::armWrites()
-{
-    sqlite3_commit_hook(
-        db_, [](void* self) -> int { return static_cast<Database*>(self)->fileMoved() ? 1 : 0; }, this);
-    sqlite3_wal_hook(
-        db_,
-        [](void* self, sqlite3*, const char*, int frames) -> int {
-            if (frames > 0)
-                static_cast<Database*>(self)->settleLog();
-            return SQLITE_OK;
-        },
-        this);
-}
-
-namespace {
-
-// What lies under the names the engine gives a database file's log and index.
-struct Companion {
-    bool present = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    uid_t owner = 0;
-    mode_t mode = 0;
-    bool operator==(const Companion&) const = default;
-};
-struct Companions {
-    Companion log, index;
-    bool operator==(const Companions&) const = default;
-};
-
-Companion companionAt(const std::string& name)
-{
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_uid, st.st_mode};
-}
-
-Companions companionsOf(const std::filesystem::path& file)
-{
-    return {companionAt(file.string() + "-wal"), companionAt(file.string() + "-shm")};
-}
-
-// A log or an index beside the file that another user made: its engine makes them under its
-// user's umask and gives them the file's mode a moment later, and a look at them then may be
-// refused or take them for reading only.
-bool anotherUsers(const Companions& c)
-{
-    const uid_t self = ::geteuid();
-    return (c.log.present && c.log.owner != self) || (c.index.present && c.index.owner != self);
-}
-
-// Whether the connection took the log or the index beside its file for reading only, as the engine
-// does when it may not write one, and would refuse every write for its life. The engine tells that
-// before anything else when a write begins; the write ends at once, and never waits for another
-// writer (one holding the log means the engine found it writable).
-bool writesRefusedBeside(sqlite3* db)
-{
-    if (sqlite3_db_readonly(db, "main") != 0)
-        return false; // the file itself: nothing beside it to wait for
-    sqlite3_busy_timeout(db, 0);
-    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_BUSY_SNAPSHOT;
-}
-
-// Refusals the engine gives when it may not open, or only read, a file beside the database.
-bool refusedBeside(const DbError& e)
-{
-    switch (e.engineCode() & 0xFF) {
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_PERM: return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 std::unique_ptr<Database> Database::open(const std::filesystem::path& file, OpenMode mode)
 {
@@ -778,56 +359,6 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
             sqlite3_sleep(std::min(attempt, 5));
     }
 }
-
-std::unique_ptr<Database> Database::lookAtUnwritable(const std::filesystem::path& file)
-{
-    std::unique_ptr<Database> d(new Database());
-    d->path_ = file;
-    d->mode_ = OpenMode::Peek;
-    d->noteHeld();
-    if (!d->heldFile_)
-        return nullptr; // nothing there: the engine tells
-    switch (holdFoldByte(*d->heldFile_, F_RDLCK, kBusyTimeoutMs)) {
-    case Hold::None: return nullptr;
-    case Hold::Busy:
-        throw DbError(dberr::FileInUse, "Cannot open " + file.string() + ": a fold into it goes on", SQLITE_BUSY);
-    case Hold::Held: break;
-    }
-    d->looksAlone_ = true;
-    // From here on nothing is folded into the file. In WAL mode with its log empty or gone, the
-    // file alone holds every write: read alone, without locks, log or index, it never changes
-    // meanwhile, whatever the tills commit into their log. A log that holds writes (a till's fold
-    // held back, or a till killed) is read through with the index beside it, which are there as
-    // the owner's and are read as they are; without the index that would be made: refused. A file
-    // in rollback mode is read with the engine's locks, which make nothing, and stays in that
-    // mode meanwhile (the switch to WAL waits for the fold byte).
-    const std::string header = headerOf(*d->heldFile_);
-    const bool wal = header.size() >= 20 && header[18] == 2 && header[19] == 2;
-    std::string name = file.string();
-    int flags = SQLITE_OPEN_READONLY;
-    if (wal && sizeOf(name + "-wal") <= 0) {
-        name = fileUri(file, "immutable=1");
-        flags |= SQLITE_OPEN_URI;
-    } else if (wal && sizeOf(name + "-shm") < 0) {
-        throw DbError(dberr::PathFileAccess,
-                      "Cannot open " + file.string() +
-                          ": its log has no index beside it, and this user may not make one",
-                      SQLITE_CANTOPEN);
-    }
-    const int rc = sqlite3_open_v2(name.c_str(), &d->db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string msg = d->db_ ? sqlite3_errmsg(d->db_) : "out of memory";
-        const int code = d->db_ ? sqlite3_extended_errcode(d->db_) : rc;
-        throw makeDbError(code, "Cannot open " + file.string() + ": " + msg);
-    }
-    sqlite3_extended_result_codes(d->db_, 1);
-    sqlite3_busy_timeout(d->db_, kBusyTimeoutMs);
-    if (greek::registerOn(d->db_) != SQLITE_OK)
-        d->fail();
-    d->execute("PRAGMA query_only = ON");
-    return d;
-}
-
 std::unique_ptr<Database> Database::openExclusive(const std::filesystem::path& file)
 {
     std::unique_ptr<Database> d(new Database());
@@ -932,6 +463,8 @@ void Database::backupInto(const std::filesystem::path& target, const std::functi
     guard.b = nullptr;
     if (rc != SQLITE_OK)
         throw makeDbError(rc, backupFailure(rc, out));
+    if (looksAlone_ && heldFile_)
+        storefile::checkUnguardedLook(*heldFile_, path_);
 }
 
 int64_t Database::execute(std::string_view sql, const Params& params)

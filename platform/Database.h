@@ -36,6 +36,7 @@ constexpr int DatabaseExists = 3204; // compaction onto an existing file
 constexpr int IndexExists = 3375;    // CREATE INDEX of an existing index name
 constexpr int FileMoved = 3024;      // the open file is no longer the one under its name: not written
 constexpr int FileDeleted = 3011;    // the open file was deleted, nothing is under its name: not written
+constexpr int LockRefused = 3050;    // a look the file system refuses the lock it needs: told in Greek
 } // namespace dberr
 
 class DbError : public std::runtime_error {
@@ -160,8 +161,10 @@ private:
     static std::unique_ptr<Database> lookAtUnwritable(const std::filesystem::path& file);
     [[noreturn]] void fail() const; // throws the connection's last error
     [[noreturn]] void failMoved();
-    bool foldLog();   // copies the committed log into the file and empties it, waiting for nobody
-    void settleLog(); // after a read or a write: folds, or keeps trying while a reader holds it back
+    bool foldBeforeClose();          // whether it holds the fold byte through the close
+    void letGoOfFile(bool foldHeld); // after the close
+    bool foldLog();                  // copies the committed log into the file and empties it, waiting for nobody
+    void settleLog();                // after a read or a write: folds, or keeps trying while a reader holds it back
     void retryFold();
     void armWrites();
     void noteHeld(); // counts the file as held by this process until the close

@@ -7,6 +7,7 @@
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
+#include "common/Counters.h"
 #include "common/WindowContext.h"
 #include "platform/Messages.h"
 #include "press/PublicationsWindow.h"
@@ -15,6 +16,7 @@
 #include "reports/StockCriteriaWindow.h"
 #include "reports/StockReports.h"
 #include "reports/SupplierCriteriaWindow.h"
+#include "shell/CloseWaitNote.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
@@ -152,5 +154,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Kiostra");
     InstallGreekQtTexts(); // the printer dialog and the standard buttons in Greek
     registerWindows();
-    return shell::runKiostra(messages);
+    shell::showCloseWaits();
+    const int code = shell::runKiostra(messages);
+    // Every window is gone: the store's last connection closes here, and a close that waits for
+    // another account's copy of the store says why on screen.
+    OpenCounters(false);
+    return code;
 }

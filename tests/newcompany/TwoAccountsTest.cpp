@@ -3,20 +3,29 @@
 // machine with two logins.
 #include "newcompany/NewCompany.h"
 #include "platform/Database.h"
+#include "platform/StoreFileSharing.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/StoreBuilder.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kiostra::test {
 namespace {
@@ -82,15 +91,16 @@ struct AccountProcess {
 };
 
 // The owner's till: sells one document after another until SIGTERM, then prints how many; a
-// refused one ends it with its reason.
+// refused one ends it with its reason. An idle one ("idle") sells nothing and keeps the store
+// open, its event loop running, until SIGTERM.
 struct OwnersTill {
     AccountProcess process;
 
-    OwnersTill(unsigned uid, const fs::path& store)
+    OwnersTill(unsigned uid, const fs::path& store, const char* mode = nullptr)
             : process(uid, [&](int say, int) {
                   ::dup2(say, 1);
                   ::dup2(say, 2);
-                  ::execl(SELLING_TILL, SELLING_TILL, store.c_str(), static_cast<char*>(nullptr));
+                  ::execl(SELLING_TILL, SELLING_TILL, store.c_str(), mode, static_cast<char*>(nullptr));
                   ::_exit(4);
               })
     {}
@@ -115,6 +125,62 @@ int64_t documents(const fs::path& store)
     return db->scalar("SELECT COUNT(*) FROM Timologio")->toInt64();
 }
 
+std::string integrityOf(const fs::path& store)
+{
+    return Database::open(store)->scalar("PRAGMA integrity_check")->toText();
+}
+
+// The documents a copy of the store's file alone holds, made as a file manager makes it.
+int64_t documentsOfTheFileAlone(const fs::path& store, const fs::path& copy)
+{
+    fs::copy_file(store, copy, fs::copy_options::overwrite_existing);
+    return documents(copy);
+}
+
+uintmax_t logBeside(const fs::path& store)
+{
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(store.string() + "-wal", ec);
+    return ec ? 0 : size;
+}
+
+// The bookkeeper's Brelvo making new period 0002 from `store`, held inside its copy until told to
+// go on ("g"): it says "c" once held there, "d" when the new period is made, "e" on a failure,
+// and "s" when the test may not become its user.
+struct HeldCopy : AccountProcess {
+    HeldCopy(const fs::path& store, const fs::path& folder)
+            : AccountProcess(kNobody, [&](int say, int hear) {
+                  try {
+                      bool held = false;
+                      newcompany::createCompany({store, folder, "0002", "ΧΡΗΣΗ 2026"},
+                                                [&](const newcompany::Progress& p) {
+                                                    if (p.stage != newcompany::Stage::Copy || held)
+                                                        return;
+                                                    held = true;
+                                                    (void)!::write(say, "c", 1);
+                                                    char go = 0;
+                                                    (void)!::read(hear, &go, 1);
+                                                });
+                      (void)!::write(say, "d", 1);
+                  } catch (const std::exception&) {
+                      (void)!::write(say, "e", 1);
+                  }
+              })
+    {}
+    void goOn() const { (void)!::write(to, "g", 1); }
+};
+
+// A filled store made the owner's (kAnotherUser's), which the bookkeeper (kNobody) may only read,
+// in a folder every user may write (or a sticky one), with stock to sell for ever.
+void makeOwners(const fs::path& store, const fs::path& settings, unsigned folderMode)
+{
+    Database::open(store)->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 1000000"); // to sell for ever
+    shareFolder(store.parent_path(), folderMode);
+    shareFolder(settings, 0777); // the till's settings, which the store's builder wrote
+    EXPECT_EQ(::chown(store.c_str(), kAnotherUser, kAnotherUser), 0);
+    EXPECT_EQ(::chmod(store.c_str(), 0644), 0);
+}
+
 // The owner's tills start and sell while another account's Brelvo copies their store, and go on
 // selling once it has ended or was killed in its copy, in a folder every user may write and in
 // a sticky one: nothing of the other account is left beside the store, no sale is refused, and
@@ -134,30 +200,11 @@ TEST_F(NewCompanyTest, AnotherAccountsNewPeriodNeverShutsTheOwnersTillsOut)
         SCOPED_TRACE(c.what);
         const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
         fillStore(store);
-        Database::open(store)->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 1000000"); // to sell for ever
-        shareFolder(folder(), c.folderMode);
-        shareFolder(install.settingsDir(), 0777); // the till's settings, which the store's builder wrote
-        ASSERT_EQ(::chown(store.c_str(), kAnotherUser, kAnotherUser), 0);
-        ASSERT_EQ(::chmod(store.c_str(), 0644), 0);
+        makeOwners(store, install.settingsDir(), c.folderMode);
         const int64_t before = documents(store);
 
         // The bookkeeper's Brelvo, held inside its copy until told to go on.
-        AccountProcess brelvo(kNobody, [&](int say, int hear) {
-            try {
-                bool held = false;
-                newcompany::createCompany({store, folder(), "0002", "ΧΡΗΣΗ 2026"}, [&](const newcompany::Progress& p) {
-                    if (p.stage != newcompany::Stage::Copy || held)
-                        return;
-                    held = true;
-                    (void)!::write(say, "c", 1);
-                    char go = 0;
-                    (void)!::read(hear, &go, 1);
-                });
-                (void)!::write(say, "d", 1);
-            } catch (const std::exception&) {
-                (void)!::write(say, "e", 1);
-            }
-        });
+        HeldCopy brelvo(store, folder());
         const char first = readSign(brelvo.from, 30s);
         if (first == 's')
             GTEST_SKIP() << "the test may not become another user";
@@ -177,7 +224,7 @@ TEST_F(NewCompanyTest, AnotherAccountsNewPeriodNeverShutsTheOwnersTillsOut)
                 ::kill(brelvo.pid, SIGKILL);
                 EXPECT_EQ(brelvo.end(), 128 + SIGKILL);
             } else {
-                (void)!::write(brelvo.to, "g", 1);
+                brelvo.goOn();
                 EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
                 EXPECT_EQ(brelvo.end(), 0);
                 EXPECT_TRUE(fs::exists(folder() / "0002.mdb"));
@@ -205,6 +252,222 @@ TEST_F(NewCompanyTest, AnotherAccountsNewPeriodNeverShutsTheOwnersTillsOut)
             << "the log still holds sales after the tills closed";
         EXPECT_EQ(documents(store), before + issued);
 
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+    }
+}
+
+// The owner's till sells during the bookkeeper's copy and is closed, or killed, while the copy
+// holds the fold back. Once the copy has ended, the store's file alone holds every sale within
+// about a second: the closed till's process puts them in before it ends, and a killed till's are
+// put in by a second till of the owner, open and idle all along. With every till closed, the file
+// renamed and the owner's earlier backup put under the name, the renamed file holds every sale,
+// and the file under the name takes none of them and is whole.
+TEST_F(NewCompanyTest, ATillClosedDuringAnotherAccountsCopyLeavesEverySaleInTheStoresFile)
+{
+    const struct {
+        const char* what;
+        bool killed;
+    } cases[] = {
+        {"the till closed during the copy", false},
+        {"the till killed during the copy, a second till idle beside it", true},
+    };
+    const fs::path aside = folder().parent_path() / "aside";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(aside);
+        const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+        fillStore(store);
+        makeOwners(store, install.settingsDir(), 0777);
+        fs::copy_file(store, aside / "backup.mdb", fs::copy_options::overwrite_existing); // every till closed
+        const int64_t before = documents(store);
+
+        std::optional<OwnersTill> idle;
+        if (c.killed) {
+            idle.emplace(kAnotherUser, store, "idle");
+            ASSERT_TRUE(idle->sold(10s)) << "the idle till did not open the store";
+        }
+        HeldCopy brelvo(store, folder());
+        const char first = readSign(brelvo.from, 30s);
+        if (first == 's')
+            GTEST_SKIP() << "the test may not become another user";
+        ASSERT_EQ(first, 'c');
+
+        int64_t sold = 0;
+        std::chrono::steady_clock::duration closing{};
+        {
+            OwnersTill till(kAnotherUser, store);
+            ASSERT_TRUE(till.sold(2500ms)) << "no sale during the copy";
+            std::this_thread::sleep_for(300ms);
+            ASSERT_GT(logBeside(store), 0u) << "the copy held nothing back";
+            if (c.killed) {
+                ::kill(till.process.pid, SIGKILL);
+                EXPECT_EQ(till.process.end(), 128 + SIGKILL);
+            } else {
+                // Closed, and the copy going on longer than a close ever waited for it.
+                ::kill(till.process.pid, SIGTERM);
+                std::this_thread::sleep_for(2500ms);
+            }
+            const auto copyEnds = std::chrono::steady_clock::now();
+            brelvo.goOn();
+            EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
+            EXPECT_EQ(brelvo.end(), 0);
+            if (c.killed) {
+                const auto until = std::chrono::steady_clock::now() + 1500ms;
+                while (logBeside(store) > 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(20ms);
+                EXPECT_EQ(logBeside(store), 0u) << "the idle till did not fold the killed till's sales";
+                sold = documentsOfTheFileAlone(store, aside / "alone.mdb");
+                EXPECT_GT(sold, before);
+                EXPECT_EQ(documents(store), sold) << "the file alone misses sales the log holds";
+                long none = 0;
+                EXPECT_EQ(idle->stop(none), "");
+                idle.reset();
+            } else {
+                const int code = till.process.end();
+                closing = std::chrono::steady_clock::now() - copyEnds;
+                const std::string said = readAll(till.process.from);
+                ASSERT_EQ(code, 0) << said;
+                sold = before + std::stol(said.substr(said.rfind('\n', said.size() - 2) + 1));
+                std::cout << "the closed till's process ended "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(closing).count()
+                          << " ms after the copy was let go on\n";
+                EXPECT_LT(closing, 3s);
+                EXPECT_EQ(documentsOfTheFileAlone(store, aside / "alone.mdb"), sold);
+            }
+        }
+
+        // Every till closed: the owner renames the file and puts the earlier backup under the name.
+        const fs::path renamed = folder() / "0003.mdb";
+        fs::rename(store, renamed);
+        fs::copy_file(aside / "backup.mdb", store);
+        Database::open(store).reset(); // a till opens it
+        EXPECT_EQ(integrityOf(renamed), "ok");
+        EXPECT_EQ(documents(renamed), sold);
+        EXPECT_EQ(integrityOf(store), "ok");
+        EXPECT_EQ(documents(store), before);
+
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        fs::remove_all(aside);
+    }
+}
+
+// A till's close that waits for another account's copy says why, in Greek, within about a second
+// and until the copy ends, and then leaves every sale in the store's file.
+TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
+{
+    const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+    fillStore(store);
+    makeOwners(store, install.settingsDir(), 0777);
+    const int64_t before = documents(store);
+    HeldCopy brelvo(store, folder());
+    const char first = readSign(brelvo.from, 30s);
+    if (first == 's')
+        GTEST_SKIP() << "the test may not become another user";
+    ASSERT_EQ(first, 'c');
+
+    auto till = Database::open(store);
+    {
+        StoreBuilder shop(*till);
+        for (int i = 0; i < 20; ++i)
+            shop.sell({.date = QDate(2026, 5, 6), .lines = {{"A1", 1, 0, std::nullopt}}});
+    }
+    ASSERT_GT(logBeside(store), 0u) << "the copy held nothing back";
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point closing = Clock::now();
+    std::vector<std::pair<Clock::duration, std::string>> notes;
+    storefile::closeWaitNote() = [&](const std::string& note) { notes.emplace_back(Clock::now() - closing, note); };
+    std::thread copyEnds([&] {
+        std::this_thread::sleep_for(2500ms);
+        brelvo.goOn();
+    });
+    till.reset();
+    const Clock::duration closed = Clock::now() - closing;
+    copyEnds.join();
+    EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
+
+    ASSERT_GE(notes.size(), 2u) << "the close said nothing";
+    EXPECT_LE(notes.front().first, 1s);
+    EXPECT_EQ(notes.front().second,
+              "Περιμένετε: άλλος χρήστης του υπολογιστή αντιγράφει αυτή τη στιγμή το αρχείο του καταστήματος «" +
+                  store.string() +
+                  "» (Brelvo). Οι τελευταίες εργασίες του ταμείου γράφονται στο αρχείο μόλις τελειώσει η αντιγραφή, "
+                  "και τότε το ταμείο κλείνει μόνο του.\r"
+                  "Μην κλείσετε τον υπολογιστή ως τότε. Αν η αντιγραφή δεν τελειώνει, ζητήστε από τον χρήστη του "
+                  "Brelvo να την ολοκληρώσει ή να κλείσει το Brelvo.");
+    EXPECT_EQ(notes.back().second, "") << "the note stayed after the wait";
+    EXPECT_GE(closed, 2400ms) << "the close did not wait for the copy";
+    EXPECT_LT(closed, 3500ms);
+    EXPECT_EQ(documentsOfTheFileAlone(store, folder().parent_path() / "alone.mdb"), before + 20);
+}
+
+// Where the system refuses the lock a look of another account needs (a file system without open
+// file description locks), Brelvo's copy of a store a till holds is refused at once, with the
+// cause and what to do; one no till holds is copied. Neither makes anything beside the store.
+TEST_F(NewCompanyTest, AnotherAccountsCopyWhereTheSystemRefusesItsLockMakesNothingBesideTheStore)
+{
+    for (const bool tillOpen : {true, false}) {
+        SCOPED_TRACE(tillOpen ? "a till open on the store" : "every till closed");
+        const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+        fillStore(store);
+        makeOwners(store, install.settingsDir(), 0777);
+        std::unique_ptr<Database> till;
+        if (tillOpen) {
+            till = Database::open(store);
+            StoreBuilder(*till).sell({.date = QDate(2026, 5, 6), .lines = {{"A1", 1, 0, std::nullopt}}});
+        }
+        const auto beside = [&] {
+            std::string found;
+            for (const auto& entry : fs::directory_iterator(folder())) {
+                const std::string name = entry.path().filename().string();
+                struct stat st {};
+                if (name.rfind("0001.mdb", 0) == 0 && ::lstat(entry.path().c_str(), &st) == 0)
+                    found += name + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_ino) + "\n";
+            }
+            return found;
+        };
+        const std::string was = beside();
+
+        AccountProcess brelvo(kNobody, [&](int say, int) {
+            storefile::foldByteLock() = [](int fd, int command, struct flock* byte) {
+                if (command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_OFD_GETLK) {
+                    errno = EINVAL;
+                    return -1;
+                }
+                return ::fcntl(fd, command, byte);
+            };
+            const auto start = std::chrono::steady_clock::now();
+            std::string told = "made";
+            try {
+                newcompany::createCompany({store, folder(), "0002", "ΧΡΗΣΗ 2026"}, {});
+            } catch (const std::exception& e) {
+                told = e.what();
+            }
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            const std::string said = std::to_string(ms.count()) + "\n" + told;
+            (void)!::write(say, said.data(), said.size());
+        });
+        EXPECT_EQ(brelvo.end(), 0);
+        const std::string said = readAll(brelvo.from);
+        if (said == "s")
+            GTEST_SKIP() << "the test may not become another user";
+        const size_t line = said.find('\n');
+        ASSERT_NE(line, std::string::npos) << said;
+        if (tillOpen) {
+            EXPECT_EQ(said.substr(line + 1),
+                      "Το αρχείο της βάσης εργασίας «" + store.string() +
+                          "» δεν μπορεί να αντιγραφεί όσο είναι ανοιχτά τα ταμεία του: το σύστημα αρχείων όπου "
+                          "βρίσκεται δεν το επιτρέπει.\r"
+                          "Κλείστε τα ταμεία του καταστήματος και αντιγράψτε το ξανά.");
+            EXPECT_LT(std::stol(said.substr(0, line)), 1000) << "not refused at once";
+        } else {
+            EXPECT_EQ(said.substr(line + 1), "made");
+            EXPECT_TRUE(fs::exists(folder() / "0002.mdb"));
+        }
+        EXPECT_EQ(beside(), was) << "the copy made or changed a file beside the store";
+        till.reset();
         fs::remove_all(folder());
         fs::create_directories(folder());
     }

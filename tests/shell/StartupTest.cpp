@@ -4,9 +4,15 @@
 #include "common/SharedState.h"
 #include "platform/Environment.h"
 #include "platform/Settings.h"
+#include "platform/StoreFileSharing.h"
+#include "shell/CloseWaitNote.h"
 #include "shell/StoreOpen.h"
 #include "shell/Startup.h"
 
+#include <QApplication>
+#include <QLabel>
+
+#include <algorithm>
 #include <fstream>
 
 namespace kiostra::test {
@@ -116,6 +122,29 @@ TEST_F(StartupTest, CompanionFollowsTheCentralStoreSetting)
             settings::remove("Zentara", "Stoixeia", "EinaiToKentriko");
         EXPECT_EQ(shell::chooseCompanion(), companion);
     }
+}
+
+// The store's close that waits for another account's copy shows its note in a window of its own,
+// its lines as given, and takes it away once the wait is over.
+TEST_F(StartupTest, AStoresCloseThatWaitsShowsItsNoteUntilTheWaitIsOver)
+{
+    const auto note = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "CloseWait" && w->isVisible())
+                return qobject_cast<QLabel*>(w);
+        return static_cast<QLabel*>(nullptr);
+    };
+    shell::showCloseWaits();
+    storefile::closeWaitNote()("Περιμένετε: η αντιγραφή.\rΜην κλείσετε τον υπολογιστή.");
+    ASSERT_NE(note(), nullptr);
+    EXPECT_EQ(note()->text().toStdString(), "Περιμένετε: η αντιγραφή.\nΜην κλείσετε τον υπολογιστή.");
+    storefile::closeWaitNote()("Περιμένετε: η αντιγραφή.\rΜην κλείσετε τον υπολογιστή.");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](QWidget* w) { return w->objectName() == "CloseWait"; }),
+              1)
+        << "a note given again is shown once";
+    storefile::closeWaitNote()("");
+    EXPECT_EQ(note(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// The store file's sharing rules: the fold byte that looks and folds lock, and another account's
+// log and index beside a store, for the platform layer (Database.cpp and StoreFileSharing.cpp);
+// and the two hooks at the end, for the program and the tests. See StoreFileSharing.cpp.
+#include "platform/Database.h"
+
+#include <QTimer>
+
+#include <fcntl.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace kiostra {
+
+namespace storefile {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+using FileId = std::pair<uint64_t, uint64_t>;
+
+enum class Hold {
+    Held,    // this process holds the fold byte's lock
+    Busy,    // another process holds it the other way
+    None,    // no descriptor to lock with: none is waited for
+    Refused, // the system refuses such locks on the file (a file system without them): none is waited for
+};
+
+// Takes this process's hold of the fold byte, F_WRLCK for a fold, F_RDLCK for a look, waiting up
+// to `waitMs` for another process to let go.
+Hold holdFoldByte(const FileId& id, short type, int waitMs);
+void releaseFoldByte(const FileId& id);
+
+// What lies under the names the engine gives a database file's log and index.
+struct Companion {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    bool operator==(const Companion&) const = default;
+};
+struct Companions {
+    Companion log, index;
+    bool operator==(const Companions&) const = default;
+};
+Companions companionsOf(const std::filesystem::path& file);
+
+// A log or an index beside the file that another user made: its engine makes them under its
+// user's umask and gives them the file's mode a moment later, and a look at them then may be
+// refused or take them for reading only.
+bool anotherUsers(const Companions& c);
+
+// Whether the connection took the log or the index beside its file for reading only, as the engine
+// does when it may not write one, and would refuse every write for its life. The engine tells that
+// before anything else when a write begins; the write ends at once, and never waits for another
+// writer (one holding the log means the engine found it writable).
+bool writesRefusedBeside(sqlite3* db);
+
+// Refusals the engine gives when it may not open, or only read, a file beside the database.
+bool refusedBeside(const DbError& e);
+
+// Whether a look that read the file without the fold byte (its file system refuses the lock)
+// read it whole: no till came beside it meanwhile. Throws DbError LockRefused, told in Greek,
+// when one may have.
+void checkUnguardedLook(const FileId& id, const std::filesystem::path& file);
+
+// What the program shows while the close of a till's last connection to its store waits for a
+// look of another account that holds the fold back: the note's text, then "" once the wait is
+// over. Called again about every 100 ms while it waits, so that the note can be painted; unset,
+// the close waits without a word.
+std::function<void(const std::string& note)>& closeWaitNote();
+
+// The system call that locks the fold byte (fcntl with F_OFD_SETLK), through which a test plays a
+// file system that refuses such locks.
+std::function<int(int fd, int command, struct flock* byte)>& foldByteLock();
+
+} // namespace storefile
+
+// Tries a held-back fold again from the event loop of the connection's thread, so that an idle
+// till's file takes its writes once a reader of any process lets go.
+struct Database::FoldRetry {
+    QTimer timer;
+};
+
+} // namespace kiostra
