@@ -76,6 +76,16 @@ protected:
         QTest::keyClicks(box(i), text);
     }
     void pressF10() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10); }
+    // The two ways a purchase line is stored.
+    struct InsertWay {
+        const char* how;
+        std::function<void()> insert;
+    };
+    std::vector<InsertWay> insertWays()
+    {
+        return {{"F10", [this] { pressF10(); }},
+                {"the insert button", [this] { QTest::mouseClick(child<QPushButton>("Command1_0"), Qt::LeftButton); }}};
+    }
     // No purchase stored and no message shown yet, for the next case of a table.
     void startAfresh()
     {
@@ -545,17 +555,9 @@ TEST_F(ItemsWindowTest, ClearKeepsDateAndNumberOnly)
 // as in every box: nothing typed is dropped.
 TEST_F(ItemsWindowTest, CodesTypedAsALineIsStoredReachTheNextLine)
 {
-    struct Case {
-        const char* how;
-        std::function<void()> insert;
-    };
-    const Case cases[] = {
-        {"F10", [this] { pressF10(); }},
-        {"the insert button", [this] { QTest::mouseClick(child<QPushButton>("Command1_0"), Qt::LeftButton); }},
-    };
     ASSERT_TRUE(shownAtSupplier());
     auto* entries = child<QListWidget>("DBList1_2");
-    for (const Case& c : cases) {
+    for (const InsertWay& c : insertWays()) {
         SCOPED_TRACE(c.how);
         startAfresh();
         enterLine();
@@ -616,14 +618,6 @@ TEST_F(ItemsWindowTest, ABarcodeTypedRightAfterTheCodeKeepsEveryDigit)
 // once it is stored, every key goes into the next line as typed.
 TEST_F(ItemsWindowTest, TheNextLineTypedWhileALineIsStoredKeepsEveryKey)
 {
-    struct Case {
-        const char* how;
-        std::function<void()> insert;
-    };
-    const Case cases[] = {
-        {"F10", [this] { pressF10(); }},
-        {"the insert button", [this] { QTest::mouseClick(child<QPushButton>("Command1_0"), Qt::LeftButton); }},
-    };
     ASSERT_TRUE(shownAtSupplier());
     auto* entries = child<QListWidget>("DBList1_2");
     // As the window system hands keys over: to the window, which gives them to its focus widget.
@@ -637,7 +631,7 @@ TEST_F(ItemsWindowTest, TheNextLineTypedWhileALineIsStoredKeepsEveryKey)
             key(QTest::asciiToKey(c.toLatin1()), QString(c));
         key(Qt::Key_Return, QStringLiteral("\r"));
     };
-    for (const Case& c : cases) {
+    for (const InsertWay& c : insertWays()) {
         SCOPED_TRACE(c.how);
         startAfresh();
         enterLine();
