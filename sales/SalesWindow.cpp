@@ -589,7 +589,15 @@ bool SalesWindow::load()
             action();
         };
     };
-    keys->onF10 = actionKey([this] { issueAction(); });
+    keys->onF10 = actionKey([this] {
+        // An F10 typed while the receipt before printed was pressed for that receipt: on an empty
+        // form it opens no payment for nothing, which would take the next scan as the money given.
+        if (DeliveringKeptKey() && session_->grid.lineRows().empty()) {
+            Beep();
+            return;
+        }
+        issueAction();
+    });
     keys->onF12 = actionKey([this] { close(); });
     // Enter moves to the next control, except while a grid has the focus.
     keys->leaveEnterTo(grid_);

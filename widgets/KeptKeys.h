@@ -36,6 +36,25 @@ private:
     bool active_ = true;
 };
 
+// The program's sound for keys it does not take; counted, so that a test hears it.
+void Beep();
+int BeepsSoFar();
+
+// Every window's keys go through the keeper from now on: keys the window system addresses to a
+// window that a modal window blocks (typed right after the key that opened it, before the window
+// manager gave it the keyboard) go to the modal window; a message takes no key typed before it
+// could be read, nor a scanner's keys, which are dropped with a sound. Called once the program
+// has an application object (every window's SetUpControls, the message service); idempotent.
+void KeepKeysForEveryWindow();
+
+// True while the keeper hands over a key typed earlier: a handler tells a key pressed for what is
+// on the screen from one typed ahead (a second F10 pressed while the receipt before printed).
+bool DeliveringKeptKey();
+
+// A message shows: the keys kept or waiting for delivery are not for it and are dropped, with a
+// sound; true when there were any, for the message to say so.
+bool DropKeptKeysForMessage();
+
 // Drops the keys kept for `window` so far, with a sound; true when there were any. The keys typed
 // from now until its scope ends are still kept.
 bool DropKeptKeys(QWidget* window);

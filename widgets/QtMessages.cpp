@@ -1,5 +1,7 @@
 #include "widgets/QtMessages.h"
 
+#include "widgets/KeptKeys.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -63,10 +65,16 @@ MsgResult QtMessages::show(const MessageRequest& request)
         // No screen to ask on: log and take the default button.
         return LoggedMessages().show(request);
     }
+    // Keys typed before the message showed are not its answer: those still waiting are dropped,
+    // and the message says so; the keeper drops a scan typed over it.
+    KeepKeysForEveryWindow();
+    MessageRequest told = request;
+    if (DropKeptKeysForMessage())
+        told.text += std::string("\r") + kTypedMeanwhileNotKept;
     QMessageBox box;
-    box.setIcon(iconOf(request.icon));
-    box.setWindowTitle(QString::fromStdString(request.title.empty() ? std::string(kProgramTitle) : request.title));
-    box.setText(QString::fromStdString(request.text));
+    box.setIcon(iconOf(told.icon));
+    box.setWindowTitle(QString::fromStdString(told.title.empty() ? std::string(kProgramTitle) : told.title));
+    box.setText(QString::fromStdString(told.text));
     // A message box is as wide as its text; a title longer than a short question would be cut
     // by the window manager. The box is widened to the title in the title bar's bold font, with
     // room for the bar's icon and buttons.

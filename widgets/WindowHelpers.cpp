@@ -1,5 +1,7 @@
 #include "widgets/WindowHelpers.h"
 
+#include "widgets/KeptKeys.h"
+
 #include "common/Procs.h"
 #include "platform/Environment.h"
 #include "platform/Regional.h"
@@ -527,6 +529,7 @@ void SetUpControls(QWidget* window)
     if (!window)
         return;
     KeypadDecimalTypesComma();
+    KeepKeysForEveryWindow();
     ComeBackWhenMinimised(window);
     if (auto* c =
             window->findChild<WindowControls*>(QStringLiteral("kiostraWindowControls"), Qt::FindDirectChildrenOnly))

@@ -7,6 +7,8 @@
 #include "tests/support/HandedKeys.h"
 #include "tests/support/PendingKeys.h"
 #include "tests/support/ShownWindow.h"
+#include "widgets/KeptKeys.h"
+#include "widgets/QtMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -654,6 +657,40 @@ TEST_F(ItemsWindowTest, TheNextLineTypedWhileALineIsStoredKeepsEveryKey)
         EXPECT_EQ(QApplication::focusWidget(), box(17));
         EXPECT_TRUE(messages_.shown.empty()) << (messages_.shown.empty() ? "" : messages_.last().text);
     }
+}
+
+// A code typed at once over a refused line's message answers nothing: its keys and its Enter are
+// dropped with a sound, and the message stays for the user to read.
+TEST_F(ItemsWindowTest, ACodeTypedOverARefusedLinesMessageLeavesItUp)
+{
+    QtMessages boxes;
+    window_ = std::make_unique<items::ItemsWindow>(context_, boxes);
+    window_->show();
+    ASSERT_TRUE(shownAtSupplier());
+    enterLine();
+    box(17)->clear();
+    const int beeps = BeepsSoFar();
+    QString shown;
+    bool leftOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!message) {
+            ADD_FAILURE() << "no message";
+            return;
+        }
+        shown = message->text();
+        HandOverKeys(message, "A200\r");
+        QTimer::singleShot(500, message, [message, &leftOpen] {
+            leftOpen = true;
+            message->done(0);
+        });
+    });
+    pressF10();
+    EXPECT_EQ(shown.toStdString(), "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ");
+    EXPECT_TRUE(leftOpen);
+    EXPECT_GT(BeepsSoFar(), beeps);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Eidos").toInt(), 0);
+    window_.reset();
 }
 
 TEST_F(ItemsWindowTest, RefusedInsertKeepsTheEntry)

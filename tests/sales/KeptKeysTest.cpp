@@ -14,12 +14,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -63,6 +65,16 @@ void typeInto(QWidget* window, const Keys& keys)
         qt_handleKeyEvent(handle, QEvent::KeyPress, k.code, k.modifiers, k.text);
         qt_handleKeyEvent(handle, QEvent::KeyRelease, k.code, k.modifiers, k.text);
     }
+}
+
+// As a real window system hands keys over: queued, for the program's next look at its events.
+void queueFor(QWidget* window, const Keys& keys)
+{
+    QWindow* handle = window->windowHandle();
+    for (const Key& k : keys)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(handle, type, k.code,
+                                                                                                 k.modifiers, k.text);
 }
 
 // The same through a real X server, by xdotool: to the window that has the keyboard.
@@ -334,6 +346,212 @@ TEST_F(TypedWhilePrinting, KeysTypedWhenTheRegisterDoesNotAnswerAreDroppedAndThe
     EXPECT_EQ(receipts().size(), 1u);                            // stored before it was printed
     EXPECT_TRUE(gridCodes().empty());
     EXPECT_EQ(prompts, 1);
+}
+
+// Typed text, each character a key.
+Keys typed(const char* text)
+{
+    Keys keys;
+    for (const char* c = text; *c; ++c)
+        keys.push_back({QTest::asciiToKey(*c), Qt::NoModifier, QString(QChar(*c))});
+    return keys;
+}
+
+QMessageBox* messageUp()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Real boxes, recorded, left for the keys (or the test) to answer; none outlives the test.
+class OpenBoxes : public Messages {
+public:
+    OpenBoxes()
+    {
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            if (QMessageBox* box = messageUp())
+                box->done(0);
+        });
+        watchdog_.start(15000);
+    }
+    MsgResult show(const MessageRequest& request) override
+    {
+        recorded.show(request);
+        return QtMessages().show(request);
+    }
+    using Messages::show;
+    ScriptedMessages recorded;
+
+private:
+    QTimer watchdog_;
+};
+
+// An F10 pressed again while the register prints is the printed receipt's: the next receipt,
+// empty when it comes, opens no payment, and the scan after it is its first line.
+TEST_F(TypedWhilePrinting, ASecondF10TypedWhileTheRegisterPrintsOpensNoPaymentForTheEmptyNextReceipt)
+{
+    open(messages);
+    const int beeps = BeepsSoFar();
+    whilePrinting = {f10 + scan("5201")};
+    issueFirstReceipt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridCodes().size() == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(gridCodes(), std::vector<std::string>{"A1"});
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(receipts().size(), 1u);
+    EXPECT_EQ(BeepsSoFar(), beeps + 1);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// Runs `act` once a message box is up, from whatever loop waits then (the issue's, a dialog's).
+void whenMessageUp(QObject* owner, std::function<void(QMessageBox*)> act)
+{
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        if (QMessageBox* box = messageUp()) {
+            poll->stop();
+            poll->deleteLater();
+            act(box);
+        }
+    });
+    poll->start(10);
+}
+
+// A key handed over and raising a message (a wrong amount given in the payment dialog): the keys
+// after it are not the message's answer. They are dropped with a sound, and the message says so.
+TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
+{
+    OpenBoxes boxes;
+    open(boxes);
+    const int beeps = BeepsSoFar();
+    QString shown;
+    bool stayed = false;
+    int beepsThen = 0;
+    whenMessageUp(w.get(), [&](QMessageBox* box) {
+        shown = box->text();
+        beepsThen = BeepsSoFar();
+        QTimer::singleShot(500, box, [&, box] {
+            stayed = messageUp() == box;
+            box->done(0);
+            // The payment dialog is still there, as the wrong amount left it.
+            QTimer::singleShot(100, [] {
+                if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+        });
+    });
+    whilePrinting = {scan("5201") + f10 + typed("1aa2") + enter + enter + scan("5203")};
+    issueFirstReceipt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stayed && !QApplication::activeModalWidget(); }, 8000));
+    QTest::qWait(100);
+    EXPECT_EQ(shown.toStdString(), std::string("Δεν έχουν δωθεί σωστές τιμές\r") + kTypedMeanwhileNotKept);
+    EXPECT_TRUE(stayed);
+    EXPECT_GT(beepsThen, beeps);
+    EXPECT_EQ(receipts().size(), 1u);
+    EXPECT_EQ(gridCodes(), std::vector<std::string>{"A1"});
+}
+
+// The register does not answer: a scan typed while its message is up answers nothing and is
+// dropped with a sound; the cashier's own Enter a moment later answers the message.
+TEST_F(TypedWhilePrinting, AScanTypedOverAMessageLeavesItUpAndADeliberateEnterAnswersIt)
+{
+    OpenBoxes boxes;
+    open(boxes);
+    w->registerTiming.sp300CloseMs = 1000;
+    closeAnswered = false;
+    bool stayed = false, soundOfTheScan = false;
+    qint64 answeredAfterEnterMs = -1;
+    QElapsedTimer sinceEnter;
+    whenMessageUp(w.get(), [&](QMessageBox* box) {
+        QObject::connect(box, &QDialog::finished, [&] {
+            if (sinceEnter.isValid())
+                answeredAfterEnterMs = sinceEnter.elapsed();
+            // The register's further messages, answered as the cashier reads them.
+            auto* others = new QTimer(w.get());
+            QObject::connect(others, &QTimer::timeout, [others] {
+                if (QMessageBox* next = messageUp())
+                    next->done(0);
+                else if (!QApplication::activeModalWidget())
+                    others->deleteLater();
+            });
+            others->start(400);
+        });
+        QTimer::singleShot(100, box, [&, box] {
+            const int beeps = BeepsSoFar();
+            typeInto(box, scan("5201"));
+            QTimer::singleShot(300, box, [&, box, beeps] {
+                stayed = messageUp() == box;
+                soundOfTheScan = BeepsSoFar() > beeps;
+                QTimer::singleShot(700, box, [&, box] {
+                    sinceEnter.start();
+                    typeInto(box, enter);
+                });
+            });
+        });
+    });
+    issueFirstReceipt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->issueRunning() && !QApplication::activeModalWidget(); }, 8000));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(soundOfTheScan);
+    EXPECT_GE(answeredAfterEnterMs, 0);
+    EXPECT_LT(answeredAfterEnterMs, 1000);
+    EXPECT_TRUE(gridCodes().empty());
+    EXPECT_EQ(receipts().size(), 1u);
+}
+
+// At the idle window the payment dialog F10 opens blocks the sales window at once, yet the
+// window system hands the keys typed right after F10 to the sales window until the window
+// manager gives the dialog the keyboard: they are the dialog's. Alt+2 and Enter pay by card.
+TEST_F(TypedWhilePrinting, KeysTypedRightAfterF10ReachThePaymentDialogBeforeItHasTheKeyboard)
+{
+    open(messages);
+    typeInto(w.get(), scan("E5"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
+    prompts = 1; // the real payment dialog
+    // Handed to the sales window as the dialog shows, before anything else runs.
+    class AtShow : public QObject {
+    public:
+        explicit AtShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<sales::PaymentDialog*>(watched)) {
+                qApp->removeEventFilter(this);
+                // Once the dialog is up and blocks the window.
+                QTimer::singleShot(0, window_, [w = window_] { queueFor(w, alt2 + enter); });
+            }
+            return false;
+        }
+        QWidget* window_;
+    } atShow(w.get());
+    // Left without its keys, the dialog would wait for ever.
+    QTimer::singleShot(4000, [] {
+        if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    typeInto(w.get(), f10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 1 && !w->issueRunning(); }, 5000));
+    EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {receipts().back()}), 2);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// The same through a real X server: F10, Alt+2 and Enter typed at once come to the sales window,
+// and the window manager gives the payment dialog the keyboard only after them.
+TEST_F(TypedWhilePrinting, ACardPaymentTypedRightAfterF10ThroughTheXServer)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    open(messages);
+    typeInto(w.get(), scan("E5"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
+    prompts = 1; // the real payment dialog
+    QTimer::singleShot(8000, [] {
+        if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    typeThroughX(f10 + alt2 + enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 1 && !w->issueRunning(); }, 10000));
+    EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {receipts().back()}), 2);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
 
 } // namespace
