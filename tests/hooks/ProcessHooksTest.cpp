@@ -116,6 +116,7 @@ const std::map<std::pair<std::string, std::string>, const char*> kNeedNoReset = 
     {{"common/Counters.cpp", "texts"}, "statement texts made from a counter's name alone"},
     {{"platform/ProcessHook.cpp", "r"}, "the list of the hooks themselves"},
     {{"platform/GreekText.cpp", "folded"}, "one thread's scratch buffer, filled anew at every use"},
+    {{"widgets/KeptKeys.cpp", "beeps"}, "a count that only grows: a test compares it before and after"},
 };
 
 // Template arguments out, so that a declaration reads "type name;".
