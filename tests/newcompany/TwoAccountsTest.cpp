@@ -95,6 +95,7 @@ struct AccountProcess {
 // open, its event loop running, until SIGTERM.
 struct OwnersTill {
     AccountProcess process;
+    std::string warned; // what it said before "ready" (a warning on its way)
 
     OwnersTill(unsigned uid, const fs::path& store, const char* mode = nullptr)
             : process(uid, [&](int say, int) {
@@ -105,11 +106,34 @@ struct OwnersTill {
               })
     {}
     // Whether its first sale was stored within `wait`.
-    bool sold(std::chrono::milliseconds wait) { return readSign(process.from, wait) == 'r'; }
+    bool sold(std::chrono::milliseconds wait)
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        for (std::string line;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const char sign = left > 0ms ? readSign(process.from, left) : 0;
+            if (sign == 0)
+                return false;
+            if (sign != '\n') {
+                line += sign;
+            } else if (line == "ready") {
+                return true;
+            } else {
+                warned += line + "\n";
+                line.clear();
+            }
+        }
+    }
     // Stops it: how many it sold, or what refused it.
     std::string stop(long& issued)
     {
         ::kill(process.pid, SIGTERM);
+        return ended(issued);
+    }
+    // Waits for its end, once stopped: how many it sold, or what refused it.
+    std::string ended(long& issued)
+    {
         const int code = process.end();
         const std::string said = readAll(process.from);
         if (code != 0)
@@ -353,8 +377,9 @@ TEST_F(NewCompanyTest, ATillClosedDuringAnotherAccountsCopyLeavesEverySaleInTheS
     }
 }
 
-// A till's close that waits for another account's copy says why, in Greek, within about a second
-// and until the copy ends, and then leaves every sale in the store's file.
+// A till's close as its process ends that waits for another account's copy says why, in Greek,
+// within half a second and until the copy ends, looking whether the copy let go at the note's pace
+// (not in a spin), and then leaves every sale in the store's file.
 TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
 {
     const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
@@ -378,17 +403,24 @@ TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
     const Clock::time_point closing = Clock::now();
     std::vector<std::pair<Clock::duration, std::string>> notes;
     storefile::closeWaitNote() = [&](const std::string& note) { notes.emplace_back(Clock::now() - closing, note); };
+    int locks = 0; // the close's tries of the lock the copy holds
+    storefile::foldByteLock() = [&locks](int fd, int command, struct flock* byte) {
+        locks += byte->l_type == F_WRLCK;
+        return ::fcntl(fd, command, byte);
+    };
     std::thread copyEnds([&] {
         std::this_thread::sleep_for(2500ms);
         brelvo.goOn();
     });
+    storefile::processEnding() = true; // the till's end
     till.reset();
     const Clock::duration closed = Clock::now() - closing;
     copyEnds.join();
     EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
 
     ASSERT_GE(notes.size(), 2u) << "the close said nothing";
-    EXPECT_LE(notes.front().first, 1s);
+    EXPECT_LE(notes.front().first, 500ms);
+    EXPECT_LE(locks, 60) << "the close looked " << locks << " times in 2.5 s whether the copy let go";
     EXPECT_EQ(notes.front().second,
               "Περιμένετε: άλλος χρήστης του υπολογιστή αντιγράφει αυτή τη στιγμή το αρχείο του καταστήματος «" +
                   store.string() +
