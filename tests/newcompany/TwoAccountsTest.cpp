@@ -3,6 +3,7 @@
 // machine with two logins.
 #include "newcompany/NewCompany.h"
 #include "platform/Database.h"
+#include "platform/Settings.h"
 #include "platform/StoreFileSharing.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -432,6 +433,86 @@ TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
     EXPECT_GE(closed, 2400ms) << "the close did not wait for the copy";
     EXPECT_LT(closed, 3500ms);
     EXPECT_EQ(documentsOfTheFileAlone(store, folder().parent_path() / "alone.mdb"), before + 20);
+}
+
+// The owner's till started while the bookkeeper's copy holds the fold back, once another till of
+// the owner sold during the copy and was then left idle, closed (its close waiting for the copy)
+// or killed: it opens the store as the program's start does and sells within a few seconds, the
+// copy held all along (a start takes under a second; the margin is for a loaded machine). Closed
+// during the copy, it waits for it. With every till closed, the store's file alone holds every
+// sale and nothing is left beside it.
+TEST_F(NewCompanyTest, ATillStartedDuringAnotherAccountsCopySellsAtOnce)
+{
+    enum class Other { Idle, Closed, Killed };
+    const struct {
+        const char* what;
+        Other other;
+    } cases[] = {
+        {"another till idle after selling during the copy", Other::Idle},
+        {"another till closed after selling during the copy", Other::Closed},
+        {"another till killed after selling during the copy", Other::Killed},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+        fillStore(store);
+        ASSERT_TRUE(settings::save("Zentara", "Stoixeia", "Kvdikos", "0001")); // the store a till's start opens
+        makeOwners(store, install.settingsDir(), 0777);
+        const int64_t before = documents(store);
+        HeldCopy brelvo(store, folder());
+        const char first = readSign(brelvo.from, 30s);
+        if (first == 's')
+            GTEST_SKIP() << "the test may not become another user";
+        ASSERT_EQ(first, 'c');
+        const std::string copied = readFile(store);
+
+        long otherSold = 0;
+        OwnersTill other(kAnotherUser, store, c.other == Other::Idle ? "once" : nullptr);
+        ASSERT_TRUE(other.sold(10s)) << "the other till sold nothing during the copy";
+        if (c.other == Other::Closed) {
+            ::kill(other.process.pid, SIGTERM); // its close begins at once, and waits for the copy
+        } else if (c.other == Other::Killed) {
+            ::kill(other.process.pid, SIGKILL);
+            EXPECT_EQ(other.process.end(), 128 + SIGKILL);
+            otherSold = documents(store) - before;
+        }
+        std::this_thread::sleep_for(300ms);
+        ASSERT_GT(logBeside(store), 0u) << "the copy held nothing back";
+
+        const Clock::time_point starting = Clock::now();
+        OwnersTill till(kAnotherUser, store, "start");
+        const bool sold = till.sold(5s);
+        std::cout << "the till started during the copy sold "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - starting).count()
+                  << " ms after its start\n";
+        ASSERT_TRUE(sold) << "the till started during the copy did not sell; it said: " << till.warned;
+        EXPECT_EQ(readFile(store), copied) << "the file changed under the copy";
+
+        // Closed during the copy, it waits for it, however long.
+        ::kill(till.process.pid, SIGTERM);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(::waitpid(till.process.pid, nullptr, WNOHANG), 0) << "the till's close did not wait for the copy";
+        brelvo.goOn();
+        EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
+        EXPECT_EQ(brelvo.end(), 0);
+
+        long tillSold = 0;
+        EXPECT_EQ(till.ended(tillSold), "");
+        if (c.other == Other::Idle) {
+            EXPECT_EQ(other.stop(otherSold), "");
+        } else if (c.other == Other::Closed) {
+            EXPECT_EQ(other.ended(otherSold), "");
+        }
+        EXPECT_GT(otherSold, 0);
+        EXPECT_GT(tillSold, 0);
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(store.string() + suffix)) << suffix << " left beside the store";
+        EXPECT_EQ(documentsOfTheFileAlone(store, folder().parent_path() / "alone.mdb"), before + otherSold + tillSold);
+
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+    }
 }
 
 // Where the system refuses the lock a look of another account needs (a file system without open
