@@ -380,7 +380,7 @@ TEST_F(NewCompanyTest, ATillClosedDuringAnotherAccountsCopyLeavesEverySaleInTheS
 
 // A till's close as its process ends that waits for another account's copy says why, in Greek,
 // within half a second and until the copy ends, looking whether the copy let go at the note's pace
-// (not in a spin), and then leaves every sale in the store's file.
+// (not in a spin), and then leaves every sale in the store's file and nothing beside it.
 TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
 {
     const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
@@ -432,6 +432,8 @@ TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
     EXPECT_EQ(notes.back().second, "") << "the note stayed after the wait";
     EXPECT_GE(closed, 2400ms) << "the close did not wait for the copy";
     EXPECT_LT(closed, 3500ms);
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(fs::exists(store.string() + suffix)) << suffix << " left beside the store";
     EXPECT_EQ(documentsOfTheFileAlone(store, folder().parent_path() / "alone.mdb"), before + 20);
 }
 
