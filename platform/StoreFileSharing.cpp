@@ -34,10 +34,12 @@ namespace storefile {
 // How often a writing connection looks whether a fold that a reader held back, its own or another
 // till's, may go in: the file holds every write within about this long after the last reader lets go.
 constexpr int kFoldRetryMs = 200;
-// How long a close waits for another account's look without a word, and how often its note is
-// given again meanwhile.
-constexpr auto kCloseNoteAfter = std::chrono::milliseconds(500);
-constexpr int kCloseNoteEveryMs = 100;
+// How long a close waits for another account's look without a word (a look about to end is not
+// worth a window), and how often it looks again meanwhile, giving its note again: a lock that
+// nobody says is let go is looked for at the note's pace, not in a spin, for however long the look
+// lasts.
+constexpr auto kCloseNoteAfter = std::chrono::milliseconds(200);
+constexpr auto kCloseWaitEvery = std::chrono::milliseconds(100);
 
 // A look by an account that may not write a store reads the file alone, without the engine's
 // locks, log or index, which it would have to make as its own beside the store and which the
@@ -72,6 +74,12 @@ HeldFiles& heldFiles()
 }
 
 // The hooks a close uses are never destroyed either, for the same reason.
+bool& processEnding()
+{
+    static auto* const ending = new ProcessHook<bool>(false);
+    return **ending;
+}
+
 std::function<void(const std::string&)>& closeWaitNote()
 {
     static auto* const note = new ProcessHook<std::function<void(const std::string&)>>;
@@ -180,19 +188,22 @@ Hold waitForLooks(const FileId& id, const std::filesystem::path& file)
             logCaught("the note of a close that waits");
         }
     };
-    for (;;) {
-        const Hold hold = holdFoldByte(id, F_WRLCK, kCloseNoteEveryMs);
+    for (auto tick = start;;) {
+        const Hold hold = holdFoldByte(id, F_WRLCK, 0);
         if (hold != Hold::Busy) {
             if (told)
                 tell("");
             return hold;
         }
-        if (std::chrono::steady_clock::now() - start < kCloseNoteAfter)
-            continue;
-        if (!told)
-            qWarning("the close of %s waits for another account's look at it", file.c_str());
-        told = true;
-        tell(closeWaitText(file));
+        if (std::chrono::steady_clock::now() - start >= kCloseNoteAfter) {
+            if (!told)
+                qWarning("the close of %s waits for another account's look at it", file.c_str());
+            told = true;
+            tell(closeWaitText(file));
+        }
+        // At the note's pace, however long the note took to paint.
+        tick = std::max(tick + kCloseWaitEvery, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(tick);
     }
 }
 
@@ -329,16 +340,18 @@ bool Database::foldBeforeClose()
 {
     // The engine folds the log into the file at the close of the last connection, past the fold
     // byte. While a look that reads the file alone holds it, a log that holds writes is left by
-    // every close but a till's last: the process's other connections fold it once the look lets
-    // go. A till's last connection waits for the look, however long, with a note on screen past
-    // half a second: once it is closed nothing would fold its writes until the store is opened
-    // again, and a copy or a rename of the file alone would miss them. An empty log puts nothing
-    // into the file and goes as ever.
+    // every close but a till's last as its process ends: the connections that remain or come, of
+    // this process or another till's, fold it once the look lets go. A till's last connection as
+    // its process ends waits for the look, however long, with a note on screen: once it is closed
+    // nothing would fold its writes until the store is opened again, and a copy or a rename of the
+    // file alone would miss them. A close while the process goes on (its start's upgrade, a
+    // report's, a store switch's) never waits, so that a till started or working during the look
+    // sells meanwhile. An empty log puts nothing into the file and goes as ever.
     const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
     Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
     if (hold == Hold::Busy && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0)
         hold = Hold::None;
-    else if (hold == Hold::Busy && writer && lastOfProcess(*heldFile_))
+    else if (hold == Hold::Busy && writer && processEnding() && lastOfProcess(*heldFile_))
         hold = waitForLooks(*heldFile_, path_);
     const bool moved = fileMoved();
     if (hold == Hold::Busy) {

@@ -71,10 +71,18 @@ bool refusedBeside(const DbError& e);
 // when one may have.
 void checkUnguardedLook(const FileId& id, const std::filesystem::path& file);
 
-// What the program shows while the close of a till's last connection to its store waits for a
-// look of another account that holds the fold back: the note's text, then "" once the wait is
-// over. Called again about every 100 ms while it waits, so that the note can be painted; unset,
-// the close waits without a word.
+// Whether the process is ending: the program says so as it ends, before the store's last
+// connection closes. Only then does the close of a till's last connection to a store wait for a
+// look of another account that holds the fold back, however long: once the process is gone nothing
+// of it would fold its writes, and a copy of the file alone would miss them. While the process
+// goes on (its start's upgrade, a report, a store switch, Brelvo) a close leaves the log to the
+// connections that remain or come, which fold it once the look lets go.
+bool& processEnding();
+
+// What the program shows while such a close waits: the note's text, within half a second of the
+// close, then "" once the wait is over. Called again every 100 ms while it waits, as it looks
+// whether the look has let go, so that the note can be painted; unset, the close waits without a
+// word.
 std::function<void(const std::string& note)>& closeWaitNote();
 
 // The system call that locks the fold byte (fcntl with F_OFD_SETLK), through which a test plays a

@@ -10,6 +10,7 @@
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/Messages.h"
+#include "shell/Startup.h"
 
 #include <QDate>
 
@@ -112,7 +113,7 @@ void runExitSteps(int64_t companionPid, const std::string& companionFile)
         logCaught("exit, closing the companion program");
     }
     try {
-        OpenCounters(false);
+        closeStoreAsTheProgramEnds();
     } catch (...) {
         logCaught("exit, closing the counters");
     }

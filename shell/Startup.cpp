@@ -1,10 +1,12 @@
 #include "shell/Startup.h"
 
+#include "common/Counters.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
 #include "platform/Environment.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "platform/StoreFileSharing.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 
@@ -94,6 +96,12 @@ void tellWhenSettingsCannotBeSaved(Messages& messages)
                           "στο αρχείο. Οι αλλαγές των ρυθμίσεων δεν κρατήθηκαν.",
                       kDefaultTitle, MsgIcon::Critical);
     });
+}
+
+void closeStoreAsTheProgramEnds()
+{
+    storefile::processEnding() = true;
+    OpenCounters(false);
 }
 
 int runKiostra(Messages& messages)

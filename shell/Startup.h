@@ -44,6 +44,13 @@ void EnsureDisplayMode(int width, int height, int bitsPerPixel);
 // file, once until writing to it works again.
 void tellWhenSettingsCannotBeSaved(Messages& messages);
 
+// The program's end: the store's connections close from here on as the process's end, the
+// counters' now, and the last of them waits for another account's copy of the store (Brelvo), its
+// note on screen (showCloseWaits), so that the store's file alone holds every sale once the
+// program is gone. Every close before this one leaves the store's log to the connections that
+// remain or come.
+void closeStoreAsTheProgramEnds();
+
 // The whole start: checks, login, display, main window, event loop. Returns the exit code.
 // Every window of the program reports through `messages`.
 int runKiostra(Messages& messages);

@@ -7,7 +7,6 @@
 #include "masters/MasterWindows.h"
 #include "masters/MenuGate.h"
 #include "masters/StoreDetailsWindow.h"
-#include "common/Counters.h"
 #include "common/WindowContext.h"
 #include "platform/Messages.h"
 #include "press/PublicationsWindow.h"
@@ -156,8 +155,9 @@ int main(int argc, char** argv)
     registerWindows();
     shell::showCloseWaits();
     const int code = shell::runKiostra(messages);
-    // Every window is gone: the store's last connection closes here, and a close that waits for
-    // another account's copy of the store says why on screen.
-    OpenCounters(false);
+    // Every window is gone: the store's last connection closes here if the main window's exit did
+    // not close it (a start that ended early), and a close that waits for another account's copy
+    // of the store says why on screen.
+    shell::closeStoreAsTheProgramEnds();
     return code;
 }

@@ -3,6 +3,7 @@
 // machine with two logins.
 #include "newcompany/NewCompany.h"
 #include "platform/Database.h"
+#include "platform/Settings.h"
 #include "platform/StoreFileSharing.h"
 #include "tests/newcompany/NewCompanyFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -95,6 +96,7 @@ struct AccountProcess {
 // open, its event loop running, until SIGTERM.
 struct OwnersTill {
     AccountProcess process;
+    std::string warned; // what it said before "ready" (a warning on its way)
 
     OwnersTill(unsigned uid, const fs::path& store, const char* mode = nullptr)
             : process(uid, [&](int say, int) {
@@ -105,11 +107,34 @@ struct OwnersTill {
               })
     {}
     // Whether its first sale was stored within `wait`.
-    bool sold(std::chrono::milliseconds wait) { return readSign(process.from, wait) == 'r'; }
+    bool sold(std::chrono::milliseconds wait)
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        for (std::string line;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const char sign = left > 0ms ? readSign(process.from, left) : 0;
+            if (sign == 0)
+                return false;
+            if (sign != '\n') {
+                line += sign;
+            } else if (line == "ready") {
+                return true;
+            } else {
+                warned += line + "\n";
+                line.clear();
+            }
+        }
+    }
     // Stops it: how many it sold, or what refused it.
     std::string stop(long& issued)
     {
         ::kill(process.pid, SIGTERM);
+        return ended(issued);
+    }
+    // Waits for its end, once stopped: how many it sold, or what refused it.
+    std::string ended(long& issued)
+    {
         const int code = process.end();
         const std::string said = readAll(process.from);
         if (code != 0)
@@ -353,8 +378,9 @@ TEST_F(NewCompanyTest, ATillClosedDuringAnotherAccountsCopyLeavesEverySaleInTheS
     }
 }
 
-// A till's close that waits for another account's copy says why, in Greek, within about a second
-// and until the copy ends, and then leaves every sale in the store's file.
+// A till's close as its process ends that waits for another account's copy says why, in Greek,
+// within half a second and until the copy ends, looking whether the copy let go at the note's pace
+// (not in a spin), and then leaves every sale in the store's file and nothing beside it.
 TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
 {
     const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
@@ -378,17 +404,24 @@ TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
     const Clock::time_point closing = Clock::now();
     std::vector<std::pair<Clock::duration, std::string>> notes;
     storefile::closeWaitNote() = [&](const std::string& note) { notes.emplace_back(Clock::now() - closing, note); };
+    int locks = 0; // the close's tries of the lock the copy holds
+    storefile::foldByteLock() = [&locks](int fd, int command, struct flock* byte) {
+        locks += byte->l_type == F_WRLCK;
+        return ::fcntl(fd, command, byte);
+    };
     std::thread copyEnds([&] {
         std::this_thread::sleep_for(2500ms);
         brelvo.goOn();
     });
+    storefile::processEnding() = true; // the till's end
     till.reset();
     const Clock::duration closed = Clock::now() - closing;
     copyEnds.join();
     EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
 
     ASSERT_GE(notes.size(), 2u) << "the close said nothing";
-    EXPECT_LE(notes.front().first, 1s);
+    EXPECT_LE(notes.front().first, 500ms);
+    EXPECT_LE(locks, 60) << "the close looked " << locks << " times in 2.5 s whether the copy let go";
     EXPECT_EQ(notes.front().second,
               "Περιμένετε: άλλος χρήστης του υπολογιστή αντιγράφει αυτή τη στιγμή το αρχείο του καταστήματος «" +
                   store.string() +
@@ -399,7 +432,89 @@ TEST_F(NewCompanyTest, ATillsCloseThatWaitsForAnotherAccountsCopySaysWhy)
     EXPECT_EQ(notes.back().second, "") << "the note stayed after the wait";
     EXPECT_GE(closed, 2400ms) << "the close did not wait for the copy";
     EXPECT_LT(closed, 3500ms);
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(fs::exists(store.string() + suffix)) << suffix << " left beside the store";
     EXPECT_EQ(documentsOfTheFileAlone(store, folder().parent_path() / "alone.mdb"), before + 20);
+}
+
+// The owner's till started while the bookkeeper's copy holds the fold back, once another till of
+// the owner sold during the copy and was then left idle, closed (its close waiting for the copy)
+// or killed: it opens the store as the program's start does and sells within a few seconds, the
+// copy held all along (a start takes under a second; the margin is for a loaded machine). Closed
+// during the copy, it waits for it. With every till closed, the store's file alone holds every
+// sale and nothing is left beside it.
+TEST_F(NewCompanyTest, ATillStartedDuringAnotherAccountsCopySellsAtOnce)
+{
+    enum class Other { Idle, Closed, Killed };
+    const struct {
+        const char* what;
+        Other other;
+    } cases[] = {
+        {"another till idle after selling during the copy", Other::Idle},
+        {"another till closed after selling during the copy", Other::Closed},
+        {"another till killed after selling during the copy", Other::Killed},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+        fillStore(store);
+        ASSERT_TRUE(settings::save("Zentara", "Stoixeia", "Kvdikos", "0001")); // the store a till's start opens
+        makeOwners(store, install.settingsDir(), 0777);
+        const int64_t before = documents(store);
+        HeldCopy brelvo(store, folder());
+        const char first = readSign(brelvo.from, 30s);
+        if (first == 's')
+            GTEST_SKIP() << "the test may not become another user";
+        ASSERT_EQ(first, 'c');
+        const std::string copied = readFile(store);
+
+        long otherSold = 0;
+        OwnersTill other(kAnotherUser, store, c.other == Other::Idle ? "once" : nullptr);
+        ASSERT_TRUE(other.sold(10s)) << "the other till sold nothing during the copy";
+        if (c.other == Other::Closed) {
+            ::kill(other.process.pid, SIGTERM); // its close begins at once, and waits for the copy
+        } else if (c.other == Other::Killed) {
+            ::kill(other.process.pid, SIGKILL);
+            EXPECT_EQ(other.process.end(), 128 + SIGKILL);
+            otherSold = documents(store) - before;
+        }
+        std::this_thread::sleep_for(300ms);
+        ASSERT_GT(logBeside(store), 0u) << "the copy held nothing back";
+
+        const Clock::time_point starting = Clock::now();
+        OwnersTill till(kAnotherUser, store, "start");
+        const bool sold = till.sold(5s);
+        std::cout << "the till started during the copy sold "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - starting).count()
+                  << " ms after its start\n";
+        ASSERT_TRUE(sold) << "the till started during the copy did not sell; it said: " << till.warned;
+        EXPECT_EQ(readFile(store), copied) << "the file changed under the copy";
+
+        // Closed during the copy, it waits for it, however long.
+        ::kill(till.process.pid, SIGTERM);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(::waitpid(till.process.pid, nullptr, WNOHANG), 0) << "the till's close did not wait for the copy";
+        brelvo.goOn();
+        EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
+        EXPECT_EQ(brelvo.end(), 0);
+
+        long tillSold = 0;
+        EXPECT_EQ(till.ended(tillSold), "");
+        if (c.other == Other::Idle) {
+            EXPECT_EQ(other.stop(otherSold), "");
+        } else if (c.other == Other::Closed) {
+            EXPECT_EQ(other.ended(otherSold), "");
+        }
+        EXPECT_GT(otherSold, 0);
+        EXPECT_GT(tillSold, 0);
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(store.string() + suffix)) << suffix << " left beside the store";
+        EXPECT_EQ(documentsOfTheFileAlone(store, folder().parent_path() / "alone.mdb"), before + otherSold + tillSold);
+
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+    }
 }
 
 // Where the system refuses the lock a look of another account needs (a file system without open
