@@ -8,6 +8,7 @@
 #include "sales/SalesWindow.h"
 #include "tests/fiscal/RegisterEmulators.h"
 #include "tests/support/PendingKeys.h"
+#include "tests/support/ScreenChecks.h"
 #include "tests/support/ShownWindow.h"
 #include "widgets/KeptKeys.h"
 #include "widgets/QtMessages.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <deque>
 #include <thread>
+#include <utility>
 
 namespace kiostra::test {
 namespace {
@@ -77,25 +79,32 @@ void queueFor(QWidget* window, const Keys& keys)
                                                                                                  k.modifiers, k.text);
 }
 
-// The same through a real X server, by xdotool: to the window that has the keyboard.
-void typeThroughX(const Keys& keys)
+// The same through a real X server, by xdotool, to the window that has the keyboard: `window`, or
+// nothing is typed and the check fails saying so. Adds to `releases` the key releases the X server
+// makes of them (a modifier's own among them).
+::testing::AssertionResult typeThroughX(QWidget* window, const Keys& keys, int& releases)
 {
+    if (!window->isActiveWindow())
+        return ::testing::AssertionFailure() << "the window to type into does not have the keyboard";
     QString typed;
-    const auto flush = [&typed] {
-        if (!typed.isEmpty())
-            QProcess::execute("xdotool", {"type", "--delay", "1", typed});
-        typed.clear();
+    const auto flush = [&typed, &releases] {
+        const QString text = std::exchange(typed, QString());
+        releases += int(text.size());
+        return text.isEmpty() ? ::testing::AssertionSuccess() : XdoTool({"type", "--delay", "1", text});
     };
     for (const Key& k : keys) {
         if (k.code == Qt::Key_Return || k.code == Qt::Key_F10 || k.modifiers != Qt::NoModifier) {
-            flush();
+            if (auto done = flush(); !done)
+                return done;
             const QString name = k.code == Qt::Key_Return ? "Return" : k.code == Qt::Key_F10 ? "F10" : "alt+" + k.text;
-            QProcess::execute("xdotool", {"key", name});
+            releases += k.modifiers != Qt::NoModifier ? 2 : 1;
+            if (auto done = XdoTool({"key", name}); !done)
+                return done;
         } else {
             typed += k.text;
         }
     }
-    flush();
+    return flush();
 }
 
 // The messages of the register's failure as real boxes, each answered after a while by a click
@@ -140,6 +149,10 @@ protected:
             if (!closeAnswered)
                 return silence();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            // Keys typed through the X server go by way of other processes and the X server: the
+            // close waits for them to reach the program, as a register still printing would.
+            for (int waited = 0; !keysIn && waited < kKeysThroughXMs; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return std::nullopt;
         };
     }
@@ -168,12 +181,23 @@ protected:
         // While it waits on the register, the cashier types `typed` for the first receipt.
         auto* poll = new QTimer(w.get());
         QObject::connect(poll, &QTimer::timeout, [this] {
+            // A tick after the program read the last of them from the X server, it has handled
+            // them all.
+            if (awaitingKeys && keysRead.released >= keysTyped) {
+                awaitingKeys = false;
+                keysIn = true;
+            }
             if (!closing.exchange(false) || whilePrinting.empty())
                 return;
-            if (throughX)
-                typeThroughX(whilePrinting.front());
-            else
+            if (throughX) {
+                awaitingKeys = true;
+                if (const auto typed = typeThroughX(w.get(), whilePrinting.front(), keysTyped); !typed) {
+                    ADD_FAILURE() << typed.message();
+                    keysIn = true;
+                }
+            } else {
                 typeInto(w.get(), whilePrinting.front());
+            }
             whilePrinting.pop_front();
         });
         poll->start(5);
@@ -240,6 +264,12 @@ protected:
     QTableWidget* grid = nullptr;
     int prompts = 0;
     bool throughX = false; // typed by xdotool on a real X server
+    // How long the register waits for the keys typed through the X server to reach the program.
+    static constexpr int kKeysThroughXMs = 30000;
+    KeysReadFromX keysRead;
+    int keysTyped = 0;              // the key releases typed through the X server so far
+    bool awaitingKeys = false;      // typed, and not all read yet
+    std::atomic<bool> keysIn{true}; // the program has handled the keys typed for the receipt
 };
 
 // Scans typed while the register prints the receipt are the next receipt's lines, in the order
@@ -315,10 +345,17 @@ TEST_F(TypedWhilePrinting, AWholeSaleTypedThroughTheXServerWhileTheRegisterPrint
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
     throughX = true;
+    // The payment dialog, should its keys never reach it, is closed and the check fails saying why.
+    ModalWatch unanswered(10000);
     open(messages);
+    w->registerTiming.sp300CloseMs = kKeysThroughXMs + 10000;
     whilePrinting = {scan("5201") + scan("5203") + f10 + alt2 + enter};
+    keysIn = false;
     issueFirstReceipt();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 2 && !w->issueRunning(); }, 15000));
+    EXPECT_TRUE(keysIn) << "the program read " << keysRead.released << " of the " << keysTyped
+                        << " key releases typed through the X server in " << kKeysThroughXMs / 1000 << " s";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 2 && !w->issueRunning(); }, 20000))
+        << receipts().size() << " receipts stored";
     QTest::qWait(100);
     const auto stored = receipts();
     EXPECT_EQ(storedCodes(stored[0]), std::vector<std::string>{"E5"});
@@ -548,7 +585,8 @@ TEST_F(TypedWhilePrinting, ACardPaymentTypedRightAfterF10ThroughTheXServer)
         if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
-    typeThroughX(f10 + alt2 + enter);
+    int releases = 0;
+    ASSERT_TRUE(typeThroughX(w.get(), f10 + alt2 + enter, releases));
     ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 1 && !w->issueRunning(); }, 10000));
     EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {receipts().back()}), 2);
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);

@@ -40,6 +40,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/StoreSelectionWindow.h"
+#include "tests/support/ScreenChecks.h"
 #include "tests/support/StoreBuilder.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/ui/WindowShop.h"
@@ -792,7 +793,7 @@ protected:
     void minimise(QWidget& w)
     {
         MinimiseCount minimised(w);
-        ASSERT_EQ(QProcess::execute("xdotool", {"windowminimize", QString::number(w.winId())}), 0);
+        ASSERT_TRUE(XdoTool({"windowminimize", QString::number(w.winId())}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return minimised.count > 0; }, 3000))
             << "the window manager did not minimise";
     }
@@ -891,11 +892,11 @@ TEST_F(UnderAWindowManager, ScansTypedAsAReceiptIsStoredAreTheNextLines)
     // xdotool ends once the X server holds the keys for the window.
     WhenSwitchedOn typing(w, [] {
         for (const char* code : {"5202", "5203"}) {
-            QProcess::execute("xdotool", {"type", "--delay", "1", code});
-            QProcess::execute("xdotool", {"key", "Return"});
+            EXPECT_TRUE(XdoTool({"type", "--delay", "1", code}));
+            EXPECT_TRUE(XdoTool({"key", "Return"}));
         }
     });
-    ASSERT_EQ(QProcess::execute("xdotool", {"key", "F10"}), 0);
+    ASSERT_TRUE(XdoTool({"key", "F10"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !cell(2, 1).isEmpty(); }, 5000));
     QTest::qWait(200);
     EXPECT_TRUE(typing.ran);
