@@ -672,12 +672,13 @@ TEST_F(ItemsWindowTest, ACodeTypedOverARefusedLinesMessageLeavesItUp)
     const int beeps = BeepsSoFar();
     QString shown;
     bool leftOpen = false;
-    QTimer::singleShot(0, [&] {
+    // Once the message is up, from its own loop.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!message) {
-            ADD_FAILURE() << "no message";
+        if (!message || !message->isVisible())
             return;
-        }
+        poll.stop();
         shown = message->text();
         HandOverKeys(message, "A200\r");
         QTimer::singleShot(500, message, [message, &leftOpen] {
@@ -685,6 +686,7 @@ TEST_F(ItemsWindowTest, ACodeTypedOverARefusedLinesMessageLeavesItUp)
             message->done(0);
         });
     });
+    poll.start(10);
     pressF10();
     EXPECT_EQ(shown.toStdString(), "Δεν έχετε ορίσει barcode για την Αργος ΝΕΤ");
     EXPECT_TRUE(leftOpen);
