@@ -224,13 +224,13 @@ uint8_t EpsonCloseReceipt(RegisterLink& link, float total, uint8_t paymentMode)
     return *reply.statusText() == "00" ? 0 : static_cast<uint8_t>(*status);
 }
 
-void EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
+PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
 {
     Messages& m = link.messages();
     // A receipt without a printable line sends nothing, not even the probe.
     const auto lines = printableLines(receipt);
     if (lines.empty())
-        return;
+        return PrintResult::NothingToPrint;
 
     const int port = regsettings::comPort();
     uint8_t r = EpsonProbe(link, port);
@@ -238,7 +238,7 @@ void EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
         r = EpsonProbe(link, port);
     if (r != 0) {
         m.show("Σφάλμα κατα την επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
-        return;
+        return PrintResult::NotConfirmed;
     }
 
     link.letEventsRunOnce();
@@ -299,6 +299,8 @@ void EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
             break;
     }
 
+    // A receipt whose lines add up to nothing gets no payment: the register has not closed it.
+    PrintResult result = PrintResult::NotConfirmed;
     if (!stopped && total != 0.0f) {
         int repeats = 0;
         do {
@@ -306,8 +308,11 @@ void EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
         } while ((r == 1 || r == 26) && repeats++ < kMaxRepeats);
         if (r != 0)
             showCloseError(m, r);
+        else
+            result = PrintResult::Confirmed;
     }
     link.close();
+    return result;
 }
 
 } // namespace kiostra

@@ -37,6 +37,6 @@ uint8_t EpsonSellItem(RegisterLink& link, std::string_view description, int32_t 
                       uint8_t vatPercent, uint8_t department);
 uint8_t EpsonCloseReceipt(RegisterLink& link, float total, uint8_t paymentMode);
 
-void EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt);
+PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt);
 
 } // namespace kiostra

@@ -19,18 +19,18 @@ RegisterModel registerModelFromSetting(const std::string& value)
     return RegisterModel::Unknown;
 }
 
-RegisterModel handOverReceipt(RegisterLink& link, const IssuedDocument& document)
+HandOver handOverReceipt(RegisterLink& link, const IssuedDocument& document)
 {
     if (document.changeMode || document.storeWithoutPrinting)
-        return RegisterModel::None;
+        return {};
     if (regsettings::documentType() != document.documentType)
-        return RegisterModel::None;
+        return {};
     const RegisterModel model = registerModelFromSetting(regsettings::model());
     switch (model) {
-    case RegisterModel::SP300: SP300PrintReceipt(link, document.receipt); return model;
-    case RegisterModel::SerenaC: SerenaPrintReceipt(link, document.receipt); return model;
-    case RegisterModel::Epson: EpsonPrintReceipt(link, document.receipt); return model;
-    default: return RegisterModel::None;
+    case RegisterModel::SP300: return {model, SP300PrintReceipt(link, document.receipt)};
+    case RegisterModel::SerenaC: return {model, SerenaPrintReceipt(link, document.receipt)};
+    case RegisterModel::Epson: return {model, EpsonPrintReceipt(link, document.receipt)};
+    default: return {};
     }
 }
 

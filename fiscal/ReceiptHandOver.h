@@ -16,9 +16,15 @@ struct IssuedDocument {
     Receipt receipt;
 };
 
+// What a hand-over did: the model whose driver ran (None when nothing was to be printed) and
+// what that driver reported of the receipt.
+struct HandOver {
+    RegisterModel model = RegisterModel::None;
+    PrintResult print = PrintResult::NothingToPrint;
+};
+
 // Calls the driver of the register model when the document is of the register's type.
-// Returns the model whose driver ran (None when nothing was printed).
-RegisterModel handOverReceipt(RegisterLink& link, const IssuedDocument& document);
+HandOver handOverReceipt(RegisterLink& link, const IssuedDocument& document);
 
 // What the load of the sales window does with its "store without printing" box.
 enum class NoPrintBox { Unchanged, TickAndDisable };

@@ -142,6 +142,15 @@ struct Receipt {
 
 constexpr int kGridLineRows = 199;
 
+// What a driver entry knows of the receipt when it returns. NotConfirmed: a failure it has told
+// the cashier of (no answer, a refused line or close, the link lost), so the register may hold a
+// partial or open receipt while the document is stored.
+enum class PrintResult {
+    Confirmed,      // every printable line and the close accepted
+    NothingToPrint, // no printable line: nothing sent
+    NotConfirmed,
+};
+
 // The printable lines in grid order: rows up to the first with an empty line number (at most
 // 199), without VAT-0 lines when they are to be skipped.
 std::vector<const ReceiptLine*> printableLines(const Receipt& receipt);

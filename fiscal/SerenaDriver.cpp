@@ -244,7 +244,7 @@ uint8_t SerenaCloseReceipt(RegisterLink& link, uint8_t paymentMode)
     return 0;
 }
 
-void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
+PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
 {
     Messages& m = link.messages();
 
@@ -262,13 +262,15 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
                 "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.",
                 "Προσοχή", MsgIcon::Critical);
             link.close();
-            return;
+            return PrintResult::NotConfirmed;
         }
     }
 
     int sent = 0;
     link.open(regsettings::comPort());
     bool stopped = false;
+    // A line the register refused or never got is left off the receipt while the others go on.
+    bool lineMissing = false;
     for (const ReceiptLine* row : printableLines(receipt)) {
         ++sent;
         link.letEventsRunOnce();
@@ -278,6 +280,7 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         const auto department = cellWhole(row->department, 0, 255);
         if (!quantity || !net || !vat || !department || *net + *vat < 0) {
             showItemError(m, regcode::UnreadableLine);
+            lineMissing = true;
             continue;
         }
         const auto pieces = static_cast<int16_t>(*quantity == 0 ? 1 : *quantity);
@@ -295,6 +298,8 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         do {
             r = SerenaSellItem(link, pieces, price, departmentNumber);
         } while (r == regcode::Nak && ++naks <= kMaxRepeats);
+        if (r != regcode::SerenaAccepted)
+            lineMissing = true;
         if (r == regcode::Nak || r == regcode::UnreadableLine) {
             showItemError(m, r);
             continue;
@@ -307,14 +312,18 @@ void SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         }
     }
 
+    PrintResult result = sent == 0 ? PrintResult::NothingToPrint : PrintResult::NotConfirmed;
     if (!stopped && sent != 0) {
         const uint8_t r = SerenaCloseReceipt(link, receipt.paymentMode);
         if (r < regcode::SerenaAccepted)
             m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
                        ") \n Κλείστε την απόδειξη χειροκίνητα",
                    "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+        else if (!lineMissing)
+            result = PrintResult::Confirmed;
     }
     link.close();
+    return result;
 }
 
 } // namespace kiostra

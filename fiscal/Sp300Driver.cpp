@@ -250,42 +250,42 @@ std::optional<Sp300Line> readLine(const ReceiptLine& row)
 
 } // namespace
 
-void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
+PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
 {
     const auto lines = printableLines(receipt);
     if (lines.empty())
-        return;
+        return PrintResult::NothingToPrint;
     Messages& m = link.messages();
 
     link.letEventsRunOnce();
     uint8_t r = SP300Probe(link);
     if (r == regcode::SP300Timeout) {
         link.close();
-        return;
+        return PrintResult::NotConfirmed;
     }
     if (r > 0) {
         showStartError(m, r);
         link.close();
         link.setDtr(false);
-        return;
+        return PrintResult::NotConfirmed;
     }
 
     r = SP300OpenReceipt(link, 1);
     if (r == regcode::SP300Timeout) {
         link.close();
-        return;
+        return PrintResult::NotConfirmed;
     }
     if (r == regcode::ReceiptAlreadyOpen) {
         m.show("Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ και εκτυπώστε ξανά την απόδειξη ", "Προσοχή",
                MsgIcon::Information);
         link.close();
-        return;
+        return PrintResult::NotConfirmed;
     }
     if (r > 0) {
         showStartError(m, r);
         link.close();
         link.setDtr(false);
-        return;
+        return PrintResult::NotConfirmed;
     }
 
     int32_t total = 0; // cents
@@ -298,12 +298,14 @@ void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
             showItemError(m, r);
             link.setDtr(false);
             link.close();
-            return;
+            return PrintResult::NotConfirmed;
         }
         total += line->totalCents;
         link.pause(link.timing().sp300LinePauseMs);
     }
 
+    // A receipt whose lines add up to nothing is never closed: the register has not confirmed it.
+    PrintResult result = PrintResult::NotConfirmed;
     if (total != 0) {
         link.pause(regsettings::sp300DelayMs());
         r = SP300CloseReceipt(link, total, receipt.paymentMode);
@@ -311,9 +313,12 @@ void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
             m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
                        ") \n Κλείστε την απόδειξη χειροκίνητα",
                    "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+        else
+            result = PrintResult::Confirmed;
     }
     link.setDtr(false);
     link.close();
+    return result;
 }
 
 } // namespace kiostra

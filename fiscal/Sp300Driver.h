@@ -42,6 +42,6 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
                       int16_t department);
 uint8_t SP300CloseReceipt(RegisterLink& link, int32_t totalCents, uint8_t paymentMode);
 
-void SP300PrintReceipt(RegisterLink& link, const Receipt& receipt);
+PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt);
 
 } // namespace kiostra

@@ -90,6 +90,7 @@ void SalesSession::loadType(int64_t id)
         typeBringsBack_ = type->bringsBack;
         boxes[box::Number] = std::to_string(proposedNumber(id));
         proposedText_ = boxes[box::Number];
+        numberTyped_ = false;
     } else {
         typeBringsBack_ = false;
     }
@@ -539,11 +540,9 @@ void SalesSession::store()
     // Another till may have issued a document of this type since the number was proposed.
     // The proposal moves on to the next free number; a number the cashier typed is refused.
     int64_t docNumber = typedNumber;
-    renumberedFrom_ = 0;
     if (DocumentNumberTaken(db_, typeId, docNumber, *date)) {
-        if (changeMode_ || boxes[box::Number] != proposedText_)
+        if (changeMode_ || numberTyped_ || boxes[box::Number] != proposedText_)
             throw NumberTaken(docNumber);
-        renumberedFrom_ = docNumber;
         docNumber = proposedNumber(typeId);
         for (int tries = 0; DocumentNumberTaken(db_, typeId, docNumber, *date) && tries < 32765; ++tries)
             docNumber = docNumber >= 32765 ? 1 : docNumber + 1;
@@ -643,10 +642,13 @@ Outcome SalesSession::issue()
         doc.storeWithoutPrinting = storeWithoutPrinting;
         doc.documentType = long(selectedTypeId());
         doc.receipt = receipt();
-        print(doc);
+        // The drivers' messages say what went wrong on the register; only the store knows what
+        // was kept, and a cashier who believes it lost would sell it twice.
+        if (print(doc) == PrintResult::NotConfirmed)
+            messages_.show(text::storedNotPrinted(types_[*typeIndex_].text, trimmed(boxes[box::Series], kBlanksAndTabs),
+                                                  boxes[box::Number]),
+                           kTitle, MsgIcon::Exclamation);
     }
-    if (renumberedFrom_ != 0)
-        messages_.show(text::renumbered(renumberedFrom_, boxes[box::Number]), kTitle, MsgIcon::Information);
     reset();
     storeArmed = true;
     return Outcome::Done;

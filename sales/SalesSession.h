@@ -143,10 +143,15 @@ public:
     // to the register when it applies), the window is cleared; Declined: the cashier answered No
     // to a change, the window is cleared; Refused: a check failed, the window keeps everything;
     // Busy: a second issue while one stores, nothing done; Failed: the store refused, nothing
-    // stored, the lines stay.
+    // stored, the lines stay. A proposed number another till took meanwhile moves on to the next
+    // free one without a word; a receipt the register did not confirm is named after the
+    // drivers' messages, so that the cashier does not issue it again.
     Outcome issue();
-    std::function<void(const IssuedDocument&)> print;
+    std::function<PrintResult(const IssuedDocument&)> print;
     int64_t lastStoredId() const { return lastStoredId_; }
+    // The cashier typed into the number box: from now on the number is theirs, refused when
+    // another document has it, until the type's next proposal.
+    void numberTyped() { numberTyped_ = true; }
 
 private:
     void advance(int row);
@@ -170,8 +175,8 @@ private:
     int keepDescriptionMark_ = 0;
     ItemRow item_;
     int64_t lastStoredId_ = 0;
-    std::string proposedText_;   // the number box as the type's selection proposed it
-    int64_t renumberedFrom_ = 0; // the proposed number another till took meanwhile
+    std::string proposedText_; // the number box as the type's selection proposed it
+    bool numberTyped_ = false;
     int64_t documentToChange_ = 0;
     bool changeMode_ = false;
 };
@@ -203,12 +208,10 @@ inline std::string numberTaken(int64_t number)
     return "Ο αριθμός " + std::to_string(number) +
         " έχει ήδη δοθεί σε άλλο παραστατικό αυτού του είδους με την ίδια ημερομηνία. Δώστε άλλον αριθμό.";
 }
-inline std::string renumbered(int64_t proposed, const std::string& stored)
+inline std::string storedNotPrinted(const std::string& type, const std::string& series, const std::string& number)
 {
-    return "Ο αριθμός " + std::to_string(proposed) +
-        " δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό "
-        "καταχωρήθηκε με αριθμό " +
-        stored + ".";
+    return "Το παραστατικό " + type + ", σειρά " + series + ", αριθμός " + number +
+        ", καταχωρήθηκε. Η ταμειακή δεν επιβεβαίωσε την εκτύπωση: μην το εκδώσετε ξανά.";
 }
 inline constexpr const char* OldDocumentGone = "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
 } // namespace text

@@ -219,8 +219,11 @@ void SalesWindow::build()
         e->setObjectName(QString("Text1_%1").arg(i));
         boxes_[size_t(i)] = e;
         connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) {
-            if (session_)
-                session_->boxes[size_t(i)] = str(t);
+            if (!session_)
+                return;
+            session_->boxes[size_t(i)] = str(t);
+            if (i == box::Number)
+                session_->numberTyped();
         });
     }
     box(box::Series)->setMaxLength(6);
@@ -557,7 +560,7 @@ bool SalesWindow::load()
         session_->storeWithoutPrintingLocked = true;
     }
     link_->close();
-    session_->print = [this](const IssuedDocument& doc) { handOverReceipt(*link_, doc); };
+    session_->print = [this](const IssuedDocument& doc) { return handOverReceipt(*link_, doc).print; };
 
     // The finders write their choice through the window, which then shows the line. The
     // description finder searches while EventsLive is on, so it is on while a finder shows,

@@ -111,7 +111,7 @@ TEST_F(EpsonReceipt, SendsItemsAndThePayment)
     Receipt r;
     r.paymentMode = 2;
     r.grid = {line("PEN", "2", "19", "3,00", "1"), line("BOOK", "0", "4,5", "5,00", "2")};
-    EpsonPrintReceipt(link, r);
+    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::Confirmed);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
     const auto frames = reg.requests();
     ASSERT_EQ(frames.size(), 8u); // ENQ before each of the four frames
@@ -132,7 +132,7 @@ TEST_F(EpsonReceipt, NoPrintableLineSendsNothingNotEvenTheProbe)
     Receipt r;
     r.skipVatZeroLines = true;
     r.grid = {line("A", "1", "0", "1,00", "1")};
-    EpsonPrintReceipt(link, r);
+    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::NothingToPrint);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -142,7 +142,8 @@ TEST_F(EpsonReceipt, ZeroTotalSendsNoPayment)
     RegisterLink link(port, messages);
     Receipt r;
     r.grid = {line("FREE", "1", "19", "0,00", "1")};
-    EpsonPrintReceipt(link, r);
+    // The receipt stays open on the register: nothing closed it.
+    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::NotConfirmed);
     const auto t = texts();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t.back().substr(0, 4), "3/S/");
@@ -176,7 +177,7 @@ TEST_F(EpsonReceipt, ProbeStatusRepeatIsRunAgainAndBounded)
     // A register that keeps asking for a repeat: three repeats, then the communication box.
     messages.shown.clear();
     answerFrames("?/", [](int) { return std::optional(accepted("1A", "00")); });
-    EpsonPrintReceipt(link, r);
+    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 5u);
     EXPECT_EQ(messages.shown[4].text, "Σφάλμα κατα την επικοινωνία με την ταμειακή");
     EXPECT_EQ(messages.shown[4].title, "Προσοχή");
@@ -286,7 +287,10 @@ TEST_F(EpsonReceipt, SaleResults)
         RegisterLink link(p, messages, quickTiming());
         Receipt r;
         r.grid = {line("A", "1", "19", "1,00", "1")};
-        const double ms = elapsedMs([&] { EpsonPrintReceipt(link, r); });
+        PrintResult result = PrintResult::NothingToPrint;
+        const double ms = elapsedMs([&] { result = EpsonPrintReceipt(link, r); });
+        // A message the cashier answered on the way does not make the receipt unconfirmed.
+        EXPECT_EQ(result, c.paymentSent ? PrintResult::Confirmed : PrintResult::NotConfirmed);
         ASSERT_EQ(messages.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(messages.shown[i].text, c.boxes[i].first);

@@ -321,7 +321,9 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
         c.change(d);
         const size_t before = reg.requests().size();
         RegisterLink link(port, messages, quickTiming());
-        EXPECT_EQ(handOverReceipt(link, d), c.ran);
+        const HandOver done = handOverReceipt(link, d);
+        EXPECT_EQ(done.model, c.ran);
+        EXPECT_EQ(done.print, c.ran == RegisterModel::None ? PrintResult::NothingToPrint : PrintResult::Confirmed);
         EXPECT_EQ(reg.requests().size() > before, c.ran != RegisterModel::None);
         EXPECT_TRUE(messages.shown.empty());
     }

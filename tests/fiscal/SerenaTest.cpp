@@ -88,7 +88,7 @@ TEST_F(SerenaReceipt, SendsKeysPerLineAndThePaymentKey)
     r.grid = {line("A", "2", "18", "3,00", "3", "2,54", "0,46"),   // 1,50 a piece
               line("B", "3", "18", "2,50", "1", "2,00", "0,50"),   // 2,5/3 = 0,83
               line("C", "0", "18", "1,00", "30", "0,82", "0,18")}; // quantity 0 is one piece
-    SerenaPrintReceipt(link, r);
+    EXPECT_EQ(SerenaPrintReceipt(link, r), PrintResult::Confirmed);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
 
     const auto frames = reg.requests();
@@ -121,7 +121,7 @@ TEST_F(SerenaReceipt, NoPrintableLineStillProbesButSendsNoKeys)
     Receipt r;
     r.skipVatZeroLines = true;
     r.grid = {line("A", "1", "0", "1,00", "1", "1,00", "0")};
-    SerenaPrintReceipt(link, r);
+    EXPECT_EQ(SerenaPrintReceipt(link, r), PrintResult::NothingToPrint);
     EXPECT_EQ(reg.requests().size(), 1u);
     EXPECT_TRUE(keyFrames().empty());
     EXPECT_TRUE(messages.shown.empty());
@@ -140,7 +140,8 @@ TEST_F(SerenaReceipt, ReplySplitAfterAnEarly03IsGatheredWhole)
     RegisterLink link(port, messages);
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1", "0,82", "0,18"), line("B", "1", "18", "1,00", "1", "0,82", "0,18")};
-    SerenaPrintReceipt(link, r);
+    // The register closed a receipt without the refused line: not the stored document.
+    EXPECT_EQ(SerenaPrintReceipt(link, r), PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Λάθος στη ταμειακή μηχανή\nΛάθος ακολουθείας");
     EXPECT_EQ(messages.shown[0].title, "Έκδοση απόδειξης");
@@ -283,7 +284,10 @@ TEST_F(SerenaReceipt, FailurePaths)
         RegisterLink link(p, messages, quickTiming());
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1", "0,82", "0,18")};
-        const double ms = elapsedMs([&] { SerenaPrintReceipt(link, r); });
+        PrintResult result = PrintResult::NothingToPrint;
+        const double ms = elapsedMs([&] { result = SerenaPrintReceipt(link, r); });
+        // Every failure the cashier is told of leaves the receipt unconfirmed.
+        EXPECT_EQ(result, c.boxes.empty() ? PrintResult::Confirmed : PrintResult::NotConfirmed);
         ASSERT_EQ(messages.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(messages.shown[i].text, c.boxes[i].first);

@@ -62,7 +62,7 @@ TEST_F(Sp300Receipt, SendsProbeOpenSalesAndCloseWithTheLineTotals)
     r.grid = {line("A", "2", "18", "3,00", "3"),
               line("B", "3", "4,5", "1,00", "2"), // 33 cents a piece, 100 cents to the total
               line("C", "0", "18", "0,50", "1")}; // quantity 0 is one piece
-    SP300PrintReceipt(link, r);
+    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::Confirmed);
 
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
     const auto frames = reg.requests();
@@ -86,10 +86,10 @@ TEST_F(Sp300Receipt, NoPrintableLineSendsNothing)
     Receipt r;
     r.skipVatZeroLines = true;
     r.grid = {line("A", "1", "0", "1,00", "1"), line("B", "1", "0", "2,00", "1")};
-    SP300PrintReceipt(link, r);
+    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NothingToPrint);
     r.skipVatZeroLines = false;
     r.grid = {ReceiptLine{}, line("A", "1", "18", "1,00", "1")}; // row 1 empty: no lines
-    SP300PrintReceipt(link, r);
+    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NothingToPrint);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -101,7 +101,8 @@ TEST_F(Sp300Receipt, PrinterOffLineAndOutOfPaperAreToldUntilReady)
     RegisterLink link(port, messages);
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1")};
-    SP300PrintReceipt(link, r);
+    // Questions the cashier answered once the printer was ready: the receipt went through.
+    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::Confirmed);
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[0].text,
               "Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ");
@@ -141,7 +142,7 @@ TEST_F(Sp300Receipt, UnreadyPrinterOffersAWayOutAfterTheThirdQuestion)
         RegisterLink link(port, messages);
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1")};
-        SP300PrintReceipt(link, r);
+        EXPECT_EQ(SP300PrintReceipt(link, r), c.sold ? PrintResult::Confirmed : PrintResult::NotConfirmed);
         const auto all = reg.requests();
         const std::vector<std::string> frames(all.begin() + long(before), all.end());
         const auto questions = size_t(std::count(frames.begin(), frames.end(), kPrinterStatus)) - (c.sold ? 1 : 0);
@@ -242,7 +243,9 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
         RegisterLink link(p, messages, quickTiming());
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1"), line("B", "2", "18", "2,00", "1")};
-        const double ms = elapsedMs([&] { SP300PrintReceipt(link, r); });
+        PrintResult result = PrintResult::Confirmed;
+        const double ms = elapsedMs([&] { result = SP300PrintReceipt(link, r); });
+        EXPECT_EQ(result, PrintResult::NotConfirmed);
         ASSERT_EQ(messages.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(messages.shown[i].text, c.boxes[i].first);
@@ -261,7 +264,7 @@ TEST_F(Sp300Receipt, MoreThanAHundredPiecesIsRefusedAfterThePrinterCheck)
     RegisterLink link(port, messages);
     Receipt r;
     r.grid = {line("A", "100", "18", "100,00", "1"), line("B", "101", "18", "101,00", "1")};
-    SP300PrintReceipt(link, r);
+    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, "H ποσότητα είναι μεγαλύτερη από 100 τεμάχια");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
@@ -277,7 +280,7 @@ TEST_F(Sp300Receipt, UnreadableCellIsNotSentWithTheLineBeforeIt)
     RegisterLink link(port, messages, quickTiming());
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1"), line("B", "1", "18", "", "1")};
-    SP300PrintReceipt(link, r);
+    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 13) \n  Κλείστε την απόδειξη χειροκίνητα");

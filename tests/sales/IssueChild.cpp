@@ -7,6 +7,9 @@
 // for every document stored and "refused <n> <message>" for every one refused, and after the
 // last one stays open, idle as between customers (its event loop running, as a till's does),
 // until its input is closed.
+// With "turns" in place of the count it is a till selling in turns with another: its form is
+// cleared (and proposes its number) at the start and after each sale, and every line read from
+// its input sells one line of B2, printing "stored <number> messages <how many> proposed <next>".
 #include "common/SharedState.h"
 #include "platform/Database.h"
 #include "tests/support/ScriptedMessages.h"
@@ -25,6 +28,32 @@
 
 using namespace kiostra;
 
+namespace {
+
+int sellInTurns(sales::SalesSession& s, Database& db, ScriptedMessages& messages)
+{
+    const auto clear = [&s] {
+        s.reset();
+        s.selectType(0);
+        return s.boxes[sales::box::Number];
+    };
+    std::printf("proposed %s\n", clear().c_str());
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);) {
+        s.cellEdited(s.firstEmptyRow(), sales::col::Code, "B2");
+        messages.shown.clear();
+        const bool stored = s.issue() == Outcome::Done;
+        const int64_t number =
+            stored ? db.scalar("SELECT Ariumos FROM Timologio WHERE AA = ?", {s.lastStoredId()})->toInt64() : 0;
+        std::printf("%s %lld messages %zu proposed %s\n", stored ? "stored" : "refused", static_cast<long long>(number),
+                    messages.shown.size(), clear().c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -40,6 +69,8 @@ int main(int argc, char** argv)
     ScriptedMessages messages;
     sales::SalesSession s(*db, context, messages);
     s.loadLists();
+    if (argc > 3 && std::string(argv[3]) == "turns")
+        return sellInTurns(s, *db, messages);
     std::printf("ready\n");
     std::fflush(stdout);
     const char* codes[] = {"A1", "B2", "C3", "E5"};
@@ -59,6 +90,7 @@ int main(int argc, char** argv)
         s.boxes[sales::box::ReceiptName] = tag.empty() ? "L" + std::to_string(lines) : tag + "-" + std::to_string(n);
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         messages.shown.clear();
+        const std::string proposed = s.boxes[sales::box::Number];
         const auto r = s.issue();
         if (!tag.empty()) {
             if (r == Outcome::Done)
@@ -68,7 +100,8 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             continue;
         }
-        if (r == Outcome::Done && !messages.shown.empty())
+        if (r == Outcome::Done &&
+            db->scalar("SELECT Ariumos FROM Timologio WHERE AA = ?", {s.lastStoredId()})->toText() != proposed)
             ++renumbered;
         if (r != Outcome::Done) {
             std::fprintf(stderr, "issue %ld: %d %s\n", n, int(r),

@@ -1,4 +1,4 @@
-// A two-line receipt sold through the window and printed on the SP300 emulator over a pty.
+// A receipt sold through the window and printed on the register emulators over a pty.
 #include "SalesFixture.h"
 
 #include "tests/fiscal/RegisterEmulators.h"
@@ -8,6 +8,8 @@
 #include <QTableWidget>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace kiostra::test {
 namespace {
@@ -84,6 +86,106 @@ TEST_F(SalesTest, RegisterFailureKeepsTheStoredDocument)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     EXPECT_EQ(stockOf("A1"), 9);
     EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");
+    unsetenv("KIOSTRA_COM1");
+}
+
+// The register does not confirm the receipt's close, on each model: the document is stored once,
+// and after the driver's own messages one more names it as stored (type, series and number), so
+// that the cashier does not ring it up again. A confirmed receipt shows nothing.
+TEST_F(SalesTest, AReceiptTheRegisterDidNotConfirmIsNamedAsStored)
+{
+    struct Model {
+        const char* setting; // TyPosTameiakhsMhxanhs
+        std::function<std::unique_ptr<PtyRegister>()> make;
+        std::function<bool(const std::string& request)> isClose;
+        std::function<Answer(const std::string& close)> refusal;
+    };
+    const Model sp300{"1", [] { return std::make_unique<Sp300Emulator>(); },
+                      [](const std::string& f) { return Sp300Emulator::command(f) == sp300::Close; },
+                      [](const std::string&) {
+                          return reply(bytes({0x15, 0x2A}));
+                      }};
+    const Model serena{
+        "2", [] { return std::make_unique<SerenaEmulator>(); },
+        [](const std::string& f) { return f.size() == 10 && f[6] == 'A'; }, // the payment key alone
+        [](const std::string& f) { return reply(SerenaEmulator::statusReply(uint8_t(f[2]), uint8_t(f[3]), 'E', 3)); }};
+    const Model epson{
+        "3", [] { return std::make_unique<EpsonEmulator>(); },
+        [](const std::string& f) { return !EpsonEmulator::isEnq(f) && EpsonEmulator::text(f).rfind("5/", 0) == 0; },
+        [](const std::string&) {
+            return Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("08", "00")}};
+        }};
+    enum class Close { Confirmed, Silent, Refused };
+    const std::string comm = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
+    const auto closeError = [](int code) {
+        return "Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(code) +
+            ") \n Κλείστε την απόδειξη χειροκίνητα";
+    };
+    const auto epsonCloseError = [](int code) {
+        return "Σφάλμα κατά το κλείσιμο της απόδειξης (Αριθμός σφάλματος = " + std::to_string(code) +
+            ")  \r Κλείστε την απόδειξη χειροκίνητα";
+    };
+    struct Case {
+        const char* name;
+        const Model& model;
+        Close close;
+        std::vector<std::string> driverTexts; // what the driver itself says, before the issue's word
+    };
+    const Case cases[] = {
+        {"SP300 confirms", sp300, Close::Confirmed, {}},
+        {"SP300 never answers the close", sp300, Close::Silent, {comm, closeError(203)}},
+        {"SP300 refuses the close", sp300, Close::Refused, {closeError(42)}},
+        {"SerenaC confirms", serena, Close::Confirmed, {}},
+        {"SerenaC never answers the close", serena, Close::Silent, {comm, closeError(203)}},
+        {"SerenaC answers the close with an error",
+         serena,
+         Close::Refused,
+         {"Λάθος στη ταμειακή μηχανή\nΔεν έχει ενεργοποιηθεί το πληκτρολόγιο", closeError(3)}},
+        {"Epson confirms", epson, Close::Confirmed, {}},
+        {"Epson never answers the close", epson, Close::Silent, {epsonCloseError(255)}},
+        {"Epson answers the close with an error", epson, Close::Refused, {epsonCloseError(8)}},
+    };
+    set("YparxeiTameiakh", "0");
+    set("EinaiToKentriko", "False");
+    set("UyraTameiakhs", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reg = c.model.make();
+        setenv("KIOSTRA_COM1", reg->devicePath().c_str(), 1);
+        set("TyPosTameiakhsMhxanhs", c.model.setting);
+        reg->script = [&c](const std::string& f, int) -> std::optional<Answer> {
+            if (c.close == Close::Confirmed || !c.model.isClose(f))
+                return std::nullopt;
+            return c.close == Close::Silent ? silence() : c.model.refusal(f);
+        };
+        sales::SalesWindow w(context, messages);
+        w.registerTiming.sp300LinePauseMs = 5;
+        w.registerTiming.sp300CloseMs = w.registerTiming.serenaCloseMs = 1000;
+        w.registerTiming.serenaReplyGraceMs = 300;
+        w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+        ASSERT_TRUE(w.load());
+        ASSERT_FALSE(w.session().storeWithoutPrinting);
+        const int64_t documents = count("SELECT COUNT(*) FROM Timologio");
+        const int64_t stock = stockOf("A1");
+        const std::string number = w.session().boxes[sales::box::Number];
+        messages.shown.clear();
+
+        w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        w.issueAction();
+
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), documents + 1);
+        EXPECT_EQ(stockOf("A1"), stock - 1);
+        EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), std::stoll(number));
+        std::vector<std::string> expected = c.driverTexts;
+        if (c.close != Close::Confirmed)
+            expected.push_back("Το παραστατικό ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ, σειρά Α, αριθμός " + number +
+                               ", καταχωρήθηκε. Η ταμειακή δεν επιβεβαίωσε την εκτύπωση: μην το εκδώσετε ξανά.");
+        std::vector<std::string> shown;
+        for (const auto& m : messages.shown)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");
+    }
     unsetenv("KIOSTRA_COM1");
 }
 

@@ -340,7 +340,10 @@ TEST_F(Session, IssueStoresHeadLinesStockAndNumberTogether)
     sell("B2");
     s->paymentMode = 2;
     std::vector<IssuedDocument> printed;
-    s->print = [&](const IssuedDocument& d) { printed.push_back(d); };
+    s->print = [&](const IssuedDocument& d) {
+        printed.push_back(d);
+        return PrintResult::Confirmed;
+    };
     ASSERT_EQ(s->issue(), Outcome::Done) << (messages.shown.empty() ? "" : messages.last().text);
 
     auto head = db->openQuery("SELECT * FROM Timologio");
@@ -457,7 +460,10 @@ TEST_F(Session, FailedStoreKeepsNothingAndTheLines)
     sell("A1");
     sell("B2");
     bool printed = false;
-    s->print = [&](const IssuedDocument&) { printed = true; };
+    s->print = [&](const IssuedDocument&) {
+        printed = true;
+        return PrintResult::Confirmed;
+    };
     EXPECT_EQ(s->issue(), Outcome::Failed);
     EXPECT_FALSE(printed);
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
@@ -491,8 +497,8 @@ TEST_F(Session, TwoTillsOnOneStoreBothMoveTheStock)
 }
 
 // Another till issues a document of the same type between the proposal and the issue: the
-// proposed number moves on to the next free one; a number typed by hand that is taken is
-// refused and nothing is stored.
+// proposed number moves on to the next free one without a message; a number typed by hand that
+// is taken is refused and nothing is stored.
 TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
 {
     auto other = Database::open(install.programDir() / "1234.mdb");
@@ -514,9 +520,7 @@ TEST_F(Session, NumberTakenByAnotherTillMeanwhile)
     ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_EQ(count("SELECT Ariumos FROM Timologio ORDER BY AA DESC LIMIT 1"), 3);
     EXPECT_EQ(count("SELECT Ariumos FROM Parastatika WHERE AA = ?", {ids.saleType}), 3);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.last().text,
-              "Ο αριθμός 1 δόθηκε στο μεταξύ από άλλο ταμείο.\rΤο παραστατικό καταχωρήθηκε με αριθμό 3.");
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
     EXPECT_EQ(s->boxes[sales::box::Number], "4"); // the next proposal
     messages.shown.clear();
 
@@ -644,7 +648,10 @@ TEST_F(Session, ChangeRetiresTheOldDocumentInTheSameStore)
     s->chooseForChange(101);
     sell("C3");
     bool printed = false;
-    s->print = [&](const IssuedDocument&) { printed = true; };
+    s->print = [&](const IssuedDocument&) {
+        printed = true;
+        return PrintResult::Confirmed;
+    };
     messages.answers = {MsgResult::Yes};
     ASSERT_EQ(s->issue(), Outcome::Done);
     EXPECT_FALSE(printed);

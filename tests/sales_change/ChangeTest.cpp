@@ -32,7 +32,10 @@ protected:
         session = std::make_unique<SalesSession>(*db, context, messages);
         session->loadLists();
         session->reset();
-        session->print = [this](const IssuedDocument&) { ++printed; };
+        session->print = [this](const IssuedDocument&) {
+            ++printed;
+            return PrintResult::Confirmed;
+        };
     }
     // A sale of A1 x2 and B2 x1 numbered 12, issued in the morning at an earlier rate.
     int64_t sellDocument(int number = 12)

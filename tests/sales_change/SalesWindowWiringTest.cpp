@@ -42,7 +42,10 @@ protected:
             return PaymentAnswer{true, 0, 0};
         };
         ASSERT_TRUE(w->load());
-        w->session().print = [this](const IssuedDocument&) { ++printed; };
+        w->session().print = [this](const IssuedDocument&) {
+            ++printed;
+            return PrintResult::Confirmed;
+        };
         grid = w->findChild<QTableWidget*>("Grid1_0");
         ASSERT_TRUE(grid);
         w->show();
