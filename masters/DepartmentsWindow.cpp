@@ -3,6 +3,7 @@
 #include "masters/Departments.h"
 #include "masters/MasterWindows.h"
 #include "platform/SerialPort.h"
+#include "widgets/RegisterTalk.h"
 #include "widgets/WindowHelpers.h"
 
 #include <QComboBox>
@@ -114,6 +115,8 @@ private:
     {
         if (!database())
             return;
+        // The window stays until the register has taken the departments (a close waits).
+        const RegisterTalkScope talk(this);
         SerialPort port;
         RegisterLink link(port, messages());
         ProgramRegisterDepartments(link, *database());

@@ -5,6 +5,7 @@
 #include "common/StoreSettings.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/RegisterTalk.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -70,7 +71,8 @@ MasterFileWindow::MasterFileWindow(const WindowContext& context, Messages& messa
     qApp->installEventFilter(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::BeforeControls);
     keys->onF10 = [this] { onButton(masterCmd::Insert); };
-    keys->onF12 = [this] { hide(); }; // at once, busy or not
+    // At once, busy or not; while the window talks to the register, once the talk is over.
+    keys->onF12 = [this] { CloseAfterRegisterTalk(this, [this] { hide(); }); };
     // Escape has no job here: as a dialog's cancel it closed the window and lost what was typed.
     keys->ignoreEscape();
 }

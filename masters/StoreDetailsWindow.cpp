@@ -7,6 +7,7 @@
 #include "platform/SerialPort.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/RegisterTalk.h"
 #include "widgets/WindowKeys.h"
 
 #include <QApplication>
@@ -324,6 +325,8 @@ void StoreDetailsWindow::openPrinterList(const char* tag)
 
 void StoreDetailsWindow::testConnection()
 {
+    // The window stays until the test is told (a close waits).
+    const RegisterTalkScope talk(this);
     SerialPort port;
     RegisterLink link(port, messages_);
     TestRegisterConnection(link, option_[storeOption::Com1]->isChecked() ? 1 : 2,

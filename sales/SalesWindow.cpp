@@ -16,6 +16,7 @@
 #include "sales/DrawerWindow.h"
 #include "sales/ItemFinder.h"
 #include "sales/PaymentDialog.h"
+#include "widgets/RegisterTalk.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
@@ -555,11 +556,14 @@ bool SalesWindow::load()
 
     // The register probe: a register that does not answer means storing without printing.
     link_ = std::make_unique<RegisterLink>(port_, messages_, registerTiming);
-    if (startupProbe(*link_) == NoPrintBox::TickAndDisable) {
-        session_->storeWithoutPrinting = true;
-        session_->storeWithoutPrintingLocked = true;
+    {
+        const RegisterTalkScope talk(this); // the program's exit asked meanwhile waits for it
+        if (startupProbe(*link_) == NoPrintBox::TickAndDisable) {
+            session_->storeWithoutPrinting = true;
+            session_->storeWithoutPrintingLocked = true;
+        }
+        link_->close();
     }
-    link_->close();
     session_->print = [this](const IssuedDocument& doc) { return handOverReceipt(*link_, doc).print; };
 
     // The finders write their choice through the window, which then shows the line. The
@@ -933,6 +937,9 @@ void SalesWindow::issueAction()
         }
     }
     issuing_ = true;
+    // A close asked from here (the close box, the program's exit) waits for the receipt: printed,
+    // or its failure told. Closing the link under the register would tell a printed receipt failed.
+    std::optional<RegisterTalkScope> talk(std::in_place, this);
     // A scan typed while the register prints is the next receipt's: kept, and dropped only when
     // the issue leaves the document on the screen or shows a message.
     action.keepKeys();
@@ -953,6 +960,8 @@ void SalesWindow::issueAction()
     showSession();
     issuing_ = false;
     buttons_[cmd::Issue]->setEnabled(true);
+    // The close asked meanwhile happens here, before the keys kept for the window would go.
+    talk.reset();
 }
 
 void SalesWindow::dateLeft()

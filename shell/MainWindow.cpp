@@ -16,6 +16,7 @@
 #include "shell/StoreSelection.h"
 #include "shell/StoreSelectionWindow.h"
 #include "shell/WindowRegistry.h"
+#include "widgets/RegisterTalk.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
@@ -542,6 +543,20 @@ void MainWindow::minuteTick()
 
 void MainWindow::exitProgram()
 {
+    if (ended_ || exitWaiting_)
+        return;
+    // A window talking to the register (a receipt printing) keeps the program, its windows and
+    // the store until the talk is over: the exit follows then.
+    exitWaiting_ = true;
+    AfterRegisterTalk([window = QPointer<MainWindow>(this)] {
+        if (window)
+            window->exitNow();
+    });
+}
+
+void MainWindow::exitNow()
+{
+    exitWaiting_ = false;
     if (ended_)
         return;
     ended_ = true;
@@ -560,7 +575,8 @@ void MainWindow::end()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     exitProgram();
-    event->accept();
+    // An exit that waits for the register leaves the window up until it ends the program.
+    event->setAccepted(ended_);
 }
 
 void MainWindow::changeEvent(QEvent* event)

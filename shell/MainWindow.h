@@ -88,6 +88,7 @@ public:
     // The store the ticker and the minute timer read (re-pointed by a store selection).
     const std::string& dataSourcePath() const { return dataSourcePath_; }
 
+    // The exit: at once, or once no window talks to the register.
     void exitProgram();
     // How the program ends (default: leave the event loop); tests replace it.
     void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
@@ -121,6 +122,7 @@ private:
     void toggleShortageTicker();
     void placeLogo();
     void end();
+    void exitNow(); // the exit's steps, then the program's end
 
     std::map<std::string, QMenu*, std::less<>> groups_;
     std::map<std::string, QAction*, std::less<>> items_;
@@ -143,6 +145,7 @@ private:
     std::string companionFile_;
     Hourglass hourglass_; // one action of the sales menu at a time
     bool ended_ = false;
+    bool exitWaiting_ = false; // the exit waits for a talk with the register
 };
 
 } // namespace kiostra::shell

@@ -1,0 +1,201 @@
+// A close asked while the register prints the receipt: the real sales window, offscreen, under the
+// main window as the menu opens it, on the SP300 emulator over a pty, which answers the receipt's
+// close a second after it got it.
+#include "SalesFixture.h"
+
+#include "fiscal/Sp300Driver.h"
+#include "sales/SalesWindow.h"
+#include "shell/MainWindow.h"
+#include "tests/fiscal/RegisterEmulators.h"
+#include "tests/support/ShownWindow.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace kiostra::test {
+namespace {
+
+// As the window system hands a key over: to the window, which gives it to its focus widget.
+void press(QWidget* window, int key)
+{
+    const QPointer<QWindow> handle = window->windowHandle();
+    qt_handleKeyEvent(handle, QEvent::KeyPress, key, Qt::NoModifier);
+    if (handle) // the key's action may have closed the window, and it is gone
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, key, Qt::NoModifier);
+}
+
+// The close the window system delivers for the close box or Alt+F4.
+void closeBox(QWidget* window)
+{
+    window->windowHandle()->close();
+}
+
+// Sees every event of the application first, and lets it go on.
+class FilterOf : public QObject {
+public:
+    FilterOf(QObject* watched, std::function<void(QObject*, QEvent*)> see) : see_(std::move(see))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        see_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> see_;
+};
+
+class CloseWhilePrinting : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+        set("YparxeiTameiakh", "0");
+        set("EinaiToKentriko", "False");
+        set("TyPosTameiakhsMhxanhs", "1");
+        set("UyraTameiakhs", "1");
+        reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
+            if (Sp300Emulator::command(request) == sp300::Close) {
+                printing = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            }
+            return std::nullopt;
+        };
+    }
+    void TearDown() override
+    {
+        main.reset();
+        unsetenv("KIOSTRA_COM1");
+        SalesTest::TearDown();
+    }
+    // The main window with the sales window open, as its menu leaves it: the main window's child,
+    // deleted when it closes. `ask` runs once the register has the receipt's close.
+    void open(const std::function<void()>& ask)
+    {
+        main = std::make_unique<shell::MainWindow>(context, messages);
+        main->setEndProgram([this] {
+            ++ends;
+            receiptOpenAtEnd = reg.receiptOpen;
+            salesAliveAtEnd = !sales.isNull();
+        });
+        main->show();
+        sales = new sales::SalesWindow(context, messages, main.get());
+        sales->registerTiming.sp300LinePauseMs = 5;
+        sales->registerTiming.sp300CloseMs = 3000;
+        sales->paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+        ASSERT_TRUE(sales->load());
+        sales->setAttribute(Qt::WA_DeleteOnClose);
+        ASSERT_TRUE(ShownActive(sales));
+        auto* poll = new QTimer(main.get());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, ask] {
+            if (!printing.exchange(false))
+                return;
+            poll->stop();
+            askedWhilePrinting = reg.receiptOpen;
+            ask();
+            // The close is asked: the windows stay for the receipt.
+            salesShownAfterAsk = sales && sales->isVisible();
+            mainShownAfterAsk = main->isVisible();
+            endsAfterAsk = ends;
+        });
+        poll->start(5);
+    }
+    int64_t receipts() { return count("SELECT COUNT(*) FROM Timologio"); }
+
+    Sp300Emulator reg;
+    std::atomic<bool> printing{false};
+    std::unique_ptr<shell::MainWindow> main;
+    QPointer<sales::SalesWindow> sales;
+    int ends = 0;
+    bool receiptOpenAtEnd = true, salesAliveAtEnd = false;
+    bool askedWhilePrinting = false, salesShownAfterAsk = false, mainShownAfterAsk = false;
+    int endsAfterAsk = -1;
+};
+
+// However the close is asked while the register prints, the receipt is told as printed, stored
+// once, and the sales window closes, or the program ends, only after it.
+TEST_F(CloseWhilePrinting, TheCloseWaitsForTheReceiptAndThenCloses)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        bool exits; // the program's exit, else the sales window's own close
+    };
+    const Case cases[] = {
+        {"the sales window's close box", [this] { closeBox(sales); }, false},
+        {"F12 on the sales window", [this] { press(sales, Qt::Key_F12); }, false},
+        {"the main window's close box", [this] { closeBox(main.get()); }, true},
+        {"F12 on the main window", [this] { press(main.get(), Qt::Key_F12); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends = 0;
+        askedWhilePrinting = false;
+        messages.shown.clear();
+        const int64_t before = receipts();
+        open(c.ask);
+        sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        press(sales, Qt::Key_F10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return askedWhilePrinting && (!sales || !sales->issueRunning()); }, 10000));
+        EXPECT_TRUE(salesShownAfterAsk);
+        EXPECT_TRUE(mainShownAfterAsk);
+        EXPECT_EQ(endsAfterAsk, 0);
+        // The register's answer was read: no failure told, the receipt closed, stored once.
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        EXPECT_FALSE(reg.receiptOpen);
+        EXPECT_EQ(receipts(), before + 1);
+        if (c.exits) {
+            EXPECT_EQ(ends, 1);
+            EXPECT_FALSE(receiptOpenAtEnd);
+            EXPECT_TRUE(salesAliveAtEnd);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sales || !sales->isVisible(); }, 2000));
+            EXPECT_EQ(ends, 0);
+        }
+        main.reset();
+    }
+}
+
+// Alt+F4 typed through a real X server while the register prints: the window manager, not the
+// program, takes the key and asks the window to close.
+TEST_F(CloseWhilePrinting, AltF4UnderAWindowManagerWaitsForTheReceipt)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    // Where the window manager's close reaches the window, before any filter of the window.
+    std::optional<bool> receiptOpenAtClose;
+    FilterOf closeSeen(qApp, [&](QObject* watched, QEvent* event) {
+        if (event->type() == QEvent::Close && watched == sales && !receiptOpenAtClose)
+            receiptOpenAtClose = reg.receiptOpen.load();
+    });
+    open([] { QProcess::execute("xdotool", {"key", "alt+F4"}); });
+    sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+    press(sales, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sales || !sales->isVisible(); }, 10000))
+        << "the window manager's close never closed the window";
+    ASSERT_TRUE(receiptOpenAtClose.has_value());
+    EXPECT_TRUE(*receiptOpenAtClose) << "the close came after the print: it proves nothing";
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+    EXPECT_FALSE(reg.receiptOpen);
+    EXPECT_EQ(receipts(), 1);
+}
+
+} // namespace
+} // namespace kiostra::test
