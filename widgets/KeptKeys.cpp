@@ -116,7 +116,6 @@ public:
         QWidget* window = windowOf(addressed);
         queue_.push_back(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
                               e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), window ? window : modal));
-        toFront();
         if (!sending_)
             pump_.start(0);
         return true;
@@ -125,7 +124,8 @@ public:
     // A message shows: the keys kept or waiting for delivery are not for it.
     bool dropForMessage()
     {
-        toFront();
+        // No reordering of the application's filters here: a message may show from inside one of
+        // them, and Qt would run the filters after it again for the same event.
         if (!dropQueue())
             return false;
         Beep();
