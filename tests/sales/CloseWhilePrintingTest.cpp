@@ -66,11 +66,7 @@ protected:
     void SetUp() override
     {
         SalesTest::SetUp();
-        setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
-        set("YparxeiTameiakh", "0");
-        set("EinaiToKentriko", "False");
-        set("TyPosTameiakhsMhxanhs", "1");
-        set("UyraTameiakhs", "1");
+        useSp300On(reg.devicePath());
         reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
             if (Sp300Emulator::command(request) == sp300::Close) {
                 printing = true;

@@ -136,11 +136,7 @@ protected:
     void SetUp() override
     {
         SalesTest::SetUp();
-        setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
-        set("YparxeiTameiakh", "0");
-        set("EinaiToKentriko", "False");
-        set("TyPosTameiakhsMhxanhs", "1");
-        set("UyraTameiakhs", "1");
+        useSp300On(reg.devicePath());
         // The register prints for a while before it answers the receipt's close.
         reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
             if (Sp300Emulator::command(request) != sp300::Close)

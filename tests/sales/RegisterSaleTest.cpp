@@ -25,11 +25,7 @@ std::string bytes(std::initializer_list<int> values)
 TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
 {
     Sp300Emulator reg;
-    setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
-    set("YparxeiTameiakh", "0");
-    set("EinaiToKentriko", "False");
-    set("TyPosTameiakhsMhxanhs", "1");
-    set("UyraTameiakhs", "1");
+    useSp300On(reg.devicePath());
 
     sales::SalesWindow w(context, messages);
     w.registerTiming.sp300LinePauseMs = 5;

@@ -105,6 +105,15 @@ protected:
         db = Database::open(install.programDir() / "1234.mdb");
     }
     static void set(const char* key, const std::string& value) { settings::save("Zentara", "Stoixeia", key, value); }
+    // The till's one register, an SP300 on `device` (an emulator's end of a pty).
+    static void useSp300On(const std::string& device)
+    {
+        setenv("KIOSTRA_COM1", device.c_str(), 1);
+        set("YparxeiTameiakh", "0");
+        set("EinaiToKentriko", "False");
+        set("TyPosTameiakhsMhxanhs", "1");
+        set("UyraTameiakhs", "1");
+    }
     int64_t stockOf(const std::string& code)
     {
         return db->scalar("SELECT synolo_posothtas FROM Posothta_eidvn WHERE Kvdikos_eidoys = ?", {code})->toInt64();

@@ -125,13 +125,9 @@ private:
 TEST_F(SalesTest, TwoTillsSellingInTurnTakeTheNextFreeNumberWithoutAWord)
 {
     set("NaGinetePolhsh", "True");
-    set("YparxeiTameiakh", "0");
-    set("EinaiToKentriko", "False");
-    set("TyPosTameiakhsMhxanhs", "1");
-    set("UyraTameiakhs", "1");
     db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 100000");
     Sp300Emulator reg;
-    setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+    useSp300On(reg.devicePath());
     // The register prints for a while before it answers the receipt's close.
     std::atomic<bool> closing{false};
     reg.script = [&closing](const std::string& request, int) -> std::optional<Answer> {
