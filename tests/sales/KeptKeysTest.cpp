@@ -425,6 +425,14 @@ TEST_F(TypedWhilePrinting, ASecondF10TypedWhileTheRegisterPrintsOpensNoPaymentFo
 {
     open(messages);
     const int beeps = BeepsSoFar();
+    QTimer noPrompt;
+    QObject::connect(&noPrompt, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a payment prompt opened for the empty receipt";
+            dialog->reject();
+        }
+    });
+    noPrompt.start(50);
     whilePrinting = {f10 + scan("5201")};
     issueFirstReceipt();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gridCodes().size() == 1; }, 3000));
