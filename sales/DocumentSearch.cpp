@@ -8,6 +8,7 @@
 #include "sales/LineMath.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
@@ -150,6 +151,7 @@ DocumentSearchWindow::DocumentSearchWindow(Database& db, SalesSession& session, 
         b->installEventFilter(this);
         criteria->addWidget(b, 0, i);
         dates_[size_t(i)] = b;
+        TakesNoScan(b); // a date is typed; a scan here was meant for the receipt
     }
     customer_ = new QComboBox(frame);
     customer_->setObjectName("Combo1_0");

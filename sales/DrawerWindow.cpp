@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
@@ -38,6 +39,7 @@ DrawerWindow::DrawerWindow(const QDate& day, const WindowContext& context, Messa
     setObjectName("Xrhma");
     setWindowTitle(qs(iniCaption("Xrhma", "Caption", "Χρήματα στο συρτάρι")));
     setModal(true);
+    TakesNoScan(this); // nothing to type here: a scan was meant for the receipt
     auto* frame = new QFrame(this);
     frame->setObjectName("Frame1_0");
     heading_ = new QLabel(frame);

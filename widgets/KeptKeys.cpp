@@ -1,8 +1,11 @@
 #include "widgets/KeptKeys.h"
 
+#include "widgets/QtMessages.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +32,15 @@ constexpr qint64 kMessageUnreadMs = 350;
 // Keys this close together (by the window system's time of each) come from a scanner, or were
 // typed ahead of the screen: no person answers a message in one of them.
 constexpr qint64 kScanGapMs = 40;
+// A key typed this soon after a character of a code typed over a window that takes no code (a
+// message, the drawer) ends that code: the Enter of a scanner or of a hand typing it, at whatever
+// pace, answers nothing.
+constexpr qint64 kCodeEndMs = 1000;
+// Keys dropped further apart than this are heard apart; a dropped Enter ends what was heard.
+constexpr qint64 kDroppedApartMs = 500;
+// Where a window takes no scan: the drawer, a message (the property of the window), or a box
+// where a person types but a scan has no place (the search's dates, the property of the box).
+constexpr const char* kNoScanProperty = "kiostraNoScan";
 
 std::atomic<int> beeps{0};
 
@@ -36,6 +48,34 @@ bool isMessage(const QWidget* window)
 {
     return qobject_cast<const QMessageBox*>(window) != nullptr;
 }
+
+// A window with no place for a code: what is typed there is never a choice or an answer.
+bool takesNoCode(const QWidget* window)
+{
+    return window && (isMessage(window) || window->property(kNoScanProperty).toBool());
+}
+
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// A character of a code (typed or scanned), not a key that acts on a window.
+bool isCodeCharacter(const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    return !text.isEmpty() && text.at(0).isPrint() && text.at(0) != u' ' &&
+        !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// What the keeper judges of a key, whether the window system or the keeper's own queue brings it.
+struct KeyFacts {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+    qint64 timestamp;
+};
 
 class KeyKeeper;
 
@@ -104,18 +144,42 @@ public:
         if (!modal)
             return false;
         const bool press = e.keyType == QEvent::KeyPress;
-        if (press)
+        if (press && !e.repeat)
             noteTyped(qint64(e.timestamp));
         if (isMessage(modal) || (!press && swallowed_.erase(e.key))) {
             if (press) {
                 swallowed_.insert(e.key);
-                beepOnce();
+                droppedSound({e.keyType, e.key, e.modifiers, e.unicode, e.repeat, qint64(e.timestamp)});
             }
             return true;
         }
         QWidget* window = windowOf(addressed);
-        queue_.push_back(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
-                              e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), window ? window : modal));
+        keepKey(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
+                     e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), window ? window : modal));
+        if (!sending_)
+            pump_.start(0);
+        return true;
+    }
+
+    // A key for a window that has gone from the screen (a finder closed by Enter, before the
+    // window manager gave the window under it the keyboard back): the window under it takes it,
+    // in turn with the keys kept or queued for it, never the hidden window's list.
+    bool takeForHidden(const QWindowSystemInterfacePrivate::KeyEvent& e, QWindow* addressed)
+    {
+        QWidget* const hidden = windowOf(addressed);
+        if (!hidden || hidden->isVisible())
+            return false;
+        QWidget* under = hidden->parentWidget() ? hidden->parentWidget()->window() : nullptr;
+        if (!under || !under->isVisible())
+            under = QApplication::activeWindow();
+        if (!under || under == hidden)
+            return false;
+        if (e.keyType == QEvent::KeyPress && !e.repeat)
+            noteTyped(qint64(e.timestamp));
+        if (e.keyType == QEvent::KeyRelease && swallowed_.erase(e.key))
+            return true;
+        keepKey(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
+                     e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), under));
         if (!sending_)
             pump_.start(0);
         return true;
@@ -169,7 +233,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::Show && watched->isWidgetType() && isMessage(static_cast<QWidget*>(watched))) {
+        if (type == QEvent::Show && watched->isWidgetType() && takesNoCode(static_cast<QWidget*>(watched))) {
             message_ = static_cast<QWidget*>(watched);
             messageShown_.start();
             return false;
@@ -186,23 +250,24 @@ protected:
         if (sighting == lastSighting_)
             return false;
         lastSighting_ = sighting;
+        const KeyFacts facts = factsOf(*key);
         if (type == QEvent::KeyPress && !key->isAutoRepeat())
-            noteTyped(qint64(key->timestamp()));
-        if (guardMessage(window, *key))
-            return true;
+            noteTyped(facts.timestamp);
+        if (takesNoCode(window))
+            return guardNoCode(window, facts, inBurst_);
         if (Keeping* k = keepingFor(window)) {
             if (k->dropping)
                 k->droppedSince = true;
             else
-                queue_.push_back(Kept(*key, window));
+                keepKey(Kept(*key, window));
             return true;
         }
         // Typed while the kept keys are being delivered: after them.
         if (keeping_.empty() && !queue_.empty()) {
-            queue_.push_back(Kept(*key, window));
+            keepKey(Kept(*key, window));
             return true;
         }
-        return false;
+        return guardNoCode(window, facts, inBurst_);
     }
 
 private:
@@ -219,10 +284,12 @@ private:
         {}
         Kept(QEvent::Type t, int k, Qt::KeyboardModifiers m, const QString& s, bool repeat, ushort n, quint32 scan,
              quint32 virt, quint32 mods, qint64 time, QWidget* w)
-                : window(w), type(t), key(k), modifiers(m), text(s), autoRepeat(repeat), count(n), scanCode(scan),
-                  virtualKey(virt), nativeModifiers(mods), timestamp(time)
+                : window(w), origin(w), type(t), key(k), modifiers(m), text(s), autoRepeat(repeat), count(n),
+                  scanCode(scan), virtualKey(virt), nativeModifiers(mods), timestamp(time)
         {}
         QPointer<QWidget> window;
+        const QWidget* origin; // the window typed into, also once it is gone
+        bool burst = false;    // typed at a scanner's pace after the key before it
         QEvent::Type type;
         int key;
         Qt::KeyboardModifiers modifiers;
@@ -240,6 +307,18 @@ private:
         bool operator==(const Sighting&) const = default;
     };
 
+    // In order, with the pace it was typed at.
+    void keepKey(Kept k)
+    {
+        k.burst = inBurst_;
+        queue_.push_back(std::move(k));
+    }
+
+    static KeyFacts factsOf(const QKeyEvent& key)
+    {
+        return {key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), qint64(key.timestamp())};
+    }
+
     // The window system's time of each key pressed, to tell a scanner's keys from a person's.
     void noteTyped(qint64 timestamp)
     {
@@ -248,32 +327,84 @@ private:
         lastTyped_ = timestamp;
     }
 
-    // A key for the message on the screen is dropped, with a sound, when it comes before the
-    // message could be read or as part of a scan: only a key the user pressed for the message
-    // answers it. A dropped key's release goes with it.
-    bool guardMessage(QWidget* window, const QKeyEvent& key)
+    // A window that takes no code (a message, the drawer) takes only a key pressed for it: a code's
+    // characters and the key that ends the code, at whatever pace a hand or a scanner types it,
+    // are dropped with a sound; over a message so is a key held down (its repeats), or one that
+    // comes before the message could be read or at a scanner's pace. In a box where a person types but a scan has no
+    // place (a date), a scan is taken back out of the box and dropped. A dropped key's release
+    // goes with it.
+    bool guardNoCode(QWidget* window, const KeyFacts& key, bool burst)
     {
-        if (!isMessage(window))
-            return false;
-        if (key.type() == QEvent::KeyRelease)
-            return swallowed_.erase(key.key()) > 0;
-        const bool unread = window == message_ && messageShown_.isValid() && messageShown_.elapsed() < kMessageUnreadMs;
-        if (!unread && !inBurst_) {
-            quiet_ = true;
+        if (key.type == QEvent::KeyRelease)
+            return swallowed_.erase(key.key) > 0;
+        QWidget* focus = window->focusWidget();
+        if (!takesNoCode(window)) {
+            if (focus && focus->property(kNoScanProperty).toBool())
+                return guardNoScanBox(focus, key, burst);
+            scanBox_ = nullptr;
             return false;
         }
-        swallowed_.insert(key.key());
-        beepOnce();
+        const bool unread = window == message_ && messageShown_.isValid() && messageShown_.elapsed() < kMessageUnreadMs;
+        const bool codeChar = isCodeCharacter(key.text, key.modifiers);
+        const bool endsCode = !codeChar && codeWindow_ == window && key.timestamp > 0 &&
+            key.timestamp >= lastCodeChar_ && key.timestamp - lastCodeChar_ < kCodeEndMs;
+        if (codeChar) {
+            codeWindow_ = window;
+            lastCodeChar_ = key.timestamp;
+        } else {
+            codeWindow_ = nullptr;
+        }
+        const bool unasked = isMessage(window) && (unread || burst || key.autoRepeat);
+        if (!unasked && !codeChar && !endsCode)
+            return false;
+        drop(key);
         return true;
     }
 
-    // One sound for the keys dropped in one go.
-    void beepOnce()
+    // A scan into a box where only a person types (a date): its first character is taken back
+    // out of the box when the next comes at a scanner's pace, and the rest up to its Enter goes.
+    bool guardNoScanBox(QWidget* box, const KeyFacts& key, bool burst)
     {
-        if (!quiet_ && inBurst_)
-            return;
-        quiet_ = false;
-        Beep();
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (scanBox_ == box && scanning_) {
+            const bool goesOn = burst || key.autoRepeat;
+            if (goesOn || isEnter(key.key)) {
+                scanning_ = !isEnter(key.key);
+                drop(key);
+                return true;
+            }
+            scanning_ = false;
+        }
+        if (edit && scanBox_ == box && burst && isCodeCharacter(key.text, key.modifiers)) {
+            edit->setText(textBefore_);
+            edit->setCursorPosition(int(textBefore_.size()));
+            scanning_ = true;
+            drop(key);
+            return true;
+        }
+        if (edit && isCodeCharacter(key.text, key.modifiers) && !burst) {
+            scanBox_ = box;
+            textBefore_ = edit->text();
+        }
+        return false;
+    }
+
+    void drop(const KeyFacts& key)
+    {
+        swallowed_.insert(key.key);
+        droppedSound(key);
+    }
+
+    // One sound for each run of dropped keys: a scan (its Enter ends it), a held key, keys typed
+    // together; every such run is heard, however many come in a row.
+    void droppedSound(const KeyFacts& key)
+    {
+        const bool heard = droppedRunOpen_ && key.timestamp > 0 && lastDropped_ > 0 && key.timestamp >= lastDropped_ &&
+            key.timestamp - lastDropped_ < kDroppedApartMs;
+        if (!heard)
+            Beep();
+        droppedRunOpen_ = !isEnter(key.key) || key.autoRepeat;
+        lastDropped_ = key.timestamp;
     }
 
     Keeping* keepingFor(const QWidget* window)
@@ -302,6 +433,34 @@ private:
         return any;
     }
 
+    // The window a kept key goes to: a modal window up (one a kept key opened, the payment
+    // dialog after F10), else the window it was typed into, whichever window is active now; when
+    // a kept key closed that window (F12), the window it gave the keyboard back to.
+    QWidget* windowFor(const Kept& k)
+    {
+        if (k.window && k.window->isVisible())
+            return k.window;
+        if (k.origin == closedByKey_ && handedTo_ && handedTo_->isVisible())
+            return handedTo_;
+        return nullptr;
+    }
+
+    // Keys whose window has gone, or can take them no more, were typed for nothing on the screen:
+    // dropped with a sound, and the till says so (a release alone, its press taken, goes quietly).
+    void dropUndeliverable()
+    {
+        const QWidget* const origin = queue_.front().origin;
+        bool pressed = false;
+        while (!queue_.empty() && queue_.front().origin == origin) {
+            pressed = pressed || queue_.front().type == QEvent::KeyPress;
+            queue_.pop_front();
+        }
+        if (!pressed)
+            return;
+        Beep();
+        QTimer::singleShot(0, qApp, [] { QtMessages().show(kTypedMeanwhileNotKept, "Προσοχή", MsgIcon::Exclamation); });
+    }
+
     // The kept keys in order, each once the program has answered the one before. A key may open
     // a modal window (F10 the payment dialog): the keys after it go to that window, from its own
     // loop, until it closes; the rest wait for the key that opened it to be done.
@@ -328,8 +487,17 @@ private:
                     Beep();
                 continue;
             }
-            if (target && !target->isActiveWindow()) {
-                // A window opened by a key takes the keys after it once it has the keyboard.
+            if (!target) {
+                target = windowFor(queue_.front());
+                if (!target) {
+                    dropUndeliverable();
+                    continue;
+                }
+            }
+            // A window opened by a key takes the keys after it once it has the keyboard; so does
+            // the window a key handed the keyboard back to (a shortcut of it acts only then).
+            const bool waitForKeyboard = target == modal || queue_.front().origin == closedByKey_;
+            if (waitForKeyboard && !target->isActiveWindow()) {
                 if (!waiting_.isValid())
                     waiting_.start();
                 if (waiting_.elapsed() < kNewWindowWaitMs) {
@@ -340,11 +508,7 @@ private:
             waiting_.invalidate();
             const Kept k = queue_.front();
             queue_.pop_front();
-            if (!target)
-                target = QApplication::activeWindow();
-            if (!target)
-                target = k.window;
-            if (!target)
+            if (guardKept(target, k))
                 continue;
             // Through the window, as the window system hands a key over: to its focus widget, or
             // to the window itself when it has none, by way of the application's filters. Should
@@ -357,13 +521,32 @@ private:
             sending_ = true;
             modalAtSend_ = modal;
             pump_.start(0);
+            const QPointer<QWidget> sentTo = target;
+            const QPointer<QWidget> under =
+                target->parentWidget() ? target->parentWidget()->window() : QApplication::activeWindow();
             if (QWindow* handle = target->windowHandle())
                 QCoreApplication::sendEvent(handle, &e);
             else
                 QCoreApplication::sendEvent(target->focusWidget() ? target->focusWidget() : target, &e);
+            if (k.type == QEvent::KeyPress && target != modal && (!sentTo || !sentTo->isVisible())) {
+                // The key closed its window (F12): the keys typed after it go where it left.
+                closedByKey_ = k.origin;
+                handedTo_ = under;
+                // As a window manager gives the window beneath the keyboard: its shortcuts act
+                // only once it has it.
+                if (under && !QApplication::activeWindow())
+                    under->activateWindow();
+            }
             sending_ = wasSending;
             modalAtSend_ = wasModal;
         }
+    }
+
+    // A kept key for a window that takes no code, or a box that takes no scan, opened by a key
+    // before it (the drawer after Alt+8): judged as if typed there then.
+    bool guardKept(QWidget* window, const Kept& k)
+    {
+        return guardNoCode(window, {k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst);
     }
 
     std::vector<Keeping> keeping_;
@@ -372,11 +555,19 @@ private:
     QElapsedTimer waiting_;
     bool sending_ = false;
     QPointer<QWidget> modalAtSend_;
-    QPointer<QWidget> message_; // the message last shown, and since when
+    const QWidget* closedByKey_ = nullptr; // a window a kept key closed, and where it left
+    QPointer<QWidget> handedTo_;
+    QPointer<QWidget> message_; // the window taking no code last shown, and since when
     QElapsedTimer messageShown_;
     qint64 lastTyped_ = 0;
     bool inBurst_ = false;
-    bool quiet_ = true;       // no key dropped since the last one taken
+    QPointer<QWidget> codeWindow_; // where a code is being typed over a window taking no code
+    qint64 lastCodeChar_ = 0;
+    QPointer<QWidget> scanBox_; // the box where a person's key was typed last, and its text before
+    QString textBefore_;
+    bool scanning_ = false;
+    bool droppedRunOpen_ = false; // the last key dropped was heard, and the run it began goes on
+    qint64 lastDropped_ = 0;
     std::set<int> swallowed_; // keys whose press was dropped: their release goes too
     Sighting lastSighting_;
     BlockedWindowKeys blocked_{*this};
@@ -387,9 +578,11 @@ bool BlockedWindowKeys::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEve
     if (event->type == QWindowSystemInterfacePrivate::Key) {
         auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
         QWindow* window = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
-        if (window && QWindowPrivate::get(window)->blockedByModalWindow &&
-            (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) &&
+        const bool pressOrRelease = key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease;
+        if (window && pressOrRelease && QWindowPrivate::get(window)->blockedByModalWindow &&
             keeper_.takeForModal(*key, window))
+            return true;
+        if (window && pressOrRelease && !window->isVisible() && keeper_.takeForHidden(*key, window))
             return true;
     }
     return QWindowSystemEventHandler::sendEvent(event);
@@ -451,6 +644,12 @@ void KeptKeysScope::end()
     active_ = false;
     if (KeyKeeper* keeper = KeyKeeper::of(false))
         keeper->release(window_);
+}
+
+void TakesNoScan(QWidget* windowOrBox)
+{
+    if (windowOrBox)
+        windowOrBox->setProperty(kNoScanProperty, true);
 }
 
 bool DropKeptKeys(QWidget* window)

@@ -4,8 +4,10 @@
 // any handler of the window sees them. When the action ends with the window ready for what comes
 // next, they are delivered as if typed then: once the program next lets pending events run (after
 // TakeInputAgain has given the focus to the control the user types into next), one at a time, each
-// to whatever has the focus when its turn comes (a window a key opens, such as the payment dialog
-// after F10, takes the keys after it), and before any key typed from then on. They never act on
+// to the window it was typed into, whichever window is active then (a window a key opens, such as
+// the payment dialog after F10, takes the keys after it; a key that closes its window, F12, hands
+// the keys after it to the window it leaves to), and before any key typed from then on. Keys whose
+// window has gone are dropped with a sound, and the till says so. They never act on
 // the document or message of the action: a message shown while keys are kept drops them, with a
 // sound, and says so; an action that ends without the window ready drops them too.
 #include "platform/Messages.h"
@@ -54,6 +56,11 @@ bool DeliveringKeptKey();
 // A message shows: the keys kept or waiting for delivery are not for it and are dropped, with a
 // sound; true when there were any, for the message to say so.
 bool DropKeptKeysForMessage();
+
+// A window with no place for a code (the drawer): a code typed or scanned there is dropped with a
+// sound, the key that ends it too, as over a message. Given a box where a person types but a scan
+// has no place (a date), a scan typed there is taken back out of it and dropped with a sound.
+void TakesNoScan(QWidget* windowOrBox);
 
 // Drops the keys kept for `window` so far, with a sound; true when there were any. The keys typed
 // from now until its scope ends are still kept.

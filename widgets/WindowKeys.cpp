@@ -105,7 +105,8 @@ bool WindowKeys::enterKey(QWidget* owner)
             return true;
         }
     }
-    const QWidget* focus = QApplication::focusWidget();
+    // The window's own focus: a key kept for it may come while another window is in front.
+    const QWidget* focus = window_->focusWidget();
     for (const auto& control : leftTo_)
         if (control && focus && (focus == control || control->isAncestorOf(focus)))
             return false;

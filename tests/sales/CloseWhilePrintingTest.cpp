@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace kiostra::test {
 namespace {
@@ -167,6 +168,30 @@ TEST_F(CloseWhilePrinting, TheCloseWaitsForTheReceiptAndThenCloses)
         }
         main.reset();
     }
+}
+
+// F12 and then the main window's Ctrl+E (its exit), typed on the sales window in one burst while
+// the register prints: after the print the sales window closes, and the exit runs on the window
+// it left to.
+TEST_F(CloseWhilePrinting, F12ThenCtrlETypedDuringThePrintAreBothCarriedOut)
+{
+    open([this] {
+        const QPointer<QWindow> handle = sales->windowHandle();
+        for (const auto& [key, modifiers, text] :
+             {std::tuple{int(Qt::Key_F12), Qt::KeyboardModifiers(), QString()},
+              std::tuple{int(Qt::Key_E), Qt::KeyboardModifiers(Qt::ControlModifier), QStringLiteral("\x05")}}) {
+            qt_handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text);
+            qt_handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text);
+        }
+    });
+    sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+    press(sales, Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedWhilePrinting && (!sales || !sales->issueRunning()); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sales || !sales->isVisible(); }, 3000)) << "F12 was lost";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 5000)) << "Ctrl+E was lost";
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_FALSE(reg.receiptOpen);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
 
 // Alt+F4 typed through a real X server while the register prints: the window manager, not the

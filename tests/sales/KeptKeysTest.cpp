@@ -16,8 +16,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +60,8 @@ Keys operator+(Keys a, const Keys& b)
 const Keys f10{{Qt::Key_F10, Qt::NoModifier, {}}};
 const Keys enter{{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")}};
 const Keys alt2{{Qt::Key_2, Qt::AltModifier, QStringLiteral("2")}};
+const Keys alt8{{Qt::Key_8, Qt::AltModifier, QStringLiteral("8")}};
+const Keys escape{{Qt::Key_Escape, Qt::NoModifier, {}}};
 
 // As the window system hands keys over: to the window, which gives them to its focus widget or,
 // while it has none (switched off), takes them itself.
@@ -171,7 +176,10 @@ protected:
         };
         ASSERT_TRUE(w->load());
         // A code the keys garble is not found and would open a finder, which waits for the cashier.
-        w->session().finder = [](sales::FinderKind, int row) { ADD_FAILURE() << "a finder opened for line " << row; };
+        if (!realFinders)
+            w->session().finder = [](sales::FinderKind, int row) {
+                ADD_FAILURE() << "a finder opened for line " << row;
+            };
         ASSERT_TRUE(ShownActive(w.get()));
         grid = w->findChild<QTableWidget*>("Grid1_0");
         // While it waits on the register, the cashier types `typed` for the first receipt.
@@ -195,6 +203,8 @@ protected:
                 typeInto(w.get(), whilePrinting.front());
             }
             whilePrinting.pop_front();
+            if (afterTyping)
+                afterTyping();
         });
         poll->start(5);
     }
@@ -255,7 +265,9 @@ protected:
     Sp300Emulator reg;
     std::atomic<bool> closing{false};
     std::atomic<bool> closeAnswered{true};
-    std::deque<Keys> whilePrinting; // for each receipt in turn, what is typed as it prints
+    std::deque<Keys> whilePrinting;    // for each receipt in turn, what is typed as it prints
+    std::function<void()> afterTyping; // what the cashier does then
+    bool realFinders = false;          // a code not found opens the code finder
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
     int prompts = 0;
@@ -593,6 +605,306 @@ TEST_F(TypedWhilePrinting, ACardPaymentTypedRightAfterF10ThroughTheXServer)
     ASSERT_TRUE(typeThroughX(w.get(), f10 + alt2 + enter, releases));
     ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 1 && !w->issueRunning(); }, 10000));
     EXPECT_EQ(count("SELECT Ejoflhsh FROM Timologio WHERE AA = ?", {receipts().back()}), 2);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// A scan kept while the register prints is the next receipt's, though the cashier brought another
+// window forward before the print ended: the keys stay the window's they were typed into.
+TEST_F(TypedWhilePrinting, AScanKeptWhileAnotherWindowIsBroughtForwardIsTheNextReceiptsLine)
+{
+    const bool x = QGuiApplication::platformName() == QLatin1String("xcb");
+    throughX = x;
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.resize(300, 200);
+    open(messages);
+    if (x)
+        w->registerTiming.sp300CloseMs = kKeysThroughXMs + 10000;
+    whilePrinting = {scan("5201")};
+    afterTyping = [&other] {
+        other.show();
+        other.activateWindow();
+    };
+    keysIn = !x;
+    issueFirstReceipt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 5000)) << "the other window never came forward";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 3000)) << "the scan was lost";
+    QTest::qWait(100);
+    EXPECT_EQ(gridCodes(), std::vector<std::string>{"A1"});
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+    // Issued in turn, the next receipt holds it.
+    prompts = 0;
+    w->issueAction();
+    ASSERT_EQ(receipts().size(), 2u);
+    EXPECT_EQ(storedCodes(receipts().back()), std::vector<std::string>{"A1"});
+}
+
+// Keys handed to a window one by one, each `gapMs` after the one before (a pause of `thenMs` before
+// the keys after `pauseAt`), pressed and released, or held down (the window system's repeats).
+class PacedKeys : public QObject {
+public:
+    PacedKeys(QWidget* window, Keys keys, int gapMs, bool held = false, size_t pauseAt = 0, int thenMs = 0)
+            : window_(window), keys_(std::move(keys)), gapMs_(gapMs), held_(held), pauseAt_(pauseAt), thenMs_(thenMs)
+    {
+        next();
+    }
+    bool done() const { return next_ >= keys_.size(); }
+
+private:
+    void next()
+    {
+        if (done() || !window_)
+            return;
+        const Key& k = keys_[next_];
+        QWindow* handle = window_->windowHandle();
+        qt_handleKeyEvent(handle, QEvent::KeyPress, k.code, k.modifiers, k.text, held_);
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, k.code, k.modifiers, k.text, held_);
+        ++next_;
+        QTimer::singleShot(next_ == pauseAt_ ? thenMs_ : gapMs_, this, [this] { next(); });
+    }
+    QPointer<QWidget> window_;
+    Keys keys_;
+    int gapMs_;
+    bool held_;
+    size_t pauseAt_;
+    int thenMs_;
+    size_t next_ = 0;
+};
+
+Keys times(const Keys& keys, int n)
+{
+    Keys out;
+    for (int i = 0; i < n; ++i)
+        out = out + keys;
+    return out;
+}
+
+// Over a message, once it could be read: a code typed at a slow scanner's or a hand's pace, a held
+// Enter, two scans in a row. None answers it; each run of keys is heard; a deliberate Enter then
+// answers it at once.
+TEST_F(TypedWhilePrinting, KeysNotPressedForAMessageLeaveItUpAndEachDroppedRunIsHeard)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        int gapMs;
+        bool held;
+        size_t pauseAt; // two runs: the second after a pause
+        int sounds;
+    };
+    const Case cases[] = {
+        {"a code at 50 ms a key", scan("5201"), 50, false, 0, 1},
+        {"a code at 80 ms a key", scan("5201"), 80, false, 0, 1},
+        {"a held Enter", times(enter, 40), 33, true, 0, 1},
+        {"two scans in a row", scan("5201") + scan("5203"), 5, false, 5, 2},
+    };
+    open(messages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stayed = false;
+        int sounds = -1;
+        qint64 answeredAfterEnterMs = -1;
+        QElapsedTimer sinceEnter;
+        std::unique_ptr<PacedKeys> typing;
+        whenMessageUp(w.get(), [&](QMessageBox* box) {
+            QObject::connect(box, &QDialog::finished, [&] {
+                if (sinceEnter.isValid())
+                    answeredAfterEnterMs = sinceEnter.elapsed();
+            });
+            // Read first: a key within the first moments would be dropped whatever it is.
+            QTimer::singleShot(600, box, [&, box] {
+                const int beeps = BeepsSoFar();
+                typing = std::make_unique<PacedKeys>(box, c.keys, c.gapMs, c.held, c.pauseAt, 300);
+                auto* watch = new QTimer(box);
+                QObject::connect(watch, &QTimer::timeout, [&, box, watch, beeps] {
+                    if (!typing->done())
+                        return;
+                    watch->stop();
+                    QTimer::singleShot(300, box, [&, box, beeps] {
+                        stayed = messageUp() == box;
+                        sounds = BeepsSoFar() - beeps;
+                        QTimer::singleShot(1100, box, [&, box] {
+                            sinceEnter.start();
+                            typeInto(box, enter);
+                        });
+                    });
+                });
+                watch->start(20);
+            });
+        });
+        QTimer::singleShot(15000, [] {
+            if (QMessageBox* box = messageUp())
+                box->done(0);
+        });
+        QtMessages().show("Σφάλμα κατά την  επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
+        EXPECT_TRUE(stayed) << "a key not pressed for the message answered it";
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_GE(answeredAfterEnterMs, 0);
+        EXPECT_LT(answeredAfterEnterMs, 1000);
+        EXPECT_TRUE(gridCodes().empty());
+        typing.reset();
+    }
+}
+
+// A mistyped key opens a window with no place for a code: the scan typed right after it is dropped
+// with a sound, nothing of it typed there, and the window stays for the cashier.
+TEST_F(TypedWhilePrinting, AScanIntoAWindowWithNoPlaceForItIsDroppedWithASound)
+{
+    struct Case {
+        const char* name;
+        Keys opens;
+        const char* window;  // its object name
+        const char* dateBox; // the box the scan would land in, if any
+    };
+    const Case cases[] = {
+        {"the drawer", alt8, "Xrhma", nullptr},
+        {"the search of old documents", {}, nullptr, "Text1_0"},
+    };
+    open(messages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int beeps = BeepsSoFar();
+        QWidget* shown = nullptr; // gone once closed: only its name is read then
+        QString shownName, dateBefore, dateAfter;
+        bool stillUp = false;
+        auto* poll = new QTimer(w.get());
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (!shown) {
+                shown = modal;
+                shownName = modal->objectName();
+                if (c.dateBox)
+                    if (auto* box = modal->findChild<QLineEdit*>(c.dateBox))
+                        dateBefore = box->text();
+                // The cashier, not looking, scans the next item once the window is up.
+                QTimer::singleShot(600, modal, [modal] { queueFor(modal, scan("5201")); });
+                // Checked once the scan has long been handed over.
+                QTimer::singleShot(1500, modal, [&, modal] {
+                    stillUp = modal->isVisible();
+                    if (c.dateBox)
+                        if (auto* box = modal->findChild<QLineEdit*>(c.dateBox))
+                            dateAfter = box->text();
+                    modal->hide();
+                    poll->deleteLater();
+                });
+            }
+        });
+        poll->start(10);
+        if (c.opens.empty()) {
+            // The search's own mnemonic is a Greek letter's neighbour: its button, as a click opens it.
+            for (auto* b : w->findChildren<QPushButton*>())
+                if (b->text().startsWith(QStringLiteral("&A")))
+                    QTimer::singleShot(0, b, [b] { b->click(); });
+        } else {
+            queueFor(w.get(), c.opens);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 8000));
+        if (c.window) {
+            EXPECT_EQ(shownName.toStdString(), c.window);
+        }
+        EXPECT_TRUE(stillUp) << "the scan's Enter closed the window";
+        EXPECT_EQ(dateAfter, dateBefore);
+        EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        EXPECT_TRUE(gridCodes().empty());
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+    }
+}
+
+// Esc typed to leave the payment prompt as it shows, then a scan: the prompt goes, and the scan is
+// the receipt's next line, whole.
+TEST_F(TypedWhilePrinting, EscapeThenAScanAsThePaymentPromptShowsLandsTheLineWhole)
+{
+    open(messages);
+    typeInto(w.get(), scan("E5"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
+    prompts = 1; // the real payment dialog
+    class AtShow : public QObject {
+    public:
+        explicit AtShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<sales::PaymentDialog*>(watched)) {
+                qApp->removeEventFilter(this);
+                QTimer::singleShot(0, window_, [w = window_] { queueFor(w, escape + scan("5201")); });
+            }
+            return false;
+        }
+        QWidget* window_;
+    } atShow(w.get());
+    QTimer::singleShot(4000, [] {
+        if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    typeInto(w.get(), f10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridCodes().size() == 2; }, 5000)) << gridCodes().size() << " lines";
+    QTest::qWait(100);
+    EXPECT_EQ(gridCodes(), (std::vector<std::string>{"E5", "A1"}));
+    EXPECT_EQ(cell(2, 2).toStdString(), "ΤΕΤΡΑΔΙΟ") << "the line was not looked up";
+    EXPECT_TRUE(receipts().empty());
+    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// Esc typed to leave the code finder as it shows, then a scan: the finder goes, and the scan is the
+// line the finder was opened for, whole.
+TEST_F(TypedWhilePrinting, EscapeThenAScanAsTheCodeFinderShowsLandsTheLineWhole)
+{
+    realFinders = true;
+    open(messages);
+    class AtShow : public QObject {
+    public:
+        explicit AtShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("EyrethrioEidvnTimologioy")) {
+                qApp->removeEventFilter(this);
+                QTimer::singleShot(0, window_, [w = window_] { queueFor(w, escape + scan("5203")); });
+            }
+            return false;
+        }
+        QWidget* window_;
+    } atShow(w.get());
+    QTimer::singleShot(4000, [] {
+        if (QWidget* finder = QApplication::activeModalWidget())
+            finder->hide();
+    });
+    typeInto(w.get(), scan("A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 5000)) << "the scan was lost";
+    QTest::qWait(100);
+    EXPECT_EQ(gridCodes(), std::vector<std::string>{"C3"});
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// The code finder closed by Enter: until the window manager gives the sales window the keyboard
+// back, the window system hands the next scan to the finder's window, now hidden. The scan is the
+// receipt's next line, not a key of the closed finder's list.
+TEST_F(TypedWhilePrinting, AScanHandedToTheClosedCodeFinderIsTheReceiptsNextLine)
+{
+    realFinders = true;
+    open(messages);
+    bool chosen = false;
+    auto* poll = new QTimer(w.get());
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        QWidget* finder = QApplication::activeModalWidget();
+        if (!finder || !finder->isVisible() || !finder->isActiveWindow())
+            return;
+        poll->stop();
+        QTimer::singleShot(300, finder, [&, finder] {
+            typeInto(finder, enter); // the highlighted line, chosen by the cashier
+            chosen = !finder->isVisible();
+            queueFor(finder, scan("5203")); // in the window system's queue, as the finder goes
+        });
+    });
+    poll->start(10);
+    typeInto(w.get(), scan("A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridCodes().size() == 2; }, 5000)) << gridCodes().size() << " lines";
+    QTest::qWait(100);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(gridCodes(), (std::vector<std::string>{"A1", "C3"}));
+    EXPECT_EQ(grid->currentRow(), 3);
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
 }
 
