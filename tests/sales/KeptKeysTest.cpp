@@ -84,6 +84,34 @@ void queueFor(QWidget* window, const Keys& keys)
                                                                                                  k.modifiers, k.text);
 }
 
+// Keys queued for `window` as the window `isIt` picks shows, once it is up and blocks `window`:
+// typed right after the key that opened it, before the window manager gave it the keyboard.
+class QueueAtShow : public QObject {
+public:
+    QueueAtShow(QWidget* window, std::function<bool(QObject*)> isIt, Keys keys)
+            : window_(window), isIt_(std::move(isIt)), keys_(std::move(keys))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && isIt_(watched)) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, window_, [w = window_, keys = keys_] { queueFor(w, keys); });
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<bool(QObject*)> isIt_;
+    Keys keys_;
+};
+bool isPaymentDialog(QObject* o)
+{
+    return qobject_cast<sales::PaymentDialog*>(o) != nullptr;
+}
+
 // The same through a real X server, by xdotool, to the window that has the keyboard: `window`, or
 // nothing is typed and the check fails saying so. Adds to `releases` the key releases the X server
 // makes of them (a modifier's own among them).
@@ -562,20 +590,7 @@ TEST_F(TypedWhilePrinting, KeysTypedRightAfterF10ReachThePaymentDialogBeforeItHa
     ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
     prompts = 1; // the real payment dialog
     // Handed to the sales window as the dialog shows, before anything else runs.
-    class AtShow : public QObject {
-    public:
-        explicit AtShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show && qobject_cast<sales::PaymentDialog*>(watched)) {
-                qApp->removeEventFilter(this);
-                // Once the dialog is up and blocks the window.
-                QTimer::singleShot(0, window_, [w = window_] { queueFor(w, alt2 + enter); });
-            }
-            return false;
-        }
-        QWidget* window_;
-    } atShow(w.get());
+    const QueueAtShow atShow(w.get(), isPaymentDialog, alt2 + enter);
     // Left without its keys, the dialog would wait for ever.
     QTimer::singleShot(4000, [] {
         if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
@@ -820,19 +835,7 @@ TEST_F(TypedWhilePrinting, EscapeThenAScanAsThePaymentPromptShowsLandsTheLineWho
     typeInto(w.get(), scan("E5"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
     prompts = 1; // the real payment dialog
-    class AtShow : public QObject {
-    public:
-        explicit AtShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show && qobject_cast<sales::PaymentDialog*>(watched)) {
-                qApp->removeEventFilter(this);
-                QTimer::singleShot(0, window_, [w = window_] { queueFor(w, escape + scan("5201")); });
-            }
-            return false;
-        }
-        QWidget* window_;
-    } atShow(w.get());
+    const QueueAtShow atShow(w.get(), isPaymentDialog, escape + scan("5201"));
     QTimer::singleShot(4000, [] {
         if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
@@ -853,19 +856,9 @@ TEST_F(TypedWhilePrinting, EscapeThenAScanAsTheCodeFinderShowsLandsTheLineWhole)
 {
     realFinders = true;
     open(messages);
-    class AtShow : public QObject {
-    public:
-        explicit AtShow(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("EyrethrioEidvnTimologioy")) {
-                qApp->removeEventFilter(this);
-                QTimer::singleShot(0, window_, [w = window_] { queueFor(w, escape + scan("5203")); });
-            }
-            return false;
-        }
-        QWidget* window_;
-    } atShow(w.get());
+    const QueueAtShow atShow(
+        w.get(), [](QObject* o) { return o->objectName() == QLatin1String("EyrethrioEidvnTimologioy"); },
+        escape + scan("5203"));
     QTimer::singleShot(4000, [] {
         if (QWidget* finder = QApplication::activeModalWidget())
             finder->hide();
