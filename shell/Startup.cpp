@@ -50,6 +50,8 @@ void tellEventLoop(int)
 // before the store closes under it. One that will not close is left after a few seconds.
 void endOnceNoWindowWaits(std::chrono::steady_clock::time_point giveUpAt)
 {
+    if (storefile::processEnding())
+        return; // the end came meanwhile (the login's window closed, main's end)
     if (QWidget* modal = QApplication::activeModalWidget(); modal && std::chrono::steady_clock::now() < giveUpAt) {
         modal->close();
         QTimer::singleShot(100, [giveUpAt] { endOnceNoWindowWaits(giveUpAt); });
