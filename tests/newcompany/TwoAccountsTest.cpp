@@ -23,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -562,31 +563,40 @@ struct LeavingTill {
     bool running() const { return ::waitpid(process.pid, nullptr, WNOHANG) == 0; }
 };
 
-// A private X server (Xvfb) on a display it chose itself, which any user may use.
+// A private X server (Xvfb) on a display it chose itself, which any user may use. A server that
+// does not come up within 30 s (a loaded machine) is started once more; what the last one said is
+// kept for the failure's message.
 struct PrivateScreen {
     pid_t pid = -1;
     std::string display;
+    std::string said;
 
     PrivateScreen()
     {
-        int told[2];
-        if (::pipe(told) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
+        for (int start = 0; start < 2 && display.empty(); ++start) {
+            kill();
+            int told[2];
+            if (::pipe(told) != 0)
+                return;
+            const std::string log = fs::temp_directory_path() / ("kiostra-xvfb-" + std::to_string(::getpid()));
+            pid = ::fork();
+            if (pid == 0) {
+                ::close(told[0]);
+                const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+                const std::string fd = std::to_string(told[1]);
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-ac", "-screen", "0",
+                         "640x480x24", static_cast<char*>(nullptr));
+                ::_exit(4);
+            }
+            ::close(told[1]);
+            for (char sign; (sign = readSign(told[0], 30s)) != 0 && sign != '\n';)
+                display += sign;
             ::close(told[0]);
-            const int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            const std::string fd = std::to_string(told[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-ac", "-screen", "0", "640x480x24",
-                     static_cast<char*>(nullptr));
-            ::_exit(4);
+            said = readFile(log);
+            fs::remove(log);
         }
-        ::close(told[1]);
-        for (char sign; (sign = readSign(told[0], 10s)) != 0 && sign != '\n';)
-            display += sign;
-        ::close(told[0]);
         if (!display.empty())
             display = ":" + display;
     }
@@ -598,6 +608,11 @@ struct PrivateScreen {
             ::waitpid(pid, nullptr, 0);
             pid = -1;
         }
+    }
+    static std::string readFile(const std::string& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 
@@ -634,7 +649,7 @@ TEST_F(NewCompanyTest, HoweverATillLeavesTheStoreDuringAnotherAccountsCopyItsFil
                 FAIL() << "Xvfb is not installed: scripts/deps.sh installs it";
             }
             screen.emplace();
-            ASSERT_FALSE(screen->display.empty()) << "the X server took no display";
+            ASSERT_FALSE(screen->display.empty()) << "the X server took no display; it said:\n" << screen->said;
         }
         fs::create_directories(aside);
         const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
