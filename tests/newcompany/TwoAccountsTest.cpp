@@ -707,8 +707,10 @@ TEST_F(NewCompanyTest, HoweverATillLeavesTheStoreDuringAnotherAccountsCopyItsFil
             EXPECT_TRUE(ended) << "it said: " << till.said;
             if (c.way != Way::LostScreen) {
                 EXPECT_EQ(code, 0) << till.said;
-            } else { // ended by Qt, as the display went away
+            } else { // ended by Qt, as the display went away, its end run from exit() reading no freed memory
                 EXPECT_NE(till.said.find("X11 connection broke"), std::string::npos) << till.said;
+                EXPECT_EQ(till.said.find("ERROR: AddressSanitizer"), std::string::npos) << till.said;
+                EXPECT_EQ(till.said.find("runtime error:"), std::string::npos) << till.said;
             }
         }
         // The fold is done once the log is gone or empty; the file alone is looked at only then.
