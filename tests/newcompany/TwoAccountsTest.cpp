@@ -644,8 +644,10 @@ TEST_F(NewCompanyTest, HoweverATillLeavesTheStoreDuringAnotherAccountsCopyItsFil
         std::optional<PrivateScreen> screen;
         if (c.way == Way::LostScreen) {
             if (QStandardPaths::findExecutable("Xvfb").isEmpty()) {
-                if (qgetenv("KIOSTRA_SKIP_MISSING_TOOLS") == "1")
+                if (qgetenv("KIOSTRA_SKIP_MISSING_TOOLS") == "1") {
+                    std::cout << "skipped: Xvfb is not installed (KIOSTRA_SKIP_MISSING_TOOLS=1)\n";
                     continue;
+                }
                 FAIL() << "Xvfb is not installed: scripts/deps.sh installs it";
             }
             screen.emplace();
