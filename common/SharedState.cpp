@@ -13,6 +13,9 @@ void resetSharedState()
     EventsLive = false;
     SerenaSequence = 0;
     resetProcessHooks();
+    // A connection a test's close kept open to fold its store once a look let go: closed now unless
+    // a look still holds it.
+    Database::closeLeftStores();
 }
 
 } // namespace kiostra

@@ -234,16 +234,38 @@ Database::Database() : cache_(std::make_unique<Cache>()) {}
 
 Database::~Database()
 {
+    close();
+}
+
+void Database::close()
+{
     foldRetry_.reset();
     cache_.reset(); // finalize the cached statements before closing
     bool foldHeld = false;
     if (db_) {
-        if (mode_ != OpenMode::ReadOnly && !looksAlone_)
-            foldHeld = foldBeforeClose();
-        sqlite3_close_v2(db_);
+        const AtClose how = mode_ != OpenMode::ReadOnly && !looksAlone_ ? foldBeforeClose() : AtClose::Close;
+        if (how == AtClose::Keep)
+            storefile::keepUntilFolded(handOver());
+        else
+            sqlite3_close_v2(db_);
+        foldHeld = how == AtClose::CloseHoldingFold;
+        db_ = nullptr;
     }
     letGoOfFile(foldHeld);
+    heldFile_.reset();
+    looksAlone_ = false;
 }
+// Its owner never returns to it: the statements it still holds go with it.
+void Database::closeForGood()
+{
+    foldRetry_.reset();
+    cache_.reset();
+    if (db_)
+        while (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr))
+            sqlite3_finalize(st);
+    close();
+}
+
 void Database::fail() const
 {
     throw makeDbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));

@@ -154,6 +154,17 @@ public:
     // until `work` ends; throws DbError FileInUse (without running it) when one has.
     static void withoutConnectionTo(const std::filesystem::path& file, const std::function<void()>& work);
 
+    // The program's end (storefile::processEnding set): the connections a close left open to fold
+    // a store once another account's look lets go (see foldBeforeClose) are closed, each waiting
+    // for that look as the store's last close does. Before the end, those a look still holds are
+    // kept again.
+    static void closeLeftStores();
+    // The process ends by an exit() that no owner of a connection returns from (Qt's own, on a
+    // lost display): every connection still open is closed now as at the program's end, its
+    // statements finalized, so that nothing of the process stays in a store's log or beside it.
+    // Nothing may use those connections afterwards.
+    static void closeEveryConnection();
+
     sqlite3* handle() const { return db_; } // for the platform layer only
 
 private:
@@ -161,10 +172,14 @@ private:
     static std::unique_ptr<Database> lookAtUnwritable(const std::filesystem::path& file);
     [[noreturn]] void fail() const; // throws the connection's last error
     [[noreturn]] void failMoved();
-    bool foldBeforeClose();          // whether it holds the fold byte through the close
-    void letGoOfFile(bool foldHeld); // after the close
-    bool foldLog();                  // copies the committed log into the file and empties it, waiting for nobody
-    void settleLog();                // after a read or a write: folds, or keeps trying while a reader holds it back
+    enum class AtClose { Close, CloseHoldingFold, Keep };
+    AtClose foldBeforeClose();
+    void close();
+    void closeForGood();                  // the process ends by exit(): statements held elsewhere included
+    std::unique_ptr<Database> handOver(); // the open connection and its file, kept to fold later
+    void letGoOfFile(bool foldHeld);      // after the close
+    bool foldLog();                       // copies the committed log into the file and empties it, waiting for nobody
+    void settleLog(); // after a read or a write: folds, or keeps trying while a reader holds it back
     void retryFold();
     void armWrites();
     void noteHeld(); // counts the file as held by this process until the close
@@ -180,6 +195,7 @@ private:
     OpenMode mode_ = OpenMode::ReadWrite;
     bool foldPending_ = false;
     bool looksAlone_ = false; // a look holding the fold byte, which folds nothing
+    bool kept_ = false;       // left open by a close only to fold once a look lets go
     struct FoldRetry;
     std::unique_ptr<FoldRetry> foldRetry_;
 };

@@ -24,6 +24,7 @@
 #include <charconv>
 #include <chrono>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -66,11 +67,25 @@ struct HeldFile {
 struct HeldFiles {
     std::mutex mutex;
     std::map<FileId, HeldFile> files;
+    std::set<Database*> open; // every connection of the process, until it is closed
 };
 HeldFiles& heldFiles()
 {
     static auto* const files = new HeldFiles;
     return *files;
+}
+
+// The connections a close left open to fold their store once a look lets go, each with a number
+// of its own, by which its fold retry asks for its close. Never destroyed, as the held files.
+struct LeftStores {
+    std::mutex mutex;
+    uint64_t next = 0;
+    std::map<uint64_t, std::unique_ptr<Database>> kept;
+};
+LeftStores& leftStores()
+{
+    static auto* const left = new LeftStores;
+    return *left;
 }
 
 // The hooks a close uses are never destroyed either, for the same reason.
@@ -330,29 +345,63 @@ bool refusedBeside(const DbError& e)
     }
 }
 
+void keepUntilFolded(std::unique_ptr<Database> connection)
+{
+    qWarning("%s stays open until another account's look at it lets go, to fold its log", connection->path().c_str());
+    LeftStores& left = leftStores();
+    const std::lock_guard lock(left.mutex);
+    left.kept.emplace(++left.next, std::move(connection));
+}
+
+void closeKept(const Database* connection)
+{
+    LeftStores& left = leftStores();
+    const std::lock_guard lock(left.mutex);
+    for (auto& [number, kept] : left.kept) {
+        if (kept.get() != connection)
+            continue;
+        QTimer::singleShot(0, [number = number] {
+            std::unique_ptr<Database> closing;
+            {
+                LeftStores& stores = leftStores();
+                const std::lock_guard held(stores.mutex);
+                const auto it = stores.kept.find(number);
+                if (it == stores.kept.end())
+                    return;
+                closing = std::move(it->second);
+                stores.kept.erase(it);
+            }
+        });
+        return;
+    }
+}
+
 } // namespace storefile
 
 using namespace storefile;
 
 // The fold the engine makes at the close of the last connection, and what it must not fold;
-// whether the close holds the fold byte meanwhile.
-bool Database::foldBeforeClose()
+// whether the close holds the fold byte meanwhile, or keeps the connection open to fold later.
+Database::AtClose Database::foldBeforeClose()
 {
     // The engine folds the log into the file at the close of the last connection, past the fold
     // byte. While a look that reads the file alone holds it, a log that holds writes is left by
-    // every close but a till's last as its process ends: the connections that remain or come, of
-    // this process or another till's, fold it once the look lets go. A till's last connection as
-    // its process ends waits for the look, however long, with a note on screen: once it is closed
-    // nothing would fold its writes until the store is opened again, and a copy or a rename of the
-    // file alone would miss them. A close while the process goes on (its start's upgrade, a
-    // report's, a store switch's) never waits, so that a till started or working during the look
-    // sells meanwhile. An empty log puts nothing into the file and goes as ever.
+    // every close but a writer's last one of the process: the connections that remain, of this
+    // process or another till's, fold it once the look lets go. The last one of the process would
+    // leave nothing to fold the writes until the store is opened again, and a copy or a rename of
+    // the file alone would miss them. While the process goes on (a store switch, a window's close,
+    // a start whose counters failed) it is kept open on its own, never making anybody wait, and
+    // folds and closes once the look lets go; as the process ends it waits for the look, however
+    // long, with a note on screen. An empty log puts nothing into the file and goes as ever.
     const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
     Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
-    if (hold == Hold::Busy && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0)
+    if (hold == Hold::Busy && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0) {
         hold = Hold::None;
-    else if (hold == Hold::Busy && writer && processEnding() && lastOfProcess(*heldFile_))
+    } else if (hold == Hold::Busy && writer && lastOfProcess(*heldFile_)) {
+        if (!processEnding())
+            return AtClose::Keep;
         hold = waitForLooks(*heldFile_, path_);
+    }
     const bool moved = fileMoved();
     if (hold == Hold::Busy) {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -371,7 +420,56 @@ bool Database::foldBeforeClose()
     std::error_code ec;
     if (moved && std::filesystem::exists(path_, ec))
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    return hold == Hold::Held;
+    return hold == Hold::Held ? AtClose::CloseHoldingFold : AtClose::Close;
+}
+
+// The connection and its hold of the file move to a connection of their own, which folds from the
+// event loop of this thread once the look lets go (or at the program's end), then closes.
+std::unique_ptr<Database> Database::handOver()
+{
+    std::unique_ptr<Database> kept(new Database());
+    std::swap(kept->db_, db_);
+    std::swap(kept->heldFile_, heldFile_);
+    kept->path_ = path_;
+    kept->mode_ = mode_;
+    kept->foldPending_ = true;
+    kept->kept_ = true;
+    sqlite3_progress_handler(kept->db_, 0, nullptr, nullptr);
+    {
+        HeldFiles& held = heldFiles();
+        const std::lock_guard lock(held.mutex);
+        held.open.insert(kept.get());
+    }
+    kept->armWrites();
+    return kept;
+}
+
+void Database::closeLeftStores()
+{
+    LeftStores& left = leftStores();
+    std::map<uint64_t, std::unique_ptr<Database>> closing;
+    {
+        const std::lock_guard lock(left.mutex);
+        closing.swap(left.kept);
+    }
+    closing.clear(); // one by one, each waiting for its look as the program ends
+}
+
+void Database::closeEveryConnection()
+{
+    processEnding() = true; // no close keeps a connection open any more
+    closeLeftStores();
+    for (;;) {
+        Database* d = nullptr;
+        {
+            HeldFiles& held = heldFiles();
+            const std::lock_guard lock(held.mutex);
+            if (held.open.empty())
+                return;
+            d = *held.open.begin();
+        }
+        d->closeForGood();
+    }
 }
 
 // After the close: the fold byte, and the process's descriptor of the file with its last connection.
@@ -381,9 +479,10 @@ void Database::letGoOfFile(bool foldHeld)
         releaseFoldByte(*heldFile_);
     if (looksAlone_ && heldFile_)
         releaseFoldByte(*heldFile_);
+    HeldFiles& held = heldFiles();
+    const std::lock_guard lock(held.mutex);
+    held.open.erase(this);
     if (heldFile_) {
-        HeldFiles& held = heldFiles();
-        const std::lock_guard lock(held.mutex);
         const auto it = held.files.find(*heldFile_);
         if (it != held.files.end() && --it->second.connections <= 0) {
             // The last connection of the process to the file is closed: nothing of it is locked.
@@ -400,6 +499,7 @@ void Database::noteHeld()
 {
     HeldFiles& held = heldFiles();
     const std::lock_guard lock(held.mutex);
+    held.open.insert(this);
     heldFile_ = fileIdOf(path_);
     if (heldFile_ && held.files.count(*heldFile_)) {
         ++held.files[*heldFile_].connections;
@@ -490,6 +590,16 @@ void Database::retryFold()
     // A transaction or a list part-way read on this connection holds its own moment: not yet.
     if (inTransaction() || anyStatementBusy(db_))
         return;
+    if (kept_) {
+        // Kept open only for this: once folded it closes, from the event loop, not from inside
+        // its own timer.
+        settleLog();
+        if (!foldPending_) {
+            foldRetry_->timer.stop();
+            storefile::closeKept(this);
+        }
+        return;
+    }
     // What this connection still owes goes into the file it opened, whatever its name now. A log
     // that holds another till's writes (one closed or killed while a reader held the fold back)
     // goes into the file still under the name: the log under the name of a moved file may be

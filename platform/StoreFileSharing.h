@@ -76,8 +76,16 @@ void checkUnguardedLook(const FileId& id, const std::filesystem::path& file);
 // look of another account that holds the fold back, however long: once the process is gone nothing
 // of it would fold its writes, and a copy of the file alone would miss them. While the process
 // goes on (its start's upgrade, a report, a store switch, Brelvo) a close leaves the log to the
-// connections that remain or come, which fold it once the look lets go.
+// connections that remain, or, where none of the process remains, keeps the connection open
+// until it has folded (keepUntilFolded).
 bool& processEnding();
+
+// A connection a close left open, the process's last to its store, while a look of another account
+// holds back the fold of writes in the store's log: it folds from its thread's event loop once the
+// look lets go and then closes (closeKept), or is closed by the program's end, which waits for the
+// look (Database::closeLeftStores).
+void keepUntilFolded(std::unique_ptr<Database> connection);
+void closeKept(const Database* connection);
 
 // What the program shows while such a close waits: the note's text, within half a second of the
 // close, then "" once the wait is over. Called again every 100 ms while it waits, as it looks

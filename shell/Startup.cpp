@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Recordset.h"
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/StoreFileSharing.h"
@@ -11,13 +12,85 @@
 #include "shell/MainWindow.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 
 namespace kiostra::shell {
 
 namespace {
+
+// The pipe through which SIGTERM, SIGHUP and SIGINT reach the event loop, made once per process.
+int signalRead = -1;
+int signalWrite = -1;
+
+void tellEventLoop(int)
+{
+    const int saved = errno;
+    const char sign = 1;
+    (void)!::write(signalWrite, &sign, 1);
+    errno = saved;
+}
+
+// The program's exit as its menu's (the windows' and the store's close, the wait for another
+// account's copy, the end), once no modal window waits for an answer: each is closed as its close
+// box would (a dialog declined, a question left), so that what opened it goes on from its own loop
+// before the store closes under it. One that will not close is left after a few seconds.
+void endOnceNoWindowWaits(std::chrono::steady_clock::time_point giveUpAt)
+{
+    if (storefile::processEnding())
+        return; // the end came meanwhile (the login's window closed, main's end)
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && std::chrono::steady_clock::now() < giveUpAt) {
+        modal->close();
+        QTimer::singleShot(100, [giveUpAt] { endOnceNoWindowWaits(giveUpAt); });
+        return;
+    }
+    if (MainWindow* main = MainWindow::instance())
+        main->exitProgram();
+    else
+        QCoreApplication::exit(0); // a start's loop ends: main's end follows
+}
+
+// The end asked by a signal. An end already under way goes on.
+void endAsAsked()
+{
+    char signs[16];
+    while (::read(signalRead, signs, sizeof signs) > 0) {}
+    if (!storefile::processEnding())
+        endOnceNoWindowWaits(std::chrono::steady_clock::now() + std::chrono::seconds(3));
+}
+
+void closeStoresAtExit()
+{
+    // After main's own end the application is gone and every store is closed already.
+    if (!QCoreApplication::instance())
+        return;
+    // An exit() from inside the event loop (Qt's own, on a lost display): no window can be shown,
+    // none of the program's windows is ever destroyed, and no owner of a connection returns to
+    // it. The stores close as at the program's end, waiting for another account's copy without a
+    // note; the note's own window, which may be on the lost display, is never touched again.
+    try {
+        static auto* const shown = new std::function<void(const std::string&)>;
+        std::swap(*shown, storefile::closeWaitNote());
+        closeStoreAsTheProgramEnds();
+        Database::closeEveryConnection();
+    } catch (...) {
+        logCaught("the stores' close as the process ends by exit()");
+    }
+}
+
 std::string lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -102,6 +175,29 @@ void closeStoreAsTheProgramEnds()
 {
     storefile::processEnding() = true;
     OpenCounters(false);
+    Database::closeLeftStores();
+}
+
+void endAsTheProgramHoweverAsked()
+{
+    if (signalRead >= 0)
+        return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        signalRead = ends[0];
+        signalWrite = ends[1];
+        auto* notifier = new QSocketNotifier(signalRead, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { endAsAsked(); });
+        struct sigaction action {};
+        action.sa_handler = tellEventLoop;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+            ::sigaction(signal, &action, nullptr);
+    } else {
+        qWarning("no pipe for the signals that end the program: %s", std::strerror(errno));
+    }
+    std::atexit(closeStoresAtExit);
 }
 
 int runKiostra(Messages& messages)

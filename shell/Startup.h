@@ -47,9 +47,17 @@ void tellWhenSettingsCannotBeSaved(Messages& messages);
 // The program's end: the store's connections close from here on as the process's end, the
 // counters' now, and the last of them waits for another account's copy of the store (Brelvo), its
 // note on screen (showCloseWaits), so that the store's file alone holds every sale once the
-// program is gone. Every close before this one leaves the store's log to the connections that
-// remain or come.
+// program is gone; so do the stores the process left meanwhile with writes a copy held back (a
+// store switch's). Every close before this one leaves the store's log to the connections that
+// remain, or keeps the last one open on its own until the copy lets go.
 void closeStoreAsTheProgramEnds();
+
+// Every ordinary end is the program's end. SIGTERM, SIGHUP and SIGINT (a shutdown, a logout, a
+// closed terminal, Ctrl+C) end it as its menu's exit does, from the event loop; a signal while the
+// end is under way (its close waiting for another account's copy) leaves it to go on. An exit()
+// from inside the event loop (Qt's own when the display goes away) still closes the stores as the
+// program's end does, waiting for such a copy without a window. Needs the application object.
+void endAsTheProgramHoweverAsked();
 
 // The whole start: checks, login, display, main window, event loop. Returns the exit code.
 // Every window of the program reports through `messages`.

@@ -154,6 +154,7 @@ int main(int argc, char** argv)
     InstallGreekQtTexts(); // the printer dialog and the standard buttons in Greek
     registerWindows();
     shell::showCloseWaits();
+    shell::endAsTheProgramHoweverAsked();
     const int code = shell::runKiostra(messages);
     // Every window is gone: the store's last connection closes here if the main window's exit did
     // not close it (a start that ended early), and a close that waits for another account's copy

@@ -117,6 +117,8 @@ const std::map<std::pair<std::string, std::string>, const char*> kNeedNoReset = 
     {{"platform/ProcessHook.cpp", "r"}, "the list of the hooks themselves"},
     {{"platform/GreekText.cpp", "folded"}, "one thread's scratch buffer, filled anew at every use"},
     {{"widgets/KeptKeys.cpp", "beeps"}, "a count that only grows: a test compares it before and after"},
+    {{"shell/Startup.cpp", "signalRead"}, "the pipe of the signals that end the program, made once by its main"},
+    {{"shell/Startup.cpp", "signalWrite"}, "the pipe of the signals that end the program, made once by its main"},
 };
 
 // Template arguments out, so that a declaration reads "type name;".

@@ -10,6 +10,7 @@
 #include "tests/support/StoreBuilder.h"
 
 #include <QDate>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -514,6 +517,234 @@ TEST_F(NewCompanyTest, ATillStartedDuringAnotherAccountsCopySellsAtOnce)
 
         fs::remove_all(folder());
         fs::create_directories(folder());
+    }
+}
+
+// The owner's till of LeavingTill.cpp: started as the program starts, on the store the settings
+// name, with `platform` and `display` as its screen; told on its input what to do.
+struct LeavingTill {
+    AccountProcess process;
+    std::string said; // every line it said but the one waited for last
+
+    LeavingTill(unsigned uid, const fs::path& store, const std::string& other, const char* platform,
+                const std::string& display)
+            : process(uid, [&](int say, int hear) {
+                  ::dup2(hear, 0);
+                  ::dup2(say, 1);
+                  ::dup2(say, 2);
+                  ::setenv("QT_QPA_PLATFORM", platform, 1);
+                  if (!display.empty())
+                      ::setenv("DISPLAY", display.c_str(), 1);
+                  ::execl(LEAVING_TILL, LEAVING_TILL, store.c_str(), other.c_str(), static_cast<char*>(nullptr));
+                  ::_exit(4);
+              })
+    {}
+    // Whether it said `line` within `wait`.
+    bool says(const std::string& line, std::chrono::milliseconds wait)
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        for (std::string heard;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const char sign = left > 0ms ? readSign(process.from, left) : 0;
+            if (sign == 0)
+                return false;
+            if (sign != '\n') {
+                heard += sign;
+            } else if (heard == line) {
+                return true;
+            } else {
+                said += heard + "\n";
+                heard.clear();
+            }
+        }
+    }
+    void tell(char what) const { (void)!::write(process.to, &what, 1); }
+    bool running() const { return ::waitpid(process.pid, nullptr, WNOHANG) == 0; }
+};
+
+// A private X server (Xvfb) on a display it chose itself, which any user may use. A server that
+// does not come up within 30 s (a loaded machine) is started once more; what the last one said is
+// kept for the failure's message.
+struct PrivateScreen {
+    pid_t pid = -1;
+    std::string display;
+    std::string said;
+
+    PrivateScreen()
+    {
+        for (int start = 0; start < 2 && display.empty(); ++start) {
+            kill();
+            int told[2];
+            if (::pipe(told) != 0)
+                return;
+            const std::string log = fs::temp_directory_path() / ("kiostra-xvfb-" + std::to_string(::getpid()));
+            pid = ::fork();
+            if (pid == 0) {
+                ::close(told[0]);
+                const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+                const std::string fd = std::to_string(told[1]);
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-ac", "-screen", "0",
+                         "640x480x24", static_cast<char*>(nullptr));
+                ::_exit(4);
+            }
+            ::close(told[1]);
+            for (char sign; (sign = readSign(told[0], 30s)) != 0 && sign != '\n';)
+                display += sign;
+            ::close(told[0]);
+            said = readFile(log);
+            fs::remove(log);
+        }
+        if (!display.empty())
+            display = ":" + display;
+    }
+    ~PrivateScreen() { kill(); }
+    void kill()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    static std::string readFile(const std::string& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// The owner's till sells 40 documents during the bookkeeper's held copy and then leaves the store:
+// it switches to another store and stays open there, or switches and ends there, gets SIGTERM or
+// SIGHUP, loses its X server, or is closed by its menu and gets SIGTERM while its close waits. Its
+// end waits for the copy. Once the copy has ended, the store's file alone holds every sale within a
+// few seconds (about one; the margin is for a loaded machine), the till open on the other store or
+// gone; with every till gone nothing is left beside the store, and the file renamed, with the
+// owner's earlier backup put under the name, holds every sale.
+TEST_F(NewCompanyTest, HoweverATillLeavesTheStoreDuringAnotherAccountsCopyItsFileAloneHoldsEverySale)
+{
+    enum class Way { Switch, SwitchAndEnd, Term, Hangup, LostScreen, MenuThenTerm };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {
+        {"a store switch, the till staying open on the other store", Way::Switch},
+        {"a store switch, the till then ended by its menu", Way::SwitchAndEnd},
+        {"SIGTERM (a shutdown)", Way::Term},
+        {"SIGHUP (a logout)", Way::Hangup},
+        {"its X server killed", Way::LostScreen},
+        {"closed by its menu, SIGTERM while its close waits", Way::MenuThenTerm},
+    };
+    using Clock = std::chrono::steady_clock;
+    const fs::path aside = folder().parent_path() / "aside";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<PrivateScreen> screen;
+        if (c.way == Way::LostScreen) {
+            if (QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+                if (qgetenv("KIOSTRA_SKIP_MISSING_TOOLS") == "1") {
+                    std::cout << "skipped: Xvfb is not installed (KIOSTRA_SKIP_MISSING_TOOLS=1)\n";
+                    continue;
+                }
+                FAIL() << "Xvfb is not installed: scripts/deps.sh installs it";
+            }
+            screen.emplace();
+            ASSERT_FALSE(screen->display.empty()) << "the X server took no display; it said:\n" << screen->said;
+        }
+        fs::create_directories(aside);
+        const fs::path store = makeStore("0001", "ΧΡΗΣΗ 2025");
+        fillStore(store);
+        const fs::path other = makeStore("0004", "ΑΛΛΟ ΚΑΤΑΣΤΗΜΑ");
+        fillStore(other);
+        ASSERT_TRUE(settings::save("Zentara", "Stoixeia", "Kvdikos", "0001")); // the store a till's start opens
+        makeOwners(store, install.settingsDir(), 0777);
+        EXPECT_EQ(::chown(other.c_str(), kAnotherUser, kAnotherUser), 0);
+        fs::copy_file(store, aside / "backup.mdb", fs::copy_options::overwrite_existing); // every till closed
+        const int64_t sold = documents(store) + 40;
+
+        HeldCopy brelvo(store, folder());
+        const char first = readSign(brelvo.from, 30s);
+        if (first == 's')
+            GTEST_SKIP() << "the test may not become another user";
+        ASSERT_EQ(first, 'c');
+
+        LeavingTill till(kAnotherUser, store, other.filename().string(), screen ? "xcb" : "offscreen",
+                         screen ? screen->display : "");
+        ASSERT_TRUE(till.says("ready", 20s)) << "the till did not sell during the copy; it said: " << till.said;
+        ASSERT_GT(logBeside(store), 0u) << "the copy held nothing back";
+        switch (c.way) {
+        case Way::Switch:
+        case Way::SwitchAndEnd:
+            till.tell('s');
+            ASSERT_TRUE(till.says("switched", 10s)) << "the switch made the till wait; it said: " << till.said;
+            if (c.way == Way::SwitchAndEnd)
+                till.tell('e');
+            break;
+        case Way::Term: ::kill(till.process.pid, SIGTERM); break;
+        case Way::Hangup: ::kill(till.process.pid, SIGHUP); break;
+        case Way::LostScreen: screen->kill(); break;
+        case Way::MenuThenTerm:
+            till.tell('e');
+            std::this_thread::sleep_for(500ms);
+            ::kill(till.process.pid, SIGTERM);
+            break;
+        }
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(till.running()) << "the till did not wait for the copy; it said: " << till.said;
+
+        const Clock::time_point copyEnds = Clock::now();
+        brelvo.goOn();
+        EXPECT_EQ(readSign(brelvo.from, 30s), 'd');
+        EXPECT_EQ(brelvo.end(), 0);
+        if (c.way != Way::Switch) {
+            const bool ended = c.way == Way::LostScreen || till.says("ended", 10s);
+            const int code = till.process.end();
+            if (c.way == Way::LostScreen)
+                till.said += readAll(till.process.from);
+            std::cout << "the till ended "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - copyEnds).count()
+                      << " ms after the copy was let go on\n";
+            EXPECT_TRUE(ended) << "it said: " << till.said;
+            if (c.way != Way::LostScreen) {
+                EXPECT_EQ(code, 0) << till.said;
+            } else { // ended by Qt, as the display went away, its end run from exit() reading no freed memory
+                EXPECT_NE(till.said.find("X11 connection broke"), std::string::npos) << till.said;
+                EXPECT_EQ(till.said.find("ERROR: AddressSanitizer"), std::string::npos) << till.said;
+                EXPECT_EQ(till.said.find("runtime error:"), std::string::npos) << till.said;
+            }
+        }
+        // The fold is done once the log is gone or empty; the file alone is looked at only then.
+        while (logBeside(store) > 0 && Clock::now() - copyEnds < 5s)
+            std::this_thread::sleep_for(20ms);
+        const auto folded = Clock::now() - copyEnds;
+        std::cout << "the store's file held the sales "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(folded).count()
+                  << " ms after the copy was let go on\n";
+        EXPECT_LT(folded, 3s);
+        EXPECT_EQ(documentsOfTheFileAlone(store, aside / "alone.mdb"), sold);
+        if (c.way == Way::Switch) {
+            till.tell('e');
+            EXPECT_TRUE(till.says("ended", 10s)) << till.said;
+            EXPECT_EQ(till.process.end(), 0) << till.said;
+        }
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(store.string() + suffix)) << suffix << " left beside the store";
+
+        // Every till gone: the owner renames the file and puts the earlier backup under the name.
+        const fs::path renamed = folder() / "0003.mdb";
+        fs::rename(store, renamed);
+        fs::copy_file(aside / "backup.mdb", store);
+        Database::open(store).reset(); // a till opens it
+        EXPECT_EQ(integrityOf(renamed), "ok");
+        EXPECT_EQ(documents(renamed), sold);
+        EXPECT_EQ(integrityOf(store), "ok");
+        EXPECT_EQ(documents(store), sold - 40);
+
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        fs::remove_all(aside);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "shell/MainActions.h"
 #include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <csignal>
 #include <map>
 #include <set>
 #include <string_view>
@@ -574,6 +576,34 @@ TEST_F(MainWindowTest, ExitWritesTheLastUseDateAndEnds)
     EXPECT_FALSE(CounterDatabase);
     window->close(); // closing afterwards does not run the exit twice
     EXPECT_EQ(ends, 1);
+}
+
+// SIGTERM (a shutdown; SIGHUP and SIGINT alike) ends the program as its exit does, from the event
+// loop: a modal window waiting for an answer is closed first, so that what opened it goes on with
+// the store still open; a signal once the end is under way changes nothing.
+TEST_F(MainWindowTest, ASignalEndsTheProgramAsItsExitOnceNoWindowWaits)
+{
+    load("ANNA", {});
+    shell::endAsTheProgramHoweverAsked();
+    int endsAfterTheDialog = -1;
+    bool storeOpenAfterTheDialog = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        QDialog asking(window.get());
+        asking.setModal(true);
+        QTimer::singleShot(50, &asking, [] { std::raise(SIGTERM); });
+        asking.exec();
+        endsAfterTheDialog = ends;
+        storeOpenAfterTheDialog = CounterDatabase != nullptr;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 10000)) << "the signal did not end the program";
+    EXPECT_EQ(endsAfterTheDialog, 0) << "the exit came before the dialog was closed";
+    EXPECT_TRUE(storeOpenAfterTheDialog) << "the store closed under the dialog's opener";
+    EXPECT_TRUE(window->ended());
+    EXPECT_FALSE(CounterDatabase);
+    EXPECT_EQ(setting("Hmeromhnia"), QDate::currentDate().toString("dd/MM/yyyy").toStdString());
+    std::raise(SIGHUP);
+    QTest::qWait(300);
+    EXPECT_EQ(ends, 1) << "a signal during the end ran the exit again";
 }
 
 TEST_F(MainWindowTest, LastExportMessage)

@@ -13,7 +13,9 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace kiostra::test {
 namespace {
@@ -125,9 +127,12 @@ TEST_F(StartupTest, CompanionFollowsTheCentralStoreSetting)
 }
 
 // The store's close that waits for another account's copy shows its note in a window of its own,
-// its lines as given, and takes it away once the wait is over.
+// its lines as given, and takes it away once the wait is over: a wait that ends just after the note
+// showed keeps it up long enough to be seen (0.7 s), a longer one takes it away at once.
 TEST_F(StartupTest, AStoresCloseThatWaitsShowsItsNoteUntilTheWaitIsOver)
 {
+    using Clock = std::chrono::steady_clock;
+    using namespace std::chrono_literals;
     const auto note = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "CloseWait" && w->isVisible())
@@ -135,6 +140,7 @@ TEST_F(StartupTest, AStoresCloseThatWaitsShowsItsNoteUntilTheWaitIsOver)
         return static_cast<QLabel*>(nullptr);
     };
     shell::showCloseWaits();
+    const Clock::time_point showing = Clock::now();
     storefile::closeWaitNote()("Περιμένετε: η αντιγραφή.\rΜην κλείσετε τον υπολογιστή.");
     ASSERT_NE(note(), nullptr);
     EXPECT_EQ(note()->text().toStdString(), "Περιμένετε: η αντιγραφή.\nΜην κλείσετε τον υπολογιστή.");
@@ -144,6 +150,15 @@ TEST_F(StartupTest, AStoresCloseThatWaitsShowsItsNoteUntilTheWaitIsOver)
               1)
         << "a note given again is shown once";
     storefile::closeWaitNote()("");
+    EXPECT_GE(Clock::now() - showing, 690ms) << "the note flashed";
+    EXPECT_EQ(note(), nullptr);
+
+    storefile::closeWaitNote()("Περιμένετε.");
+    ASSERT_NE(note(), nullptr);
+    std::this_thread::sleep_for(800ms);
+    const Clock::time_point over = Clock::now();
+    storefile::closeWaitNote()("");
+    EXPECT_LT(Clock::now() - over, 300ms) << "a note shown long enough stayed after the wait";
     EXPECT_EQ(note(), nullptr);
 }
 
