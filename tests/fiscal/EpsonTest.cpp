@@ -186,6 +186,7 @@ TEST_F(EpsonReceipt, ProbeStatusRepeatIsRunAgainAndBounded)
 struct EpsonCase {
     const char* name;
     std::function<std::optional<Answer>(int n)> sale; // answers to the sale frames
+    RegisterTiming timing;
     std::vector<std::pair<std::string, std::string>> boxes;
     int saleFrames;
     bool paymentSent;
@@ -197,48 +198,59 @@ TEST_F(EpsonReceipt, SaleResults)
     auto status = [](const char* s, const char* st = "00") {
         return [=](int) { return std::optional(Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply(s, st)}}); };
     };
+    const RegisterTiming answered = testTiming();
+    // The ENQ's answer and the frame's silence wait the same step.
+    const RegisterTiming frameSilent = testTiming({&RegisterTiming::epsonStepMs}, kSharedMs);
     const EpsonCase cases[] = {
         {"NAK once, then accepted",
          [](int n) { return n == 1 ? std::optional(reply("\x15")) : std::nullopt; },
+         answered,
          {},
          2,
          true},
         {"NAK twice",
          [](int) { return std::optional(reply("\x15")); },
+         answered,
          {{"Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ"}},
          2,
          false},
         {"busy once, then accepted",
          [](int n) { return n == 1 ? std::optional(accepted("00", "01")) : std::nullopt; },
+         answered,
          {},
          2,
          true},
         {"repeat asked for ever: bounded",
          status("1A"),
+         answered,
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 26) \r  Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          4,
          false},
         {"open receipt pending, confirmed once",
          [](int n) { return n == 1 ? std::optional(accepted("13", "00")) : std::nullopt; },
+         answered,
          {{"Η ταμειακή αναφέρει αναφέρει ανοιχτή απόδειξη. Πατήστε το μετροιτά", "Προσοχή ΝΑΚ"}},
          2,
          true},
-        {"no paper", status("00", "04"), {{"Η ταμειακή δεν έχει χαρτί ", "Προσοχή"}}, 1, false},
-        {"error 8", status("08"), {{"Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή"}}, 1, false},
+        {"no paper", status("00", "04"), answered, {{"Η ταμειακή δεν έχει χαρτί ", "Προσοχή"}}, 1, false},
+        {"error 8", status("08"), answered, {{"Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή"}}, 1, false},
         {"department and VAT disagree",
          status("11"),
+         answered,
          {{"Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν", "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ"}},
          1,
          false},
         {"other status",
          status("2B"),
+         answered,
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 43) \r  Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          1,
          false},
         {"silence after the frame",
          [](int) { return std::optional(silence()); },
+         frameSilent,
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          1,
@@ -250,6 +262,7 @@ TEST_F(EpsonReceipt, SaleResults)
                                           "\x02"
                                           "00/00/"}});
          },
+         testTiming({&RegisterTiming::epsonGatherMs}),
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          1,
@@ -261,12 +274,14 @@ TEST_F(EpsonReceipt, SaleResults)
                                           "\x02"
                                           "00\x03"}});
          },
+         answered,
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          1,
          false},
         {"peer hangs up",
          [](int) { return std::optional(hangUp()); },
+         answered, // a line hung up ends every wait at once
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          1,
@@ -284,7 +299,7 @@ TEST_F(EpsonReceipt, SaleResults)
         };
         messages.shown.clear();
         SerialPort p;
-        RegisterLink link(p, messages, quickTiming());
+        RegisterLink link(p, messages, c.timing);
         Receipt r;
         r.grid = {line("A", "1", "19", "1,00", "1")};
         PrintResult result = PrintResult::NothingToPrint;
@@ -305,7 +320,7 @@ TEST_F(EpsonReceipt, SaleResults)
         EXPECT_EQ(sales, c.saleFrames);
         EXPECT_EQ(payment, c.paymentSent);
         EXPECT_FALSE(p.isOpen());
-        EXPECT_LT(ms, 3000.0);
+        EXPECT_LT(ms, 4000.0); // a wait left at an answer's length would take 5 s
     }
 }
 
@@ -317,9 +332,10 @@ TEST_F(EpsonReceipt, ProbeFailures)
         std::optional<Answer> toFrame;
         uint8_t result;
         std::vector<std::string> boxes;
+        RegisterTiming timing = testTiming();
     };
     const Case cases[] = {
-        {"no answer to ENQ", silence(), std::nullopt, 255, {}},
+        {"no answer to ENQ", silence(), std::nullopt, 255, {}, testTiming({&RegisterTiming::epsonStepMs})},
         {"ENQ answered with garbage", reply("x"), std::nullopt, 255, {}},
         {"frame refused", std::nullopt, reply("\x15"), 21, {}},
         {"no paper",
@@ -342,7 +358,7 @@ TEST_F(EpsonReceipt, ProbeFailures)
         SCOPED_TRACE(c.name);
         reg.script = [&](const std::string& f, int) { return EpsonEmulator::isEnq(f) ? c.toEnq : c.toFrame; };
         messages.shown.clear();
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages, c.timing);
         EXPECT_EQ(EpsonProbe(link, 2), c.result);
         EXPECT_EQ(shownTexts(), c.boxes);
         EXPECT_FALSE(port.isOpen());

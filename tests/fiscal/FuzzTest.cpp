@@ -12,7 +12,8 @@ namespace {
 
 RegisterTiming fuzzTiming()
 {
-    RegisterTiming t = quickTiming();
+    // Replies are garbage or missing at random: whether a wait ends on one is not checked.
+    RegisterTiming t = testTiming();
     t.sp300StatusMs = t.sp300OpenMs = t.sp300PrinterStatusMs = t.sp300SellMs = t.sp300CloseMs = 40;
     t.sp300LinePauseMs = 0;
     t.serenaProbeMs = t.serenaSellMs = t.serenaCloseMs = t.serenaReplyGraceMs = 40;

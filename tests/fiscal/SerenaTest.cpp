@@ -170,6 +170,7 @@ TEST_F(SerenaReceipt, ReplyWithBytesAfterItsEndIsTaken)
 struct SerenaCase {
     const char* name;
     std::function<std::optional<Answer>(const std::string&, int)> script;
+    RegisterTiming timing;
     std::vector<std::pair<std::string, std::string>> boxes;
     size_t keyFrames;
 };
@@ -186,37 +187,47 @@ TEST_F(SerenaReceipt, FailurePaths)
         "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.";
     const std::string comm = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
     auto isClose = [](const std::string& f) { return f.size() == 10 && f[6] == 'A'; };
+    // Only the waits a case expects to run out are short (the sale's with its grace when nothing
+    // comes at all).
+    const RegisterTiming answered = testTiming();
+    const RegisterTiming saleSilent = testTiming({&RegisterTiming::serenaSellMs, &RegisterTiming::serenaReplyGraceMs});
     const SerenaCase cases[] = {
         {"probe bad status twice",
          [](const std::string& f, int) -> std::optional<Answer> { return withStatus(f, 'S', 0x43); },
+         answered,
          {{twice, "Προσοχή"}},
          0},
         {"probe bad once then good",
          [](const std::string& f, int i) -> std::optional<Answer> {
              return i == 0 ? std::optional(withStatus(f, 'S', 0x40)) : std::nullopt;
          },
+         answered,
          {},
          2},
         {"probe NAK then ready",
          [](const std::string&, int i) -> std::optional<Answer> {
              return i < 2 ? std::optional(reply("\x15")) : std::nullopt;
          },
+         answered,
          {},
          2},
         {"probe silent: its own box each time, then the hand-finish box",
          [](const std::string&, int) -> std::optional<Answer> { return silence(); },
+         testTiming({&RegisterTiming::serenaProbeMs}),
          {{comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {twice, "Προσοχή"}},
          0},
         {"sale NAK once is sent again",
          [](const std::string&, int i) -> std::optional<Answer> {
              return i == 1 ? std::optional(reply("\x15")) : std::nullopt;
          },
+         testTiming({&RegisterTiming::serenaSellMs}), // a NAK is read once the wait is over
          {},
          3},
         {"sale NAK every time: bounded repeats",
          [=](const std::string& f, int) -> std::optional<Answer> {
              return f[6] == 'A' && !isClose(f) ? std::optional(reply("\x15")) : std::nullopt;
          },
+         testTiming({&RegisterTiming::serenaSellMs}),
          {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 21) \n  Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
          5},
@@ -224,12 +235,14 @@ TEST_F(SerenaReceipt, FailurePaths)
          [](const std::string& f, int i) -> std::optional<Answer> {
              return i == 1 ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt;
          },
+         answered,
          {{"Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης"}},
          2},
         {"sale silent: the register is gone",
          [](const std::string& f, int) -> std::optional<Answer> {
              return f[6] == 'A' ? std::optional(silence()) : std::nullopt;
          },
+         saleSilent,
          {{comm, "Προσοχή"},
           {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
@@ -238,6 +251,7 @@ TEST_F(SerenaReceipt, FailurePaths)
          [](const std::string&, int i) -> std::optional<Answer> {
              return i == 1 ? std::optional(hangUp()) : std::nullopt;
          },
+         answered, // a line hung up ends every wait at once
          {{comm, "Προσοχή"},
           {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
@@ -246,6 +260,7 @@ TEST_F(SerenaReceipt, FailurePaths)
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt;
          },
+         answered,
          {{"Status error στη ταμειακή μηχανή", "Κλείσιμο απόδειξης"},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
@@ -254,6 +269,7 @@ TEST_F(SerenaReceipt, FailurePaths)
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(withStatus(f, 'E', 3)) : std::nullopt;
          },
+         answered,
          {{"Λάθος στη ταμειακή μηχανή\nΔεν έχει ενεργοποιηθεί το πληκτρολόγιο", "Κλείσιμο απόδειξης "},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 3) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
@@ -262,6 +278,7 @@ TEST_F(SerenaReceipt, FailurePaths)
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(withStatus(f, 'E', 255)) : std::nullopt;
          },
+         answered,
          {{"Λάθος στη ταμειακή μηχανή\n", "Κλείσιμο απόδειξης "},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
@@ -270,6 +287,7 @@ TEST_F(SerenaReceipt, FailurePaths)
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(reply("\x15")) : std::nullopt;
          },
+         testTiming({&RegisterTiming::serenaCloseMs}),
          {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 21) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
          2},
@@ -281,7 +299,7 @@ TEST_F(SerenaReceipt, FailurePaths)
         emulator.script = c.script;
         messages.shown.clear();
         SerialPort p;
-        RegisterLink link(p, messages, quickTiming());
+        RegisterLink link(p, messages, c.timing);
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1", "0,82", "0,18")};
         PrintResult result = PrintResult::NothingToPrint;
@@ -298,7 +316,7 @@ TEST_F(SerenaReceipt, FailurePaths)
             keys += f.size() > 6 && f[6] == 'A';
         EXPECT_EQ(keys, c.keyFrames);
         EXPECT_FALSE(p.isOpen());
-        EXPECT_LT(ms, 3000.0);
+        EXPECT_LT(ms, 4000.0); // a wait left at an answer's length would take 5 s
     }
 }
 
@@ -319,7 +337,7 @@ TEST_F(SerenaReceipt, ProbeTimesOutAfterItsSixSeconds)
 TEST_F(SerenaReceipt, NodeSettingThatIsNoByteSendsNothing)
 {
     set("IDnodeNumber", "300");
-    RegisterLink link(port, messages, quickTiming());
+    RegisterLink link(port, messages, testTiming());
     EXPECT_EQ(SerenaProbe(link), 200);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_EQ(messages.last().title, "Προσοχή στο ID");

@@ -169,6 +169,7 @@ struct FailureCase {
     uint8_t command;
     int nth;
     Answer answer;
+    RegisterTiming timing;
     std::vector<std::pair<std::string, std::string>> boxes; // text, title
     uint8_t lastCommandSent;
 };
@@ -181,41 +182,60 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
     const std::string item203 =
         "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα";
     const std::string itemTitle = "Σφάλμα κατα την εκτύπωση";
+    const RegisterTiming answered = testTiming();
+    const auto silentAt = [](Wait w) { return testTiming({w}); };
     const FailureCase cases[] = {
-        {"probe silent", 0x21, 1, silence(), {{comm, "Προσοχή"}}, 0x21},
+        {"probe silent", 0x21, 1, silence(), silentAt(&RegisterTiming::sp300StatusMs), {{comm, "Προσοχή"}}, 0x21},
         {"probe refused",
          0x21,
          1,
          reply(bytes({0x15, 0x09})),
+         answered,
          {{comm, "Προσοχή"}, {"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 9", "Προσοχή'"}},
          0x21},
         {"open status refused",
          0x21,
          2,
          reply(bytes({0x15, 0x0B})),
+         answered,
          {{"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 11", "Προσοχή'"}},
          0x21},
         {"receipt already open",
          0x60,
          1,
          reply(bytes({0x15, 35})),
+         answered,
          {{"Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ και εκτυπώστε ξανά την απόδειξη ", "Προσοχή"}},
          0x60},
-        {"open silent", 0x60, 1, silence(), {{comm, "Προσοχή"}}, 0x60},
-        {"printer status NAK", 0x32, 2, reply(bytes({0x15, 0x07})), {{item7, itemTitle}}, 0x32},
-        {"printer status short", 0x32, 1, reply(bytes({0x06, 0x00})), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x32},
+        {"open silent", 0x60, 1, silence(), silentAt(&RegisterTiming::sp300OpenMs), {{comm, "Προσοχή"}}, 0x60},
+        {"printer status NAK", 0x32, 2, reply(bytes({0x15, 0x07})), answered, {{item7, itemTitle}}, 0x32},
+        {"printer status short",
+         0x32,
+         1,
+         reply(bytes({0x06, 0x00})),
+         silentAt(&RegisterTiming::sp300PrinterStatusMs),
+         {{comm, "Προσοχή"}, {item203, itemTitle}},
+         0x32},
         {"sale refused",
          0x66,
          2,
          reply(bytes({0x15, 0x07})),
+         answered,
          {{"Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 7", "Προσοχή"}, {item7, itemTitle}},
          0x66},
-        {"sale silent", 0x66, 1, silence(), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
-        {"peer hangs up mid-receipt", 0x66, 2, hangUp(), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
+        {"sale silent",
+         0x66,
+         1,
+         silence(),
+         silentAt(&RegisterTiming::sp300SellMs),
+         {{comm, "Προσοχή"}, {item203, itemTitle}},
+         0x66},
+        {"peer hangs up mid-receipt", 0x66, 2, hangUp(), answered, {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
         {"close refused",
          0x6F,
          1,
          reply(bytes({0x15, 0x2A})),
+         answered,
          {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 42) \n Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
          0x6F},
@@ -223,6 +243,7 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
          0x6F,
          1,
          silence(),
+         silentAt(&RegisterTiming::sp300CloseMs),
          {{comm, "Προσοχή"},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 203) \n Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
@@ -240,7 +261,7 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
         };
         messages.shown.clear();
         SerialPort p;
-        RegisterLink link(p, messages, quickTiming());
+        RegisterLink link(p, messages, c.timing);
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1"), line("B", "2", "18", "2,00", "1")};
         PrintResult result = PrintResult::Confirmed;
@@ -255,7 +276,7 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(Sp300Emulator::command(frames.back()), c.lastCommandSent);
         EXPECT_FALSE(p.isOpen());
-        EXPECT_LT(ms, 2000.0);
+        EXPECT_LT(ms, 4000.0); // a wait left at an answer's length would take 5 s
     }
 }
 
@@ -277,7 +298,7 @@ TEST_F(Sp300Receipt, MoreThanAHundredPiecesIsRefusedAfterThePrinterCheck)
 
 TEST_F(Sp300Receipt, UnreadableCellIsNotSentWithTheLineBeforeIt)
 {
-    RegisterLink link(port, messages, quickTiming());
+    RegisterLink link(port, messages, testTiming());
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1"), line("B", "1", "18", "", "1")};
     EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NotConfirmed);

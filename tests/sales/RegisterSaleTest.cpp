@@ -7,7 +7,9 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 
@@ -20,6 +22,23 @@ std::string bytes(std::initializer_list<int> values)
     for (int v : values)
         s += static_cast<char>(v);
     return s;
+}
+
+// Every wait an answer ends is long: on a loaded machine an emulator's answer can come hundreds
+// of milliseconds late, and a short wait takes it for silence. Only the waits named run out
+// soon.
+RegisterTiming patientTiming(std::initializer_list<int RegisterTiming::*> silent = {}, int silentMs = 300)
+{
+    RegisterTiming t;
+    for (auto w : {&RegisterTiming::sp300StatusMs, &RegisterTiming::sp300OpenMs, &RegisterTiming::sp300PrinterStatusMs,
+                   &RegisterTiming::sp300SellMs, &RegisterTiming::sp300CloseMs, &RegisterTiming::serenaProbeMs,
+                   &RegisterTiming::serenaSellMs, &RegisterTiming::serenaCloseMs, &RegisterTiming::serenaReplyGraceMs,
+                   &RegisterTiming::epsonStepMs, &RegisterTiming::epsonGatherMs})
+        t.*w = std::max(t.*w, 5000);
+    t.sp300LinePauseMs = 5;
+    for (auto w : silent)
+        t.*w = silentMs;
+    return t;
 }
 
 TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
@@ -69,13 +88,16 @@ TEST_F(SalesTest, RegisterFailureKeepsTheStoredDocument)
     set("TyPosTameiakhsMhxanhs", "1");
     set("UyraTameiakhs", "1");
     sales::SalesWindow w(context, messages);
-    w.registerTiming.sp300LinePauseMs = 5;
-    w.registerTiming.sp300StatusMs = w.registerTiming.sp300OpenMs = w.registerTiming.sp300SellMs = 150;
-    w.registerTiming.sp300CloseMs = w.registerTiming.sp300PrinterStatusMs = 150;
+    // The load's probe is answered; the register falls silent once the receipt opens.
+    w.registerTiming = patientTiming({&RegisterTiming::sp300OpenMs, &RegisterTiming::sp300PrinterStatusMs,
+                                      &RegisterTiming::sp300SellMs, &RegisterTiming::sp300CloseMs},
+                                     150);
     w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
     ASSERT_TRUE(w.load());
-    // From now on the register is silent.
-    reg.script = [](const std::string&, int) { return std::optional<Answer>(silence()); };
+    ASSERT_FALSE(w.session().storeWithoutPrinting);
+    reg.script = [](const std::string& f, int) {
+        return Sp300Emulator::command(f) == sp300::Status ? std::nullopt : std::optional<Answer>(silence());
+    };
     w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
     w.issueAction();
     EXPECT_FALSE(messages.shown.empty()); // the driver told the cashier
@@ -155,9 +177,12 @@ TEST_F(SalesTest, AReceiptTheRegisterDidNotConfirmIsNamedAsStored)
             return c.close == Close::Silent ? silence() : c.model.refusal(f);
         };
         sales::SalesWindow w(context, messages);
-        w.registerTiming.sp300LinePauseMs = 5;
-        w.registerTiming.sp300CloseMs = w.registerTiming.serenaCloseMs = 1000;
-        w.registerTiming.serenaReplyGraceMs = 300;
+        // A silent close runs out its wait (Epson's step also waits for the answered ENQ).
+        w.registerTiming = c.close == Close::Silent
+            ? patientTiming({&RegisterTiming::sp300CloseMs, &RegisterTiming::serenaCloseMs,
+                             &RegisterTiming::serenaReplyGraceMs, &RegisterTiming::epsonStepMs},
+                            1500)
+            : patientTiming();
         w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
         ASSERT_TRUE(w.load());
         ASSERT_FALSE(w.session().storeWithoutPrinting);
