@@ -330,7 +330,8 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
         RegisterLink link(port, messages, testTiming());
         const HandOver done = handOverReceipt(link, d);
         EXPECT_EQ(done.model, c.ran);
-        EXPECT_EQ(done.print, c.ran == RegisterModel::None ? PrintResult::NothingToPrint : PrintResult::Confirmed);
+        EXPECT_EQ(done.print.result,
+                  c.ran == RegisterModel::None ? PrintResult::NothingToPrint : PrintResult::Confirmed);
         EXPECT_EQ(reg.requests().size() > before, c.ran != RegisterModel::None);
         EXPECT_TRUE(messages.shown.empty());
     }
