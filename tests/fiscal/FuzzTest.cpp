@@ -12,7 +12,8 @@ namespace {
 
 RegisterTiming fuzzTiming()
 {
-    // Replies are garbage or missing at random: whether a wait ends on one is not checked.
+    // Answers are garbage or missing at random and only that each run ends is checked, so a wait
+    // may run out before an answer: every wait is short.
     RegisterTiming t = testTiming();
     t.sp300StatusMs = t.sp300OpenMs = t.sp300PrinterStatusMs = t.sp300SellMs = t.sp300CloseMs = 40;
     t.sp300LinePauseMs = 0;
