@@ -19,7 +19,7 @@ bool SP300ConnectionTest(RegisterLink& link, int comPort)
     link.send(SP300Frame(sp300::Status, {}));
     link.letEventsRunOnce();
     if (!link.waitForBytes(2, link.timing().sp300StatusMs)) {
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         link.close();
         return false;
     }
@@ -58,7 +58,7 @@ bool SerenaConnectionTest(RegisterLink& link, int comPort, const std::string& no
         },
         link.timing().serenaProbeMs);
     if (!whole) {
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         link.close();
         return false;
     }

@@ -73,13 +73,13 @@ uint8_t SP300ProgrammingProbe(RegisterLink& link)
 {
     if (!link.open(regsettings::comPort())) {
         // Nothing can be sent on a port that would not open.
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         return regcode::SP300Timeout;
     }
     link.setDtr(true);
     uint8_t code = 0;
     if (programmingExchange(link, SP300Frame(sp300::Status, {}), code) == Answer::TimedOut) {
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         return regcode::SP300Timeout;
     }
     return code;
@@ -90,7 +90,7 @@ uint8_t SP300ProgramVatRates(RegisterLink& link)
     link.setDtr(true);
     uint8_t code = 0;
     if (programmingExchange(link, SP300VatRatesFrame(), code) == Answer::TimedOut) {
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         return regcode::SP300Timeout;
     }
     if (code == regcode::ZClosingNeeded)

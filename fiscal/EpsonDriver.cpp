@@ -32,11 +32,11 @@ int hexDigit(char c)
     return -1;
 }
 
-void showCloseError(Messages& m, int code)
+void showCloseError(RegisterLink& link, int code)
 {
-    m.show("Σφάλμα κατά το κλείσιμο της απόδειξης (Αριθμός σφάλματος = " + std::to_string(code) +
-               ")  \r Κλείστε την απόδειξη χειροκίνητα",
-           "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+    link.tell("Σφάλμα κατά το κλείσιμο της απόδειξης (Αριθμός σφάλματος = " + std::to_string(code) +
+                  ")  \r Κλείστε την απόδειξη χειροκίνητα",
+              "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
 }
 
 } // namespace
@@ -131,6 +131,7 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
 {
     const int stepMs = link.timing().epsonStepMs;
     reply.bytes.clear();
+    reply.frameSent = false;
     link.readInputIntoReply();
 
     link.send(std::string(1, ctl::ENQ));
@@ -141,6 +142,7 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
         return regcode::Timeout;
 
     link.send(EpsonFrame(commandBytes));
+    reply.frameSent = true;
     if (!link.waitForBytes(1, stepMs))
         return regcode::Timeout;
     chunk = link.readInput();
@@ -175,17 +177,16 @@ uint8_t EpsonProbe(RegisterLink& link, int comPort)
     const auto state = reply.state();
     if (!status || !state)
         return regcode::Timeout;
-    Messages& m = link.messages();
     if (*reply.statusText() != "00") {
-        m.show("Πρόβλημα με τη ταμειακη αριθμός " + *reply.statusText(), "Προσοχή", MsgIcon::Critical);
+        link.tell("Πρόβλημα με τη ταμειακη αριθμός " + *reply.statusText(), "Προσοχή", MsgIcon::Critical);
         return static_cast<uint8_t>(*status);
     }
     if (*state == "04") {
-        m.show("Η ταμειακή δεν έχει χαρτί ", "Προσοχή", MsgIcon::Information);
+        link.tell("Η ταμειακή δεν έχει χαρτί ", "Προσοχή", MsgIcon::Information);
         return 4;
     }
     if (*state == "01") {
-        m.show("Η ταμειακή είναι απασχολημένη ", "Προσοχή", MsgIcon::Information);
+        link.tell("Η ταμειακή είναι απασχολημένη ", "Προσοχή", MsgIcon::Information);
         return 4;
     }
     return 0;
@@ -197,14 +198,22 @@ uint8_t EpsonSellItem(RegisterLink& link, std::string_view description, int32_t 
     EpsonReply reply;
     const uint8_t r =
         EpsonExchange(link, EpsonSellCommand(description, quantity, lineTotal, vatPercent, department), reply);
-    if (r != 0)
+    // A line refused (NAK, a status) or never sent is not on the register's paper; one it took,
+    // or left without a reply it can be read by, may be.
+    if (r != 0) {
+        if (r != regcode::Nak && reply.frameSent)
+            link.itemMayBePrinted();
         return r;
+    }
     const auto status = reply.status();
     const auto state = reply.state();
-    if (!status || !state)
+    if (!status || !state) {
+        link.itemMayBePrinted();
         return regcode::Timeout;
+    }
     if (*reply.statusText() != "00")
         return static_cast<uint8_t>(*status);
+    link.itemMayBePrinted();
     if (*state == "04")
         return 4;
     if (*state == "01")
@@ -224,7 +233,9 @@ uint8_t EpsonCloseReceipt(RegisterLink& link, float total, uint8_t paymentMode)
     return *reply.statusText() == "00" ? 0 : static_cast<uint8_t>(*status);
 }
 
-PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
+namespace {
+
+PrintResult printReceipt(RegisterLink& link, const Receipt& receipt)
 {
     Messages& m = link.messages();
     // A receipt without a printable line sends nothing, not even the probe.
@@ -237,7 +248,7 @@ PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
     for (int repeats = 0; r == 26 && repeats < kMaxRepeats; ++repeats)
         r = EpsonProbe(link, port);
     if (r != 0) {
-        m.show("Σφάλμα κατα την επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
+        link.tell("Σφάλμα κατα την επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
         return PrintResult::NotConfirmed;
     }
 
@@ -252,7 +263,7 @@ PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
         const auto vat = cellWhole(row->vatPercent, 0, 255);
         const auto department = cellWhole(row->department, 0, 255);
         if (!quantity || !lineTotal || !vat || !department || *lineTotal < 0) {
-            showItemError(m, regcode::UnreadableLine, "\r");
+            showItemError(link, regcode::UnreadableLine, "\r");
             stopped = true;
             break;
         }
@@ -283,16 +294,16 @@ PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
             }
             stopped = true;
             if (r == regcode::Nak)
-                m.show("Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ", MsgIcon::Critical);
+                link.tell("Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ", MsgIcon::Critical);
             else if (r == 4)
-                m.show("Η ταμειακή δεν έχει χαρτί ", "Προσοχή", MsgIcon::Information);
+                link.tell("Η ταμειακή δεν έχει χαρτί ", "Προσοχή", MsgIcon::Information);
             else if (r == 8)
-                m.show("Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή", MsgIcon::Critical);
+                link.tell("Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή", MsgIcon::Critical);
             else if (r == 17)
-                m.show("Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν",
-                       "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ", MsgIcon::Critical);
+                link.tell("Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν",
+                          "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ", MsgIcon::Critical);
             else
-                showItemError(m, r, "\r");
+                showItemError(link, r, "\r");
             break;
         }
         if (stopped)
@@ -307,12 +318,19 @@ PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
             r = EpsonCloseReceipt(link, total, receipt.paymentMode);
         } while ((r == 1 || r == 26) && repeats++ < kMaxRepeats);
         if (r != 0)
-            showCloseError(m, r);
+            showCloseError(link, r);
         else
             result = PrintResult::Confirmed;
     }
     link.close();
     return result;
+}
+
+} // namespace
+
+PrintReport EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt)
+{
+    return printHoldingTells(link, [&] { return printReceipt(link, receipt); });
 }
 
 } // namespace kiostra

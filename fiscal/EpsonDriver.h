@@ -23,6 +23,7 @@ std::string EpsonPaymentCommand(double total, uint8_t paymentMode);
 // failed exchange.
 struct EpsonReply {
     std::string bytes;
+    bool frameSent = false;                        // the command went out after the register's ACK to the ENQ
     std::optional<int> status() const;             // characters 2-3 as hexadecimal
     std::optional<std::string> statusText() const; // characters 2-3 as received
     std::optional<std::string> state() const;      // characters 5-6
@@ -37,6 +38,6 @@ uint8_t EpsonSellItem(RegisterLink& link, std::string_view description, int32_t 
                       uint8_t vatPercent, uint8_t department);
 uint8_t EpsonCloseReceipt(RegisterLink& link, float total, uint8_t paymentMode);
 
-PrintResult EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt);
+PrintReport EpsonPrintReceipt(RegisterLink& link, const Receipt& receipt);
 
 } // namespace kiostra

@@ -20,7 +20,7 @@ struct IssuedDocument {
 // what that driver reported of the receipt.
 struct HandOver {
     RegisterModel model = RegisterModel::None;
-    PrintResult print = PrintResult::NothingToPrint;
+    PrintReport print;
 };
 
 // Calls the driver of the register model when the document is of the register's type.

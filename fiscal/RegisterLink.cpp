@@ -109,6 +109,71 @@ void RegisterLink::letEventsRunOnce()
         QCoreApplication::processEvents();
 }
 
+void RegisterLink::tell(const std::string& text, const std::string& title, MsgIcon icon)
+{
+    if (holding_)
+        held_.push_back({text, title, icon});
+    else
+        messages_.show(text, title, icon);
+}
+
+void RegisterLink::holdTells()
+{
+    holding_ = true;
+    held_.clear();
+}
+
+void RegisterLink::itemMayBePrinted()
+{
+    holding_ = false;
+    auto held = std::move(held_);
+    held_.clear();
+    for (const Told& t : held)
+        messages_.show(t.text, t.title, t.icon);
+}
+
+std::vector<std::string> RegisterLink::takeHeldTells()
+{
+    holding_ = false;
+    // A probe's time-out told before each repeat, and again at the start of the give-up
+    // message, is said once.
+    auto saidElsewhere = [&](size_t i) {
+        for (size_t j = 0; j < held_.size(); ++j) {
+            if (j == i)
+                continue;
+            if (held_[j].text == held_[i].text ? j < i : held_[j].text.find(held_[i].text) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::string> out;
+    for (size_t i = 0; i < held_.size(); ++i)
+        if (!saidElsewhere(i))
+            out.push_back(held_[i].text);
+    held_.clear();
+    return out;
+}
+
+PrintReport printHoldingTells(RegisterLink& link, const std::function<PrintResult()>& print)
+{
+    link.holdTells();
+    PrintResult result;
+    try {
+        result = print();
+    } catch (...) {
+        link.itemMayBePrinted();
+        throw;
+    }
+    if (link.holdingTells() && result == PrintResult::NotConfirmed) {
+        std::string text;
+        for (const std::string& t : link.takeHeldTells())
+            text += (text.empty() ? "" : "\r") + t;
+        return {PrintResult::NothingPrinted, text};
+    }
+    link.itemMayBePrinted();
+    return {result};
+}
+
 // --- settings ---
 
 namespace regsettings {
@@ -239,9 +304,9 @@ std::vector<const ReceiptLine*> printableLines(const Receipt& receipt)
 
 // --- messages ---
 
-void showCommunicationTimeout(Messages& m)
+void showCommunicationTimeout(RegisterLink& link)
 {
-    m.show("Σφάλμα κατά την  επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
+    link.tell("Σφάλμα κατά την  επικοινωνία με την ταμειακή", "Προσοχή", MsgIcon::Critical);
 }
 
 std::string itemErrorText(int code, std::string_view lineBreak)
@@ -250,9 +315,9 @@ std::string itemErrorText(int code, std::string_view lineBreak)
         std::string(lineBreak) + "  Κλείστε την απόδειξη χειροκίνητα";
 }
 
-void showItemError(Messages& m, int code, std::string_view lineBreak)
+void showItemError(RegisterLink& link, int code, std::string_view lineBreak)
 {
-    m.show(itemErrorText(code, lineBreak), "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+    link.tell(itemErrorText(code, lineBreak), "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
 }
 
 } // namespace kiostra

@@ -92,6 +92,18 @@ public:
     void pause(int ms);
     void letEventsRunOnce();
 
+    // Tells the cashier of a failure on the register: shown at once, or kept while a receipt
+    // holds its failures back (holdTells) until an item of it may be on the register's paper.
+    void tell(const std::string& text, const std::string& title, MsgIcon icon);
+    void holdTells();
+    // An item was accepted, or sent and not answered: what was held is shown, in order, and
+    // failures are shown as they come from now on.
+    void itemMayBePrinted();
+    bool holdingTells() const { return holding_; }
+    // What was held, each text once (a text that another held text repeats is left out), and
+    // no longer held.
+    std::vector<std::string> takeHeldTells();
+
     // Node byte of a SerenaC register as its last probe read it.
     uint8_t serenaNode = 255;
     // The register's reply as the driver step at work gathers it.
@@ -100,9 +112,16 @@ public:
 private:
     bool lineDead();
 
+    struct Told {
+        std::string text, title;
+        MsgIcon icon;
+    };
+
     SerialPort& port_;
     Messages& messages_;
     RegisterTiming timing_;
+    bool holding_ = false;
+    std::vector<Told> held_;
 };
 
 // --- Register settings (application Zentara, section Stoixeia; read at the moment of use) ---
@@ -144,12 +163,29 @@ constexpr int kGridLineRows = 199;
 
 // What a driver entry knows of the receipt when it returns. NotConfirmed: a failure it has told
 // the cashier of (no answer, a refused line or close, the link lost), so the register may hold a
-// partial or open receipt while the document is stored.
+// partial or open receipt while the document is stored. NothingPrinted: the register refused or
+// never answered before any item of the receipt could be on its paper; the driver has shown
+// nothing of it and hands up what went wrong, so that the cashier gets one message that also
+// names the stored document.
 enum class PrintResult {
     Confirmed,      // every printable line and the close accepted
     NothingToPrint, // no printable line: nothing sent
     NotConfirmed,
+    NothingPrinted,
 };
+
+struct PrintReport {
+    PrintReport(PrintResult r = PrintResult::NothingToPrint, std::string text = {})
+            : result(r), registerText(std::move(text))
+    {}
+    PrintResult result;
+    std::string registerText; // NothingPrinted: the register's side, not yet shown
+};
+
+// Runs a driver entry holding its failures back: a receipt of which nothing may be on the
+// paper comes back NothingPrinted with the held texts, one a line; otherwise what was held is
+// shown and the entry's result returned.
+PrintReport printHoldingTells(RegisterLink& link, const std::function<PrintResult()>& print);
 
 // The printable lines in grid order: rows up to the first with an empty line number (at most
 // 199), without VAT-0 lines when they are to be skipped.
@@ -163,8 +199,8 @@ std::optional<int64_t> cellWhole(const std::string& cell, int64_t lo, int64_t hi
 double roundHalfEven(double value, int decimals);
 
 // --- Shared messages ---
-void showCommunicationTimeout(Messages& m); // "… την  επικοινωνία …"
+void showCommunicationTimeout(RegisterLink& link); // "… την  επικοινωνία …"
 std::string itemErrorText(int code, std::string_view lineBreak);
-void showItemError(Messages& m, int code, std::string_view lineBreak = "\n");
+void showItemError(RegisterLink& link, int code, std::string_view lineBreak = "\n");
 
 } // namespace kiostra

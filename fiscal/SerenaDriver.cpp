@@ -54,7 +54,7 @@ SerenaReply serenaExchange(RegisterLink& link, uint8_t sequence, const std::stri
     case Gathered::Complete: break;
     case Gathered::Nak: return {false, regcode::Nak};
     case Gathered::Silent:
-    case Gathered::Partial: showCommunicationTimeout(link.messages()); return {false, regcode::SP300Timeout};
+    case Gathered::Partial: showCommunicationTimeout(link); return {false, regcode::SP300Timeout};
     }
     link.send(std::string(1, ctl::ACK));
     return {true, 0, buffer[7], static_cast<uint8_t>(buffer[8])};
@@ -157,7 +157,7 @@ uint8_t SerenaProbe(RegisterLink& link)
     const auto node = regsettings::serenaNode();
     if (!node) {
         // A node setting that is no byte: nothing is sent to a register that cannot be named.
-        link.messages().show("Δεν έχετε ορίσει το ID της μηχανής", "Προσοχή στο ID", MsgIcon::Critical);
+        link.tell("Δεν έχετε ορίσει το ID της μηχανής", "Προσοχή στο ID", MsgIcon::Critical);
         link.close();
         return regcode::BadStatus;
     }
@@ -191,7 +191,7 @@ uint8_t SerenaProbe(RegisterLink& link)
         return SerenaStatusGood(static_cast<uint8_t>(link.reply[8])) ? 0 : regcode::BadStatus;
     if (state == Refused)
         return regcode::Nak;
-    showCommunicationTimeout(link.messages());
+    showCommunicationTimeout(link);
     return regcode::Timeout;
 }
 
@@ -204,20 +204,27 @@ uint8_t SerenaSellItem(RegisterLink& link, int32_t quantity, double unitPrice, i
     if (!keys || quantity < 0 || unitPrice < 0)
         return regcode::UnreadableLine;
 
+    // A refused line (NAK, a bad status, an error) is not on the register's paper; one it took,
+    // or answered with silence or a reply it cannot read, may be.
     const SerenaReply reply = serenaExchange(link, sequence, *keys, link.timing().serenaSellMs);
-    if (!reply.answered)
+    if (!reply.answered) {
+        if (reply.result != regcode::Nak)
+            link.itemMayBePrinted();
         return reply.result;
+    }
     if (reply.kind == 'S') {
-        if (SerenaStatusGood(reply.code))
+        if (SerenaStatusGood(reply.code)) {
+            link.itemMayBePrinted();
             return regcode::SerenaAccepted;
-        link.messages().show("Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης", MsgIcon::Critical);
+        }
+        link.tell("Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης", MsgIcon::Critical);
         return 0;
     }
     if (reply.kind == 'E') {
-        link.messages().show("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(reply.code), "Έκδοση απόδειξης",
-                             MsgIcon::Critical);
+        link.tell("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(reply.code), "Έκδοση απόδειξης", MsgIcon::Critical);
         return 0;
     }
+    link.itemMayBePrinted();
     return 0;
 }
 
@@ -232,22 +239,21 @@ uint8_t SerenaCloseReceipt(RegisterLink& link, uint8_t paymentMode)
     if (reply.kind == 'S') {
         if (SerenaStatusGood(code))
             return regcode::SerenaAccepted;
-        link.messages().show("Status error στη ταμειακή μηχανή", "Κλείσιμο απόδειξης", MsgIcon::Critical);
+        link.tell("Status error στη ταμειακή μηχανή", "Κλείσιμο απόδειξης", MsgIcon::Critical);
         return 0;
     }
     if (reply.kind == 'E') {
-        link.messages().show("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(code), "Κλείσιμο απόδειξης ",
-                             MsgIcon::Critical);
+        link.tell("Λάθος στη ταμειακή μηχανή\n" + SerenaErrorText(code), "Κλείσιμο απόδειξης ", MsgIcon::Critical);
         // An error is never an acceptance, whatever its code.
         return code == regcode::SerenaAccepted ? 0 : code;
     }
     return 0;
 }
 
-PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
-{
-    Messages& m = link.messages();
+namespace {
 
+PrintResult printReceipt(RegisterLink& link, const Receipt& receipt)
+{
     // Probe until the register is ready: a bad status gets one more probe, a NAK or a
     // time-out at most kMaxRepeats more.
     int badStatus = 0;
@@ -258,7 +264,7 @@ PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
             break;
         const bool giveUp = r == regcode::BadStatus ? ++badStatus >= 2 : ++repeats > kMaxRepeats;
         if (giveUp) {
-            m.show(
+            link.tell(
                 "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.",
                 "Προσοχή", MsgIcon::Critical);
             link.close();
@@ -279,7 +285,7 @@ PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         const auto vat = cellNumber(row->vatAmount);
         const auto department = cellWhole(row->department, 0, 255);
         if (!quantity || !net || !vat || !department || *net + *vat < 0) {
-            showItemError(m, regcode::UnreadableLine);
+            showItemError(link, regcode::UnreadableLine);
             lineMissing = true;
             continue;
         }
@@ -301,12 +307,12 @@ PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
         if (r != regcode::SerenaAccepted)
             lineMissing = true;
         if (r == regcode::Nak || r == regcode::UnreadableLine) {
-            showItemError(m, r);
+            showItemError(link, r);
             continue;
         }
         if (r == regcode::SP300Timeout) {
             // The register went silent: no further line and no payment.
-            showItemError(m, r);
+            showItemError(link, r);
             stopped = true;
             break;
         }
@@ -316,14 +322,21 @@ PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
     if (!stopped && sent != 0) {
         const uint8_t r = SerenaCloseReceipt(link, receipt.paymentMode);
         if (r < regcode::SerenaAccepted)
-            m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
-                       ") \n Κλείστε την απόδειξη χειροκίνητα",
-                   "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+            link.tell("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
+                          ") \n Κλείστε την απόδειξη χειροκίνητα",
+                      "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
         else if (!lineMissing)
             result = PrintResult::Confirmed;
     }
     link.close();
     return result;
+}
+
+} // namespace
+
+PrintReport SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt)
+{
+    return printHoldingTells(link, [&] { return printReceipt(link, receipt); });
 }
 
 } // namespace kiostra

@@ -30,6 +30,6 @@ uint8_t SerenaProbe(RegisterLink& link); // opens and closes the port
 uint8_t SerenaSellItem(RegisterLink& link, int32_t quantity, double unitPrice, int16_t department);
 uint8_t SerenaCloseReceipt(RegisterLink& link, uint8_t paymentMode);
 
-PrintResult SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt);
+PrintReport SerenaPrintReceipt(RegisterLink& link, const Receipt& receipt);
 
 } // namespace kiostra

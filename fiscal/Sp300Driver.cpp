@@ -11,9 +11,10 @@ namespace {
 constexpr int32_t kMaxAmountCents = 0xFFFFFF; // what the three value bytes hold
 constexpr int32_t kMaxQuantityHundredths = 0xFFFF;
 
-void showStartError(Messages& m, int code)
+void showStartError(RegisterLink& link, int code)
 {
-    m.show("Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους " + std::to_string(code), "Προσοχή'", MsgIcon::Critical);
+    link.tell("Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους " + std::to_string(code), "Προσοχή'",
+              MsgIcon::Critical);
 }
 
 // Sends a frame after emptying the input and waits for the 2 bytes of an answer.
@@ -24,12 +25,12 @@ std::optional<std::string> exchange(RegisterLink& link, const std::string& frame
     link.send(frame);
     link.letEventsRunOnce();
     if (!link.waitForBytes(2, timeoutMs)) {
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         return std::nullopt;
     }
     link.reply = link.readInput();
     if (link.reply.empty()) {
-        showCommunicationTimeout(link.messages());
+        showCommunicationTimeout(link);
         return std::nullopt;
     }
     return link.reply;
@@ -88,7 +89,7 @@ uint8_t SP300Probe(RegisterLink& link)
         link.setDtr(false);
         return 0;
     }
-    showCommunicationTimeout(link.messages());
+    showCommunicationTimeout(link);
     return static_cast<uint8_t>(reply->back());
 }
 
@@ -136,7 +137,7 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
         link.readInputIntoReply();
         link.send(SP300Frame(sp300::PrinterStatus, {}));
         if (!link.waitForBytes(2, timeoutMs)) {
-            showCommunicationTimeout(link.messages());
+            showCommunicationTimeout(link);
             return regcode::SP300Timeout;
         }
         link.reply = link.readInput();
@@ -153,7 +154,7 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
                 timeoutMs);
         }
         if (link.reply.size() < 4) {
-            showCommunicationTimeout(link.messages());
+            showCommunicationTimeout(link);
             return regcode::SP300Timeout;
         }
         if (link.reply[3] == 1) {
@@ -171,7 +172,7 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
     }
 
     if (quantityHundredths > 10000) {
-        link.messages().show("H ποσότητα είναι μεγαλύτερη από 100 τεμάχια", "Προσοχή", MsgIcon::None);
+        link.tell("H ποσότητα είναι μεγαλύτερη από 100 τεμάχια", "Προσοχή", MsgIcon::None);
         return regcode::TooManyPieces;
     }
     if (quantityHundredths < 0 || unitPrice < 0 || unitPrice > kMaxAmountCents)
@@ -185,20 +186,26 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
 
     link.readInputIntoReply();
     link.send(SP300Frame(sp300::Sell, data));
+    // A sale the register took, or one it may have printed without answering; a refused one
+    // is not on its paper.
     if (!link.waitForBytes(2, link.timing().sp300SellMs)) {
-        showCommunicationTimeout(link.messages());
+        link.itemMayBePrinted();
+        showCommunicationTimeout(link);
         return regcode::SP300Timeout;
     }
     link.reply = link.readInput();
     if (link.reply.empty()) {
-        showCommunicationTimeout(link.messages());
+        link.itemMayBePrinted();
+        showCommunicationTimeout(link);
         return regcode::SP300Timeout;
     }
-    if (link.reply.front() == ctl::ACK)
+    if (link.reply.front() == ctl::ACK) {
+        link.itemMayBePrinted();
         return 0;
+    }
     const uint8_t code = static_cast<uint8_t>(link.reply.back());
-    link.messages().show("Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό " + std::to_string(code),
-                         "Προσοχή", MsgIcon::Critical);
+    link.tell("Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό " + std::to_string(code), "Προσοχή",
+              MsgIcon::Critical);
     return code;
 }
 
@@ -248,14 +255,11 @@ std::optional<Sp300Line> readLine(const ReceiptLine& row)
     return l;
 }
 
-} // namespace
-
-PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
+PrintResult printReceipt(RegisterLink& link, const Receipt& receipt)
 {
     const auto lines = printableLines(receipt);
     if (lines.empty())
         return PrintResult::NothingToPrint;
-    Messages& m = link.messages();
 
     link.letEventsRunOnce();
     uint8_t r = SP300Probe(link);
@@ -264,7 +268,7 @@ PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         return PrintResult::NotConfirmed;
     }
     if (r > 0) {
-        showStartError(m, r);
+        showStartError(link, r);
         link.close();
         link.setDtr(false);
         return PrintResult::NotConfirmed;
@@ -276,13 +280,14 @@ PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         return PrintResult::NotConfirmed;
     }
     if (r == regcode::ReceiptAlreadyOpen) {
-        m.show("Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ και εκτυπώστε ξανά την απόδειξη ", "Προσοχή",
-               MsgIcon::Information);
+        // Another receipt holds the register: this one is to be typed on it by hand once that
+        // one is closed, never issued again.
+        link.tell(kReceiptAlreadyOpen, "Προσοχή", MsgIcon::Information);
         link.close();
         return PrintResult::NotConfirmed;
     }
     if (r > 0) {
-        showStartError(m, r);
+        showStartError(link, r);
         link.close();
         link.setDtr(false);
         return PrintResult::NotConfirmed;
@@ -295,7 +300,7 @@ PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         r = line ? SP300SellItem(link, line->quantityHundredths, line->totalCents, line->vat, line->department)
                  : regcode::UnreadableLine;
         if (r > 0) {
-            showItemError(m, r);
+            showItemError(link, r);
             link.setDtr(false);
             link.close();
             return PrintResult::NotConfirmed;
@@ -310,15 +315,22 @@ PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
         link.pause(regsettings::sp300DelayMs());
         r = SP300CloseReceipt(link, total, receipt.paymentMode);
         if (r > 0)
-            m.show("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
-                       ") \n Κλείστε την απόδειξη χειροκίνητα",
-                   "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
+            link.tell("Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = " + std::to_string(r) +
+                          ") \n Κλείστε την απόδειξη χειροκίνητα",
+                      "Σφάλμα κατα την εκτύπωση", MsgIcon::Critical);
         else
             result = PrintResult::Confirmed;
     }
     link.setDtr(false);
     link.close();
     return result;
+}
+
+} // namespace
+
+PrintReport SP300PrintReceipt(RegisterLink& link, const Receipt& receipt)
+{
+    return printHoldingTells(link, [&] { return printReceipt(link, receipt); });
 }
 
 } // namespace kiostra

@@ -36,12 +36,17 @@ inline constexpr const char* kPrinterWayOut =
     "\n\nΑν ο εκτυπωτής δεν μπορεί να συνεχίσει, πατήστε Άκυρο: η εκτύπωση της απόδειξης σταματά"
     " (το παραστατικό έχει ήδη καταχωρηθεί).";
 
+// What the open's refusal 35 tells: a receipt already open on the register, to be closed there
+// first.
+inline constexpr const char* kReceiptAlreadyOpen =
+    "Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ για να κλείσει.";
+
 uint8_t SP300Probe(RegisterLink& link); // opens the port, leaves it open
 uint8_t SP300OpenReceipt(RegisterLink& link, uint8_t receiptCode);
 uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t totalCents, uint8_t vatPercent,
                       int16_t department);
 uint8_t SP300CloseReceipt(RegisterLink& link, int32_t totalCents, uint8_t paymentMode);
 
-PrintResult SP300PrintReceipt(RegisterLink& link, const Receipt& receipt);
+PrintReport SP300PrintReceipt(RegisterLink& link, const Receipt& receipt);
 
 } // namespace kiostra

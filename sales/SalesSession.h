@@ -145,9 +145,10 @@ public:
     // Busy: a second issue while one stores, nothing done; Failed: the store refused, nothing
     // stored, the lines stay. A proposed number another till took meanwhile moves on to the next
     // free one without a word; a receipt the register did not confirm is named after the
-    // drivers' messages, so that the cashier does not issue it again.
+    // drivers' messages, so that the cashier does not issue it again, and one of which nothing
+    // reached the register's paper is told in one message with what the register said.
     Outcome issue();
-    std::function<PrintResult(const IssuedDocument&)> print;
+    std::function<PrintReport(const IssuedDocument&)> print;
     int64_t lastStoredId() const { return lastStoredId_; }
     // The cashier typed into the number box: from now on the number is theirs, refused when
     // another document has it, until the type's next proposal.
@@ -212,6 +213,14 @@ inline std::string storedNotPrinted(const std::string& type, const std::string& 
 {
     return "Το παραστατικό " + type + ", σειρά " + series + ", αριθμός " + number +
         ", καταχωρήθηκε. Η ταμειακή δεν επιβεβαίωσε την εκτύπωση: μην το εκδώσετε ξανά.";
+}
+// Nothing of the receipt is on the register: the one way to get it there is by hand, since an
+// issue again would store it twice.
+inline std::string storedNothingPrinted(const std::string& type, const std::string& series, const std::string& number)
+{
+    return "Το παραστατικό " + type + ", σειρά " + series + ", αριθμός " + number +
+        ", καταχωρήθηκε αλλά δεν τυπώθηκε στην ταμειακή. Κτυπήστε το χειροκίνητα στην ταμειακή και μην το εκδώσετε "
+        "ξανά.";
 }
 inline constexpr const char* OldDocumentGone = "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
 } // namespace text

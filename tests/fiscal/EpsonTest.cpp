@@ -4,6 +4,8 @@
 #include "fiscal/EpsonDriver.h"
 #include "platform/CodePage.h"
 
+#include <deque>
+
 namespace kiostra::test {
 namespace {
 
@@ -111,7 +113,7 @@ TEST_F(EpsonReceipt, SendsItemsAndThePayment)
     Receipt r;
     r.paymentMode = 2;
     r.grid = {line("PEN", "2", "19", "3,00", "1"), line("BOOK", "0", "4,5", "5,00", "2")};
-    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::Confirmed);
+    EXPECT_EQ(EpsonPrintReceipt(link, r).result, PrintResult::Confirmed);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
     const auto frames = reg.requests();
     ASSERT_EQ(frames.size(), 8u); // ENQ before each of the four frames
@@ -132,7 +134,7 @@ TEST_F(EpsonReceipt, NoPrintableLineSendsNothingNotEvenTheProbe)
     Receipt r;
     r.skipVatZeroLines = true;
     r.grid = {line("A", "1", "0", "1,00", "1")};
-    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::NothingToPrint);
+    EXPECT_EQ(EpsonPrintReceipt(link, r).result, PrintResult::NothingToPrint);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -143,7 +145,7 @@ TEST_F(EpsonReceipt, ZeroTotalSendsNoPayment)
     Receipt r;
     r.grid = {line("FREE", "1", "19", "0,00", "1")};
     // The receipt stays open on the register: nothing closed it.
-    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::NotConfirmed);
+    EXPECT_EQ(EpsonPrintReceipt(link, r).result, PrintResult::NotConfirmed);
     const auto t = texts();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t.back().substr(0, 4), "3/S/");
@@ -174,73 +176,141 @@ TEST_F(EpsonReceipt, ProbeStatusRepeatIsRunAgainAndBounded)
     EXPECT_EQ(messages.shown[0].text, "Πρόβλημα με τη ταμειακη αριθμός 1A");
     EXPECT_EQ(texts().back().substr(0, 2), "5/");
 
-    // A register that keeps asking for a repeat: three repeats, then the communication box.
+    // A register that keeps asking for a repeat: three repeats, then the communication failure,
+    // each text once, handed up for the one message: nothing was sold.
     messages.shown.clear();
     answerFrames("?/", [](int) { return std::optional(accepted("1A", "00")); });
-    EXPECT_EQ(EpsonPrintReceipt(link, r), PrintResult::NotConfirmed);
-    ASSERT_EQ(messages.shown.size(), 5u);
-    EXPECT_EQ(messages.shown[4].text, "Σφάλμα κατα την επικοινωνία με την ταμειακή");
-    EXPECT_EQ(messages.shown[4].title, "Προσοχή");
+    const PrintReport report = EpsonPrintReceipt(link, r);
+    EXPECT_EQ(report.result, PrintResult::NothingPrinted);
+    EXPECT_EQ(report.registerText, "Πρόβλημα με τη ταμειακη αριθμός 1A\rΣφάλμα κατα την επικοινωνία με την ταμειακή");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(texts().back(), "?/");
 }
 
 struct EpsonCase {
     const char* name;
     std::function<std::optional<Answer>(int n)> sale; // answers to the sale frames
+    RegisterTiming timing;
+    std::deque<MsgResult> answers;
+    PrintResult result;
     std::vector<std::pair<std::string, std::string>> boxes;
+    std::string handedUp; // what went wrong, for the one message of a receipt nothing of which printed
     int saleFrames;
     bool paymentSent;
 };
 
+// One line. A line the register refused (NAK, a status) is not on its paper: the driver shows
+// nothing and hands up what went wrong. One it took or left unanswered it tells of itself.
 TEST_F(EpsonReceipt, SaleResults)
 {
     const std::string itemTitle = "Σφάλμα κατα την εκτύπωση";
+    const std::string item255 =
+        "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα";
+    const std::string openReceipt = "Η ταμειακή αναφέρει αναφέρει ανοιχτή απόδειξη. Πατήστε το μετροιτά";
     auto status = [](const char* s, const char* st = "00") {
         return [=](int) { return std::optional(Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply(s, st)}}); };
     };
+    const RegisterTiming answered = testTiming();
+    // The ENQ's answer and the frame's silence wait the same step.
+    const RegisterTiming frameSilent = testTiming({&RegisterTiming::epsonStepMs}, kSharedMs);
     const EpsonCase cases[] = {
         {"NAK once, then accepted",
          [](int n) { return n == 1 ? std::optional(reply("\x15")) : std::nullopt; },
+         answered,
          {},
+         PrintResult::Confirmed,
+         {},
+         "",
          2,
          true},
         {"NAK twice",
          [](int) { return std::optional(reply("\x15")); },
-         {{"Η ταμειακή αναφέρει μη αποδοχή δεδομένων", "Προσοχή ΝΑΚ"}},
+         answered,
+         {},
+         PrintResult::NothingPrinted,
+         {},
+         "Η ταμειακή αναφέρει μη αποδοχή δεδομένων",
          2,
          false},
         {"busy once, then accepted",
          [](int n) { return n == 1 ? std::optional(accepted("00", "01")) : std::nullopt; },
+         answered,
          {},
+         PrintResult::Confirmed,
+         {},
+         "",
          2,
          true},
         {"repeat asked for ever: bounded",
          status("1A"),
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 26) \r  Κλείστε την απόδειξη χειροκίνητα",
-           itemTitle}},
+         answered,
+         {},
+         PrintResult::NothingPrinted,
+         {},
+         "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 26) \r  Κλείστε την απόδειξη χειροκίνητα",
          4,
          false},
         {"open receipt pending, confirmed once",
          [](int n) { return n == 1 ? std::optional(accepted("13", "00")) : std::nullopt; },
-         {{"Η ταμειακή αναφέρει αναφέρει ανοιχτή απόδειξη. Πατήστε το μετροιτά", "Προσοχή ΝΑΚ"}},
+         answered,
+         {MsgResult::Ok},
+         PrintResult::Confirmed,
+         {{openReceipt, "Προσοχή ΝΑΚ"}},
+         "",
          2,
          true},
-        {"no paper", status("00", "04"), {{"Η ταμειακή δεν έχει χαρτί ", "Προσοχή"}}, 1, false},
-        {"error 8", status("08"), {{"Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!", "Προσοχή"}}, 1, false},
+        {"open receipt pending, given up",
+         [](int) { return std::optional(accepted("13", "00")); },
+         answered,
+         {MsgResult::Cancel},
+         PrintResult::NothingPrinted,
+         {{openReceipt, "Προσοχή ΝΑΚ"}}, // the question is asked as it comes
+         "",
+         1,
+         false},
+        {"no paper",
+         status("00", "04"),
+         answered,
+         {},
+         PrintResult::NotConfirmed,
+         {{"Η ταμειακή δεν έχει χαρτί ", "Προσοχή"}},
+         "",
+         1,
+         false},
+        {"error 8",
+         status("08"),
+         answered,
+         {},
+         PrintResult::NothingPrinted,
+         {},
+         "Η ταμειακή αναφέρει λάθος 8. Ελένξετε!!!",
+         1,
+         false},
         {"department and VAT disagree",
          status("11"),
-         {{"Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν", "Προσοχή στα τμήματα της ταμειακής - ΦΠΑ"}},
+         answered,
+         {},
+         PrintResult::NothingPrinted,
+         {},
+         "Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν",
          1,
          false},
         {"other status",
          status("2B"),
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 43) \r  Κλείστε την απόδειξη χειροκίνητα",
-           itemTitle}},
+         answered,
+         {},
+         PrintResult::NothingPrinted,
+         {},
+         "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 43) \r  Κλείστε την απόδειξη χειροκίνητα",
          1,
          false},
-        {"silence after the frame",
+        {"silence after the frame: it may have printed",
          [](int) { return std::optional(silence()); },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
-           itemTitle}},
+         frameSilent,
+         {},
+         PrintResult::NotConfirmed,
+         {{item255, itemTitle}},
+         "",
          1,
          false},
         {"reply without ETX",
@@ -250,8 +320,11 @@ TEST_F(EpsonReceipt, SaleResults)
                                           "\x02"
                                           "00/00/"}});
          },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
-           itemTitle}},
+         testTiming({&RegisterTiming::epsonGatherMs}),
+         {},
+         PrintResult::NotConfirmed,
+         {{item255, itemTitle}},
+         "",
          1,
          false},
         {"short reply",
@@ -261,14 +334,20 @@ TEST_F(EpsonReceipt, SaleResults)
                                           "\x02"
                                           "00\x03"}});
          },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
-           itemTitle}},
+         answered,
+         {},
+         PrintResult::NotConfirmed,
+         {{item255, itemTitle}},
+         "",
          1,
          false},
         {"peer hangs up",
          [](int) { return std::optional(hangUp()); },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα",
-           itemTitle}},
+         answered, // a line hung up ends every wait at once
+         {},
+         PrintResult::NotConfirmed,
+         {{item255, itemTitle}},
+         "",
          1,
          false},
     };
@@ -283,14 +362,15 @@ TEST_F(EpsonReceipt, SaleResults)
             return c.sale(++*count);
         };
         messages.shown.clear();
+        messages.answers = c.answers;
         SerialPort p;
-        RegisterLink link(p, messages, quickTiming());
+        RegisterLink link(p, messages, c.timing);
         Receipt r;
         r.grid = {line("A", "1", "19", "1,00", "1")};
-        PrintResult result = PrintResult::NothingToPrint;
-        const double ms = elapsedMs([&] { result = EpsonPrintReceipt(link, r); });
-        // A message the cashier answered on the way does not make the receipt unconfirmed.
-        EXPECT_EQ(result, c.paymentSent ? PrintResult::Confirmed : PrintResult::NotConfirmed);
+        PrintReport report;
+        const double ms = elapsedMs([&] { report = EpsonPrintReceipt(link, r); });
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.registerText, c.handedUp);
         ASSERT_EQ(messages.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(messages.shown[i].text, c.boxes[i].first);
@@ -305,8 +385,28 @@ TEST_F(EpsonReceipt, SaleResults)
         EXPECT_EQ(sales, c.saleFrames);
         EXPECT_EQ(payment, c.paymentSent);
         EXPECT_FALSE(p.isOpen());
-        EXPECT_LT(ms, 3000.0);
+        EXPECT_LT(ms, 4000.0); // a wait left at an answer's length would take 5 s
     }
+}
+
+// The register does not answer the ENQ before the first line: the line never went out.
+TEST_F(EpsonReceipt, FirstLineNeverSentIsNothingPrinted)
+{
+    auto enqs = std::make_shared<int>(0);
+    reg.script = [enqs](const std::string& f, int) -> std::optional<Answer> {
+        if (EpsonEmulator::isEnq(f) && ++*enqs == 2)
+            return silence();
+        return std::nullopt;
+    };
+    RegisterLink link(port, messages, testTiming({&RegisterTiming::epsonStepMs}, kSharedMs));
+    Receipt r;
+    r.grid = {line("A", "1", "19", "1,00", "1")};
+    const PrintReport report = EpsonPrintReceipt(link, r);
+    EXPECT_EQ(report.result, PrintResult::NothingPrinted);
+    EXPECT_EQ(report.registerText,
+              "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 255) \r  Κλείστε την απόδειξη χειροκίνητα");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(texts().back(), "?/");
 }
 
 TEST_F(EpsonReceipt, ProbeFailures)
@@ -317,9 +417,10 @@ TEST_F(EpsonReceipt, ProbeFailures)
         std::optional<Answer> toFrame;
         uint8_t result;
         std::vector<std::string> boxes;
+        RegisterTiming timing = testTiming();
     };
     const Case cases[] = {
-        {"no answer to ENQ", silence(), std::nullopt, 255, {}},
+        {"no answer to ENQ", silence(), std::nullopt, 255, {}, testTiming({&RegisterTiming::epsonStepMs})},
         {"ENQ answered with garbage", reply("x"), std::nullopt, 255, {}},
         {"frame refused", std::nullopt, reply("\x15"), 21, {}},
         {"no paper",
@@ -342,7 +443,7 @@ TEST_F(EpsonReceipt, ProbeFailures)
         SCOPED_TRACE(c.name);
         reg.script = [&](const std::string& f, int) { return EpsonEmulator::isEnq(f) ? c.toEnq : c.toFrame; };
         messages.shown.clear();
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages, c.timing);
         EXPECT_EQ(EpsonProbe(link, 2), c.result);
         EXPECT_EQ(shownTexts(), c.boxes);
         EXPECT_FALSE(port.isOpen());

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <cstdlib>
 #include <string>
 
@@ -26,18 +28,27 @@ inline std::string bytes(std::initializer_list<int> values)
     return s;
 }
 
-// Short waits for the tests of silence; the protocol values themselves are the defaults.
-inline RegisterTiming quickTiming()
+// The waits of a test. An emulator's answer can come hundreds of milliseconds late on a loaded
+// machine, and a short wait then takes it for silence and tells of it: every wait an answer
+// ends keeps the register's own time-out, at least kAnswerMs, and a case shortens only the
+// waits it expects to run out. Where one wait serves both in a case (the Epson step, the
+// programming exchange), it takes kSharedMs: an answer's margin that silence still ends soon.
+using Wait = int RegisterTiming::*;
+inline constexpr int kAnswerMs = 5000;
+inline constexpr int kSilenceMs = 300;
+inline constexpr int kSharedMs = 1500;
+
+inline RegisterTiming testTiming(std::initializer_list<Wait> runOut = {}, int ms = kSilenceMs)
 {
     RegisterTiming t;
-    t.sp300StatusMs = t.sp300OpenMs = t.sp300PrinterStatusMs = t.sp300SellMs = t.sp300CloseMs = 300;
-    t.sp300LinePauseMs = 5;
-    t.serenaProbeMs = 300;
-    t.serenaSellMs = t.serenaCloseMs = 250;
-    t.serenaReplyGraceMs = 100;
-    t.epsonStepMs = 300;
-    t.epsonGatherMs = 300;
-    t.programmingMs = 300;
+    for (Wait w : {&RegisterTiming::sp300StatusMs, &RegisterTiming::sp300OpenMs, &RegisterTiming::sp300PrinterStatusMs,
+                   &RegisterTiming::sp300SellMs, &RegisterTiming::sp300CloseMs, &RegisterTiming::serenaProbeMs,
+                   &RegisterTiming::serenaSellMs, &RegisterTiming::serenaCloseMs, &RegisterTiming::serenaReplyGraceMs,
+                   &RegisterTiming::epsonStepMs, &RegisterTiming::epsonGatherMs, &RegisterTiming::programmingMs})
+        t.*w = std::max(t.*w, kAnswerMs);
+    t.sp300LinePauseMs = 5; // a pause between lines, not a wait for an answer
+    for (Wait w : runOut)
+        t.*w = ms;
     return t;
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 RegisterTiming fuzzTiming()
 {
-    RegisterTiming t = quickTiming();
+    // Answers are garbage or missing at random and only that each run ends is checked, so a wait
+    // may run out before an answer: every wait is short.
+    RegisterTiming t = testTiming();
     t.sp300StatusMs = t.sp300OpenMs = t.sp300PrinterStatusMs = t.sp300SellMs = t.sp300CloseMs = 40;
     t.sp300LinePauseMs = 0;
     t.serenaProbeMs = t.serenaSellMs = t.serenaCloseMs = t.serenaReplyGraceMs = 40;

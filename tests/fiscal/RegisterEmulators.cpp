@@ -71,6 +71,20 @@ void PtyRegister::sendPaced(const std::string& bytes)
     bytesOut_ += bytes.size();
 }
 
+void PtyRegister::waitForHostToRead()
+{
+    // The kernel hands bytes written here to the driver's side later, from a worker of its own;
+    // a poll of that side first waits for the hand-over, so that what it reports is everything
+    // written and not yet read.
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (running_ && Clock::now() < giveUp) {
+        pollfd p{slaveKeep_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void PtyRegister::run()
 {
     std::string buf;
@@ -108,7 +122,10 @@ void PtyRegister::run()
             std::optional<Answer> scripted = script ? script(request, index) : std::nullopt;
             ++index;
             const Answer a = scripted ? *scripted : answer(request);
-            for (const AnswerPart& part : a) {
+            for (size_t k = 0; k < a.size(); ++k) {
+                const AnswerPart& part = a[k];
+                if (k > 0)
+                    waitForHostToRead();
                 if (part.delayMs > 0) {
                     registerDelayMs_ = registerDelayMs_ + part.delayMs;
                     std::this_thread::sleep_for(std::chrono::milliseconds(part.delayMs));

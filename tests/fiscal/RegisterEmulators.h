@@ -14,7 +14,9 @@
 
 namespace kiostra::test {
 
-// One piece of an answer: sent after `delayMs`; `hangUp` closes the line instead.
+// One piece of an answer: sent after `delayMs`; `hangUp` closes the line instead. A piece
+// after the first waits until the host has read what came before it, as the answer of a
+// register that prints before it answers comes in a later read however late the host reads.
 struct AnswerPart {
     int delayMs = 0;
     std::string bytes;
@@ -68,6 +70,7 @@ protected:
 private:
     void run();
     void sendPaced(const std::string& bytes);
+    void waitForHostToRead(); // the line's bytes still unread by the driver are gone, or 10 s
 
     int master_ = -1;
     int slaveKeep_ = -1; // keeps the line up while the driver has the port closed

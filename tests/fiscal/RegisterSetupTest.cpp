@@ -26,11 +26,12 @@ TEST_F(ConnectionTest, Sp300)
         const char* name;
         std::optional<Answer> answer;
         std::vector<std::string> boxes;
+        RegisterTiming timing = testTiming();
     };
     const Case cases[] = {
         {"ACK", std::nullopt, {kOk}},
         {"NAK first", reply(bytes({0x15, 0x07})), {kFail}},
-        {"silent", silence(), {kComm, kFail}},
+        {"silent", silence(), {kComm, kFail}, testTiming({&RegisterTiming::sp300StatusMs})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,7 +39,7 @@ TEST_F(ConnectionTest, Sp300)
         connect(reg);
         reg.script = [&](const std::string&, int) { return c.answer; };
         messages.shown.clear();
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages, c.timing);
         EXPECT_EQ(TestRegisterConnection(link, 2, ""), c.boxes.back() == kOk);
         EXPECT_EQ(shownTexts(), c.boxes);
         EXPECT_EQ(reg.requests(), std::vector<std::string>{bytes({0xE5, 0xF1, 0xFE, 0x21, 0x21, 0x21})});
@@ -91,6 +92,7 @@ TEST_F(ConnectionTest, EpsonJudgesThePrinterState)
         std::optional<Answer> toFrame;
         uint8_t result;
         std::vector<std::string> boxes;
+        RegisterTiming timing = testTiming();
     };
     const Case cases[] = {
         {std::nullopt, 0, {kOk}},
@@ -105,12 +107,13 @@ TEST_F(ConnectionTest, EpsonJudgesThePrinterState)
                  "\x02"
                  "00/"}},
          255,
-         {kFail}}, // no ETX in time
+         {kFail}, // no ETX in time
+         testTiming({&RegisterTiming::epsonGatherMs})},
     };
     for (const auto& c : cases) {
         reg.script = [&](const std::string& f, int) { return EpsonEmulator::isEnq(f) ? std::nullopt : c.toFrame; };
         messages.shown.clear();
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages, c.timing);
         EXPECT_EQ(EpsonConnectionTest(link, 2), c.result);
         messages.shown.clear();
         TestRegisterConnection(link, 2, "");
@@ -199,11 +202,14 @@ TEST_F(ProgrammingTest, OutcomesOfTheFlow)
         std::vector<std::string> boxesAfterQuestions;
         size_t departmentsSent;
         size_t framesSent;
+        // One wait serves every exchange: where one runs out, the answered ones share it.
+        RegisterTiming timing = testTiming();
     };
+    const RegisterTiming oneSilent = testTiming({&RegisterTiming::programmingMs}, kSharedMs);
     const Case cases[] = {
         {"cancel at the first question", {MsgResult::Cancel}, 0, 0, {}, {}, 0, 0},
         {"no VAT rates", {MsgResult::Ok, MsgResult::No}, 0, 0, {}, {}, 3, 4},
-        {"probe silent", {MsgResult::Ok}, 0x21, 1, silence(), {kComm}, 0, 1},
+        {"probe silent", {MsgResult::Ok}, 0x21, 1, silence(), {kComm}, 0, 1, oneSilent},
         {"probe refused", {MsgResult::Ok}, 0x21, 1, reply(bytes({0x15, 0x05})), {sendError}, 0, 1},
         {"VAT rates need a Z closing",
          {MsgResult::Ok, MsgResult::Yes},
@@ -236,7 +242,8 @@ TEST_F(ProgrammingTest, OutcomesOfTheFlow)
          silence(),
          {"Πρόβλημα κατά την επικοινωνία με την ταμειακή", sendError},
          2,
-         3},
+         3,
+         oneSilent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +257,7 @@ TEST_F(ProgrammingTest, OutcomesOfTheFlow)
         };
         messages.shown.clear();
         messages.answers.assign(c.answers.begin(), c.answers.end());
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages, c.timing);
         ProgramRegisterDepartments(link, *db);
         std::vector<std::string> after;
         for (const auto& m : messages.shown)
@@ -320,10 +327,11 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
         IssuedDocument d = document();
         c.change(d);
         const size_t before = reg.requests().size();
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages, testTiming());
         const HandOver done = handOverReceipt(link, d);
         EXPECT_EQ(done.model, c.ran);
-        EXPECT_EQ(done.print, c.ran == RegisterModel::None ? PrintResult::NothingToPrint : PrintResult::Confirmed);
+        EXPECT_EQ(done.print.result,
+                  c.ran == RegisterModel::None ? PrintResult::NothingToPrint : PrintResult::Confirmed);
         EXPECT_EQ(reg.requests().size() > before, c.ran != RegisterModel::None);
         EXPECT_TRUE(messages.shown.empty());
     }
@@ -366,7 +374,8 @@ TEST_F(HandOverTest, LoadProbe)
         };
         messages.shown.clear();
         const size_t before = reg.requests().size();
-        RegisterLink link(port, messages, quickTiming());
+        RegisterLink link(port, messages,
+                          testTiming({&RegisterTiming::sp300StatusMs}, c.silent ? kSilenceMs : kAnswerMs));
         EXPECT_EQ(startupProbe(link), c.box);
         EXPECT_EQ(shownTexts(), c.boxes);
         EXPECT_EQ(reg.requests().size() > before, c.probed);

@@ -88,7 +88,7 @@ TEST_F(SerenaReceipt, SendsKeysPerLineAndThePaymentKey)
     r.grid = {line("A", "2", "18", "3,00", "3", "2,54", "0,46"),   // 1,50 a piece
               line("B", "3", "18", "2,50", "1", "2,00", "0,50"),   // 2,5/3 = 0,83
               line("C", "0", "18", "1,00", "30", "0,82", "0,18")}; // quantity 0 is one piece
-    EXPECT_EQ(SerenaPrintReceipt(link, r), PrintResult::Confirmed);
+    EXPECT_EQ(SerenaPrintReceipt(link, r).result, PrintResult::Confirmed);
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
 
     const auto frames = reg.requests();
@@ -121,7 +121,7 @@ TEST_F(SerenaReceipt, NoPrintableLineStillProbesButSendsNoKeys)
     Receipt r;
     r.skipVatZeroLines = true;
     r.grid = {line("A", "1", "0", "1,00", "1", "1,00", "0")};
-    EXPECT_EQ(SerenaPrintReceipt(link, r), PrintResult::NothingToPrint);
+    EXPECT_EQ(SerenaPrintReceipt(link, r).result, PrintResult::NothingToPrint);
     EXPECT_EQ(reg.requests().size(), 1u);
     EXPECT_TRUE(keyFrames().empty());
     EXPECT_TRUE(messages.shown.empty());
@@ -141,7 +141,7 @@ TEST_F(SerenaReceipt, ReplySplitAfterAnEarly03IsGatheredWhole)
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1", "0,82", "0,18"), line("B", "1", "18", "1,00", "1", "0,82", "0,18")};
     // The register closed a receipt without the refused line: not the stored document.
-    EXPECT_EQ(SerenaPrintReceipt(link, r), PrintResult::NotConfirmed);
+    EXPECT_EQ(SerenaPrintReceipt(link, r).result, PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Λάθος στη ταμειακή μηχανή\nΛάθος ακολουθείας");
     EXPECT_EQ(messages.shown[0].title, "Έκδοση απόδειξης");
@@ -170,7 +170,10 @@ TEST_F(SerenaReceipt, ReplyWithBytesAfterItsEndIsTaken)
 struct SerenaCase {
     const char* name;
     std::function<std::optional<Answer>(const std::string&, int)> script;
+    RegisterTiming timing;
+    PrintResult result;
     std::vector<std::pair<std::string, std::string>> boxes;
+    std::string handedUp; // what went wrong, for the one message of a receipt nothing of which printed
     size_t keyFrames;
 };
 
@@ -185,93 +188,133 @@ TEST_F(SerenaReceipt, FailurePaths)
     const std::string twice =
         "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη.";
     const std::string comm = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
+    const std::string item203 =
+        "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα";
     auto isClose = [](const std::string& f) { return f.size() == 10 && f[6] == 'A'; };
+    // Only the waits a case expects to run out are short (the sale's with its grace when nothing
+    // comes at all).
+    const RegisterTiming answered = testTiming();
+    const RegisterTiming saleSilent = testTiming({&RegisterTiming::serenaSellMs, &RegisterTiming::serenaReplyGraceMs});
     const SerenaCase cases[] = {
         {"probe bad status twice",
          [](const std::string& f, int) -> std::optional<Answer> { return withStatus(f, 'S', 0x43); },
-         {{twice, "Προσοχή"}},
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         twice,
          0},
         {"probe bad once then good",
          [](const std::string& f, int i) -> std::optional<Answer> {
              return i == 0 ? std::optional(withStatus(f, 'S', 0x40)) : std::nullopt;
          },
+         answered,
+         PrintResult::Confirmed,
          {},
+         "",
          2},
         {"probe NAK then ready",
          [](const std::string&, int i) -> std::optional<Answer> {
              return i < 2 ? std::optional(reply("\x15")) : std::nullopt;
          },
+         answered,
+         PrintResult::Confirmed,
          {},
+         "",
          2},
-        {"probe silent: its own box each time, then the hand-finish box",
+        {"probe silent: the time-outs and the hand-finish are said once",
          [](const std::string&, int) -> std::optional<Answer> { return silence(); },
-         {{comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {comm, "Προσοχή"}, {twice, "Προσοχή"}},
+         testTiming({&RegisterTiming::serenaProbeMs}),
+         PrintResult::NothingPrinted,
+         {},
+         twice,
          0},
         {"sale NAK once is sent again",
          [](const std::string&, int i) -> std::optional<Answer> {
              return i == 1 ? std::optional(reply("\x15")) : std::nullopt;
          },
+         testTiming({&RegisterTiming::serenaSellMs}), // a NAK is read once the wait is over
+         PrintResult::Confirmed,
          {},
+         "",
          3},
-        {"sale NAK every time: bounded repeats",
+        {"sale NAK every time: bounded repeats, nothing on the paper",
          [=](const std::string& f, int) -> std::optional<Answer> {
              return f[6] == 'A' && !isClose(f) ? std::optional(reply("\x15")) : std::nullopt;
          },
-         {{"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 21) \n  Κλείστε την απόδειξη χειροκίνητα",
-           closeTitle}},
+         testTiming({&RegisterTiming::serenaSellMs}),
+         PrintResult::NothingPrinted,
+         {},
+         "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 21) \n  Κλείστε την απόδειξη χειροκίνητα",
          5},
-        {"sale bad status: line left off",
+        {"sale bad status: the only line left off",
          [](const std::string& f, int i) -> std::optional<Answer> {
              return i == 1 ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt;
          },
-         {{"Status error στη ταμειακή μηχανή", "Έκδοση απόδειξης"}},
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         "Status error στη ταμειακή μηχανή",
          2},
         {"sale silent: the register is gone",
          [](const std::string& f, int) -> std::optional<Answer> {
              return f[6] == 'A' ? std::optional(silence()) : std::nullopt;
          },
-         {{comm, "Προσοχή"},
-          {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα",
-           closeTitle}},
+         saleSilent,
+         PrintResult::NotConfirmed, // the line may have printed
+         {{comm, "Προσοχή"}, {item203, closeTitle}},
+         "",
          1},
         {"peer hangs up mid-receipt",
          [](const std::string&, int i) -> std::optional<Answer> {
              return i == 1 ? std::optional(hangUp()) : std::nullopt;
          },
-         {{comm, "Προσοχή"},
-          {"Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα",
-           closeTitle}},
+         answered, // a line hung up ends every wait at once
+         PrintResult::NotConfirmed,
+         {{comm, "Προσοχή"}, {item203, closeTitle}},
+         "",
          1},
         {"close bad status",
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(withStatus(f, 'S', 0x43)) : std::nullopt;
          },
+         answered,
+         PrintResult::NotConfirmed,
          {{"Status error στη ταμειακή μηχανή", "Κλείσιμο απόδειξης"},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
+         "",
          2},
         {"close error 3",
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(withStatus(f, 'E', 3)) : std::nullopt;
          },
+         answered,
+         PrintResult::NotConfirmed,
          {{"Λάθος στη ταμειακή μηχανή\nΔεν έχει ενεργοποιηθεί το πληκτρολόγιο", "Κλείσιμο απόδειξης "},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 3) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
+         "",
          2},
         {"close error 255 is not an acceptance",
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(withStatus(f, 'E', 255)) : std::nullopt;
          },
+         answered,
+         PrintResult::NotConfirmed,
          {{"Λάθος στη ταμειακή μηχανή\n", "Κλείσιμο απόδειξης "},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 0) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
+         "",
          2},
         {"close NAK",
          [=](const std::string& f, int) -> std::optional<Answer> {
              return isClose(f) ? std::optional(reply("\x15")) : std::nullopt;
          },
+         testTiming({&RegisterTiming::serenaCloseMs}),
+         PrintResult::NotConfirmed,
          {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 21) \n Κλείστε την απόδειξη χειροκίνητα",
            closeTitle}},
+         "",
          2},
     };
     for (const auto& c : cases) {
@@ -281,13 +324,13 @@ TEST_F(SerenaReceipt, FailurePaths)
         emulator.script = c.script;
         messages.shown.clear();
         SerialPort p;
-        RegisterLink link(p, messages, quickTiming());
+        RegisterLink link(p, messages, c.timing);
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1", "0,82", "0,18")};
-        PrintResult result = PrintResult::NothingToPrint;
-        const double ms = elapsedMs([&] { result = SerenaPrintReceipt(link, r); });
-        // Every failure the cashier is told of leaves the receipt unconfirmed.
-        EXPECT_EQ(result, c.boxes.empty() ? PrintResult::Confirmed : PrintResult::NotConfirmed);
+        PrintReport report;
+        const double ms = elapsedMs([&] { report = SerenaPrintReceipt(link, r); });
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.registerText, c.handedUp);
         ASSERT_EQ(messages.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(messages.shown[i].text, c.boxes[i].first);
@@ -298,7 +341,7 @@ TEST_F(SerenaReceipt, FailurePaths)
             keys += f.size() > 6 && f[6] == 'A';
         EXPECT_EQ(keys, c.keyFrames);
         EXPECT_FALSE(p.isOpen());
-        EXPECT_LT(ms, 3000.0);
+        EXPECT_LT(ms, 4000.0); // a wait left at an answer's length would take 5 s
     }
 }
 
@@ -319,7 +362,7 @@ TEST_F(SerenaReceipt, ProbeTimesOutAfterItsSixSeconds)
 TEST_F(SerenaReceipt, NodeSettingThatIsNoByteSendsNothing)
 {
     set("IDnodeNumber", "300");
-    RegisterLink link(port, messages, quickTiming());
+    RegisterLink link(port, messages, testTiming());
     EXPECT_EQ(SerenaProbe(link), 200);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_EQ(messages.last().title, "Προσοχή στο ID");

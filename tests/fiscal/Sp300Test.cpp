@@ -62,7 +62,7 @@ TEST_F(Sp300Receipt, SendsProbeOpenSalesAndCloseWithTheLineTotals)
     r.grid = {line("A", "2", "18", "3,00", "3"),
               line("B", "3", "4,5", "1,00", "2"), // 33 cents a piece, 100 cents to the total
               line("C", "0", "18", "0,50", "1")}; // quantity 0 is one piece
-    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::Confirmed);
+    EXPECT_EQ(SP300PrintReceipt(link, r).result, PrintResult::Confirmed);
 
     EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
     const auto frames = reg.requests();
@@ -86,10 +86,10 @@ TEST_F(Sp300Receipt, NoPrintableLineSendsNothing)
     Receipt r;
     r.skipVatZeroLines = true;
     r.grid = {line("A", "1", "0", "1,00", "1"), line("B", "1", "0", "2,00", "1")};
-    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NothingToPrint);
+    EXPECT_EQ(SP300PrintReceipt(link, r).result, PrintResult::NothingToPrint);
     r.skipVatZeroLines = false;
     r.grid = {ReceiptLine{}, line("A", "1", "18", "1,00", "1")}; // row 1 empty: no lines
-    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NothingToPrint);
+    EXPECT_EQ(SP300PrintReceipt(link, r).result, PrintResult::NothingToPrint);
     EXPECT_TRUE(reg.requests().empty());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -102,7 +102,7 @@ TEST_F(Sp300Receipt, PrinterOffLineAndOutOfPaperAreToldUntilReady)
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1")};
     // Questions the cashier answered once the printer was ready: the receipt went through.
-    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::Confirmed);
+    EXPECT_EQ(SP300PrintReceipt(link, r).result, PrintResult::Confirmed);
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[0].text,
               "Ο εκτυπωτής είναι OFF Line , πατήστε το ON line πάνω στη ταμειακή μηχανή\n και πατήστε το ΟΚ");
@@ -142,7 +142,10 @@ TEST_F(Sp300Receipt, UnreadyPrinterOffersAWayOutAfterTheThirdQuestion)
         RegisterLink link(port, messages);
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1")};
-        EXPECT_EQ(SP300PrintReceipt(link, r), c.sold ? PrintResult::Confirmed : PrintResult::NotConfirmed);
+        // Given up before the first sale went out: nothing of the receipt is on the paper, and
+        // what went wrong comes back for the one message of the issue.
+        const PrintReport report = SP300PrintReceipt(link, r);
+        EXPECT_EQ(report.result, c.sold ? PrintResult::Confirmed : PrintResult::NothingPrinted);
         const auto all = reg.requests();
         const std::vector<std::string> frames(all.begin() + long(before), all.end());
         const auto questions = size_t(std::count(frames.begin(), frames.end(), kPrinterStatus)) - (c.sold ? 1 : 0);
@@ -154,8 +157,8 @@ TEST_F(Sp300Receipt, UnreadyPrinterOffersAWayOutAfterTheThirdQuestion)
                                       [](const std::string& f) { return Sp300Emulator::command(f) == 0x66; });
         EXPECT_EQ(sold, c.sold);
         if (!c.sold) {
-            ASSERT_EQ(messages.shown.size(), 5u);
-            EXPECT_EQ(messages.last().text, itemErrorText(regcode::PrinterNotReady, "\n"));
+            EXPECT_EQ(messages.shown.size(), 4u);
+            EXPECT_EQ(report.registerText, itemErrorText(regcode::PrinterNotReady, "\n"));
             EXPECT_FALSE(port.isOpen());
         }
         reg.offLineChecks = 0;
@@ -169,10 +172,17 @@ struct FailureCase {
     uint8_t command;
     int nth;
     Answer answer;
+    RegisterTiming timing;
+    PrintResult result;
     std::vector<std::pair<std::string, std::string>> boxes; // text, title
+    std::string handedUp; // what went wrong, for the one message of a receipt nothing of which printed
     uint8_t lastCommandSent;
 };
 
+// Two lines; the nth frame of a command gets the answer. Before the first sale goes out (or
+// when the register refuses it) nothing of the receipt is on the paper: the driver shows
+// nothing and hands up what went wrong. From a sale the register may have printed on, it tells
+// the cashier itself.
 TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
 {
     const std::string comm = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
@@ -180,52 +190,139 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
         "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 7) \n  Κλείστε την απόδειξη χειροκίνητα";
     const std::string item203 =
         "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 203) \n  Κλείστε την απόδειξη χειροκίνητα";
+    const std::string refused7 = "Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 7";
     const std::string itemTitle = "Σφάλμα κατα την εκτύπωση";
+    const RegisterTiming answered = testTiming();
+    const auto silentAt = [](Wait w) { return testTiming({w}); };
     const FailureCase cases[] = {
-        {"probe silent", 0x21, 1, silence(), {{comm, "Προσοχή"}}, 0x21},
+        {"probe silent",
+         0x21,
+         1,
+         silence(),
+         silentAt(&RegisterTiming::sp300StatusMs),
+         PrintResult::NothingPrinted,
+         {},
+         comm,
+         0x21},
         {"probe refused",
          0x21,
          1,
          reply(bytes({0x15, 0x09})),
-         {{comm, "Προσοχή"}, {"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 9", "Προσοχή'"}},
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         comm + "\rΛάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 9",
          0x21},
         {"open status refused",
          0x21,
          2,
          reply(bytes({0x15, 0x0B})),
-         {{"Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 11", "Προσοχή'"}},
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         "Λάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 11",
          0x21},
         {"receipt already open",
          0x60,
          1,
          reply(bytes({0x15, 35})),
-         {{"Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ και εκτυπώστε ξανά την απόδειξη ", "Προσοχή"}},
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         "Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ για να κλείσει.",
          0x60},
-        {"open silent", 0x60, 1, silence(), {{comm, "Προσοχή"}}, 0x60},
-        {"printer status NAK", 0x32, 2, reply(bytes({0x15, 0x07})), {{item7, itemTitle}}, 0x32},
-        {"printer status short", 0x32, 1, reply(bytes({0x06, 0x00})), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x32},
-        {"sale refused",
+        {"open silent",
+         0x60,
+         1,
+         silence(),
+         silentAt(&RegisterTiming::sp300OpenMs),
+         PrintResult::NothingPrinted,
+         {},
+         comm,
+         0x60},
+        {"printer status NAK at the first line",
+         0x32,
+         1,
+         reply(bytes({0x15, 0x07})),
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         item7,
+         0x32},
+        {"printer status short at the first line",
+         0x32,
+         1,
+         reply(bytes({0x06, 0x00})),
+         silentAt(&RegisterTiming::sp300PrinterStatusMs),
+         PrintResult::NothingPrinted,
+         {},
+         comm + "\r" + item203,
+         0x32},
+        {"first sale refused",
+         0x66,
+         1,
+         reply(bytes({0x15, 0x07})),
+         answered,
+         PrintResult::NothingPrinted,
+         {},
+         refused7 + "\r" + item7,
+         0x66},
+        {"printer status NAK at the second line",
+         0x32,
+         2,
+         reply(bytes({0x15, 0x07})),
+         answered,
+         PrintResult::NotConfirmed,
+         {{item7, itemTitle}},
+         "",
+         0x32},
+        {"second sale refused",
          0x66,
          2,
          reply(bytes({0x15, 0x07})),
-         {{"Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 7", "Προσοχή"}, {item7, itemTitle}},
+         answered,
+         PrintResult::NotConfirmed,
+         {{refused7, "Προσοχή"}, {item7, itemTitle}},
+         "",
          0x66},
-        {"sale silent", 0x66, 1, silence(), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
-        {"peer hangs up mid-receipt", 0x66, 2, hangUp(), {{comm, "Προσοχή"}, {item203, itemTitle}}, 0x66},
+        {"first sale silent: it may have printed",
+         0x66,
+         1,
+         silence(),
+         silentAt(&RegisterTiming::sp300SellMs),
+         PrintResult::NotConfirmed,
+         {{comm, "Προσοχή"}, {item203, itemTitle}},
+         "",
+         0x66},
+        {"peer hangs up mid-receipt",
+         0x66,
+         2,
+         hangUp(),
+         answered,
+         PrintResult::NotConfirmed,
+         {{comm, "Προσοχή"}, {item203, itemTitle}},
+         "",
+         0x66},
         {"close refused",
          0x6F,
          1,
          reply(bytes({0x15, 0x2A})),
+         answered,
+         PrintResult::NotConfirmed,
          {{"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 42) \n Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
+         "",
          0x6F},
         {"close silent",
          0x6F,
          1,
          silence(),
+         silentAt(&RegisterTiming::sp300CloseMs),
+         PrintResult::NotConfirmed,
          {{comm, "Προσοχή"},
           {"Σφάλμα κατά το κλείσιμο της απόδειξης(Αριθμός σφάλματος = 203) \n Κλείστε την απόδειξη χειροκίνητα",
            itemTitle}},
+         "",
          0x6F},
     };
     for (const auto& c : cases) {
@@ -240,12 +337,13 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
         };
         messages.shown.clear();
         SerialPort p;
-        RegisterLink link(p, messages, quickTiming());
+        RegisterLink link(p, messages, c.timing);
         Receipt r;
         r.grid = {line("A", "1", "18", "1,00", "1"), line("B", "2", "18", "2,00", "1")};
-        PrintResult result = PrintResult::Confirmed;
-        const double ms = elapsedMs([&] { result = SP300PrintReceipt(link, r); });
-        EXPECT_EQ(result, PrintResult::NotConfirmed);
+        PrintReport report;
+        const double ms = elapsedMs([&] { report = SP300PrintReceipt(link, r); });
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.registerText, c.handedUp);
         ASSERT_EQ(messages.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
             EXPECT_EQ(messages.shown[i].text, c.boxes[i].first);
@@ -255,7 +353,7 @@ TEST_F(Sp300Receipt, FailuresTellTheCashierAndStop)
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(Sp300Emulator::command(frames.back()), c.lastCommandSent);
         EXPECT_FALSE(p.isOpen());
-        EXPECT_LT(ms, 2000.0);
+        EXPECT_LT(ms, 4000.0); // a wait left at an answer's length would take 5 s
     }
 }
 
@@ -264,7 +362,7 @@ TEST_F(Sp300Receipt, MoreThanAHundredPiecesIsRefusedAfterThePrinterCheck)
     RegisterLink link(port, messages);
     Receipt r;
     r.grid = {line("A", "100", "18", "100,00", "1"), line("B", "101", "18", "101,00", "1")};
-    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NotConfirmed);
+    EXPECT_EQ(SP300PrintReceipt(link, r).result, PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, "H ποσότητα είναι μεγαλύτερη από 100 τεμάχια");
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
@@ -277,10 +375,10 @@ TEST_F(Sp300Receipt, MoreThanAHundredPiecesIsRefusedAfterThePrinterCheck)
 
 TEST_F(Sp300Receipt, UnreadableCellIsNotSentWithTheLineBeforeIt)
 {
-    RegisterLink link(port, messages, quickTiming());
+    RegisterLink link(port, messages, testTiming());
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1"), line("B", "1", "18", "", "1")};
-    EXPECT_EQ(SP300PrintReceipt(link, r), PrintResult::NotConfirmed);
+    EXPECT_EQ(SP300PrintReceipt(link, r).result, PrintResult::NotConfirmed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 13) \n  Κλείστε την απόδειξη χειροκίνητα");
@@ -296,9 +394,11 @@ TEST_F(Sp300Receipt, PortThatDoesNotOpenEndsInTheTimeOutMessage)
     RegisterLink link(port, messages); // the register's own time-outs: ends at once anyway
     Receipt r;
     r.grid = {line("A", "1", "18", "1,00", "1")};
-    const double ms = elapsedMs([&] { SP300PrintReceipt(link, r); });
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Σφάλμα κατά την  επικοινωνία με την ταμειακή");
+    PrintReport report;
+    const double ms = elapsedMs([&] { report = SP300PrintReceipt(link, r); });
+    EXPECT_EQ(report.result, PrintResult::NothingPrinted);
+    EXPECT_EQ(report.registerText, "Σφάλμα κατά την  επικοινωνία με την ταμειακή");
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_LT(ms, 1000.0);
 }
 

@@ -7,7 +7,9 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 
@@ -20,6 +22,23 @@ std::string bytes(std::initializer_list<int> values)
     for (int v : values)
         s += static_cast<char>(v);
     return s;
+}
+
+// Every wait an answer ends is long: on a loaded machine an emulator's answer can come hundreds
+// of milliseconds late, and a short wait takes it for silence. Only the waits named run out
+// soon.
+RegisterTiming patientTiming(std::initializer_list<int RegisterTiming::*> silent = {}, int silentMs = 300)
+{
+    RegisterTiming t;
+    for (auto w : {&RegisterTiming::sp300StatusMs, &RegisterTiming::sp300OpenMs, &RegisterTiming::sp300PrinterStatusMs,
+                   &RegisterTiming::sp300SellMs, &RegisterTiming::sp300CloseMs, &RegisterTiming::serenaProbeMs,
+                   &RegisterTiming::serenaSellMs, &RegisterTiming::serenaCloseMs, &RegisterTiming::serenaReplyGraceMs,
+                   &RegisterTiming::epsonStepMs, &RegisterTiming::epsonGatherMs})
+        t.*w = std::max(t.*w, 5000);
+    t.sp300LinePauseMs = 5;
+    for (auto w : silent)
+        t.*w = silentMs;
+    return t;
 }
 
 TEST_F(SalesTest, TwoLineReceiptReachesTheRegister)
@@ -69,13 +88,16 @@ TEST_F(SalesTest, RegisterFailureKeepsTheStoredDocument)
     set("TyPosTameiakhsMhxanhs", "1");
     set("UyraTameiakhs", "1");
     sales::SalesWindow w(context, messages);
-    w.registerTiming.sp300LinePauseMs = 5;
-    w.registerTiming.sp300StatusMs = w.registerTiming.sp300OpenMs = w.registerTiming.sp300SellMs = 150;
-    w.registerTiming.sp300CloseMs = w.registerTiming.sp300PrinterStatusMs = 150;
+    // The load's probe is answered; the register falls silent once the receipt opens.
+    w.registerTiming = patientTiming({&RegisterTiming::sp300OpenMs, &RegisterTiming::sp300PrinterStatusMs,
+                                      &RegisterTiming::sp300SellMs, &RegisterTiming::sp300CloseMs},
+                                     150);
     w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
     ASSERT_TRUE(w.load());
-    // From now on the register is silent.
-    reg.script = [](const std::string&, int) { return std::optional<Answer>(silence()); };
+    ASSERT_FALSE(w.session().storeWithoutPrinting);
+    reg.script = [](const std::string& f, int) {
+        return Sp300Emulator::command(f) == sp300::Status ? std::nullopt : std::optional<Answer>(silence());
+    };
     w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
     w.issueAction();
     EXPECT_FALSE(messages.shown.empty()); // the driver told the cashier
@@ -155,9 +177,12 @@ TEST_F(SalesTest, AReceiptTheRegisterDidNotConfirmIsNamedAsStored)
             return c.close == Close::Silent ? silence() : c.model.refusal(f);
         };
         sales::SalesWindow w(context, messages);
-        w.registerTiming.sp300LinePauseMs = 5;
-        w.registerTiming.sp300CloseMs = w.registerTiming.serenaCloseMs = 1000;
-        w.registerTiming.serenaReplyGraceMs = 300;
+        // A silent close runs out its wait (Epson's step also waits for the answered ENQ).
+        w.registerTiming = c.close == Close::Silent
+            ? patientTiming({&RegisterTiming::sp300CloseMs, &RegisterTiming::serenaCloseMs,
+                             &RegisterTiming::serenaReplyGraceMs, &RegisterTiming::epsonStepMs},
+                            1500)
+            : patientTiming();
         w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
         ASSERT_TRUE(w.load());
         ASSERT_FALSE(w.session().storeWithoutPrinting);
@@ -180,6 +205,79 @@ TEST_F(SalesTest, AReceiptTheRegisterDidNotConfirmIsNamedAsStored)
         for (const auto& m : messages.shown)
             shown.push_back(m.text);
         EXPECT_EQ(shown, expected);
+        EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");
+    }
+    unsetenv("KIOSTRA_COM1");
+}
+
+// The register refuses the receipt before anything of it is on its paper (an SP300 still
+// holding an open receipt above all): the cashier reads one message, the register's words and
+// then the stored document's name with the one way to get it on the register, by hand; never
+// a driver's word to print it again beside another not to issue it again.
+TEST_F(SalesTest, AReceiptNothingOfWhichPrintedIsToldOnce)
+{
+    struct Case {
+        const char* name;
+        const char* setting; // TyPosTameiakhsMhxanhs
+        std::function<std::unique_ptr<PtyRegister>()> make;
+        std::function<std::optional<Answer>(const std::string& request)> refusal;
+        std::string registerText;
+    };
+    const Case cases[] = {
+        {"SP300 holding an open receipt", "1", [] { return std::make_unique<Sp300Emulator>(); },
+         [](const std::string& f) {
+             return Sp300Emulator::command(f) == sp300::Open ? std::optional(reply(bytes({0x15, 35}))) : std::nullopt;
+         },
+         "Υπάρχει ανοικτή απόδειξη. Πατήστε το πλήκτρο ΜΕΤΡΗΤΑ για να κλείσει."},
+        {"SP300 refusing its probe", "1", [] { return std::make_unique<Sp300Emulator>(); },
+         [](const std::string&) {
+             return std::optional(reply(bytes({0x15, 0x09})));
+         },
+         "Σφάλμα κατά την  επικοινωνία με την ταμειακή\rΛάθος κατα την έναρξη της απόδειξης Κωδικός λάθους 9"},
+        {"SerenaC reporting a bad status", "2", [] { return std::make_unique<SerenaEmulator>(); },
+         [](const std::string& f) {
+             return std::optional(reply(SerenaEmulator::statusReply(uint8_t(f[2]), uint8_t(f[3]), 'S', 0x43)));
+         },
+         "Σφάλμα κατά την  επικοινωνία με την ταμειακή\nΤα είδη καταχωρήθηκαν, κτυπήστε χειροκίνητα την απόδειξη."},
+        {"Epson refusing the only line", "3", [] { return std::make_unique<EpsonEmulator>(); },
+         [](const std::string& f) {
+             if (EpsonEmulator::isEnq(f) || EpsonEmulator::text(f).rfind("3/S/", 0) != 0)
+                 return std::optional<Answer>();
+             return std::optional(Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("11", "00")}});
+         },
+         "Το τμήμα και το ΦΠΑ δεν συμφωνούν στη  ταμειακή για το προίόν"},
+    };
+    set("YparxeiTameiakh", "0");
+    set("EinaiToKentriko", "False");
+    set("UyraTameiakhs", "1");
+    set("IDnodeNumber", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reg = c.make();
+        setenv("KIOSTRA_COM1", reg->devicePath().c_str(), 1);
+        set("TyPosTameiakhsMhxanhs", c.setting);
+        sales::SalesWindow w(context, messages);
+        w.registerTiming = patientTiming();
+        w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+        ASSERT_TRUE(w.load());
+        ASSERT_FALSE(w.session().storeWithoutPrinting);
+        reg->script = [&c](const std::string& f, int) { return c.refusal(f); };
+        const int64_t documents = count("SELECT COUNT(*) FROM Timologio");
+        const std::string number = w.session().boxes[sales::box::Number];
+        messages.shown.clear();
+
+        w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        w.issueAction();
+
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), documents + 1);
+        std::vector<std::string> shown;
+        for (const auto& m : messages.shown)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown,
+                  std::vector<std::string>{c.registerText + "\rΤο παραστατικό ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ, σειρά Α, αριθμός " +
+                                           number +
+                                           ", καταχωρήθηκε αλλά δεν τυπώθηκε στην ταμειακή. Κτυπήστε το "
+                                           "χειροκίνητα στην ταμειακή και μην το εκδώσετε ξανά."});
         EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");
     }
     unsetenv("KIOSTRA_COM1");
