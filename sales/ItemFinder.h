@@ -35,6 +35,7 @@ std::vector<FinderEntry> SearchItemsByCode(Database& db, const CodeSearch& searc
 struct FinderQuery {
     std::string sql;
     Params params;
+    bool operator==(const FinderQuery&) const = default;
 };
 FinderQuery CodeSearchQuery(const CodeSearch& search);
 FinderEntry ReadCodeEntry(const Statement& st);

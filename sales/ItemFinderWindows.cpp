@@ -76,12 +76,16 @@ void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, Finde
     HourglassScope busy(busy_);
     try {
         const FinderQuery query = makeQuery();
+        const std::optional<ShownRow> shown = listed_ == query ? shownRow() : std::nullopt;
         emptyList();
         model_->setQuery(db_, query.sql, query.params,
                          [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
                              entries_.push_back(read(st));
                              return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
                          });
+        listed_ = query;
+        if (shown)
+            showAgain(*shown);
     } catch (const std::exception& e) {
         emptyList();
         busy.end();
@@ -93,6 +97,7 @@ void FinderWindowBase::emptyList()
 {
     model_->clear();
     entries_.clear();
+    listed_.reset();
 }
 
 bool FinderWindowBase::complete() const
@@ -195,6 +200,7 @@ bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chos
 {
     row_ = row;
     chosen_ = std::move(chosen);
+    emptyList(); // a new showing starts from the first row, whatever the last one chose
     fieldEvents_ = false;
     boxes_[finderBox::Code]->setText(qs(seed.code));
     boxes_[finderBox::Description]->setText(qs(seed.description));
@@ -279,6 +285,7 @@ void DescriptionFinderWindow::activate(const FinderSeed& seed, int row, ItemChos
 {
     row_ = row;
     chosen_ = std::move(chosen);
+    emptyList(); // a new showing starts from the first row, whatever the last one chose
     box_->setText(qs(seed.description));
     delay_.countdown = 0;
     search(0);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -41,7 +42,9 @@ protected:
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;
     // Runs the search into the list, which reads its first page now and the rest on scrolling,
-    // under the wait pointer; a failing search leaves the list empty and is reported.
+    // under the wait pointer; a failing search leaves the list empty and is reported. The same
+    // search again (the delay's tick after the first showing, the description box's focus) keeps
+    // the row the list shows.
     void fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&));
     void emptyList();
     void take(const FinderEntry& entry);
@@ -54,6 +57,9 @@ protected:
     std::vector<FinderEntry> entries_; // one per row of the list
     QTimer* timer_ = nullptr;
     SearchDelay delay_;
+
+private:
+    std::optional<FinderQuery> listed_; // the search the list shows
 };
 
 // Boxes Text1(0) .. Text1(2) of the code finder.

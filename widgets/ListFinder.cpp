@@ -71,6 +71,33 @@ void ListFinderDialog::enterRow()
         selection->setCurrentIndex(model_->index(0), QItemSelectionModel::ClearAndSelect);
 }
 
+std::optional<ListFinderDialog::ShownRow> ListFinderDialog::shownRow() const
+{
+    if (!list_ || !model_)
+        return std::nullopt;
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return ShownRow{current.row(), model_->text(current.row()), list_->selectionModel()->isSelected(current)};
+}
+
+void ListFinderDialog::showAgain(const ShownRow& shown)
+{
+    // The row where it was, else the first of that text; pages are read up to where it was.
+    while (model_->rowCount() <= shown.row && model_->canFetchMore({}))
+        model_->fetchMore({});
+    int found = shown.row < model_->rowCount() && model_->text(shown.row) == shown.text ? shown.row : -1;
+    for (int r = 0; found < 0 && r < model_->rowCount(); ++r)
+        if (model_->text(r) == shown.text)
+            found = r;
+    if (found < 0)
+        return;
+    const QModelIndex index = model_->index(found);
+    list_->selectionModel()->setCurrentIndex(
+        index, shown.chosen ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    list_->scrollTo(index);
+}
+
 int ListFinderDialog::rowCount() const
 {
     return model_->rowCount();

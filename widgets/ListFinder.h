@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QListView;
 
@@ -40,6 +41,17 @@ protected:
     // The row Enter chooses becomes the selected current row: the first row when the list has
     // one row or none is chosen (a list shows its current row without choosing it).
     void enterRow();
+
+    // The row the list shows current, and whether it is chosen: a search that lists the same rows
+    // again shows it again (showAgain), so that the next Down or Enter acts on the row the user
+    // sees.
+    struct ShownRow {
+        int row = -1;
+        QString text;
+        bool chosen = false;
+    };
+    std::optional<ShownRow> shownRow() const;
+    void showAgain(const ShownRow& shown);
 
     Database& db_;
     Messages& messages_;
