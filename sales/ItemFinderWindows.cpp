@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
@@ -100,6 +101,13 @@ void FinderWindowBase::emptyList()
     listed_.reset();
 }
 
+void FinderWindowBase::searchNow(int box)
+{
+    timer_->stop();
+    delay_.cancel();
+    search(box);
+}
+
 bool FinderWindowBase::complete() const
 {
     return model_->complete();
@@ -113,10 +121,30 @@ void FinderWindowBase::focusListWhenFilled()
 
 void FinderWindowBase::take(const FinderEntry& entry)
 {
+    choose([&] { return ChoiceOf(db_, kind_, row_, entry); });
+}
+
+bool FinderWindowBase::takeScanned(const QString& code, bool zeroStock)
+{
+    std::optional<ScannedItem> item;
+    try {
+        item = FindScannedItem(db_, code.toStdString(), zeroStock);
+    } catch (const std::exception& e) {
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return false;
+    }
+    if (!item)
+        return false;
+    choose([&] { return ChoiceOfScanned(kind_, row_, *item); });
+    return true;
+}
+
+void FinderWindowBase::choose(const std::function<FinderChoice()>& makeChoice)
+{
     HourglassScope busy(busy_);
     FinderChoice choice;
     try {
-        choice = ChoiceOf(db_, kind_, row_, entry);
+        choice = makeChoice();
     } catch (const std::exception& e) {
         busy.end();
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
@@ -230,6 +258,25 @@ void CodeFinderWindow::search(int)
         ReadCodeEntry);
 }
 
+void CodeFinderWindow::listScan(const QString& code)
+{
+    fieldEvents_ = false;
+    boxes_[finderBox::Code]->setText(code);
+    boxes_[finderBox::Description]->clear();
+    boxes_[finderBox::Issue]->clear();
+    fieldEvents_ = true;
+    searchNow(finderBox::Code);
+    if (takeScanned(code, false))
+        return;
+    if (entries().size() == 1 && complete()) {
+        take(entries().front());
+        return;
+    }
+    // The cashier hears that the scan is not on the receipt; the next scan searches again.
+    Beep();
+    list_->setFocus();
+}
+
 // ---- Description finder --------------------------------------------------------------------
 
 DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& messages, QWidget* parent)
@@ -308,6 +355,12 @@ bool DescriptionFinderWindow::eventFilter(QObject* watched, QEvent* event)
         timer_->start(delay_.intervalMs);
     }
     return FinderWindowBase::eventFilter(watched, event);
+}
+
+void DescriptionFinderWindow::listScan(const QString& code)
+{
+    if (!takeScanned(code, zeroStock_->isChecked()))
+        Beep();
 }
 
 // ---- The pair ------------------------------------------------------------------------------

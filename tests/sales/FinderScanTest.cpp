@@ -1,6 +1,7 @@
 // The item finders as the sales window opens them for a code not found, offscreen, the keys
-// handed over as the window system hands them: a person's Down, Enter and Esc choose the line
-// shown or leave, on the finder's first showing as on every other.
+// handed over as the window system hands them: a scanned code typed on the finder's list is a new
+// search of that code, never a choice of the row the list shows; a person's Down, Enter and Esc
+// choose or leave as they always did, on the finder's first showing as on every other.
 #include "SalesFixture.h"
 
 #include "sales/SalesWindow.h"
@@ -34,6 +35,15 @@ struct Typing {
     std::vector<HandedKey> keys;
     int pauseMs = 5;
 };
+
+Typing scanned(const QString& code)
+{
+    Typing t;
+    for (const QChar c : code)
+        t.keys.push_back({QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c)});
+    t.keys.push_back(enter);
+    return t;
+}
 
 Typing byHand(std::vector<HandedKey> keys)
 {
@@ -128,6 +138,75 @@ protected:
 
 using Codes = std::vector<std::string>;
 
+// "30002" is no code: the finder lists 300020 and 300021, the first marked. A code scanned then
+// is searched for, and the item it names goes on the receipt, whenever it comes.
+TEST_F(FinderScan, AScanIntoTheCodeFinderPutsTheScannedItemOnTheReceipt)
+{
+    struct Case {
+        const char* name;
+        int afterMs; // from the finder's showing
+        QString scan;
+        Codes lines;
+    };
+    const Case cases[] = {
+        {"a code at once", 0, "300014", {"300014"}},
+        {"a code 400 ms later", 400, "300014", {"300014"}},
+        {"a barcode", 0, "5203", {"C3"}},
+        {"a code that begins the one item found", 0, "30001", {"300014"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const int beeps = BeepsSoFar();
+        inFinder("30002", [&](QWidget* finder) {
+            auto* list = finder->findChild<QListView*>("DBList1_0");
+            EXPECT_EQ(list->model()->rowCount(), 2);
+            EXPECT_EQ(finder->focusWidget(), list);
+            QTest::qWait(c.afterMs);
+            type(finder, scanned(c.scan));
+        });
+        EXPECT_EQ(gridCodes(), c.lines);
+        EXPECT_EQ(BeepsSoFar(), beeps);
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        w.reset();
+    }
+}
+
+// A scanned code that names nothing in stock: the finder stays open with it, listing what it
+// found, and sounds; nothing is charged. The next scan is searched for as well.
+TEST_F(FinderScan, AScanThatNamesNothingLeavesTheFinderOpenWithItAndSounds)
+{
+    open();
+    int beeps = BeepsSoFar();
+    inFinder(
+        "30002",
+        [&](QWidget* finder) {
+            type(finder, scanned("999999"));
+            QTest::qWait(50);
+        },
+        [&](QWidget* finder) {
+            EXPECT_EQ(box(finder, "Text1_0"), "999999");
+            EXPECT_EQ(finder->findChild<QListView*>("DBList1_0")->model()->rowCount(), 0);
+            EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        });
+    EXPECT_EQ(gridCodes(), Codes{});
+
+    // Scanned again: a prefix of two items in stock lists them; then the item scanned after.
+    beeps = BeepsSoFar();
+    inFinder("30002", [&](QWidget* finder) {
+        auto* list = finder->findChild<QListView*>("DBList1_0");
+        type(finder, scanned("3000"));
+        QTest::qWait(50);
+        EXPECT_TRUE(finder->isVisible());
+        EXPECT_EQ(box(finder, "Text1_0"), "3000");
+        EXPECT_EQ(list->model()->rowCount(), 3);
+        EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        type(finder, scanned("300021"));
+    });
+    EXPECT_EQ(gridCodes(), Codes{"300021"});
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
 // A person's keys on the finder, at a person's pace, once it has shown a while: Down moves to
 // the line below the marked one and Enter takes the line marked; Esc leaves without a line.
 // Characters typed before Down are forgotten. The same on the finder's first showing in the
@@ -170,6 +249,63 @@ TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
         grid->setFocus();
         grid->setCurrentCell(1, 1);
         person(c);
+    }
+}
+
+// The description finder takes a scanned code as the code finder does: the item of that code
+// goes into the line; a code that names nothing is dropped with the sound, the list as it was.
+TEST_F(FinderScan, AScanIntoTheDescriptionFinderIsNeverTheLineShown)
+{
+    struct Case {
+        const char* name;
+        QString scan;
+        Codes lines;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"a code", "300014", {"300014"}, 0},
+        {"a barcode", "5203", {"C3"}, 0},
+        {"nothing", "999999", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const int beeps = BeepsSoFar();
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* finder = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        finder = QApplication::activeModalWidget();
+                        return finder && finder->isVisible();
+                    },
+                    3000))
+                return;
+            opened = true;
+            finder->activateWindow();
+            (void)QTest::qWaitForWindowActive(finder);
+            auto* list = finder->findChild<QListView*>("DBList1_0");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
+            const int listed = list->model()->rowCount();
+            type(finder, scanned(c.scan));
+            if (finder->isVisible()) {
+                EXPECT_TRUE(c.lines.empty()) << "the finder is still open";
+                EXPECT_EQ(list->model()->rowCount(), listed);
+                EXPECT_EQ(finder->focusWidget(), list);
+                HandOverKeys(finder, {escape});
+                finder->hide();
+            }
+        });
+        HandOverKeys(w.get(), {{Qt::Key_F3, Qt::NoModifier, {}}});
+        QApplication::processEvents();
+        EXPECT_TRUE(opened);
+        // F3 writes the chosen item's code and description and looks nothing up.
+        EXPECT_EQ(gridCodes(), c.lines);
+        if (!c.lines.empty()) {
+            EXPECT_FALSE(cell(1, 2).trimmed().isEmpty());
+        }
+        EXPECT_EQ(BeepsSoFar(), beeps + c.beeps);
+        w.reset();
     }
 }
 
