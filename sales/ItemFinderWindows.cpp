@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
 
@@ -76,12 +77,16 @@ void FinderWindowBase::fill(const std::function<FinderQuery()>& makeQuery, Finde
     HourglassScope busy(busy_);
     try {
         const FinderQuery query = makeQuery();
+        const std::optional<ShownRow> shown = listed_ == query ? shownRow() : std::nullopt;
         emptyList();
         model_->setQuery(db_, query.sql, query.params,
                          [this, read](Statement& st) -> std::optional<PagedListModel::Row> {
                              entries_.push_back(read(st));
                              return PagedListModel::Row{qs(entries_.back().text), int(entries_.size()) - 1};
                          });
+        listed_ = query;
+        if (shown)
+            showAgain(*shown);
     } catch (const std::exception& e) {
         emptyList();
         busy.end();
@@ -93,6 +98,14 @@ void FinderWindowBase::emptyList()
 {
     model_->clear();
     entries_.clear();
+    listed_.reset();
+}
+
+void FinderWindowBase::searchNow(int box)
+{
+    timer_->stop();
+    delay_.cancel();
+    search(box);
 }
 
 bool FinderWindowBase::complete() const
@@ -108,10 +121,30 @@ void FinderWindowBase::focusListWhenFilled()
 
 void FinderWindowBase::take(const FinderEntry& entry)
 {
+    choose([&] { return ChoiceOf(db_, kind_, row_, entry); });
+}
+
+bool FinderWindowBase::takeScanned(const QString& code, bool zeroStock)
+{
+    std::optional<ScannedItem> item;
+    try {
+        item = FindScannedItem(db_, code.toStdString(), zeroStock);
+    } catch (const std::exception& e) {
+        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
+        return false;
+    }
+    if (!item)
+        return false;
+    choose([&] { return ChoiceOfScanned(kind_, row_, *item); });
+    return true;
+}
+
+void FinderWindowBase::choose(const std::function<FinderChoice()>& makeChoice)
+{
     HourglassScope busy(busy_);
     FinderChoice choice;
     try {
-        choice = ChoiceOf(db_, kind_, row_, entry);
+        choice = makeChoice();
     } catch (const std::exception& e) {
         busy.end();
         messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
@@ -195,6 +228,7 @@ bool CodeFinderWindow::activate(const FinderSeed& seed, int row, ItemChosen chos
 {
     row_ = row;
     chosen_ = std::move(chosen);
+    emptyList(); // a new showing starts from the first row, whatever the last one chose
     fieldEvents_ = false;
     boxes_[finderBox::Code]->setText(qs(seed.code));
     boxes_[finderBox::Description]->setText(qs(seed.description));
@@ -222,6 +256,25 @@ void CodeFinderWindow::search(int)
                                               boxes_[finderBox::Issue]->text().toStdString()});
         },
         ReadCodeEntry);
+}
+
+void CodeFinderWindow::listScan(const QString& code)
+{
+    fieldEvents_ = false;
+    boxes_[finderBox::Code]->setText(code);
+    boxes_[finderBox::Description]->clear();
+    boxes_[finderBox::Issue]->clear();
+    fieldEvents_ = true;
+    searchNow(finderBox::Code);
+    if (takeScanned(code, false))
+        return;
+    if (entries().size() == 1 && complete()) {
+        take(entries().front());
+        return;
+    }
+    // The cashier hears that the scan is not on the receipt; the next scan searches again.
+    Beep();
+    list_->setFocus();
 }
 
 // ---- Description finder --------------------------------------------------------------------
@@ -279,6 +332,7 @@ void DescriptionFinderWindow::activate(const FinderSeed& seed, int row, ItemChos
 {
     row_ = row;
     chosen_ = std::move(chosen);
+    emptyList(); // a new showing starts from the first row, whatever the last one chose
     box_->setText(qs(seed.description));
     delay_.countdown = 0;
     search(0);
@@ -301,6 +355,12 @@ bool DescriptionFinderWindow::eventFilter(QObject* watched, QEvent* event)
         timer_->start(delay_.intervalMs);
     }
     return FinderWindowBase::eventFilter(watched, event);
+}
+
+void DescriptionFinderWindow::listScan(const QString& code)
+{
+    if (!takeScanned(code, zeroStock_->isChecked()))
+        Beep();
 }
 
 // ---- The pair ------------------------------------------------------------------------------

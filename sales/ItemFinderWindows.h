@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -41,10 +42,19 @@ protected:
     virtual void search(int box) = 0;
     virtual bool fieldEventsOn() const = 0;
     // Runs the search into the list, which reads its first page now and the rest on scrolling,
-    // under the wait pointer; a failing search leaves the list empty and is reported.
+    // under the wait pointer; a failing search leaves the list empty and is reported. The same
+    // search again (the delay's tick after the first showing, the description box's focus) keeps
+    // the row the list shows.
     void fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&));
     void emptyList();
+    // The search of `box` now, with nothing left pending.
+    void searchNow(int box);
     void take(const FinderEntry& entry);
+    // A scanned code: the item it names goes into the line as a choice does; false when it names
+    // none (or the look-up failed, which is reported).
+    bool takeScanned(const QString& code, bool zeroStock);
+    // Writes the choice into the line through `chosen_` and hides.
+    void choose(const std::function<FinderChoice()>& makeChoice);
     void focusListWhenFilled();
     QListView* buildList(QWidget* parent);
 
@@ -54,6 +64,9 @@ protected:
     std::vector<FinderEntry> entries_; // one per row of the list
     QTimer* timer_ = nullptr;
     SearchDelay delay_;
+
+private:
+    std::optional<FinderQuery> listed_; // the search the list shows
 };
 
 // Boxes Text1(0) .. Text1(2) of the code finder.
@@ -75,6 +88,9 @@ public:
 
 protected:
     bool fieldEventsOn() const override { return fieldEvents_; }
+    // A new search of the scanned code alone; its item (the one of that code or barcode, or the
+    // only one found) goes into the line, else the finder stays open with it and sounds.
+    void listScan(const QString& code) override;
 
 private:
     std::array<QLineEdit*, finderBox::Count> boxes_{};
@@ -94,6 +110,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool fieldEventsOn() const override;
+    // A scanned code names an item by its code or barcode: that item goes into the line, else the
+    // finder stays as it was and sounds.
+    void listScan(const QString& code) override;
 
 private:
     QLineEdit* box_ = nullptr;

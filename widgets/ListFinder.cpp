@@ -1,10 +1,14 @@
 #include "widgets/ListFinder.h"
 
+#include "widgets/KeptKeys.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QListView>
+
+#include <utility>
 
 namespace kiostra {
 
@@ -40,23 +44,73 @@ QListView* ListFinderDialog::buildList(QWidget* parent, double pointSize, std::f
         fixed.setPointSizeF(pointSize);
     list_->setFont(fixed);
     list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
     connect(list_, &QListView::doubleClicked, this, [chosen = std::move(chosen)] { chosen(); });
     return list_;
 }
 
+void ListFinderDialog::listScan(const QString&)
+{
+    Beep();
+}
+
+namespace {
+
+bool modifierOnly(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
 {
-    if (watched != list_ || event->type() != QEvent::KeyPress)
+    if (!list_)
+        return false;
+    if (watched == list_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            typed_.clear();
+        return false;
+    }
+    if (watched != list_)
+        return false;
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)
+        typed_.clear();
+    if (event->type() != QEvent::KeyPress)
         return false;
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        // A scanner types its code and Enter wherever the focus is: the code is searched for,
+        // never taken for a choice of the row the list shows.
+        const QString code = std::exchange(typed_, QString());
         if (!busy_) {
-            enterRow();
-            listEnter();
+            if (!code.isEmpty()) {
+                listScan(code);
+            } else {
+                enterRow();
+                listEnter();
+            }
         }
         return true;
     }
-    return !k->text().isEmpty() && k->text().at(0).isPrint();
+    if (modifierOnly(k->key()))
+        return false;
+    if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
+        typed_ += k->text();
+        return true;
+    }
+    // A key that moves in the list (a person choosing a row) forgets what was typed.
+    typed_.clear();
+    return false;
 }
 
 void ListFinderDialog::enterRow()
@@ -69,6 +123,33 @@ void ListFinderDialog::enterRow()
     const QModelIndex current = selection->currentIndex();
     if (model_->rowCount() == 1 || !current.isValid() || !selection->isSelected(current))
         selection->setCurrentIndex(model_->index(0), QItemSelectionModel::ClearAndSelect);
+}
+
+std::optional<ListFinderDialog::ShownRow> ListFinderDialog::shownRow() const
+{
+    if (!list_ || !model_)
+        return std::nullopt;
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return ShownRow{current.row(), model_->text(current.row()), list_->selectionModel()->isSelected(current)};
+}
+
+void ListFinderDialog::showAgain(const ShownRow& shown)
+{
+    // The row where it was, else the first of that text; pages are read up to where it was.
+    while (model_->rowCount() <= shown.row && model_->canFetchMore({}))
+        model_->fetchMore({});
+    int found = shown.row < model_->rowCount() && model_->text(shown.row) == shown.text ? shown.row : -1;
+    for (int r = 0; found < 0 && r < model_->rowCount(); ++r)
+        if (model_->text(r) == shown.text)
+            found = r;
+    if (found < 0)
+        return;
+    const QModelIndex index = model_->index(found);
+    list_->selectionModel()->setCurrentIndex(
+        index, shown.chosen ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    list_->scrollTo(index);
 }
 
 int ListFinderDialog::rowCount() const

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QListView;
 
@@ -34,18 +35,38 @@ protected:
                          PagedListModel::ErrorHandler failed);
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
+    // Characters typed on the list and then Enter (a scanner's code, at whatever pace): never a
+    // choice of the row shown. By default the code means nothing here and is dropped with the
+    // sound.
+    virtual void listScan(const QString& code);
     // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) on
-    // the row enterRow gives, and typing does not search. True when the key was used.
+    // the row enterRow gives, or listScan when characters were typed on the list before it; typing
+    // does not search. Another key, a click on the list, its losing the focus or the finder's
+    // hiding forgets the typed characters. True when the key was used.
     bool finderListKey(QObject* watched, QEvent* event);
     // The row Enter chooses becomes the selected current row: the first row when the list has
     // one row or none is chosen (a list shows its current row without choosing it).
     void enterRow();
+
+    // The row the list shows current, and whether it is chosen: a search that lists the same rows
+    // again shows it again (showAgain), so that the next Down or Enter acts on the row the user
+    // sees.
+    struct ShownRow {
+        int row = -1;
+        QString text;
+        bool chosen = false;
+    };
+    std::optional<ShownRow> shownRow() const;
+    void showAgain(const ShownRow& shown);
 
     Database& db_;
     Messages& messages_;
     QListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
     Hourglass busy_; // the wait pointer over the whole program while the finder works
+
+private:
+    QString typed_; // characters typed on the list since the last Enter, click or other key
 };
 
 } // namespace kiostra

@@ -5,6 +5,7 @@
 #include "press/ReturnFinderWindows.h"
 #include "press/JetPattern.h"
 #include "press/ReturnFinders.h"
+#include "widgets/KeptKeys.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -245,6 +246,28 @@ TEST_F(ReturnFindersTest, ReturnableFinderListsItemsInStockByTheirReturnedMark)
     f.clickRow(0);
     EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int64_t>>{{"977110048412", daily2}}));
     EXPECT_EQ(f.entries()[0].stock, 5);
+}
+
+// A code scanned onto a returns finder's list means nothing there: it is dropped with the sound
+// and chooses nothing, whatever row the list shows. A person's Enter and Down then Enter choose.
+TEST_F(ReturnFindersTest, AScanOnTheListIsDroppedWithTheSoundAndNeverChooses)
+{
+    press::ReturnableItemFinder f(*db, messages);
+    std::vector<int64_t> chosen;
+    f.onChosen = [&](const press::ReturnableEntry& e) { chosen.push_back(e.aa); };
+    f.activate();
+    ASSERT_EQ(f.entries().size(), 3u);
+    const int beeps = BeepsSoFar();
+    QTest::keyClicks(f.list(), "977110048412");
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_EQ(BeepsSoFar(), beeps + 1);
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    QTest::keyClicks(f.list(), "5");
+    QTest::keyClick(f.list(), Qt::Key_Down); // forgets the typed text
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    EXPECT_EQ(chosen, (std::vector<int64_t>{daily1, daily2}));
+    EXPECT_EQ(BeepsSoFar(), beeps + 1);
 }
 
 } // namespace
