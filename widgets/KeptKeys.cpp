@@ -174,10 +174,14 @@ public:
             under = QApplication::activeWindow();
         if (!under || under == hidden)
             return false;
-        if (e.keyType == QEvent::KeyPress && !e.repeat)
-            noteTyped(qint64(e.timestamp));
-        if (e.keyType == QEvent::KeyRelease && swallowed_.erase(e.key))
-            return true;
+        // The release of a key pressed while the window showed goes where its press went.
+        if (e.keyType == QEvent::KeyRelease && !handedOver_.erase(e.key))
+            return swallowed_.erase(e.key) > 0;
+        if (e.keyType == QEvent::KeyPress) {
+            if (!e.repeat)
+                noteTyped(qint64(e.timestamp));
+            handedOver_.insert(e.key);
+        }
         keepKey(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
                      e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), under));
         if (!sending_)
@@ -476,8 +480,13 @@ private:
             QCoreApplication::sendPostedEvents();
             if (!keeping_.empty())
                 return; // switched off again: the keys wait for that action's end
-            if (queue_.empty())
+            if (queue_.empty()) {
+                // What a kept key closed is of those keys only: another window may come to its
+                // address later.
+                closedByKey_ = nullptr;
+                handedTo_ = nullptr;
                 return;
+            }
             QWidget* target = QApplication::activeModalWidget();
             if (target != modal)
                 return;
@@ -568,7 +577,8 @@ private:
     bool scanning_ = false;
     bool droppedRunOpen_ = false; // the last key dropped was heard, and the run it began goes on
     qint64 lastDropped_ = 0;
-    std::set<int> swallowed_; // keys whose press was dropped: their release goes too
+    std::set<int> swallowed_;  // keys whose press was dropped: their release goes too
+    std::set<int> handedOver_; // keys whose press a hidden window's window under it took
     Sighting lastSighting_;
     BlockedWindowKeys blocked_{*this};
 };
