@@ -47,6 +47,27 @@ char readSign(int fd, std::chrono::milliseconds wait)
     return 0;
 }
 
+// Whether `fd` gave the line `line` within `wait`; the lines before it are added to `before`.
+bool awaitLine(int fd, const std::string& line, std::chrono::milliseconds wait, std::string& before)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (std::string heard;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const char sign = left > 0ms ? readSign(fd, left) : 0;
+        if (sign == 0)
+            return false;
+        if (sign != '\n') {
+            heard += sign;
+        } else if (heard == line) {
+            return true;
+        } else {
+            before += heard + "\n";
+            heard.clear();
+        }
+    }
+}
+
 // A process of the user `uid` running `body`, talked to through two pipes.
 struct AccountProcess {
     pid_t pid = -1;
@@ -110,25 +131,7 @@ struct OwnersTill {
               })
     {}
     // Whether its first sale was stored within `wait`.
-    bool sold(std::chrono::milliseconds wait)
-    {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        for (std::string line;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            const char sign = left > 0ms ? readSign(process.from, left) : 0;
-            if (sign == 0)
-                return false;
-            if (sign != '\n') {
-                line += sign;
-            } else if (line == "ready") {
-                return true;
-            } else {
-                warned += line + "\n";
-                line.clear();
-            }
-        }
-    }
+    bool sold(std::chrono::milliseconds wait) { return awaitLine(process.from, "ready", wait, warned); }
     // Stops it: how many it sold, or what refused it.
     std::string stop(long& issued)
     {
@@ -542,22 +545,7 @@ struct LeavingTill {
     // Whether it said `line` within `wait`.
     bool says(const std::string& line, std::chrono::milliseconds wait)
     {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        for (std::string heard;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            const char sign = left > 0ms ? readSign(process.from, left) : 0;
-            if (sign == 0)
-                return false;
-            if (sign != '\n') {
-                heard += sign;
-            } else if (heard == line) {
-                return true;
-            } else {
-                said += heard + "\n";
-                heard.clear();
-            }
-        }
+        return awaitLine(process.from, line, wait, said);
     }
     void tell(char what) const { (void)!::write(process.to, &what, 1); }
     bool running() const { return ::waitpid(process.pid, nullptr, WNOHANG) == 0; }
