@@ -237,7 +237,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::Show && watched->isWidgetType() && takesNoCode(static_cast<QWidget*>(watched))) {
+        if (type == QEvent::Show && watched->isWidgetType() && isMessage(static_cast<QWidget*>(watched))) {
             message_ = static_cast<QWidget*>(watched);
             messageShown_.start();
             return false;
@@ -334,9 +334,9 @@ private:
     // A window that takes no code (a message, the drawer) takes only a key pressed for it: a code's
     // characters and the key that ends the code, at whatever pace a hand or a scanner types it,
     // are dropped with a sound; over a message so is a key held down (its repeats), or one that
-    // comes before the message could be read or at a scanner's pace. In a box where a person types but a scan has no
-    // place (a date), a scan is taken back out of the box and dropped. A dropped key's release
-    // goes with it.
+    // comes before the message could be read or at a scanner's pace. In a box where a person
+    // types but a scan has no place (a date), a scan is taken back out of the box and dropped. A
+    // dropped key's release goes with it.
     bool guardNoCode(QWidget* window, const KeyFacts& key, bool burst)
     {
         if (key.type == QEvent::KeyRelease)
@@ -566,7 +566,7 @@ private:
     QPointer<QWidget> modalAtSend_;
     const QWidget* closedByKey_ = nullptr; // a window a kept key closed, and where it left
     QPointer<QWidget> handedTo_;
-    QPointer<QWidget> message_; // the window taking no code last shown, and since when
+    QPointer<QWidget> message_; // the message last shown, and since when
     QElapsedTimer messageShown_;
     qint64 lastTyped_ = 0;
     bool inBurst_ = false;

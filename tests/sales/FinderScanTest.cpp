@@ -122,14 +122,8 @@ protected:
             QTest::qWait(typing.pauseMs);
         }
     }
-    QString cell(int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }
-    std::vector<std::string> gridCodes()
-    {
-        std::vector<std::string> codes;
-        for (int r = 1; !cell(r, 1).isEmpty(); ++r)
-            codes.push_back(cell(r, 1).toStdString());
-        return codes;
-    }
+    QString cell(int r, int c) { return GridCell(grid, r, c); }
+    std::vector<std::string> gridCodes() { return GridCodes(grid); }
     static QString box(QWidget* finder, const char* name) { return finder->findChild<QLineEdit*>(name)->text(); }
 
     std::unique_ptr<sales::SalesWindow> w;

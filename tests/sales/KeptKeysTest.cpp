@@ -244,14 +244,8 @@ protected:
         prompts = 0;
         w->issueAction();
     }
-    QString cell(int r, int c) { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }
-    std::vector<std::string> gridCodes()
-    {
-        std::vector<std::string> codes;
-        for (int r = 1; !cell(r, 1).isEmpty(); ++r)
-            codes.push_back(cell(r, 1).toStdString());
-        return codes;
-    }
+    QString cell(int r, int c) { return GridCell(grid, r, c); }
+    std::vector<std::string> gridCodes() { return GridCodes(grid); }
     std::vector<std::string> storedCodes(int64_t receipt)
     {
         std::vector<std::string> codes;

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kiostra::test {
 
@@ -88,6 +91,19 @@ inline std::unique_ptr<Database> CreateSalesStore(const std::filesystem::path& f
     if (made)
         *made = ids;
     return db;
+}
+
+// A cell of the sales window's grid as it shows, and the codes of its lines in order.
+inline QString GridCell(const QTableWidget* grid, int r, int c)
+{
+    return grid->item(r, c) ? grid->item(r, c)->text() : QString();
+}
+inline std::vector<std::string> GridCodes(const QTableWidget* grid)
+{
+    std::vector<std::string> codes;
+    for (int r = 1; !GridCell(grid, r, 1).isEmpty(); ++r)
+        codes.push_back(GridCell(grid, r, 1).toStdString());
+    return codes;
 }
 
 class SalesTest : public ::testing::Test {
