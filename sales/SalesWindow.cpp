@@ -16,6 +16,7 @@
 #include "sales/DrawerWindow.h"
 #include "sales/ItemFinder.h"
 #include "sales/PaymentDialog.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/RegisterTalk.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +131,15 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::FocusOut && ScanUnderWay()) {
+            // Another window took the keyboard in the middle of a scan: its characters so far are
+            // no code, and the rest of it goes to that window, which drops it with a sound.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                return true;
+            }
+        }
         if (enterCommitted && editor && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->hasAcceptableInput()) {

@@ -16,6 +16,7 @@
 #include "shell/StoreSelection.h"
 #include "shell/StoreSelectionWindow.h"
 #include "shell/WindowRegistry.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/RegisterTalk.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
@@ -133,6 +134,7 @@ MainWindow::MainWindow(WindowContext& context, Messages& messages, QWidget* pare
     // window its title bar and border.
     PlaceWhenShown(this, FillWorkArea);
     SetUpControls(this);
+    TakesNoScan(this); // a scan typed here (the sales window behind it) has no place: heard, not lost
     auto* keys = new WindowKeys(this, WindowKeys::Seen::AfterControls);
     keys->onF12 = [this] { exitProgram(); };
 }
@@ -560,6 +562,7 @@ void MainWindow::exitNow()
     if (ended_)
         return;
     ended_ = true;
+    ProgramEndsWith(this);
     runExitSteps(companionPid_, companionFile_);
     shortage_.setInterval(0);
     minute_.setEnabled(false);

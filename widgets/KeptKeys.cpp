@@ -2,10 +2,13 @@
 
 #include "widgets/QtMessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace kiostra {
@@ -36,8 +41,17 @@ constexpr qint64 kScanGapMs = 40;
 // message, the drawer) ends that code: the Enter of a scanner or of a hand typing it, at whatever
 // pace, answers nothing.
 constexpr qint64 kCodeEndMs = 1000;
+// A code's character at a scanner's pace this recent, with no Enter after it: a scan under way.
+constexpr qint64 kScanUnderWayMs = 250;
 // Keys dropped further apart than this are heard apart; a dropped Enter ends what was heard.
 constexpr qint64 kDroppedApartMs = 500;
+// A press of a key not released since it was pressed this long ago is the window system's repeat
+// of a held key (the X server's first repeat comes after its delay, about 0.6 s), whether or not
+// Qt flags it: Qt flags a repeat only when it sees its release and press together in one read.
+constexpr qint64 kHeldMs = 1200;
+// A scan into a box where only a person types: this many characters at a scanner's pace after a
+// person's first, then Enter. Fewer (a person's rolled-over pair) are typing.
+constexpr size_t kScanHeldCharacters = 2;
 // Where a window takes no scan: the drawer, a message (the property of the window), or a box
 // where a person types but a scan has no place (the search's dates, the property of the box).
 constexpr const char* kNoScanProperty = "kiostraNoScan";
@@ -53,6 +67,18 @@ bool isMessage(const QWidget* window)
 bool takesNoCode(const QWidget* window)
 {
     return window && (isMessage(window) || window->property(kNoScanProperty).toBool());
+}
+
+// The same of a window that takes input now and whose keys go to a button or to nothing: a scan's
+// Enter would press the button.
+bool hasNoPlaceForCode(const QWidget* window)
+{
+    if (takesNoCode(window))
+        return true;
+    if (!window || !window->isEnabled() || qobject_cast<const QMenu*>(window))
+        return false;
+    const QWidget* focus = window->focusWidget();
+    return !focus || qobject_cast<const QAbstractButton*>(focus);
 }
 
 bool isEnter(int key)
@@ -73,7 +99,7 @@ struct KeyFacts {
     int key;
     Qt::KeyboardModifiers modifiers;
     QString text;
-    bool autoRepeat;
+    bool autoRepeat; // a repeat of a held key, as the keeper judges it
     qint64 timestamp;
 };
 
@@ -105,6 +131,8 @@ public:
         setObjectName(QStringLiteral("kiostraKeyKeeper"));
         pump_.setSingleShot(true);
         connect(&pump_, &QTimer::timeout, this, [this] { deliverKept(); });
+        holdTimer_.setSingleShot(true);
+        connect(&holdTimer_, &QTimer::timeout, this, [this] { flushHeld(); });
         qApp->installEventFilter(this);
     }
 
@@ -144,18 +172,24 @@ public:
         if (!modal)
             return false;
         const bool press = e.keyType == QEvent::KeyPress;
-        if (press && !e.repeat)
+        const bool repeat = heldRepeat(e.keyType, e.key, qint64(e.timestamp), e.repeat);
+        if (press && !repeat) {
             noteTyped(qint64(e.timestamp));
+            noteScanning({e.keyType, e.key, e.modifiers, e.unicode, repeat, qint64(e.timestamp)}, inBurst_);
+        }
         if (isMessage(modal) || (!press && swallowed_.erase(e.key))) {
             if (press) {
-                swallowed_.insert(e.key);
-                droppedSound({e.keyType, e.key, e.modifiers, e.unicode, e.repeat, qint64(e.timestamp)});
+                const KeyFacts facts{e.keyType, e.key, e.modifiers, e.unicode, repeat, qint64(e.timestamp)};
+                drop(facts);
+                if (isCodeCharacter(facts.text, facts.modifiers))
+                    tellInMessage(modal);
             }
             return true;
         }
         QWidget* window = windowOf(addressed);
         keepKey(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
-                     e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), window ? window : modal));
+                     e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), window ? window : modal),
+                repeat);
         if (!sending_)
             pump_.start(0);
         return true;
@@ -174,16 +208,22 @@ public:
             under = QApplication::activeWindow();
         if (!under || under == hidden)
             return false;
-        // The release of a key pressed while the window showed goes where its press went.
-        if (e.keyType == QEvent::KeyRelease && !handedOver_.erase(e.key))
+        // The release of a key pressed while the window showed goes where its press went (and is
+        // judged there).
+        if (e.keyType == QEvent::KeyRelease && !handedOver_.count(e.key))
             return swallowed_.erase(e.key) > 0;
+        handedOver_.erase(e.key);
+        const bool repeat = heldRepeat(e.keyType, e.key, qint64(e.timestamp), e.repeat);
         if (e.keyType == QEvent::KeyPress) {
-            if (!e.repeat)
+            if (!repeat) {
                 noteTyped(qint64(e.timestamp));
+                noteScanning({e.keyType, e.key, e.modifiers, e.unicode, repeat, qint64(e.timestamp)}, inBurst_);
+            }
             handedOver_.insert(e.key);
         }
         keepKey(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
-                     e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), under));
+                     e.nativeVirtualKey, e.nativeModifiers, qint64(e.timestamp), under),
+                repeat);
         if (!sending_)
             pump_.start(0);
         return true;
@@ -201,6 +241,13 @@ public:
     }
 
     bool delivering() const { return sending_; }
+
+    // A scanner is typing a code: the last key was one of its characters, moments ago, typed at a
+    // scanner's pace after the key before it, and its Enter has not come.
+    bool scanUnderWay() const
+    {
+        return scanning_ && sinceScanKey_.isValid() && sinceScanKey_.elapsed() < kScanUnderWayMs;
+    }
 
     void release(QWidget* window)
     {
@@ -233,6 +280,24 @@ public:
         return true;
     }
 
+    // The program ends with `mainWindow`: from now on, while it lives, only a message takes a key.
+    void endWith(QWidget* mainWindow)
+    {
+        endingWith_ = mainWindow;
+        if (dropQueue())
+            Beep();
+    }
+
+    // The till says that what was typed meanwhile was not taken, once the program runs its events
+    // again, unless it is ending then.
+    void tellNotKept()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!endingWith_)
+                QtMessages().show(kTypedMeanwhileNotKept, "Προσοχή", MsgIcon::Exclamation);
+        });
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -254,24 +319,46 @@ protected:
         if (sighting == lastSighting_)
             return false;
         lastSighting_ = sighting;
-        const KeyFacts facts = factsOf(*key);
-        if (type == QEvent::KeyPress && !key->isAutoRepeat())
+        const KeyFacts facts{type,
+                             key->key(),
+                             key->modifiers(),
+                             key->text(),
+                             heldRepeat(type, key->key(), qint64(key->timestamp()), key->isAutoRepeat()),
+                             qint64(key->timestamp())};
+        if (type == QEvent::KeyPress && !facts.autoRepeat) {
             noteTyped(facts.timestamp);
+            noteScanning(facts, inBurst_);
+        }
+        if (endingWith_ && !isMessage(window)) {
+            // The program ends: nothing typed now is taken, and the cashier hears it.
+            if (type == QEvent::KeyPress)
+                drop(facts);
+            return true;
+        }
         if (takesNoCode(window))
             return guardNoCode(window, facts, inBurst_);
         if (Keeping* k = keepingFor(window)) {
             if (k->dropping)
                 k->droppedSince = true;
             else
-                keepKey(Kept(*key, window));
+                keepKey(Kept(*key, window), facts.autoRepeat);
             return true;
         }
         // Typed while the kept keys are being delivered: after them.
         if (keeping_.empty() && !queue_.empty()) {
-            keepKey(Kept(*key, window));
+            keepKey(Kept(*key, window), facts.autoRepeat);
             return true;
         }
-        return guardNoCode(window, facts, inBurst_);
+        if (guardNoCode(window, facts, inBurst_))
+            return true;
+        if (key->isAutoRepeat() == facts.autoRepeat)
+            return false;
+        // Qt judged the repeat otherwise: the key goes on as the keeper judged it.
+        QKeyEvent judged(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                         key->nativeModifiers(), key->text(), facts.autoRepeat, key->count());
+        judged.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(watched, &judged);
+        return true;
     }
 
 private:
@@ -286,9 +373,9 @@ private:
                 : Kept(e.type(), e.key(), e.modifiers(), e.text(), e.isAutoRepeat(), ushort(e.count()),
                        e.nativeScanCode(), e.nativeVirtualKey(), e.nativeModifiers(), qint64(e.timestamp()), w)
         {}
-        Kept(QEvent::Type t, int k, Qt::KeyboardModifiers m, const QString& s, bool repeat, ushort n, quint32 scan,
+        Kept(QEvent::Type t, int k, Qt::KeyboardModifiers m, const QString& s, bool flagged, ushort n, quint32 scan,
              quint32 virt, quint32 mods, qint64 time, QWidget* w)
-                : window(w), origin(w), type(t), key(k), modifiers(m), text(s), autoRepeat(repeat), count(n),
+                : window(w), origin(w), type(t), key(k), modifiers(m), text(s), autoRepeat(flagged), count(n),
                   scanCode(scan), virtualKey(virt), nativeModifiers(mods), timestamp(time)
         {}
         QPointer<QWidget> window;
@@ -298,7 +385,7 @@ private:
         int key;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        bool autoRepeat;
+        bool autoRepeat; // a held key's repeat, flagged by Qt or not
         ushort count;
         quint32 scanCode, virtualKey, nativeModifiers;
         qint64 timestamp;
@@ -312,15 +399,45 @@ private:
     };
 
     // In order, with the pace it was typed at.
-    void keepKey(Kept k)
+    void keepKey(Kept k, bool repeat)
     {
         k.burst = inBurst_;
+        k.autoRepeat = repeat; // as the keeper judged it, for the window it goes to too
         queue_.push_back(std::move(k));
     }
 
-    static KeyFacts factsOf(const QKeyEvent& key)
+    // Judges each key the window system hands over once: a press is a held key's repeat when Qt
+    // flags it, when the key was pressed and not released since (a repeat without its release),
+    // or when it comes at the very time of the key's release after the key was down a while (a
+    // repeat's release and press, read apart, which Qt does not flag when the keyboard went to
+    // another window in between). A key pressed again at the very time it was pressed and released
+    // is no repeat, whatever Qt says: keys sent with no gap between them (a programmed key).
+    bool heldRepeat(QEvent::Type type, int key, qint64 time, bool flagged)
     {
-        return {key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), qint64(key.timestamp())};
+        const auto d = down_.find(key);
+        if (type == QEvent::KeyRelease) {
+            const qint64 pressed = d != down_.end() ? d->second : -1;
+            const bool repeat = flagged && !(time > 0 && pressed == time);
+            if (!repeat) {
+                down_.erase(key);
+                lastRelease_ = {key, time, pressed};
+            }
+            return repeat;
+        }
+        bool repeat = flagged;
+        if (d != down_.end())
+            repeat = !(time > 0 && d->second == time) &&
+                (flagged || (time > 0 && d->second > 0 && time >= d->second && time - d->second < kHeldMs));
+        else if (time > 0 && lastRelease_.key == key && lastRelease_.time == time)
+            repeat = lastRelease_.pressed != time;
+        down_[key] = time;
+        return repeat;
+    }
+
+    void noteScanning(const KeyFacts& key, bool burst)
+    {
+        scanning_ = burst && isCodeCharacter(key.text, key.modifiers);
+        sinceScanKey_.start();
     }
 
     // The window system's time of each key pressed, to tell a scanner's keys from a person's.
@@ -334,20 +451,28 @@ private:
     // A window that takes no code (a message, the drawer) takes only a key pressed for it: a code's
     // characters and the key that ends the code, at whatever pace a hand or a scanner types it,
     // are dropped with a sound; over a message so is a key held down (its repeats), or one that
-    // comes before the message could be read or at a scanner's pace. In a box where a person
-    // types but a scan has no place (a date), a scan is taken back out of the box and dropped. A
-    // dropped key's release goes with it.
+    // comes before the message could be read or at a scanner's pace, and a message that drops a
+    // code says that it was not taken. A box where a person types but a scan has no place (a
+    // date) is guardNoScanBox's. A dropped key's release goes with it.
     bool guardNoCode(QWidget* window, const KeyFacts& key, bool burst)
     {
-        if (key.type == QEvent::KeyRelease)
+        if (key.type == QEvent::KeyRelease) {
+            // A repeat's release is not the key let go: it answers nothing.
+            if (key.autoRepeat && hasNoPlaceForCode(window))
+                return true;
             return swallowed_.erase(key.key) > 0;
+        }
         QWidget* focus = window->focusWidget();
-        if (!takesNoCode(window)) {
+        if (!held_.empty() && (focus != scanBox_ || hasNoPlaceForCode(window)))
+            flushHeld();
+        if (!hasNoPlaceForCode(window)) {
             if (focus && focus->property(kNoScanProperty).toBool())
                 return guardNoScanBox(focus, key, burst);
             scanBox_ = nullptr;
             return false;
         }
+        if (qobject_cast<QMenuBar*>(focus))
+            return false; // a person choosing from the menu by its letters
         const bool unread = window == message_ && messageShown_.isValid() && messageShown_.elapsed() < kMessageUnreadMs;
         const bool codeChar = isCodeCharacter(key.text, key.modifiers);
         const bool endsCode = !codeChar && codeWindow_ == window && key.timestamp > 0 &&
@@ -362,40 +487,88 @@ private:
         if (!unasked && !codeChar && !endsCode)
             return false;
         drop(key);
+        if (codeChar)
+            tellInMessage(window);
         return true;
     }
 
-    // A scan into a box where only a person types (a date): its first character is taken back
-    // out of the box when the next comes at a scanner's pace, and the rest up to its Enter goes.
+    // A box where a person types but a scan has no place (a date): the characters that follow a
+    // person's at a scanner's pace are held. Several of them ended by Enter are a scan: taken back
+    // out of the box with the character before them, and dropped with a sound. Fewer, or ended
+    // otherwise (a person's rolled-over keys), go into the box as typed.
     bool guardNoScanBox(QWidget* box, const KeyFacts& key, bool burst)
     {
         auto* edit = qobject_cast<QLineEdit*>(box);
-        if (scanBox_ == box && scanning_) {
-            const bool goesOn = burst || key.autoRepeat;
-            if (goesOn || isEnter(key.key)) {
-                scanning_ = !isEnter(key.key);
+        const bool codeChar = isCodeCharacter(key.text, key.modifiers);
+        const bool goesOn = burst || key.autoRepeat;
+        if (!held_.empty()) {
+            if (goesOn && codeChar) {
+                hold(key);
+                return true;
+            }
+            if (goesOn && isEnter(key.key) && held_.size() >= kScanHeldCharacters) {
+                held_.clear();
+                holdTimer_.stop();
+                if (edit) {
+                    edit->setText(textBefore_);
+                    edit->setCursorPosition(int(textBefore_.size()));
+                }
                 drop(key);
                 return true;
             }
-            scanning_ = false;
+            flushHeld();
         }
-        if (edit && scanBox_ == box && burst && isCodeCharacter(key.text, key.modifiers)) {
-            edit->setText(textBefore_);
-            edit->setCursorPosition(int(textBefore_.size()));
-            scanning_ = true;
-            drop(key);
+        if (!edit || !codeChar)
+            return false;
+        if (goesOn && scanBox_ == box) {
+            hold(key);
             return true;
         }
-        if (edit && isCodeCharacter(key.text, key.modifiers) && !burst) {
-            scanBox_ = box;
-            textBefore_ = edit->text();
-        }
+        scanBox_ = box;
+        textBefore_ = edit->text();
         return false;
+    }
+
+    void hold(const KeyFacts& key)
+    {
+        held_.push_back(key);
+        swallowed_.insert(key.key); // its own release goes with it
+        holdTimer_.start(int(kScanGapMs) + 20);
+    }
+
+    // The keys held in a box go into it as typed: the burst they began was a person's.
+    void flushHeld()
+    {
+        holdTimer_.stop();
+        const std::vector<KeyFacts> held = std::exchange(held_, {});
+        if (!scanBox_)
+            return;
+        const QPointer<QWidget> box = scanBox_;
+        for (const KeyFacts& k : held)
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                if (!box)
+                    return;
+                QKeyEvent e(type, k.key, k.modifiers, k.text);
+                e.setTimestamp(ulong(k.timestamp));
+                QCoreApplication::sendEvent(box, &e);
+            }
+    }
+
+    // A message that dropped a scan says so, once.
+    static void tellInMessage(QWidget* window)
+    {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box || box->text().contains(QString::fromUtf8(kTypedMeanwhileNotKept)))
+            return;
+        box->setText(box->text() + u'\r' + QString::fromUtf8(kTypedMeanwhileNotKept));
     }
 
     void drop(const KeyFacts& key)
     {
-        swallowed_.insert(key.key);
+        // A repeat's release is not the key's own: the release after the repeats still goes where
+        // the first press went.
+        if (!key.autoRepeat)
+            swallowed_.insert(key.key);
         droppedSound(key);
     }
 
@@ -462,7 +635,7 @@ private:
         if (!pressed)
             return;
         Beep();
-        QTimer::singleShot(0, qApp, [] { QtMessages().show(kTypedMeanwhileNotKept, "Προσοχή", MsgIcon::Exclamation); });
+        tellNotKept();
     }
 
     // The kept keys in order, each once the program has answered the one before. A key may open
@@ -492,8 +665,10 @@ private:
                 return;
             if (isMessage(target)) {
                 // Never a kept key for a message: it was typed before the message showed.
-                if (dropQueue())
+                if (dropQueue()) {
                     Beep();
+                    tellInMessage(target);
+                }
                 continue;
             }
             if (!target) {
@@ -517,6 +692,8 @@ private:
             waiting_.invalidate();
             const Kept k = queue_.front();
             queue_.pop_front();
+            if (k.type == QEvent::KeyPress && !k.autoRepeat)
+                noteScanning({k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst);
             if (guardKept(target, k))
                 continue;
             // Through the window, as the window system hands a key over: to its focus widget, or
@@ -574,8 +751,18 @@ private:
     qint64 lastCodeChar_ = 0;
     QPointer<QWidget> scanBox_; // the box where a person's key was typed last, and its text before
     QString textBefore_;
-    bool scanning_ = false;
-    bool droppedRunOpen_ = false; // the last key dropped was heard, and the run it began goes on
+    std::vector<KeyFacts> held_; // typed into it at a scanner's pace since, not yet judged
+    bool scanning_ = false;      // the last key pressed was a scan's character, not its end
+    QElapsedTimer sinceScanKey_;
+    QTimer holdTimer_;           // a burst that stops without its Enter was a person's
+    std::map<int, qint64> down_; // keys pressed and not released, and when last pressed
+    struct Released {
+        int key = 0;
+        qint64 time = -1;
+        qint64 pressed = -1; // when that key went down
+    } lastRelease_;
+    QPointer<QWidget> endingWith_; // the program ends with this window: nothing typed is taken
+    bool droppedRunOpen_ = false;  // the last key dropped was heard, and the run it began goes on
     qint64 lastDropped_ = 0;
     std::set<int> swallowed_;  // keys whose press was dropped: their release goes too
     std::set<int> handedOver_; // keys whose press a hidden window's window under it took
@@ -622,6 +809,12 @@ bool DeliveringKeptKey()
     return keeper && keeper->delivering();
 }
 
+bool ScanUnderWay()
+{
+    const KeyKeeper* keeper = KeyKeeper::of(false);
+    return keeper && keeper->scanUnderWay();
+}
+
 bool DropKeptKeysForMessage()
 {
     KeyKeeper* keeper = KeyKeeper::of(true);
@@ -666,6 +859,20 @@ bool DropKeptKeys(QWidget* window)
 {
     KeyKeeper* keeper = KeyKeeper::of(false);
     return keeper && window && keeper->dropNow(window);
+}
+
+bool DropKeptKeysAndTell(QWidget* window)
+{
+    if (!DropKeptKeys(window))
+        return false;
+    KeyKeeper::of(false)->tellNotKept();
+    return true;
+}
+
+void ProgramEndsWith(QWidget* mainWindow)
+{
+    if (KeyKeeper* keeper = KeyKeeper::of(true))
+        keeper->endWith(mainWindow);
 }
 
 MsgResult KeptKeysMessages::show(const MessageRequest& request)

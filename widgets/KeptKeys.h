@@ -53,6 +53,10 @@ void KeepKeysForEveryWindow();
 // on the screen from one typed ahead (a second F10 pressed while the receipt before printed).
 bool DeliveringKeptKey();
 
+// A scanner is typing a code into the program now: its characters so far are no code of their own
+// (a cell that loses the keyboard to another window in the middle of a scan takes none of them).
+bool ScanUnderWay();
+
 // A message shows: the keys kept or waiting for delivery are not for it and are dropped, with a
 // sound; true when there were any, for the message to say so.
 bool DropKeptKeysForMessage();
@@ -65,6 +69,13 @@ void TakesNoScan(QWidget* windowOrBox);
 // Drops the keys kept for `window` so far, with a sound; true when there were any. The keys typed
 // from now until its scope ends are still kept.
 bool DropKeptKeys(QWidget* window);
+// The same where no message of the action says so (the window closed meanwhile): the till says
+// it once the program runs its events again, unless the program ends then.
+bool DropKeptKeysAndTell(QWidget* window);
+
+// The program ends (its main window's exit runs): while `mainWindow` lives, a key typed into any
+// window but a message is dropped with a sound, and the keys kept are dropped.
+void ProgramEndsWith(QWidget* mainWindow);
 
 // The message service of a window whose actions keep keys: a message shown while keys are kept
 // for the window drops them first, and tells the user so in a sentence of its own.

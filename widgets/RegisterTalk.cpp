@@ -130,7 +130,7 @@ private:
             w = waiting_.erase(w);
         }
         if (!ready.empty() && talked)
-            DropKeptKeys(talked);
+            DropKeptKeysAndTell(talked);
         for (Waiting& w : ready)
             w.step();
     }

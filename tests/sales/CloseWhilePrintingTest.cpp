@@ -8,8 +8,11 @@
 #include "shell/MainWindow.h"
 #include "tests/fiscal/RegisterEmulators.h"
 #include "tests/support/ShownWindow.h"
+#include "widgets/KeptKeys.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTableWidget>
@@ -216,6 +219,93 @@ TEST_F(CloseWhilePrinting, AltF4UnderAWindowManagerWaitsForTheReceipt)
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
     EXPECT_FALSE(reg.receiptOpen);
     EXPECT_EQ(receipts(), 1);
+}
+
+// A scanner's code and its Enter, as the window system hands them to `window`.
+void scanInto(QWidget* window, const char* code)
+{
+    const QPointer<QWindow> handle = window->windowHandle();
+    for (const char* c = code; *c; ++c) {
+        qt_handleKeyEvent(handle, QEvent::KeyPress, QTest::asciiToKey(*c), Qt::NoModifier, QString(QChar(*c)));
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, QTest::asciiToKey(*c), Qt::NoModifier, QString(QChar(*c)));
+    }
+    qt_handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    if (handle)
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+}
+
+// A scan that reaches a window with no place for it, or is kept for a window that then closes,
+// or is typed while the program ends, is dropped with a sound; where it was kept for the closed
+// window, the till says it was not taken.
+TEST_F(CloseWhilePrinting, AScanWithNowhereToGoIsHeard)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> ask;   // while the register prints
+        std::function<void()> after; // once the print is over and the close or the end done
+        bool told;                   // the till's sentence that what was typed was not taken
+    };
+    const Case cases[] = {
+        {"typed into the main window, the sales window printing behind it",
+         [this] {
+             main->activateWindow();
+             scanInto(main.get(), "5201");
+         },
+         {},
+         false},
+        {"F12 and a scan typed during the print: the scan reaches the main window",
+         [this] {
+             press(sales, Qt::Key_F12);
+             scanInto(sales, "5201");
+         },
+         {},
+         false},
+        {"kept for the sales window that the window manager then closes",
+         [this] {
+             scanInto(sales, "5201");
+             closeBox(sales);
+         },
+         {},
+         true},
+        {"typed into the sales window still on screen as the program ends", [this] { closeBox(main.get()); },
+         [this] { scanInto(sales, "5201"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends = 0;
+        askedWhilePrinting = false;
+        messages.shown.clear();
+        int beeps = -1;
+        const int64_t before = receipts();
+        open([&] {
+            beeps = BeepsSoFar();
+            c.ask();
+        });
+        QString told;
+        auto* tell = new QTimer(main.get());
+        QObject::connect(tell, &QTimer::timeout, [&told] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                told = box->text();
+                box->done(0);
+            }
+        });
+        tell->start(20);
+        sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        press(sales, Qt::Key_F10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return askedWhilePrinting && (!sales || !sales->issueRunning()); }, 10000));
+        QTest::qWait(300);
+        if (c.after)
+            c.after();
+        QTest::qWait(300);
+        EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        EXPECT_EQ(told.toStdString(), c.told ? kTypedMeanwhileNotKept : "");
+        if (sales) {
+            EXPECT_TRUE(GridCodes(sales->findChild<QTableWidget*>("Grid1_0")).empty());
+        }
+        EXPECT_EQ(receipts(), before + 1);
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        main.reset();
+    }
 }
 
 } // namespace

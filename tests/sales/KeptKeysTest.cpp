@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -509,7 +510,7 @@ TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
             stayed = messageUp() == box;
             box->done(0);
             // The payment dialog is still there, as the wrong amount left it.
-            QTimer::singleShot(100, [] {
+            QTimer::singleShot(100, w.get(), [] {
                 if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
                     dialog->reject();
             });
@@ -527,14 +528,14 @@ TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
 }
 
 // The register does not answer: a scan typed while its message is up answers nothing and is
-// dropped with a sound; the cashier's own Enter a moment later answers the message.
+// dropped with a sound, and the message says so; the cashier's own Enter a moment later answers it.
 TEST_F(TypedWhilePrinting, AScanTypedOverAMessageLeavesItUpAndADeliberateEnterAnswersIt)
 {
     OpenBoxes boxes;
     open(boxes);
     w->registerTiming.sp300CloseMs = 1000;
     closeAnswered = false;
-    bool stayed = false, soundOfTheScan = false;
+    bool stayed = false, soundOfTheScan = false, toldInIt = false;
     qint64 answeredAfterEnterMs = -1;
     QElapsedTimer sinceEnter;
     whenMessageUp(w.get(), [&](QMessageBox* box) {
@@ -557,6 +558,7 @@ TEST_F(TypedWhilePrinting, AScanTypedOverAMessageLeavesItUpAndADeliberateEnterAn
             QTimer::singleShot(300, box, [&, box, beeps] {
                 stayed = messageUp() == box;
                 soundOfTheScan = BeepsSoFar() > beeps;
+                toldInIt = box->text().endsWith(QString::fromUtf8(kTypedMeanwhileNotKept));
                 QTimer::singleShot(700, box, [&, box] {
                     sinceEnter.start();
                     typeInto(box, enter);
@@ -568,6 +570,7 @@ TEST_F(TypedWhilePrinting, AScanTypedOverAMessageLeavesItUpAndADeliberateEnterAn
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->issueRunning() && !QApplication::activeModalWidget(); }, 8000));
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(soundOfTheScan);
+    EXPECT_TRUE(toldInIt) << "the message did not say that the scan was not taken";
     EXPECT_GE(answeredAfterEnterMs, 0);
     EXPECT_LT(answeredAfterEnterMs, 1000);
     EXPECT_TRUE(gridCodes().empty());
@@ -586,7 +589,7 @@ TEST_F(TypedWhilePrinting, KeysTypedRightAfterF10ReachThePaymentDialogBeforeItHa
     // Handed to the sales window as the dialog shows, before anything else runs.
     const QueueAtShow atShow(w.get(), isPaymentDialog, alt2 + enter);
     // Left without its keys, the dialog would wait for ever.
-    QTimer::singleShot(4000, [] {
+    QTimer::singleShot(4000, w.get(), [] {
         if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
@@ -606,7 +609,7 @@ TEST_F(TypedWhilePrinting, ACardPaymentTypedRightAfterF10ThroughTheXServer)
     typeInto(w.get(), scan("E5"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
     prompts = 1; // the real payment dialog
-    QTimer::singleShot(8000, [] {
+    QTimer::singleShot(8000, w.get(), [] {
         if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
@@ -741,7 +744,8 @@ TEST_F(TypedWhilePrinting, KeysNotPressedForAMessageLeaveItUpAndEachDroppedRunIs
                 watch->start(20);
             });
         });
-        QTimer::singleShot(15000, [] {
+        QObject watchdog; // a box left up is closed; the timer goes with the case
+        QTimer::singleShot(15000, &watchdog, [] {
             if (QMessageBox* box = messageUp())
                 box->done(0);
         });
@@ -830,7 +834,7 @@ TEST_F(TypedWhilePrinting, EscapeThenAScanAsThePaymentPromptShowsLandsTheLineWho
     ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 2) == "ΒΙΒΛΙΟ"; }, 2000));
     prompts = 1; // the real payment dialog
     const QueueAtShow atShow(w.get(), isPaymentDialog, escape + scan("5201"));
-    QTimer::singleShot(4000, [] {
+    QTimer::singleShot(4000, w.get(), [] {
         if (auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
@@ -853,7 +857,7 @@ TEST_F(TypedWhilePrinting, EscapeThenAScanAsTheCodeFinderShowsLandsTheLineWhole)
     const QueueAtShow atShow(
         w.get(), [](QObject* o) { return o->objectName() == QLatin1String("EyrethrioEidvnTimologioy"); },
         escape + scan("5203"));
-    QTimer::singleShot(4000, [] {
+    QTimer::singleShot(4000, w.get(), [] {
         if (QWidget* finder = QApplication::activeModalWidget())
             finder->hide();
     });
@@ -893,6 +897,330 @@ TEST_F(TypedWhilePrinting, AScanHandedToTheClosedCodeFinderIsTheReceiptsNextLine
     EXPECT_EQ(gridCodes(), (std::vector<std::string>{"A1", "C3"}));
     EXPECT_EQ(grid->currentRow(), 3);
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+}
+
+// How a key held down reaches the program once the window system repeats it: as Qt flags the
+// repeats, or as the X server sends them when Qt misses the flag (presses alone, or each repeat a
+// release and a press at one time, read apart), or through a real X server, held by xdotool.
+enum class Repeats { Flagged, PressesAlone, ReleaseAndPressAtOnce, ThroughX };
+
+class HeldKey : public QObject {
+public:
+    HeldKey(const Key& key, Repeats repeats) : key_(key), repeats_(repeats)
+    {
+        since_.start();
+        if (repeats_ == Repeats::ThroughX)
+            down = XdoTool({"keydown", xName()});
+        else
+            send(QEvent::KeyPress, false, now());
+        connect(&tick_, &QTimer::timeout, this, [this] { next(); });
+        tick_.start(kRateMs);
+    }
+    ~HeldKey() override
+    {
+        if (!released_ && repeats_ == Repeats::ThroughX)
+            XdoTool({"keyup", xName()});
+    }
+    bool released() const { return released_; }
+    ::testing::AssertionResult down = ::testing::AssertionSuccess();
+
+private:
+    // The X server's first repeat after its delay, then one at its rate, until the key goes up.
+    static constexpr int kDelayMs = 600, kRateMs = 40, kHeldMs = 1600;
+
+    QString xName() const { return key_.code == Qt::Key_Space ? QStringLiteral("space") : QStringLiteral("Return"); }
+    static ulong now() { return ulong(QWindowSystemInterfacePrivate::eventTime.elapsed()); }
+    // To the window that has the keyboard now.
+    void send(QEvent::Type type, bool flagged, ulong time)
+    {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = QApplication::activeWindow();
+        if (window && window->windowHandle())
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle(), time, type, key_.code, key_.modifiers, key_.text, flagged);
+    }
+    void next()
+    {
+        if (released_)
+            return;
+        if (since_.elapsed() >= kHeldMs) {
+            tick_.stop();
+            released_ = true;
+            if (repeats_ == Repeats::ThroughX)
+                XdoTool({"keyup", xName()});
+            else
+                send(QEvent::KeyRelease, false, now());
+            return;
+        }
+        if (since_.elapsed() < kDelayMs || repeats_ == Repeats::ThroughX)
+            return;
+        const ulong time = now();
+        switch (repeats_) {
+        case Repeats::Flagged:
+            send(QEvent::KeyRelease, true, time);
+            send(QEvent::KeyPress, true, time);
+            break;
+        case Repeats::PressesAlone: send(QEvent::KeyPress, false, time); break;
+        case Repeats::ReleaseAndPressAtOnce:
+            send(QEvent::KeyRelease, false, time);
+            send(QEvent::KeyPress, false, time);
+            break;
+        case Repeats::ThroughX: break;
+        }
+    }
+
+    Key key_;
+    Repeats repeats_;
+    QElapsedTimer since_;
+    QTimer tick_;
+    bool released_ = false;
+};
+
+// A key held down answers the message it was pressed for as one press of it does, and nothing of
+// it answers the message that comes right after (the register refused the receipt's close): that
+// one takes the cashier's next press.
+TEST_F(TypedWhilePrinting, AHeldKeyAnswersTheMessageItWasPressedForAndNoneAfterIt)
+{
+    struct Case {
+        const char* name;
+        Key key;
+        Repeats repeats;
+    };
+    const Key space{Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")};
+    std::vector<Case> cases = {
+        {"Enter, its repeats flagged", enter.front(), Repeats::Flagged},
+        {"Enter, its repeats presses alone", enter.front(), Repeats::PressesAlone},
+        {"Enter, each repeat a release and a press at once", enter.front(), Repeats::ReleaseAndPressAtOnce},
+        {"Space, its repeats flagged", space, Repeats::Flagged},
+        {"Space, its repeats presses alone", space, Repeats::PressesAlone},
+    };
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        cases.push_back({"Enter held on a real X server", enter.front(), Repeats::ThroughX});
+        cases.push_back({"Space held on a real X server", space, Repeats::ThroughX});
+    }
+    open(messages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<HeldKey> held;
+        bool pressed = false, firstByTheKey = false, secondStayed = false;
+        qint64 secondAfterEnterMs = -1;
+        QElapsedTimer sinceEnter;
+        QTimer watchdog; // a box no key answered is closed, and the check fails
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (QMessageBox* box = messageUp())
+                box->done(0);
+        });
+        whenMessageUp(w.get(), [&](QMessageBox* box) {
+            QObject::connect(box, &QDialog::finished, [&] { firstByTheKey = pressed && watchdog.isActive(); });
+            // Read first, then the key goes down and stays down.
+            QTimer::singleShot(600, box, [&] {
+                pressed = true;
+                held = std::make_unique<HeldKey>(c.key, c.repeats);
+            });
+        });
+        watchdog.start(6000);
+        QtMessages().show("Σφάλμα κατά το κλείσιμο της απόδειξης", "Προσοχή", MsgIcon::Critical);
+        ASSERT_TRUE(held && held->down) << (held ? held->down.message() : "the key never went down");
+        whenMessageUp(w.get(), [&](QMessageBox* box) {
+            QObject::connect(box, &QDialog::finished, [&] {
+                if (sinceEnter.isValid())
+                    secondAfterEnterMs = sinceEnter.elapsed();
+            });
+            auto* up = new QTimer(box);
+            QObject::connect(up, &QTimer::timeout, [&, box, up] {
+                if (!held->released())
+                    return;
+                up->stop();
+                QTimer::singleShot(1100, box, [&, box] {
+                    secondStayed = messageUp() == box;
+                    sinceEnter.start();
+                    typeInto(box, enter);
+                });
+            });
+            up->start(20);
+        });
+        watchdog.start(8000);
+        QtMessages().show("Μην το εκδώσετε ξανά", "Προσοχή", MsgIcon::Exclamation);
+        EXPECT_TRUE(firstByTheKey) << "the held key did not answer the message it was pressed for";
+        EXPECT_TRUE(secondStayed) << "the held key answered the next message";
+        EXPECT_GE(secondAfterEnterMs, 0);
+        EXPECT_LT(secondAfterEnterMs, 1000);
+        held.reset();
+    }
+}
+
+// A date typed by hand into the search of old documents stays as typed, though two of its keys
+// rolled over (the second 30 ms after the first, at a scanner's pace); a scan there is still
+// taken back out whole.
+TEST_F(TypedWhilePrinting, ADateTypedByHandWithARolledOverPairStaysInTheBox)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::vector<int> gapsMs; // before each key but the first
+        bool scan;
+    };
+    const Keys date = typed("01-03-2025");
+    const Case cases[] = {
+        {"typed by hand", date, {150, 150, 150, 150, 150, 150, 150, 150, 150}, false},
+        {"typed by hand, one pair rolled over", date, {150, 30, 150, 150, 150, 150, 150, 150, 150}, false},
+        {"typed by hand, two pairs rolled over", date, {30, 150, 150, 150, 150, 30, 150, 150, 150}, false},
+        {"a scan", scan("5201"), {5, 5, 5, 5}, true},
+    };
+    open(messages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int beeps = BeepsSoFar();
+        QString before, after;
+        auto* poll = new QTimer(w.get());
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
+                return;
+            poll->deleteLater();
+            auto* box = modal->findChild<QLineEdit*>("Text1_0");
+            if (!box) {
+                modal->hide();
+                return;
+            }
+            box->setFocus();
+            box->selectAll();
+            before = box->text();
+            for (size_t i = 0; i < c.keys.size(); ++i) {
+                if (i > 0)
+                    QTest::qWait(c.gapsMs[i - 1]);
+                typeInto(modal, {c.keys[i]});
+            }
+            QTest::qWait(300);
+            after = box->text();
+            modal->hide();
+        });
+        poll->start(10);
+        for (auto* b : w->findChildren<QPushButton*>())
+            if (b->text().startsWith(QStringLiteral("&A")))
+                QTimer::singleShot(0, b, [b] { b->click(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !after.isEmpty() && !QApplication::activeModalWidget(); }, 10000));
+        if (c.scan) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        } else {
+            EXPECT_EQ(after.toStdString(), "01-03-2025");
+            EXPECT_EQ(BeepsSoFar(), beeps);
+        }
+        EXPECT_TRUE(gridCodes().empty());
+    }
+}
+
+// Another window takes the keyboard between a scan's characters (a message the till shows,
+// another window brought forward): the characters typed so far are no code of their own and the
+// rest answers nothing; nothing is charged and the cashier hears it.
+TEST_F(TypedWhilePrinting, AScanSplitByAnotherWindowTakingTheKeyboardChargesNothing)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.resize(300, 200);
+    // The rest of the scan typed into the window that took the keyboard.
+    using Rest = std::function<void(QWidget*)>;
+    struct Case {
+        const char* name;
+        std::function<void(const Rest&)> takeTheKeyboard;
+    };
+    const Case cases[] = {
+        {"a message shown by the till",
+         [this](const Rest& rest) {
+             whenMessageUp(w.get(), [rest](QMessageBox* box) {
+                 rest(box);
+                 QTimer::singleShot(600, box, [box] { box->done(0); });
+             });
+             QtMessages().show("Δεν υπάρχει απόθεμα", "Προσοχή", MsgIcon::Exclamation);
+         }},
+        {"another window brought forward",
+         [&other](const Rest& rest) {
+             other.show();
+             other.activateWindow();
+             if (QTest::qWaitFor([&other] { return other.isActiveWindow(); }, 2000))
+                 rest(&other);
+             QTest::qWait(600);
+             other.hide();
+         }},
+    };
+    open(messages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int beeps = BeepsSoFar();
+        bool restTyped = false;
+        typeInto(w.get(), typed("52"));
+        c.takeTheKeyboard([&restTyped](QWidget* taker) {
+            restTyped = true;
+            typeInto(taker, typed("01") + enter);
+        });
+        EXPECT_TRUE(restTyped);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 2000));
+        QTest::qWait(100);
+        EXPECT_TRUE(gridCodes().empty()) << gridCodes().front();
+        EXPECT_GT(BeepsSoFar(), beeps);
+        EXPECT_TRUE(receipts().empty());
+    }
+}
+
+// As a programmed key sends them, with no gap between keys: every key in one read of the window
+// system, at one time, and a character typed again right after its release (300015's zeros)
+// flagged as Qt flags a repeat of it.
+void queueWithNoGap(QWidget* window, const Keys& keys)
+{
+    QWindow* handle = window->windowHandle();
+    const ulong time = ulong(QWindowSystemInterfacePrivate::eventTime.elapsed());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Key& k = keys[i];
+        const bool again = i > 0 && keys[i - 1].code == k.code;
+        const bool followed = i + 1 < keys.size() && keys[i + 1].code == k.code;
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            handle, time, QEvent::KeyPress, k.code, k.modifiers, k.text, again);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            handle, time, QEvent::KeyRelease, k.code, k.modifiers, k.text, followed);
+    }
+}
+
+// After a receipt whose scan was typed while the one before printed, the payment and the next scan
+// sent with no gap between keys: the receipt is paid and issued, and the scan is the next one's.
+TEST_F(TypedWhilePrinting, APaymentAndAScanSentWithNoGapLandAsMeant)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        int payment; // as the register closes the receipt: 0 cash, 5 card
+    };
+    const Case cases[] = {
+        {"F10 Enter Enter", f10 + enter + enter + scan("300015"), 0},
+        {"F10 Alt+2 Enter", f10 + alt2 + enter + scan("300015"), 5},
+    };
+    ModalWatch unanswered(8000); // the payment dialog, should its keys never reach it
+    open(messages);
+    StoreBuilder(*db).purchase(
+        {"300015", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", 3, 2, 1.0, 0.5, 10, ids.supplier, "3", QDate(2025, 3, 2), ""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = receipts().size();
+        whilePrinting = {scan("5201")};
+        issueFirstReceipt();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gridCodes() == std::vector<std::string>{"A1"}; }, 3000));
+        queueWithNoGap(w.get(), c.keys);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == before + 2 && !w->issueRunning(); }, 10000))
+            << receipts().size() - before << " receipts";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 3000)) << "the scan was lost";
+        QTest::qWait(100);
+        EXPECT_EQ(storedCodes(receipts().back()), std::vector<std::string>{"A1"});
+        EXPECT_EQ(printed().back().payment, c.payment);
+        EXPECT_EQ(gridCodes(), std::vector<std::string>{"300015"});
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        // The scanned line is issued: the next case starts from an empty receipt.
+        prompts = 0;
+        w->issueAction();
+        ASSERT_TRUE(gridCodes().empty());
+    }
 }
 
 } // namespace
