@@ -69,16 +69,23 @@ bool takesNoCode(const QWidget* window)
     return window && (isMessage(window) || window->property(kNoScanProperty).toBool());
 }
 
-// The same of a window that takes input now and whose keys go to a button or to nothing: a scan's
-// Enter would press the button.
-bool hasNoPlaceForCode(const QWidget* window)
+// The same of a window that takes input now and whose key goes to a button or to nothing (`to`,
+// the widget it goes to): a scan's Enter would press the button.
+bool hasNoPlaceForCode(const QWidget* window, const QWidget* to)
 {
     if (takesNoCode(window))
         return true;
     if (!window || !window->isEnabled() || qobject_cast<const QMenu*>(window))
         return false;
-    const QWidget* focus = window->focusWidget();
-    return !focus || qobject_cast<const QAbstractButton*>(focus);
+    return !to || qobject_cast<const QAbstractButton*>(to);
+}
+
+// The widget a key for `watched` goes to: the widget itself, or the focus of the window it came to.
+QWidget* receiverOf(QObject* watched, QWidget* window)
+{
+    if (watched->isWidgetType() && watched != window)
+        return static_cast<QWidget*>(watched);
+    return window->focusWidget();
 }
 
 bool isEnter(int key)
@@ -336,7 +343,7 @@ protected:
             return true;
         }
         if (takesNoCode(window))
-            return guardNoCode(window, facts, inBurst_);
+            return guardNoCode(window, receiverOf(watched, window), facts, inBurst_);
         if (Keeping* k = keepingFor(window)) {
             if (k->dropping)
                 k->droppedSince = true;
@@ -349,7 +356,7 @@ protected:
             keepKey(Kept(*key, window), facts.autoRepeat);
             return true;
         }
-        if (guardNoCode(window, facts, inBurst_))
+        if (guardNoCode(window, receiverOf(watched, window), facts, inBurst_))
             return true;
         if (key->isAutoRepeat() == facts.autoRepeat)
             return false;
@@ -454,24 +461,23 @@ private:
     // comes before the message could be read or at a scanner's pace, and a message that drops a
     // code says that it was not taken. A box where a person types but a scan has no place (a
     // date) is guardNoScanBox's. A dropped key's release goes with it.
-    bool guardNoCode(QWidget* window, const KeyFacts& key, bool burst)
+    bool guardNoCode(QWidget* window, QWidget* to, const KeyFacts& key, bool burst)
     {
         if (key.type == QEvent::KeyRelease) {
             // A repeat's release is not the key let go: it answers nothing.
-            if (key.autoRepeat && hasNoPlaceForCode(window))
+            if (key.autoRepeat && hasNoPlaceForCode(window, to))
                 return true;
             return swallowed_.erase(key.key) > 0;
         }
-        QWidget* focus = window->focusWidget();
-        if (!held_.empty() && (focus != scanBox_ || hasNoPlaceForCode(window)))
+        if (!held_.empty() && (to != scanBox_ || hasNoPlaceForCode(window, to)))
             flushHeld();
-        if (!hasNoPlaceForCode(window)) {
-            if (focus && focus->property(kNoScanProperty).toBool())
-                return guardNoScanBox(focus, key, burst);
+        if (!hasNoPlaceForCode(window, to)) {
+            if (to && to->property(kNoScanProperty).toBool())
+                return guardNoScanBox(to, key, burst);
             scanBox_ = nullptr;
             return false;
         }
-        if (qobject_cast<QMenuBar*>(focus))
+        if (qobject_cast<QMenuBar*>(to))
             return false; // a person choosing from the menu by its letters
         const bool unread = window == message_ && messageShown_.isValid() && messageShown_.elapsed() < kMessageUnreadMs;
         const bool codeChar = isCodeCharacter(key.text, key.modifiers);
@@ -732,7 +738,8 @@ private:
     // before it (the drawer after Alt+8): judged as if typed there then.
     bool guardKept(QWidget* window, const Kept& k)
     {
-        return guardNoCode(window, {k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst);
+        return guardNoCode(window, window->focusWidget(),
+                           {k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst);
     }
 
     std::vector<Keeping> keeping_;

@@ -269,6 +269,8 @@ TEST_P(WindowKeysTable, KeysTypedAsABoxIsEnteredGiveWhatTheyGiveTypedLater)
         HandOverKeys(box, QStringLiteral("1"));
         QApplication::processEvents(); // what the window posted as the box was entered
         HandOverKeys(box, QStringLiteral("2"));
+        // In a box that takes no scan, a key at a scanner's pace waits for the end of its burst.
+        QTest::qWait(100);
         return box->text();
     };
     int boxes = 0;
