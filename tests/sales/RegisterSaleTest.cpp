@@ -2,6 +2,8 @@
 #include "SalesFixture.h"
 
 #include "tests/fiscal/RegisterEmulators.h"
+#include "fiscal/EpsonDriver.h"
+#include "fiscal/ReceiptHandOver.h"
 #include "fiscal/Sp300Driver.h"
 #include "sales/SalesWindow.h"
 
@@ -280,6 +282,43 @@ TEST_F(SalesTest, AReceiptNothingOfWhichPrintedIsToldOnce)
                                            "χειροκίνητα στην ταμειακή και μην το εκδώσετε ξανά."});
         EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");
     }
+    unsetenv("KIOSTRA_COM1");
+}
+
+// A till that reads a moment late finds the Epson's ACK and its reply in one read: the load's
+// probe, each line and the payment are read whole, the receipt is printed and nothing is told.
+TEST_F(SalesTest, AnEpsonReplyThatComesWithItsAckIsRead)
+{
+    EpsonEmulator reg;
+    reg.replyWithAck = true;
+    setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+    set("YparxeiTameiakh", "0");
+    set("EinaiToKentriko", "False");
+    set("TyPosTameiakhsMhxanhs", "3");
+    set("UyraTameiakhs", "1");
+    sales::SalesWindow w(context, messages);
+    w.registerTiming = patientTiming();
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+    ASSERT_TRUE(w.load());
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+    EXPECT_FALSE(w.session().storeWithoutPrinting);
+
+    auto* grid = w.findChild<QTableWidget*>("Grid1_0");
+    grid->item(1, 1)->setText("A1");
+    grid->item(2, 1)->setText("5202");
+    grid->item(2, 5)->setText("1");
+    w.issueAction();
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    // Every frame as the register takes it, each after its ENQ: the load's probe, the entry's,
+    // the two lines and the cash payment.
+    std::vector<std::string> expected;
+    for (const std::string& text : {std::string("?/"), std::string("?/"), EpsonSellCommand("ΤΕΤΡΑΔΙΟ", 1, 11.8, 18, 2),
+                                    EpsonSellCommand("ΣΤΥΛΟ", 1, 2.0, 4, 1), EpsonPaymentCommand(13.8, 0)}) {
+        expected.push_back("\x05");
+        expected.push_back(EpsonFrame(text));
+    }
+    EXPECT_EQ(reg.requests(), expected);
     unsetenv("KIOSTRA_COM1");
 }
 
