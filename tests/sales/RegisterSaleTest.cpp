@@ -322,5 +322,73 @@ TEST_F(SalesTest, AnEpsonReplyThatComesWithItsAckIsRead)
     unsetenv("KIOSTRA_COM1");
 }
 
+// A probe at the load that leaves the window storing without printing tells the cashier once:
+// the driver's own box where it shows one, else that the register did not answer and documents
+// are stored without printing until the window is opened again.
+TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingIsToldOnce)
+{
+    struct Case {
+        const char* name;
+        const char* setting; // TyPosTameiakhsMhxanhs
+        std::function<std::unique_ptr<PtyRegister>()> make;
+        std::optional<Answer> answer; // to every request but an Epson's ENQ; nullopt: the register's own
+        RegisterTiming timing;
+        std::vector<std::string> told;
+    };
+    const auto epson = [] { return std::make_unique<EpsonEmulator>(); };
+    const Case cases[] = {
+        {"Epson ready", "3", epson, std::nullopt, patientTiming(), {}},
+        {"Epson silent",
+         "3",
+         epson,
+         silence(),
+         patientTiming({&RegisterTiming::epsonStepMs}),
+         {kProbeStoresWithoutPrinting}},
+        {"Epson refusing the probe", "3", epson, reply("\x15"), patientTiming(), {kProbeStoresWithoutPrinting}},
+        {"Epson out of paper",
+         "3",
+         epson,
+         Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}},
+         patientTiming(),
+         {"Η ταμειακή δεν έχει χαρτί "}},
+        {"SerenaC refusing the probe",
+         "2",
+         [] { return std::make_unique<SerenaEmulator>(); },
+         reply("\x15"),
+         patientTiming(),
+         {kProbeStoresWithoutPrinting}},
+        {"SP300 silent",
+         "1",
+         [] { return std::make_unique<Sp300Emulator>(); },
+         silence(),
+         patientTiming({&RegisterTiming::sp300StatusMs}),
+         {"Σφάλμα κατά την  επικοινωνία με την ταμειακή"}},
+    };
+    set("YparxeiTameiakh", "0");
+    set("EinaiToKentriko", "False");
+    set("UyraTameiakhs", "1");
+    set("IDnodeNumber", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reg = c.make();
+        setenv("KIOSTRA_COM1", reg->devicePath().c_str(), 1);
+        set("TyPosTameiakhsMhxanhs", c.setting);
+        reg->script = [&c](const std::string& f, int) {
+            return EpsonEmulator::isEnq(f) && c.setting == std::string("3") ? std::nullopt : c.answer;
+        };
+        messages.shown.clear();
+        sales::SalesWindow w(context, messages);
+        w.registerTiming = c.timing;
+        ASSERT_TRUE(w.load());
+        std::vector<std::string> shown;
+        for (const auto& m : messages.shown)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, c.told);
+        EXPECT_EQ(w.session().storeWithoutPrinting, !c.told.empty());
+        EXPECT_EQ(w.session().storeWithoutPrintingLocked, !c.told.empty());
+    }
+    unsetenv("KIOSTRA_COM1");
+}
+
 } // namespace
 } // namespace kiostra::test
