@@ -390,5 +390,36 @@ TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingIsToldOnce)
     unsetenv("KIOSTRA_COM1");
 }
 
+// An SP300 line answered with a stray byte before its ACK may be on the paper: the cashier is
+// told not to issue the receipt again, never to type it on the register by hand (a charge twice).
+TEST_F(SalesTest, ALineAnswerTheSp300CannotBeReadFromIsNeverToldAsNotPrinted)
+{
+    Sp300Emulator reg;
+    useSp300On(reg.devicePath());
+    sales::SalesWindow w(context, messages);
+    w.registerTiming = patientTiming();
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+    ASSERT_TRUE(w.load());
+    ASSERT_FALSE(w.session().storeWithoutPrinting);
+    reg.script = [](const std::string& f, int) {
+        return Sp300Emulator::command(f) == sp300::Sell ? std::optional(reply(bytes({0x7F, 0x06}))) : std::nullopt;
+    };
+    const std::string number = w.session().boxes[sales::box::Number];
+    w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+    w.issueAction();
+
+    std::vector<std::string> shown;
+    for (const auto& m : messages.shown)
+        shown.push_back(m.text);
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  "Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 6",
+                  "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 6) \n  Κλείστε την απόδειξη χειροκίνητα",
+                  sales::text::storedNotPrinted("ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "Α", number),
+              }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    unsetenv("KIOSTRA_COM1");
+}
+
 } // namespace
 } // namespace kiostra::test
