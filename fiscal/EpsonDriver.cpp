@@ -148,8 +148,17 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
     chunk = link.readInput();
     if (chunk.empty() || chunk.front() == ctl::NAK)
         return regcode::Nak;
+    // What came in the ACK's read is the start of the reply: a till that reads a moment late
+    // gets both at once.
+    reply.bytes = chunk.substr(1);
 
-    if (!link.waitForBytes(3, stepMs))
+    const bool started = link.waitFor(
+        [&] {
+            reply.bytes += link.readInput();
+            return reply.bytes.size() >= 3;
+        },
+        stepMs);
+    if (!started)
         return regcode::Timeout;
     link.send(std::string(1, ctl::ACK));
     // Gathered without events, as the register sends it, but never longer than its bound.

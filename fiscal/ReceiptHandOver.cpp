@@ -39,6 +39,7 @@ NoPrintBox startupProbe(RegisterLink& link)
     if (regsettings::noRegister() || regsettings::centralStore())
         return NoPrintBox::TickAndDisable;
     NoPrintBox box = NoPrintBox::Unchanged;
+    const int toldBefore = link.toldCount();
     switch (registerModelFromSetting(regsettings::model())) {
     case RegisterModel::SP300:
         if (SP300Probe(link) > 0)
@@ -58,6 +59,10 @@ NoPrintBox startupProbe(RegisterLink& link)
     case RegisterModel::Unknown: return NoPrintBox::Unchanged;
     }
     link.close();
+    // A register that fell silent, or refused without a word of its own, would leave the cashier
+    // storing every document unprinted without knowing it.
+    if (box == NoPrintBox::TickAndDisable && link.toldCount() == toldBefore)
+        link.tell(kProbeStoresWithoutPrinting, "Προσοχή", MsgIcon::Critical);
     return box;
 }
 

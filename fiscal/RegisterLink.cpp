@@ -111,10 +111,12 @@ void RegisterLink::letEventsRunOnce()
 
 void RegisterLink::tell(const std::string& text, const std::string& title, MsgIcon icon)
 {
-    if (holding_)
+    if (holding_) {
         held_.push_back({text, title, icon});
-    else
-        messages_.show(text, title, icon);
+        return;
+    }
+    ++told_;
+    messages_.show(text, title, icon);
 }
 
 void RegisterLink::holdTells()
@@ -128,8 +130,10 @@ void RegisterLink::itemMayBePrinted()
     holding_ = false;
     auto held = std::move(held_);
     held_.clear();
-    for (const Told& t : held)
+    for (const Told& t : held) {
+        ++told_;
         messages_.show(t.text, t.title, t.icon);
+    }
 }
 
 std::vector<std::string> RegisterLink::takeHeldTells()

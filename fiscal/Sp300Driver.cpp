@@ -203,6 +203,10 @@ uint8_t SP300SellItem(RegisterLink& link, int32_t quantityHundredths, int32_t to
         link.itemMayBePrinted();
         return 0;
     }
+    // Only the register's NAK refuses the line; an answer it cannot be read from (a stray byte
+    // before the ACK) may stand for a line on the paper.
+    if (link.reply.front() != ctl::NAK)
+        link.itemMayBePrinted();
     const uint8_t code = static_cast<uint8_t>(link.reply.back());
     link.tell("Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό " + std::to_string(code), "Προσοχή",
               MsgIcon::Critical);

@@ -423,6 +423,18 @@ std::string MainWindow::versionText() const
 
 bool MainWindow::load()
 {
+    loading_ = true;
+    const bool loaded = loadSteps();
+    loading_ = false;
+    // An exit asked meanwhile (a signal) runs from the event loop, the window loaded: run during
+    // the load, it closed the store the load then opened, and its end came before any loop ran.
+    if (exitAfterLoad_ && !ended_)
+        QTimer::singleShot(0, this, [this] { exitProgram(); });
+    return loaded;
+}
+
+bool MainWindow::loadSteps()
+{
     FillWorkArea(this);
     placeLogo();
 
@@ -547,6 +559,10 @@ void MainWindow::exitProgram()
 {
     if (ended_ || exitWaiting_)
         return;
+    if (loading_) {
+        exitAfterLoad_ = true;
+        return;
+    }
     // A window talking to the register (a receipt printing) keeps the program, its windows and
     // the store until the talk is over: the exit follows then.
     exitWaiting_ = true;

@@ -88,7 +88,8 @@ public:
     // The store the ticker and the minute timer read (re-pointed by a store selection).
     const std::string& dataSourcePath() const { return dataSourcePath_; }
 
-    // The exit: at once, or once no window talks to the register.
+    // The exit: at once, or once no window talks to the register; asked during the load, once
+    // the window is loaded.
     void exitProgram();
     // How the program ends (default: leave the event loop); tests replace it.
     void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
@@ -106,6 +107,7 @@ private:
     void applyRights();
     void refreshMenuStates();
     bool itemAvailable(const MenuItemDef& def) const;
+    bool loadSteps();
     bool openStore(bool& mustEnd);
     void wireStore();
     void openWindow(const MenuItemDef& def);
@@ -146,6 +148,8 @@ private:
     Hourglass hourglass_; // one action of the sales menu at a time
     bool ended_ = false;
     bool exitWaiting_ = false; // the exit waits for a talk with the register
+    bool loading_ = false;
+    bool exitAfterLoad_ = false; // asked during the load
 };
 
 } // namespace kiostra::shell

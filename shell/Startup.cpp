@@ -5,11 +5,13 @@
 #include "platform/Recordset.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
+#include "platform/ProcessHook.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/StoreFileSharing.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
+#include "widgets/RegisterTalk.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -44,14 +46,36 @@ void tellEventLoop(int)
     errno = saved;
 }
 
+// Whether the end waits for a window's talk with the register.
+bool& endWaitsForTalk()
+{
+    static ProcessHook<bool> waits(false);
+    return *waits;
+}
+
 // The program's exit as its menu's (the windows' and the store's close, the wait for another
 // account's copy, the end), once no modal window waits for an answer: each is closed as its close
 // box would (a dialog declined, a question left), so that what opened it goes on from its own loop
-// before the store closes under it. One that will not close is left after a few seconds.
+// before the store closes under it. One that will not close is left after a few seconds. While a
+// window talks to the register, what it asks and tells the cashier (the printer's question, the
+// receipt's fate) is the cashier's to answer: the end waits for the talk and closes none of it.
 void endOnceNoWindowWaits(std::chrono::steady_clock::time_point giveUpAt)
 {
     if (storefile::processEnding())
         return; // the end came meanwhile (the login's window closed, main's end)
+    if (RegisterTalkUnderWay()) {
+        if (!endWaitsForTalk()) {
+            endWaitsForTalk() = true;
+            AfterRegisterTalk([] {
+                // From the event loop, once the window that talked has finished its action.
+                QTimer::singleShot(0, [] {
+                    endWaitsForTalk() = false;
+                    endOnceNoWindowWaits(std::chrono::steady_clock::now() + std::chrono::seconds(3));
+                });
+            });
+        }
+        return;
+    }
     if (QWidget* modal = QApplication::activeModalWidget(); modal && std::chrono::steady_clock::now() < giveUpAt) {
         modal->close();
         QTimer::singleShot(100, [giveUpAt] { endOnceNoWindowWaits(giveUpAt); });

@@ -153,6 +153,12 @@ RegisterTalkScope::~RegisterTalkScope()
         talks->end(window_, alive_.data());
 }
 
+bool RegisterTalkUnderWay()
+{
+    const Talks* talks = Talks::of(false);
+    return talks && talks->talking(nullptr);
+}
+
 bool AfterRegisterTalk(std::function<void()> step)
 {
     Talks* talks = Talks::of(false);

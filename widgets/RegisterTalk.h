@@ -29,6 +29,9 @@ private:
     QPointer<QWidget> alive_; // null once it is gone
 };
 
+// Whether a window talks to the register now.
+bool RegisterTalkUnderWay();
+
 // Runs `step` at once when no window talks to the register, else once the last talk is over.
 // True when it ran at once.
 bool AfterRegisterTalk(std::function<void()> step);

@@ -165,6 +165,44 @@ TEST_F(EpsonReceipt, ReplyWhoseEtxComesLaterIsGatheredWhole)
     EXPECT_EQ(texts().back().substr(0, 2), "5/");
 }
 
+// A till that reads a moment late gets the register's ACK and its reply, or the reply's first
+// bytes, in one read: the reply is read from there on, and the frames go out as ever.
+TEST_F(EpsonReceipt, AReplyThatComesWithTheAckIsRead)
+{
+    struct Case {
+        const char* name;
+        std::function<Answer(const std::string& reply)> answer;
+    };
+    const Case cases[] = {
+        {"the whole reply", [](const std::string& r) { return reply("\x06" + r); }},
+        {"its first bytes",
+         [](const std::string& r) {
+             return Answer{{0, "\x06" + r.substr(0, 2)}, {60, r.substr(2)}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EpsonEmulator e;
+        connect(e);
+        e.script = [&c](const std::string& f, int) -> std::optional<Answer> {
+            if (EpsonEmulator::isEnq(f))
+                return std::nullopt;
+            return c.answer(EpsonEmulator::statusReply("00", "00"));
+        };
+        messages.shown.clear();
+        SerialPort p;
+        RegisterLink link(p, messages, testTiming());
+        Receipt r;
+        r.grid = {line("PEN", "2", "19", "3,00", "1")};
+        EXPECT_EQ(EpsonPrintReceipt(link, r).result, PrintResult::Confirmed);
+        EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+        const std::vector<std::string> expected = {"\x05", EpsonFrame("?/"),
+                                                   "\x05", EpsonFrame(EpsonSellCommand("PEN", 2, 3.0, 19, 1)),
+                                                   "\x05", EpsonFrame(EpsonPaymentCommand(3.0, 0))};
+        EXPECT_EQ(e.requests(), expected);
+    }
+}
+
 TEST_F(EpsonReceipt, ProbeStatusRepeatIsRunAgainAndBounded)
 {
     answerFrames("?/", [](int n) { return std::optional(accepted(n < 3 ? "1A" : "00", "00")); });

@@ -124,6 +124,8 @@ public:
     std::string status = "00"; // set before the exchange that reads them
     std::string state = "00";
     int replyGapMs = 60; // the register prints before it answers; the host reads its ACK alone
+    // The ACK and the reply in one write: what a till that reads a moment late finds in one read.
+    std::atomic<bool> replyWithAck{false};
     std::string statusReply() const { return statusReply(status, state); }
     static std::string statusReply(const std::string& status, const std::string& state);
     static bool isEnq(const std::string& r) { return r == "\x05"; }

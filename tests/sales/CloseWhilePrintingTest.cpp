@@ -4,17 +4,21 @@
 #include "SalesFixture.h"
 
 #include "fiscal/Sp300Driver.h"
+#include "platform/StoreFileSharing.h"
 #include "sales/SalesWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "tests/fiscal/RegisterEmulators.h"
 #include "tests/support/ShownWindow.h"
 #include "widgets/KeptKeys.h"
+#include "widgets/QtMessages.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -96,7 +101,7 @@ protected:
             salesAliveAtEnd = !sales.isNull();
         });
         main->show();
-        sales = new sales::SalesWindow(context, messages, main.get());
+        sales = new sales::SalesWindow(context, *salesMessages, main.get());
         sales->registerTiming.sp300LinePauseMs = 5;
         sales->registerTiming.sp300CloseMs = 3000;
         sales->paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
@@ -120,6 +125,7 @@ protected:
     int64_t receipts() { return count("SELECT COUNT(*) FROM Timologio"); }
 
     Sp300Emulator reg;
+    Messages* salesMessages = &messages; // the sales window's boxes
     std::atomic<bool> printing{false};
     std::unique_ptr<shell::MainWindow> main;
     QPointer<sales::SalesWindow> sales;
@@ -306,6 +312,78 @@ TEST_F(CloseWhilePrinting, AScanWithNowhereToGoIsHeard)
         EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
         main.reset();
     }
+}
+
+// The program's end asked by a signal (a logout, a shutdown) while the register's question or the
+// word on a receipt that did not print is up answers neither and closes neither: they stay for the
+// cashier, and the program ends once the cashier has answered.
+TEST_F(CloseWhilePrinting, ASignalLeavesTheRegistersQuestionAndTheReceiptsWordToTheCashier)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // the register's part
+        const char* shows;             // a piece of the box's text
+        int signalAfterMs;             // from the box's showing
+        uint8_t lastSent;              // the receipt's close once the question is answered
+    };
+    const Case cases[] = {
+        {"the SP300's off-line question", [this] { reg.offLineChecks = 1; }, "OFF Line", 0, sp300::Close},
+        {"the word on a receipt that did not print",
+         [this] {
+             reg.script = [](const std::string& f, int) {
+                 return Sp300Emulator::command(f) == sp300::Open ? std::optional(reply(std::string("\x15\x23", 2)))
+                                                                 : std::nullopt;
+             };
+         },
+         "δεν τυπώθηκε", 500, sp300::Open},
+    };
+    shell::endAsTheProgramHoweverAsked();
+    QtMessages boxes;
+    salesMessages = &boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends = 0;
+        storefile::processEnding() = false; // each case plays the program's end
+        c.arrange();
+        open([] {});
+        QPointer<QMessageBox> box;
+        bool showed = false, upAfterTheSignal = false;
+        int endsBeforeTheAnswer = -1;
+        std::vector<QString> later; // boxes after the answer, each closed
+        auto* look = new QTimer(main.get());
+        QObject::connect(look, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!shown || shown == box)
+                return;
+            if (box || !shown->text().contains(QString::fromUtf8(c.shows))) {
+                later.push_back(shown->text());
+                shown->close();
+                return;
+            }
+            box = shown;
+            showed = true;
+            QTimer::singleShot(c.signalAfterMs, main.get(), [] { std::raise(SIGTERM); });
+            // Long past the end's own pace (a box closed every 100 ms); then the cashier answers.
+            QTimer::singleShot(c.signalAfterMs + 1500, main.get(), [&] {
+                upAfterTheSignal = box && box->isVisible() && QApplication::activeModalWidget() == box;
+                endsBeforeTheAnswer = ends;
+                if (box)
+                    box->defaultButton()->click();
+            });
+        });
+        look->start(10);
+        sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        press(sales, Qt::Key_F10);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 20000)) << "the program did not end";
+        EXPECT_TRUE(showed) << "the box never showed";
+        EXPECT_TRUE(upAfterTheSignal) << "the end closed the box";
+        EXPECT_EQ(endsBeforeTheAnswer, 0) << "the program ended before the cashier answered";
+        EXPECT_TRUE(later.empty()) << later.front().toStdString();
+        EXPECT_FALSE(receiptOpenAtEnd);
+        EXPECT_EQ(Sp300Emulator::command(reg.requests().back()), c.lastSent);
+        main.reset();
+    }
+    EXPECT_EQ(receipts(), 2);
 }
 
 } // namespace

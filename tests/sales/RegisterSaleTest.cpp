@@ -2,6 +2,8 @@
 #include "SalesFixture.h"
 
 #include "tests/fiscal/RegisterEmulators.h"
+#include "fiscal/EpsonDriver.h"
+#include "fiscal/ReceiptHandOver.h"
 #include "fiscal/Sp300Driver.h"
 #include "sales/SalesWindow.h"
 
@@ -280,6 +282,142 @@ TEST_F(SalesTest, AReceiptNothingOfWhichPrintedIsToldOnce)
                                            "χειροκίνητα στην ταμειακή και μην το εκδώσετε ξανά."});
         EXPECT_EQ(w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->text(), "");
     }
+    unsetenv("KIOSTRA_COM1");
+}
+
+// A till that reads a moment late finds the Epson's ACK and its reply in one read: the load's
+// probe, each line and the payment are read whole, the receipt is printed and nothing is told.
+TEST_F(SalesTest, AnEpsonReplyThatComesWithItsAckIsRead)
+{
+    EpsonEmulator reg;
+    reg.replyWithAck = true;
+    setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+    set("YparxeiTameiakh", "0");
+    set("EinaiToKentriko", "False");
+    set("TyPosTameiakhsMhxanhs", "3");
+    set("UyraTameiakhs", "1");
+    sales::SalesWindow w(context, messages);
+    w.registerTiming = patientTiming();
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+    ASSERT_TRUE(w.load());
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+    EXPECT_FALSE(w.session().storeWithoutPrinting);
+
+    auto* grid = w.findChild<QTableWidget*>("Grid1_0");
+    grid->item(1, 1)->setText("A1");
+    grid->item(2, 1)->setText("5202");
+    grid->item(2, 5)->setText("1");
+    w.issueAction();
+    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
+    // Every frame as the register takes it, each after its ENQ: the load's probe, the entry's,
+    // the two lines and the cash payment.
+    std::vector<std::string> expected;
+    for (const std::string& text : {std::string("?/"), std::string("?/"), EpsonSellCommand("ΤΕΤΡΑΔΙΟ", 1, 11.8, 18, 2),
+                                    EpsonSellCommand("ΣΤΥΛΟ", 1, 2.0, 4, 1), EpsonPaymentCommand(13.8, 0)}) {
+        expected.push_back("\x05");
+        expected.push_back(EpsonFrame(text));
+    }
+    EXPECT_EQ(reg.requests(), expected);
+    unsetenv("KIOSTRA_COM1");
+}
+
+// A probe at the load that leaves the window storing without printing tells the cashier once:
+// the driver's own box where it shows one, else that the register did not answer and documents
+// are stored without printing until the window is opened again.
+TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingIsToldOnce)
+{
+    struct Case {
+        const char* name;
+        const char* setting; // TyPosTameiakhsMhxanhs
+        std::function<std::unique_ptr<PtyRegister>()> make;
+        std::optional<Answer> answer; // to every request but an Epson's ENQ; nullopt: the register's own
+        RegisterTiming timing;
+        std::vector<std::string> told;
+    };
+    const auto epson = [] { return std::make_unique<EpsonEmulator>(); };
+    const Case cases[] = {
+        {"Epson ready", "3", epson, std::nullopt, patientTiming(), {}},
+        {"Epson silent",
+         "3",
+         epson,
+         silence(),
+         patientTiming({&RegisterTiming::epsonStepMs}),
+         {kProbeStoresWithoutPrinting}},
+        {"Epson refusing the probe", "3", epson, reply("\x15"), patientTiming(), {kProbeStoresWithoutPrinting}},
+        {"Epson out of paper",
+         "3",
+         epson,
+         Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}},
+         patientTiming(),
+         {"Η ταμειακή δεν έχει χαρτί "}},
+        {"SerenaC refusing the probe",
+         "2",
+         [] { return std::make_unique<SerenaEmulator>(); },
+         reply("\x15"),
+         patientTiming(),
+         {kProbeStoresWithoutPrinting}},
+        {"SP300 silent",
+         "1",
+         [] { return std::make_unique<Sp300Emulator>(); },
+         silence(),
+         patientTiming({&RegisterTiming::sp300StatusMs}),
+         {"Σφάλμα κατά την  επικοινωνία με την ταμειακή"}},
+    };
+    set("YparxeiTameiakh", "0");
+    set("EinaiToKentriko", "False");
+    set("UyraTameiakhs", "1");
+    set("IDnodeNumber", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reg = c.make();
+        setenv("KIOSTRA_COM1", reg->devicePath().c_str(), 1);
+        set("TyPosTameiakhsMhxanhs", c.setting);
+        reg->script = [&c](const std::string& f, int) {
+            return EpsonEmulator::isEnq(f) && c.setting == std::string("3") ? std::nullopt : c.answer;
+        };
+        messages.shown.clear();
+        sales::SalesWindow w(context, messages);
+        w.registerTiming = c.timing;
+        ASSERT_TRUE(w.load());
+        std::vector<std::string> shown;
+        for (const auto& m : messages.shown)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, c.told);
+        EXPECT_EQ(w.session().storeWithoutPrinting, !c.told.empty());
+        EXPECT_EQ(w.session().storeWithoutPrintingLocked, !c.told.empty());
+    }
+    unsetenv("KIOSTRA_COM1");
+}
+
+// An SP300 line answered with a stray byte before its ACK may be on the paper: the cashier is
+// told not to issue the receipt again, never to type it on the register by hand (a charge twice).
+TEST_F(SalesTest, ALineAnswerTheSp300CannotBeReadFromIsNeverToldAsNotPrinted)
+{
+    Sp300Emulator reg;
+    useSp300On(reg.devicePath());
+    sales::SalesWindow w(context, messages);
+    w.registerTiming = patientTiming();
+    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+    ASSERT_TRUE(w.load());
+    ASSERT_FALSE(w.session().storeWithoutPrinting);
+    reg.script = [](const std::string& f, int) {
+        return Sp300Emulator::command(f) == sp300::Sell ? std::optional(reply(bytes({0x7F, 0x06}))) : std::nullopt;
+    };
+    const std::string number = w.session().boxes[sales::box::Number];
+    w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+    w.issueAction();
+
+    std::vector<std::string> shown;
+    for (const auto& m : messages.shown)
+        shown.push_back(m.text);
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  "Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 6",
+                  "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 6) \n  Κλείστε την απόδειξη χειροκίνητα",
+                  sales::text::storedNotPrinted("ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "Α", number),
+              }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     unsetenv("KIOSTRA_COM1");
 }
 

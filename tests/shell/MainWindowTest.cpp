@@ -606,6 +606,26 @@ TEST_F(MainWindowTest, ASignalEndsTheProgramAsItsExitOnceNoWindowWaits)
     EXPECT_EQ(ends, 1) << "a signal during the end ran the exit again";
 }
 
+// A signal that comes while the main window loads ends the program once the window is loaded,
+// from the event loop: run in the middle of the load, the exit closed the store that the load then
+// opened, and its end came before any event loop ran, where nothing took it.
+TEST_F(MainWindowTest, ASignalDuringTheLoadEndsTheProgramOnceLoaded)
+{
+    shell::endAsTheProgramHoweverAsked();
+    logIn("ANNA", {});
+    window = std::make_unique<MainWindow>(context, messages);
+    window->setEndProgram([this] { ++ends; });
+    std::raise(SIGTERM); // the load's first look at the events finds it
+    ASSERT_TRUE(window->load());
+    EXPECT_EQ(ends, 0) << "the exit ran during the load";
+    EXPECT_TRUE(CounterDatabase) << "the store is closed after the load";
+    EXPECT_FALSE(window->ended());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 5000)) << "the signal was lost";
+    EXPECT_TRUE(window->ended());
+    EXPECT_FALSE(CounterDatabase);
+    EXPECT_EQ(setting("Hmeromhnia"), QDate::currentDate().toString("dd/MM/yyyy").toStdString());
+}
+
 TEST_F(MainWindowTest, LastExportMessage)
 {
     load("BOSS", {true, true, true});
