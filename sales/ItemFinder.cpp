@@ -167,6 +167,7 @@ FinderSeed TakeFinderSeed(SalesGrid& grid, FinderKind kind, int row)
         return seed;
     if (kind == FinderKind::ByCode) {
         seed.code = grid.cell(row, col::Code);
+        seed.codeNotFound = !seed.code.empty();
         grid.set(row, col::Code, "");
         seed.description = grid.cell(row, col::Description);
         seed.issue = grid.cell(row, col::Issue);

@@ -69,6 +69,9 @@ void ApplyFinderChoice(SalesGrid& grid, const FinderChoice& choice);
 // The search texts a finder is seeded with; seeding empties the cell the finder will fill.
 struct FinderSeed {
     std::string code, description, issue;
+    // The code finder opens for a code the grid did not find (a title with an issue not found
+    // leaves no code): the cashier hears that the code typed or scanned is not on the receipt.
+    bool codeNotFound = false;
 };
 FinderSeed TakeFinderSeed(SalesGrid& grid, FinderKind kind, int row);
 

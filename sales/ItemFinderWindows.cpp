@@ -345,8 +345,11 @@ void ItemFinders::run(FinderKind kind, SalesGrid& grid, int row, const ItemChose
     const FinderSeed seed = TakeFinderSeed(grid, kind, row);
     if (kind == FinderKind::ByCode) {
         auto& w = codeFinder();
-        if (!w.activate(seed, row, chosen))
-            w.exec();
+        if (w.activate(seed, row, chosen))
+            return; // the single hit taken: the code was found after all
+        if (seed.codeNotFound)
+            Beep();
+        w.exec();
     } else {
         auto& w = descriptionFinder();
         w.activate(seed, row, chosen);
