@@ -27,14 +27,19 @@ inline void HandOverKeys(QWidget* window, const std::vector<HandedKey>& keys)
     }
 }
 
-// Typed text, "\r" for Enter.
-inline void HandOverKeys(QWidget* window, const QString& typed)
+// The keys of typed text, "\r" for Enter.
+inline std::vector<HandedKey> TypedKeys(const QString& typed)
 {
     std::vector<HandedKey> keys;
     for (const QChar c : typed)
         keys.push_back(c == u'\r' ? HandedKey{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")}
                                   : HandedKey{QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c)});
-    HandOverKeys(window, keys);
+    return keys;
+}
+
+inline void HandOverKeys(QWidget* window, const QString& typed)
+{
+    HandOverKeys(window, TypedKeys(typed));
 }
 
 } // namespace kiostra::test
