@@ -87,9 +87,11 @@ protected:
         grid = w->findChild<QTableWidget*>("Grid1_0");
     }
     // Types `opening` into the sales window; the finder it opens gets `act` once it is active.
-    // What the finder still shows afterwards is left to `stillOpen`, then it is left with Esc.
+    // Keys `atShow` are typed on as the finder shows, before it has the keyboard (the window system
+    // hands them to the sales window). What the finder still shows afterwards is left to
+    // `stillOpen`, then it is left with Esc.
     void inFinder(const std::vector<HandedKey>& opening, std::function<void(QWidget* finder)> act,
-                  std::function<void(QWidget* finder)> stillOpen = {})
+                  std::function<void(QWidget* finder)> stillOpen = {}, const std::vector<HandedKey>& atShow = {})
     {
         bool acted = false;
         QTimer::singleShot(0, [&] {
@@ -105,6 +107,7 @@ protected:
                 return;
             }
             beepsAtShow = BeepsSoFar();
+            QueueKeys(w.get(), atShow);
             finder->activateWindow(); // as a window manager does
             if (!QTest::qWaitForWindowActive(finder))
                 ADD_FAILURE() << "the finder did not become active";
@@ -213,7 +216,8 @@ TEST_F(FinderScan, AScanOnAFindersListIsDroppedWithASoundAndChargesNothing)
 
 // A scan into one of a finder's boxes, where the finder lists nothing and the keys go to its code
 // box, or where the cashier clicked: taken back out of the box and dropped with a sound, each
-// scan on its own; the finder searches nothing new and nothing is charged.
+// scan on its own; the finder searches nothing new and nothing is charged. A scan in the same
+// burst as the code not found, typed on before the finder has the keyboard, likewise.
 TEST_F(FinderScan, AScanIntoAFindersBoxIsTakenBackOutAndDroppedWithASound)
 {
     struct Case {
@@ -221,14 +225,16 @@ TEST_F(FinderScan, AScanIntoAFindersBoxIsTakenBackOutAndDroppedWithASound)
         std::vector<HandedKey> opening;
         const char* clicked;        // the box the cashier clicked into, or where the finder put the keys
         std::vector<QString> scans; // 1 s apart, the first 1 s after the finder's showing
+        QString atShow;             // scanned on right after the code not found
         QStringList boxes;          // what the finder's boxes show throughout
     };
     const Case cases[] = {
-        {"the code box of a finder listing nothing", codeNotListed, nullptr, {"300014"}, {"777", "", ""}},
-        {"two scans there", codeNotListed, nullptr, {"300014", "5201"}, {"777", "", ""}},
-        {"the code finder's description box", codeOfTwo, "Text1_1", {"5201"}, {"30002", "", ""}},
-        {"the code finder's issue box", codeOfTwo, "Text1_2", {"5201"}, {"30002", "", ""}},
-        {"the description finder's box", descriptionFinder, "Text1_0", {"5201"}, {""}},
+        {"the code box of a finder listing nothing", codeNotListed, nullptr, {"300014"}, {}, {"777", "", ""}},
+        {"two scans there", codeNotListed, nullptr, {"300014", "5201"}, {}, {"777", "", ""}},
+        {"in the same burst as the code not found", codeNotListed, nullptr, {}, "300014\r", {"777", "", ""}},
+        {"the code finder's description box", codeOfTwo, "Text1_1", {"5201"}, {}, {"30002", "", ""}},
+        {"the code finder's issue box", codeOfTwo, "Text1_2", {"5201"}, {}, {"30002", "", ""}},
+        {"the description finder's box", descriptionFinder, "Text1_0", {"5201"}, {}, {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,9 +258,10 @@ TEST_F(FinderScan, AScanIntoAFindersBoxIsTakenBackOutAndDroppedWithASound)
                 QTest::qWait(500);
                 EXPECT_TRUE(shownBy(finder) == before)
                     << "the finder changed: " << shownBy(finder).boxes.join('|').toStdString();
-                EXPECT_EQ(BeepsSoFar(), beepsAtShow + int(c.scans.size()));
+                const int scans = int(c.scans.size()) + (c.atShow.isEmpty() ? 0 : 1);
+                EXPECT_EQ(BeepsSoFar(), beepsAtShow + scans);
             },
-            [](QWidget*) {});
+            [](QWidget*) {}, TypedKeys(c.atShow));
         EXPECT_EQ(gridCodes(), Codes{});
         expectNoMessage();
         w.reset();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <vector>
 
@@ -25,6 +26,18 @@ inline void HandOverKeys(QWidget* window, const std::vector<HandedKey>& keys)
         qt_handleKeyEvent(handle, QEvent::KeyPress, k.key, k.modifiers, k.text);
         qt_handleKeyEvent(handle, QEvent::KeyRelease, k.key, k.modifiers, k.text);
     }
+}
+
+// The same queued, as a real window system hands keys over: for the program's next look at its
+// events, through its handler of the window system's events. Only that way do keys for a window
+// a modal window blocks reach the program (handed over at once, Qt drops them unseen).
+inline void QueueKeys(QWidget* window, const std::vector<HandedKey>& keys)
+{
+    QWindow* handle = window->window()->windowHandle();
+    for (const HandedKey& k : keys)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(handle, type, k.key,
+                                                                                                 k.modifiers, k.text);
 }
 
 // The keys of typed text, "\r" for Enter.
