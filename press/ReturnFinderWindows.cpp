@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Text.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 
@@ -79,6 +80,7 @@ QLineEdit* PressFinderBase::addBox(const char* name, int maxLength)
     if (maxLength > 0)
         box->setMaxLength(maxLength);
     box->installEventFilter(this);
+    TakesNoScan(box); // a person searches here; a scan has no place in a finder
     return box;
 }
 

@@ -150,44 +150,6 @@ FinderChoice ChoiceOf(Database& db, FinderKind kind, int row, const FinderEntry&
     return c;
 }
 
-std::optional<ScannedItem> FindScannedItem(Database& db, const std::string& scanned, bool zeroStock)
-{
-    if (trimmed(scanned, kWhitespace).empty())
-        return std::nullopt;
-    for (const char* column : {"e.Kvdikos", "e.barcode"}) {
-        // The catalogue row (dated 1/1/1800) first for the description.
-        auto& s = db.cached(std::string("SELECT e.Kvdikos, e.Perigrafh FROM Eidos e CROSS JOIN Posothta_eidvn p"
-                                        " ON e.Kvdikos = p.Kvdikos_eidoys WHERE ") +
-                            (zeroStock ? "p.synolo_posothtas >= 0" : "p.synolo_posothtas > 0") +
-                            " AND e.Exei_epistraffei = 0 AND e.einaiDiagrameno = 0 AND " + column +
-                            " = ? ORDER BY e.Hmeromhnia_Deltioy, e.AA LIMIT 1");
-        s.bind(1, scanned);
-        std::optional<ScannedItem> item;
-        try {
-            if (s.step())
-                item = ScannedItem{s.column(0).toText(), s.column(1).toText()};
-        } catch (...) {
-            s.reset();
-            throw;
-        }
-        s.reset();
-        if (item)
-            return item;
-    }
-    return std::nullopt;
-}
-
-FinderChoice ChoiceOfScanned(FinderKind kind, int row, const ScannedItem& item)
-{
-    FinderChoice c;
-    c.kind = kind;
-    c.row = row;
-    c.code = item.code;
-    if (kind == FinderKind::ByDescription)
-        c.description = fitRight(item.description, 25);
-    return c;
-}
-
 void ApplyFinderChoice(SalesGrid& grid, const FinderChoice& choice)
 {
     if (choice.row < 1 || choice.row >= grid.rowCount())
@@ -205,6 +167,7 @@ FinderSeed TakeFinderSeed(SalesGrid& grid, FinderKind kind, int row)
         return seed;
     if (kind == FinderKind::ByCode) {
         seed.code = grid.cell(row, col::Code);
+        seed.codeNotFound = !seed.code.empty();
         grid.set(row, col::Code, "");
         seed.description = grid.cell(row, col::Description);
         seed.issue = grid.cell(row, col::Issue);
@@ -239,12 +202,6 @@ std::optional<int> SearchDelay::tick()
         return std::nullopt;
     running = false;
     return pendingBox;
-}
-
-void SearchDelay::cancel()
-{
-    countdown = 0;
-    running = false;
 }
 
 } // namespace kiostra::sales

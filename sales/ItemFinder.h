@@ -50,14 +50,6 @@ std::vector<FinderEntry> SearchItemsByDescription(Database& db, const std::strin
 // none has it.
 std::optional<std::string> CodeOfDescription(Database& db, const std::string& description);
 
-// The item a scanned code names among the items a finder lists (not returned, live, with stock
-// above 0, or at least 0 with `zeroStock`): the item of that code, else the item of that barcode,
-// as the grid takes a code.
-struct ScannedItem {
-    std::string code, description;
-};
-std::optional<ScannedItem> FindScannedItem(Database& db, const std::string& scanned, bool zeroStock);
-
 // What a finder writes into the current line of the grid.
 struct FinderChoice {
     FinderKind kind = FinderKind::ByCode;
@@ -71,15 +63,15 @@ using ItemChosen = std::function<void(const FinderChoice&)>;
 // The choice of an entry: the code finder gives the code; the description finder the
 // description padded to 25 characters and, for other goods, the code of that description.
 FinderChoice ChoiceOf(Database& db, FinderKind kind, int row, const FinderEntry& entry);
-// The choice of a scanned item: its code, and for the description finder its description as well
-// (the item is known, press or not, so the grid looks it up by its code).
-FinderChoice ChoiceOfScanned(FinderKind kind, int row, const ScannedItem& item);
 // The plain write of a choice into the grid (the default entry point).
 void ApplyFinderChoice(SalesGrid& grid, const FinderChoice& choice);
 
 // The search texts a finder is seeded with; seeding empties the cell the finder will fill.
 struct FinderSeed {
     std::string code, description, issue;
+    // The code finder opens for a code the grid did not find (a title with an issue not found
+    // leaves no code): the cashier hears that the code typed or scanned is not on the receipt.
+    bool codeNotFound = false;
 };
 FinderSeed TakeFinderSeed(SalesGrid& grid, FinderKind kind, int row);
 
@@ -101,8 +93,6 @@ public:
     void arm(int ticks);
     // One tick: the box to search when the countdown ran out (the timer is then stopped).
     std::optional<int> tick();
-    // A search ran at once: nothing is pending (the timer is then stopped).
-    void cancel();
 };
 
 } // namespace kiostra::sales

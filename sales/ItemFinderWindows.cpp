@@ -101,13 +101,6 @@ void FinderWindowBase::emptyList()
     listed_.reset();
 }
 
-void FinderWindowBase::searchNow(int box)
-{
-    timer_->stop();
-    delay_.cancel();
-    search(box);
-}
-
 bool FinderWindowBase::complete() const
 {
     return model_->complete();
@@ -122,21 +115,6 @@ void FinderWindowBase::focusListWhenFilled()
 void FinderWindowBase::take(const FinderEntry& entry)
 {
     choose([&] { return ChoiceOf(db_, kind_, row_, entry); });
-}
-
-bool FinderWindowBase::takeScanned(const QString& code, bool zeroStock)
-{
-    std::optional<ScannedItem> item;
-    try {
-        item = FindScannedItem(db_, code.toStdString(), zeroStock);
-    } catch (const std::exception& e) {
-        messages_.show(std::string(kSearchFailed) + "\r" + e.what(), kDefaultTitle, MsgIcon::Critical);
-        return false;
-    }
-    if (!item)
-        return false;
-    choose([&] { return ChoiceOfScanned(kind_, row_, *item); });
-    return true;
 }
 
 void FinderWindowBase::choose(const std::function<FinderChoice()>& makeChoice)
@@ -202,6 +180,7 @@ CodeFinderWindow::CodeFinderWindow(Database& db, Messages& messages, QWidget* pa
         grid->addWidget(b, i, 1);
         boxes_[size_t(i)] = b;
         b->installEventFilter(this);
+        TakesNoScan(b); // a person searches here; a scan is for the receipt, not the search
         connect(b, &QLineEdit::textChanged, this, [this, i] { boxChanged(i); });
     }
     auto* listLabel = new QLabel("&4. Αρχείο ειδών", this);
@@ -258,25 +237,6 @@ void CodeFinderWindow::search(int)
         ReadCodeEntry);
 }
 
-void CodeFinderWindow::listScan(const QString& code)
-{
-    fieldEvents_ = false;
-    boxes_[finderBox::Code]->setText(code);
-    boxes_[finderBox::Description]->clear();
-    boxes_[finderBox::Issue]->clear();
-    fieldEvents_ = true;
-    searchNow(finderBox::Code);
-    if (takeScanned(code, false))
-        return;
-    if (entries().size() == 1 && complete()) {
-        take(entries().front());
-        return;
-    }
-    // The cashier hears that the scan is not on the receipt; the next scan searches again.
-    Beep();
-    list_->setFocus();
-}
-
 // ---- Description finder --------------------------------------------------------------------
 
 DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& messages, QWidget* parent)
@@ -314,6 +274,7 @@ DescriptionFinderWindow::DescriptionFinderWindow(Database& db, Messages& message
     }
     SetUpperCase(box_);
     box_->installEventFilter(this);
+    TakesNoScan(box_); // a person searches here; a scan is for the receipt, not the search
     connect(box_, &QLineEdit::textChanged, this, [this] { boxChanged(0); });
     connect(zeroStock_, &QCheckBox::clicked, this, [this] {
         if (busy_)
@@ -357,12 +318,6 @@ bool DescriptionFinderWindow::eventFilter(QObject* watched, QEvent* event)
     return FinderWindowBase::eventFilter(watched, event);
 }
 
-void DescriptionFinderWindow::listScan(const QString& code)
-{
-    if (!takeScanned(code, zeroStock_->isChecked()))
-        Beep();
-}
-
 // ---- The pair ------------------------------------------------------------------------------
 
 ItemFinders::ItemFinders(Database& db, Messages& messages, QWidget* parent)
@@ -390,8 +345,11 @@ void ItemFinders::run(FinderKind kind, SalesGrid& grid, int row, const ItemChose
     const FinderSeed seed = TakeFinderSeed(grid, kind, row);
     if (kind == FinderKind::ByCode) {
         auto& w = codeFinder();
-        if (!w.activate(seed, row, chosen))
-            w.exec();
+        if (w.activate(seed, row, chosen))
+            return; // the single hit taken: the code was found after all
+        if (seed.codeNotFound)
+            Beep();
+        w.exec();
     } else {
         auto& w = descriptionFinder();
         w.activate(seed, row, chosen);

@@ -47,12 +47,7 @@ protected:
     // the row the list shows.
     void fill(const std::function<FinderQuery()>& makeQuery, FinderEntry (*read)(const Statement&));
     void emptyList();
-    // The search of `box` now, with nothing left pending.
-    void searchNow(int box);
     void take(const FinderEntry& entry);
-    // A scanned code: the item it names goes into the line as a choice does; false when it names
-    // none (or the look-up failed, which is reported).
-    bool takeScanned(const QString& code, bool zeroStock);
     // Writes the choice into the line through `chosen_` and hides.
     void choose(const std::function<FinderChoice()>& makeChoice);
     void focusListWhenFilled();
@@ -88,9 +83,6 @@ public:
 
 protected:
     bool fieldEventsOn() const override { return fieldEvents_; }
-    // A new search of the scanned code alone; its item (the one of that code or barcode, or the
-    // only one found) goes into the line, else the finder stays open with it and sounds.
-    void listScan(const QString& code) override;
 
 private:
     std::array<QLineEdit*, finderBox::Count> boxes_{};
@@ -110,9 +102,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool fieldEventsOn() const override;
-    // A scanned code names an item by its code or barcode: that item goes into the line, else the
-    // finder stays as it was and sounds.
-    void listScan(const QString& code) override;
 
 private:
     QLineEdit* box_ = nullptr;

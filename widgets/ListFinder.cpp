@@ -49,11 +49,6 @@ QListView* ListFinderDialog::buildList(QWidget* parent, double pointSize, std::f
     return list_;
 }
 
-void ListFinderDialog::listScan(const QString&)
-{
-    Beep();
-}
-
 namespace {
 
 bool modifierOnly(int key)
@@ -89,16 +84,14 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
         return false;
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        // A scanner types its code and Enter wherever the focus is: the code is searched for,
-        // never taken for a choice of the row the list shows.
-        const QString code = std::exchange(typed_, QString());
-        if (!busy_) {
-            if (!code.isEmpty()) {
-                listScan(code);
-            } else {
-                enterRow();
-                listEnter();
-            }
+        // A scanner types its code and Enter wherever the focus is: a finder has no place for a
+        // scan, and the row the list shows is not what was scanned.
+        const bool scanned = !std::exchange(typed_, QString()).isEmpty();
+        if (scanned) {
+            Beep();
+        } else if (!busy_) {
+            enterRow();
+            listEnter();
         }
         return true;
     }

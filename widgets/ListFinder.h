@@ -35,14 +35,11 @@ protected:
                          PagedListModel::ErrorHandler failed);
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
-    // Characters typed on the list and then Enter (a scanner's code, at whatever pace): never a
-    // choice of the row shown. By default the code means nothing here and is dropped with the
-    // sound.
-    virtual void listScan(const QString& code);
     // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) on
-    // the row enterRow gives, or listScan when characters were typed on the list before it; typing
-    // does not search. Another key, a click on the list, its losing the focus or the finder's
-    // hiding forgets the typed characters. True when the key was used.
+    // the row enterRow gives. Characters typed on the list and then Enter (a scanner's code, at
+    // whatever pace) are no choice and no search: they are dropped with the sound, and the finder
+    // stays as it was for the cashier's choice. Another key, a click on the list, its losing the
+    // focus or the finder's hiding forgets the typed characters. True when the key was used.
     bool finderListKey(QObject* watched, QEvent* event);
     // The row Enter chooses becomes the selected current row: the first row when the list has
     // one row or none is chosen (a list shows its current row without choosing it).

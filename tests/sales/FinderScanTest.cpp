@@ -1,9 +1,12 @@
-// The item finders as the sales window opens them for a code not found, offscreen, the keys
-// handed over as the window system hands them: a scanned code typed on the finder's list is a new
-// search of that code, never a choice of the row the list shows; a person's Down, Enter and Esc
-// choose or leave as they always did, on the finder's first showing as on every other.
+// The item finders as the sales window opens them, offscreen, the keys handed over as the window
+// system hands them. A finder never takes a scan: a code scanned onto its list or into one of its
+// boxes is dropped with a sound and the finder stays as it was, so that nothing but what was
+// scanned onto the grid is charged. A code not found is heard as its finder opens. A person's
+// Down, Enter and Esc choose or leave as they always did, on the finder's first showing as on
+// every other.
 #include "SalesFixture.h"
 
+#include "common/StoreSettings.h"
 #include "sales/SalesWindow.h"
 #include "tests/support/HandedKeys.h"
 #include "tests/support/ShownWindow.h"
@@ -29,6 +32,7 @@ constexpr int kLookMs = 300;
 const HandedKey down{Qt::Key_Down, Qt::NoModifier, {}};
 const HandedKey enter{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
 const HandedKey escape{Qt::Key_Escape, Qt::NoModifier, {}};
+const HandedKey f3{Qt::Key_F3, Qt::NoModifier, {}};
 
 // What is typed into the finder, key by key with a pause between: a scanner's 5 ms, a person's more.
 struct Typing {
@@ -38,11 +42,7 @@ struct Typing {
 
 Typing scanned(const QString& code)
 {
-    Typing t;
-    for (const QChar c : code)
-        t.keys.push_back({QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c)});
-    t.keys.push_back(enter);
-    return t;
+    return {TypedKeys(code + "\r"), 5};
 }
 
 Typing byHand(std::vector<HandedKey> keys)
@@ -50,17 +50,29 @@ Typing byHand(std::vector<HandedKey> keys)
     return {std::move(keys), kHumanMs};
 }
 
+// The finder a code not found opens, and the one F3 opens.
+const std::vector<HandedKey> codeNotListed = TypedKeys("777\r"); // nothing begins with it
+const std::vector<HandedKey> codeOfTwo = TypedKeys("30002\r");   // 300020 and 300021 begin with it
+const std::vector<HandedKey> descriptionFinder = {f3};
+
 class FinderScan : public SalesTest {
 protected:
     void SetUp() override
     {
         SalesTest::SetUp();
-        // Two items whose codes begin as the code typed wrong, and the item scanned next.
         StoreBuilder shop(*db);
-        for (const auto& [code, description, price] :
-             {std::tuple{"300020", "ΜΟΛΥΒΙ", 1.2}, {"300021", "ΓΟΜΑ ΛΕΥΚΗ", 0.8}, {"300014", "ΞΥΣΤΡΑ", 0.5}})
+        // Two items whose codes begin as the code typed wrong, and an item scanned next; 5203 has
+        // no stock and is C3's barcode; 2002 has no stock row and begins 20021's code.
+        for (const auto& [code, description, price] : {std::tuple{"300020", "ΜΟΛΥΒΙ", 1.2},
+                                                       {"300021", "ΓΟΜΑ ΛΕΥΚΗ", 0.8},
+                                                       {"300014", "ΞΥΣΤΡΑ", 0.5},
+                                                       {"5203", "ΚΟΛΛΑ", 0.9},
+                                                       {"2002", "ΣΒΗΣΤΡΑ", 0.4},
+                                                       {"20021", "ΧΑΡΑΚΑΣ", 0.7}})
             shop.purchase(
                 {code, description, "ΧΑΡΤΙΚΑ", 3, 2, price, price / 2, 10, ids.supplier, "2", QDate(2025, 3, 2), ""});
+        shop.changeStock("5203", 0);
+        db->execute("DELETE FROM Posothta_eidvn WHERE Kvdikos_eidoys = '2002'");
     }
     void TearDown() override
     {
@@ -74,11 +86,12 @@ protected:
         ASSERT_TRUE(ShownActive(w.get()));
         grid = w->findChild<QTableWidget*>("Grid1_0");
     }
-    // Types `code` and Enter into the grid's code cell; the finder that opens gets `act` once it
-    // is active. What the finder still shows afterwards is left to `stillOpen`, then it is left
-    // with Esc.
-    void inFinder(const QString& code, std::function<void(QWidget* finder)> act,
-                  std::function<void(QWidget* finder)> stillOpen = {})
+    // Types `opening` into the sales window; the finder it opens gets `act` once it is active.
+    // Keys `atShow` are typed on as the finder shows, before it has the keyboard (the window system
+    // hands them to the sales window). What the finder still shows afterwards is left to
+    // `stillOpen`, then it is left with Esc.
+    void inFinder(const std::vector<HandedKey>& opening, std::function<void(QWidget* finder)> act,
+                  std::function<void(QWidget* finder)> stillOpen = {}, const std::vector<HandedKey>& atShow = {})
     {
         bool acted = false;
         QTimer::singleShot(0, [&] {
@@ -93,6 +106,8 @@ protected:
                 ADD_FAILURE() << "no finder opened";
                 return;
             }
+            beepsAtShow = BeepsSoFar();
+            QueueKeys(w.get(), atShow);
             finder->activateWindow(); // as a window manager does
             if (!QTest::qWaitForWindowActive(finder))
                 ADD_FAILURE() << "the finder did not become active";
@@ -107,7 +122,7 @@ protected:
                 finder->hide(); // whatever Esc did, the test goes on
             }
         });
-        HandOverKeys(w.get(), code + "\r");
+        HandOverKeys(w.get(), opening);
         QApplication::processEvents();
         QApplication::processEvents();
         EXPECT_TRUE(acted);
@@ -122,89 +137,193 @@ protected:
             QTest::qWait(typing.pauseMs);
         }
     }
-    QString cell(int r, int c) { return GridCell(grid, r, c); }
     std::vector<std::string> gridCodes() { return GridCodes(grid); }
-    static QString box(QWidget* finder, const char* name) { return finder->findChild<QLineEdit*>(name)->text(); }
+    // What a finder shows: its boxes' texts, its lines, the line marked and where the keys go.
+    struct Shown {
+        QStringList boxes;
+        int lines = 0;
+        int current = -1;
+        QWidget* focus = nullptr;
+        bool operator==(const Shown&) const = default;
+    };
+    static Shown shownBy(QWidget* finder)
+    {
+        Shown s;
+        for (const char* name : {"Text1_0", "Text1_1", "Text1_2"})
+            if (auto* box = finder->findChild<QLineEdit*>(name))
+                s.boxes << box->text();
+        auto* list = finder->findChild<QListView*>("DBList1_0");
+        s.lines = list->model()->rowCount();
+        s.current = list->currentIndex().row();
+        s.focus = finder->focusWidget();
+        return s;
+    }
+    void expectNoMessage()
+    {
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+    }
 
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
+    int beepsAtShow = 0; // the sounds so far when the finder last showed
 };
 
 using Codes = std::vector<std::string>;
 
-// "30002" is no code: the finder lists 300020 and 300021, the first marked. A code scanned then
-// is searched for, and the item it names goes on the receipt, whenever it comes.
-TEST_F(FinderScan, AScanIntoTheCodeFinderPutsTheScannedItemOnTheReceipt)
+// A code scanned onto a finder's list, whatever item it names (one of no stock whose code is
+// another's barcode, one without a stock row whose code begins another's, one in stock), is no
+// choice and no search: it is dropped with a sound, the finder stays as it was, and nothing is
+// charged.
+TEST_F(FinderScan, AScanOnAFindersListIsDroppedWithASoundAndChargesNothing)
 {
     struct Case {
         const char* name;
+        std::vector<HandedKey> opening;
         int afterMs; // from the finder's showing
         QString scan;
-        Codes lines;
     };
     const Case cases[] = {
-        {"a code at once", 0, "300014", {"300014"}},
-        {"a code 400 ms later", 400, "300014", {"300014"}},
-        {"a barcode", 0, "5203", {"C3"}},
-        {"a code that begins the one item found", 0, "30001", {"300014"}},
+        {"no stock, another's barcode, on the code finder", codeOfTwo, 0, "5203"},
+        {"the same 400 ms later", codeOfTwo, 400, "5203"},
+        {"no stock row, the beginning of another's code, on the code finder", codeOfTwo, 0, "2002"},
+        {"an item in stock, on the code finder", codeOfTwo, 0, "300014"},
+        {"no stock, another's barcode, on the description finder", descriptionFinder, 0, "5203"},
+        {"an item in stock, on the description finder", descriptionFinder, 0, "300014"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        const int beeps = BeepsSoFar();
-        inFinder("30002", [&](QWidget* finder) {
-            auto* list = finder->findChild<QListView*>("DBList1_0");
-            EXPECT_EQ(list->model()->rowCount(), 2);
-            EXPECT_EQ(finder->focusWidget(), list);
-            QTest::qWait(c.afterMs);
-            type(finder, scanned(c.scan));
-        });
-        EXPECT_EQ(gridCodes(), c.lines);
-        EXPECT_EQ(BeepsSoFar(), beeps);
-        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        inFinder(
+            c.opening,
+            [&](QWidget* finder) {
+                auto* list = finder->findChild<QListView*>("DBList1_0");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
+                ASSERT_GT(list->model()->rowCount(), 0);
+                QTest::qWait(c.afterMs);
+                const Shown before = shownBy(finder);
+                const int beeps = BeepsSoFar();
+                type(finder, scanned(c.scan));
+                QTest::qWait(300); // a search the scan started would have run by now
+                EXPECT_TRUE(shownBy(finder) == before) << "the finder changed";
+                EXPECT_EQ(BeepsSoFar(), beeps + 1);
+            },
+            [](QWidget*) {});
+        EXPECT_EQ(gridCodes(), Codes{});
+        expectNoMessage();
         w.reset();
     }
 }
 
-// A scanned code that names nothing in stock: the finder stays open with it, listing what it
-// found, and sounds; nothing is charged. The next scan is searched for as well.
-TEST_F(FinderScan, AScanThatNamesNothingLeavesTheFinderOpenWithItAndSounds)
+// A scan into one of a finder's boxes, where the finder lists nothing and the keys go to its code
+// box, or where the cashier clicked: taken back out of the box and dropped with a sound, each
+// scan on its own; the finder searches nothing new and nothing is charged. A scan in the same
+// burst as the code not found, typed on before the finder has the keyboard, likewise.
+TEST_F(FinderScan, AScanIntoAFindersBoxIsTakenBackOutAndDroppedWithASound)
 {
-    open();
-    int beeps = BeepsSoFar();
-    inFinder(
-        "30002",
-        [&](QWidget* finder) {
-            type(finder, scanned("999999"));
-            QTest::qWait(50);
-        },
-        [&](QWidget* finder) {
-            EXPECT_EQ(box(finder, "Text1_0"), "999999");
-            EXPECT_EQ(finder->findChild<QListView*>("DBList1_0")->model()->rowCount(), 0);
-            EXPECT_EQ(BeepsSoFar(), beeps + 1);
-        });
-    EXPECT_EQ(gridCodes(), Codes{});
+    struct Case {
+        const char* name;
+        std::vector<HandedKey> opening;
+        const char* clicked;        // the box the cashier clicked into, or where the finder put the keys
+        std::vector<QString> scans; // 1 s apart, the first 1 s after the finder's showing
+        QString atShow;             // scanned on right after the code not found
+        QStringList boxes;          // what the finder's boxes show throughout
+    };
+    const Case cases[] = {
+        {"the code box of a finder listing nothing", codeNotListed, nullptr, {"300014"}, {}, {"777", "", ""}},
+        {"two scans there", codeNotListed, nullptr, {"300014", "5201"}, {}, {"777", "", ""}},
+        {"in the same burst as the code not found", codeNotListed, nullptr, {}, "300014\r", {"777", "", ""}},
+        {"the code finder's description box", codeOfTwo, "Text1_1", {"5201"}, {}, {"30002", "", ""}},
+        {"the code finder's issue box", codeOfTwo, "Text1_2", {"5201"}, {}, {"30002", "", ""}},
+        {"the description finder's box", descriptionFinder, "Text1_0", {"5201"}, {}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        inFinder(
+            c.opening,
+            [&](QWidget* finder) {
+                if (c.clicked) {
+                    auto* box = finder->findChild<QLineEdit*>(c.clicked);
+                    QTest::mouseClick(box, Qt::LeftButton);
+                    ASSERT_EQ(finder->focusWidget(), box);
+                }
+                QTest::qWait(300); // the search of what the finder was opened with has run
+                const Shown before = shownBy(finder);
+                EXPECT_EQ(before.boxes, c.boxes);
+                EXPECT_TRUE(qobject_cast<QLineEdit*>(before.focus)) << "the keys go to no box";
+                for (const QString& scan : c.scans) {
+                    QTest::qWait(1000);
+                    type(finder, scanned(scan));
+                }
+                QTest::qWait(500);
+                EXPECT_TRUE(shownBy(finder) == before)
+                    << "the finder changed: " << shownBy(finder).boxes.join('|').toStdString();
+                const int scans = int(c.scans.size()) + (c.atShow.isEmpty() ? 0 : 1);
+                EXPECT_EQ(BeepsSoFar(), beepsAtShow + scans);
+            },
+            [](QWidget*) {}, TypedKeys(c.atShow));
+        EXPECT_EQ(gridCodes(), Codes{});
+        expectNoMessage();
+        w.reset();
+    }
+}
 
-    // Scanned again: a prefix of two items in stock lists them; then the item scanned after.
-    beeps = BeepsSoFar();
-    inFinder("30002", [&](QWidget* finder) {
-        auto* list = finder->findChild<QListView*>("DBList1_0");
-        type(finder, scanned("3000"));
+// The code finder that opens for a code not found sounds once as it shows: the cashier hears that
+// what was scanned is not on the receipt. A code whose only item the single-hit tick takes shows no
+// finder and makes no sound, nor does the description finder the cashier asks for with F3.
+TEST_F(FinderScan, ACodeNotFoundIsHeardAsItsFinderOpens)
+{
+    struct Case {
+        const char* name;
+        std::vector<HandedKey> keys;
+        bool singleHit;
+        bool finderShown;
+        int sounds;
+        Codes lines;
+    };
+    const Case cases[] = {
+        {"a code not found", codeNotListed, false, true, 1, {}},
+        {"a code not found with lines", codeOfTwo, false, true, 1, {}},
+        {"a code whose one item the single hit takes", TypedKeys("30001\r"), true, false, 0, {"300014"}},
+        {"F3", descriptionFinder, false, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storesettings::writeAutoPickSingleItem(c.singleHit);
+        open();
+        const int beeps = BeepsSoFar();
+        bool shown = false;
+        int soundsAtShow = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* finder = QApplication::activeModalWidget();
+            if (!finder || !finder->isVisible())
+                return;
+            shown = true;
+            soundsAtShow = BeepsSoFar() - beeps;
+            finder->hide();
+        });
+        poll.start(10);
+        HandOverKeys(w.get(), c.keys);
+        QApplication::processEvents();
         QTest::qWait(50);
-        EXPECT_TRUE(finder->isVisible());
-        EXPECT_EQ(box(finder, "Text1_0"), "3000");
-        EXPECT_EQ(list->model()->rowCount(), 3);
-        EXPECT_EQ(BeepsSoFar(), beeps + 1);
-        type(finder, scanned("300021"));
-    });
-    EXPECT_EQ(gridCodes(), Codes{"300021"});
-    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        poll.stop();
+        EXPECT_EQ(shown, c.finderShown);
+        if (c.finderShown) {
+            EXPECT_EQ(soundsAtShow, c.sounds);
+        }
+        EXPECT_EQ(BeepsSoFar(), beeps + c.sounds);
+        EXPECT_EQ(gridCodes(), c.lines);
+        expectNoMessage();
+        w.reset();
+    }
 }
 
 // A person's keys on the finder, at a person's pace, once it has shown a while: Down moves to
 // the line below the marked one and Enter takes the line marked; Esc leaves without a line.
-// Characters typed before Down are forgotten. The same on the finder's first showing in the
-// window as on a later one, which starts from the first line whatever the one before chose.
+// Characters typed before Down are forgotten. None is heard beyond the code not found. The same
+// on the finder's first showing in the window as on a later one, which starts from the first
+// line whatever the one before chose.
 TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
 {
     struct Case {
@@ -220,12 +339,12 @@ TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
     };
     const auto person = [&](const Case& c) {
         const int beeps = BeepsSoFar();
-        inFinder("30002", [&](QWidget* finder) {
+        inFinder(codeOfTwo, [&](QWidget* finder) {
             QTest::qWait(kLookMs);
             type(finder, c.keys);
         });
         EXPECT_EQ(gridCodes(), c.lines);
-        EXPECT_EQ(BeepsSoFar(), beeps);
+        EXPECT_EQ(BeepsSoFar(), beeps + 1); // the code not found
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", first showing");
@@ -234,7 +353,7 @@ TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
         w.reset();
     }
     open();
-    inFinder("30002", [](QWidget* finder) { type(finder, byHand({down, enter})); });
+    inFinder(codeOfTwo, [](QWidget* finder) { type(finder, byHand({down, enter})); });
     EXPECT_EQ(gridCodes(), Codes{"300021"});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", later showing");
@@ -243,63 +362,6 @@ TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
         grid->setFocus();
         grid->setCurrentCell(1, 1);
         person(c);
-    }
-}
-
-// The description finder takes a scanned code as the code finder does: the item of that code
-// goes into the line; a code that names nothing is dropped with the sound, the list as it was.
-TEST_F(FinderScan, AScanIntoTheDescriptionFinderIsNeverTheLineShown)
-{
-    struct Case {
-        const char* name;
-        QString scan;
-        Codes lines;
-        int beeps;
-    };
-    const Case cases[] = {
-        {"a code", "300014", {"300014"}, 0},
-        {"a barcode", "5203", {"C3"}, 0},
-        {"nothing", "999999", {}, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        open();
-        const int beeps = BeepsSoFar();
-        bool opened = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* finder = nullptr;
-            if (!QTest::qWaitFor(
-                    [&] {
-                        finder = QApplication::activeModalWidget();
-                        return finder && finder->isVisible();
-                    },
-                    3000))
-                return;
-            opened = true;
-            finder->activateWindow();
-            (void)QTest::qWaitForWindowActive(finder);
-            auto* list = finder->findChild<QListView*>("DBList1_0");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
-            const int listed = list->model()->rowCount();
-            type(finder, scanned(c.scan));
-            if (finder->isVisible()) {
-                EXPECT_TRUE(c.lines.empty()) << "the finder is still open";
-                EXPECT_EQ(list->model()->rowCount(), listed);
-                EXPECT_EQ(finder->focusWidget(), list);
-                HandOverKeys(finder, {escape});
-                finder->hide();
-            }
-        });
-        HandOverKeys(w.get(), {{Qt::Key_F3, Qt::NoModifier, {}}});
-        QApplication::processEvents();
-        EXPECT_TRUE(opened);
-        // F3 writes the chosen item's code and description and looks nothing up.
-        EXPECT_EQ(gridCodes(), c.lines);
-        if (!c.lines.empty()) {
-            EXPECT_FALSE(cell(1, 2).trimmed().isEmpty());
-        }
-        EXPECT_EQ(BeepsSoFar(), beeps + c.beeps);
-        w.reset();
     }
 }
 

@@ -212,43 +212,6 @@ TEST_F(FinderQueryTest, PagedListReadsPagesLeavesOutRowsAndStopsAtAFailure)
     EXPECT_FALSE(model.canFetchMore({}));
 }
 
-// A scanned code names the item of that code, else the item of that barcode, among the items a
-// finder lists; a prefix names nothing.
-TEST_F(FinderQueryTest, AScannedCodeNamesTheItemOfThatCodeElseOfThatBarcode)
-{
-    // An item whose code is B2's barcode: the code wins, as in the grid.
-    db->execute("INSERT INTO Eidos (AA, Kvdikos, Perigrafh, Hmeromhnia_Deltioy, Perigrafh_teyxoys, Exei_epistraffei,"
-                " EinaiTyposOrZentara, barcode, einaiDiagrameno) VALUES (850, '5202', 'ΚΟΛΛΑ', '1800-01-01 00:00:00',"
-                " '0', 0, 0, '', 0)");
-    db->execute(
-        "INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES (850, 850, '5202', 1)");
-    const std::string returned = db->scalar("SELECT Kvdikos FROM Eidos WHERE Exei_epistraffei <> 0")->toText();
-    struct Case {
-        std::string scanned;
-        bool zeroStock;
-        std::optional<std::string> code, description;
-    };
-    const Case cases[] = {
-        {"A1", false, "A1", "ΤΕΤΡΑΔΙΟ"},
-        {"5201", false, "A1", "ΤΕΤΡΑΔΙΟ"}, // A1's barcode
-        {"5202", false, "5202", "ΚΟΛΛΑ"},  // a code before another item's barcode
-        {dailyFirst, false, dailyFirst, "ΕΦΗΜΕΡΙΔΑ"},
-        {"A", false, std::nullopt, std::nullopt},  // a prefix is no code
-        {"Z0", false, std::nullopt, std::nullopt}, // no stock
-        {"Z0", true, "Z0", "ΓΟΜΑ"},
-        {"N9", true, std::nullopt, std::nullopt},  // below nothing
-        {"X1", false, std::nullopt, std::nullopt}, // deleted; the returned issue below neither
-        {returned, false, std::nullopt, std::nullopt},
-        {"", false, std::nullopt, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scanned + (c.zeroStock ? " with zero stock" : ""));
-        const auto item = FindScannedItem(*db, c.scanned, c.zeroStock);
-        EXPECT_EQ(item ? std::optional(item->code) : std::nullopt, c.code);
-        EXPECT_EQ(item ? std::optional(item->description) : std::nullopt, c.description);
-    }
-}
-
 TEST(SearchDelay, SearchesTheLastChangedBoxTwoTicksAfterTheLastChange)
 {
     SearchDelay d;

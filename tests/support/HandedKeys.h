@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <vector>
 
@@ -27,14 +28,31 @@ inline void HandOverKeys(QWidget* window, const std::vector<HandedKey>& keys)
     }
 }
 
-// Typed text, "\r" for Enter.
-inline void HandOverKeys(QWidget* window, const QString& typed)
+// The same queued, as a real window system hands keys over: for the program's next look at its
+// events, through its handler of the window system's events. Only that way do keys for a window
+// a modal window blocks reach the program (handed over at once, Qt drops them unseen).
+inline void QueueKeys(QWidget* window, const std::vector<HandedKey>& keys)
+{
+    QWindow* handle = window->window()->windowHandle();
+    for (const HandedKey& k : keys)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(handle, type, k.key,
+                                                                                                 k.modifiers, k.text);
+}
+
+// The keys of typed text, "\r" for Enter.
+inline std::vector<HandedKey> TypedKeys(const QString& typed)
 {
     std::vector<HandedKey> keys;
     for (const QChar c : typed)
         keys.push_back(c == u'\r' ? HandedKey{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")}
                                   : HandedKey{QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c)});
-    HandOverKeys(window, keys);
+    return keys;
+}
+
+inline void HandOverKeys(QWidget* window, const QString& typed)
+{
+    HandOverKeys(window, TypedKeys(typed));
 }
 
 } // namespace kiostra::test
