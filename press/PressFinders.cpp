@@ -3,6 +3,7 @@
 #include "common/PagedListModel.h"
 #include "common/Procs.h"
 #include "widgets/BusyGuard.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "common/StoreSettings.h"
@@ -102,6 +103,9 @@ TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* 
     });
     search_->installEventFilter(this);
     list_->installEventFilter(this);
+    // A scan has no place here: its Enter would choose the line shown.
+    TakesNoScan(search_);
+    TakesNoScan(list_);
     KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
@@ -231,6 +235,8 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
         keys->watch(w);
     keys->onEnterIn(list_, [this] { choose(); });
     keys->onEscape = [this] { reject(); };
+    for (QWidget* w : std::initializer_list<QWidget*>{code_, description_, list_})
+        TakesNoScan(w); // a scan's Enter would choose the line shown
 }
 
 QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) const

@@ -88,6 +88,24 @@ QWidget* receiverOf(QObject* watched, QWidget* window)
     return window->focusWidget();
 }
 
+} // namespace
+
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock: return true;
+    default: return false;
+    }
+}
+
+namespace {
+
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -498,10 +516,11 @@ private:
         return true;
     }
 
-    // A box where a person types but a scan has no place (a date): the characters that follow a
-    // person's at a scanner's pace are held. Several of them ended by Enter are a scan: taken back
-    // out of the box with the character before them, and dropped with a sound. Fewer, or ended
-    // otherwise (a person's rolled-over keys), go into the box as typed.
+    // A box where a person types but a scan has no place (a date, a finder's search): the
+    // characters that follow a person's at a scanner's pace are held. Several of them ended by
+    // Enter are a scan: taken back out of the box with the character before them, and dropped
+    // with a sound. Fewer, or ended otherwise (a person's rolled-over keys), go into the box as
+    // typed. A list (a finder's) cannot take a character back: every character waits there.
     bool guardNoScanBox(QWidget* box, const KeyFacts& key, bool burst)
     {
         auto* edit = qobject_cast<QLineEdit*>(box);
@@ -512,7 +531,8 @@ private:
                 hold(key);
                 return true;
             }
-            if (goesOn && isEnter(key.key) && held_.size() >= kScanHeldCharacters) {
+            const size_t scanHeld = edit ? kScanHeldCharacters : kScanHeldCharacters + 1;
+            if (goesOn && isEnter(key.key) && held_.size() >= scanHeld) {
                 held_.clear();
                 holdTimer_.stop();
                 if (edit) {
@@ -524,9 +544,10 @@ private:
             }
             flushHeld();
         }
-        if (!edit || !codeChar)
+        if (!codeChar)
             return false;
-        if (goesOn && scanBox_ == box) {
+        if (!edit || (goesOn && scanBox_ == box)) {
+            scanBox_ = box;
             hold(key);
             return true;
         }
@@ -609,9 +630,12 @@ private:
         return nullptr;
     }
 
+    // True when a key that types or acts was among them: a modifier alone (the Alt of a window
+    // manager's Alt+F4) or a release alone typed nothing to be told of.
     bool dropQueue()
     {
-        const bool any = !queue_.empty();
+        const bool any = std::any_of(queue_.begin(), queue_.end(),
+                                     [](const Kept& k) { return k.type == QEvent::KeyPress && !IsModifierKey(k.key); });
         queue_.clear();
         return any;
     }
@@ -635,7 +659,7 @@ private:
         const QWidget* const origin = queue_.front().origin;
         bool pressed = false;
         while (!queue_.empty() && queue_.front().origin == origin) {
-            pressed = pressed || queue_.front().type == QEvent::KeyPress;
+            pressed = pressed || (queue_.front().type == QEvent::KeyPress && !IsModifierKey(queue_.front().key));
             queue_.pop_front();
         }
         if (!pressed)

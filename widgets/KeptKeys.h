@@ -38,6 +38,9 @@ private:
     bool active_ = true;
 };
 
+// A modifier alone (Shift, Ctrl, Alt, the locks): it types nothing.
+bool IsModifierKey(int key);
+
 // The program's sound for keys it does not take; counted, so that a test hears it.
 void Beep();
 int BeepsSoFar();

@@ -49,24 +49,6 @@ QListView* ListFinderDialog::buildList(QWidget* parent, double pointSize, std::f
     return list_;
 }
 
-namespace {
-
-bool modifierOnly(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
 {
     if (!list_)
@@ -95,7 +77,7 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (modifierOnly(k->key()))
+    if (IsModifierKey(k->key()))
         return false;
     if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
         typed_ += k->text();

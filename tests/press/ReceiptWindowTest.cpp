@@ -3,6 +3,7 @@
 #include "press/PressFinders.h"
 #include "press/ReceiptWindow.h"
 #include "tests/press/PressFixture.h"
+#include "widgets/KeptKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,47 @@ TEST_F(ReceiptWindowTest, TitleFinderWritesTitleAndCodeIntoTheWindow)
     QTest::keyClick(w->text(box::Title), Qt::Key_F4);
     EXPECT_EQ(w->text(box::Title)->text(), "");
     EXPECT_EQ(w->text(box::IssueCode)->text(), "");
+}
+
+// A scanner's code typed into the title finder, into its search box or onto its list, chooses
+// nothing: the finder stays as it was, for the user's choice, and the scan is heard.
+TEST_F(ReceiptWindowTest, AScanIntoTheTitleFinderChoosesNothing)
+{
+    auto w = open();
+    start(*w);
+    for (const bool ontoTheList : {false, true}) {
+        SCOPED_TRACE(ontoTheList ? "onto the list" : "into the search box");
+        w->text(box::Title)->setFocus();
+        w->text(box::Title)->setText("ΚΑ");
+        w->text(box::IssueCode)->clear();
+        const int beeps = BeepsSoFar();
+        QString searchAfter;
+        int rowsAfter = -1;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            TitleFinderWindow* f = w->titleFinder();
+            QWidget* into = ontoTheList ? static_cast<QWidget*>(f->list()) : f->searchBox();
+            into->setFocus();
+            // As the window system hands a scanner's keys over, a few ms apart.
+            for (const char c : std::string("5201234\r")) {
+                const int key = c == '\r' ? int(Qt::Key_Return) : QTest::asciiToKey(c);
+                qt_handleKeyEvent(f->windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+                qt_handleKeyEvent(f->windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(c)));
+                QTest::qWait(5);
+            }
+            QTest::qWait(200);
+            stayed = f->isVisible();
+            searchAfter = f->searchBox()->text();
+            rowsAfter = f->rowCount();
+            f->hide();
+        });
+        QTest::keyClick(w->text(box::Title), Qt::Key_Return);
+        EXPECT_TRUE(stayed) << "the scan's Enter chose a line";
+        EXPECT_EQ(searchAfter, "ΚΑ");
+        EXPECT_EQ(rowsAfter, 1);
+        EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        EXPECT_EQ(w->text(box::IssueCode)->text(), "");
+    }
 }
 
 TEST_F(ReceiptWindowTest, ReceiptItemFinderWritesTheItemCode)
