@@ -131,7 +131,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
-        if (editor && event->type() == QEvent::FocusOut && ScanUnderWay()) {
+        if (editor && event->type() == QEvent::FocusOut && ScanCutShort(editor)) {
             // Another window took the keyboard in the middle of a scan: its characters so far are
             // no code, and the rest of it goes to that window, which drops it with a sound.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -41,8 +41,9 @@ constexpr qint64 kScanGapMs = 40;
 // message, the drawer) ends that code: the Enter of a scanner or of a hand typing it, at whatever
 // pace, answers nothing.
 constexpr qint64 kCodeEndMs = 1000;
-// A code's character at a scanner's pace this recent, with no Enter after it: a scan under way.
-constexpr qint64 kScanUnderWayMs = 250;
+// A code's character at a scanner's pace this recent (as the program took it: a loaded till takes
+// the focus change a while after the key), with no key after it: a scan under way.
+constexpr qint64 kScanUnderWayMs = 1000;
 // Keys dropped further apart than this are heard apart; a dropped Enter ends what was heard.
 constexpr qint64 kDroppedApartMs = 500;
 // A press of a key not released since it was pressed this long ago is the window system's repeat
@@ -267,11 +268,14 @@ public:
 
     bool delivering() const { return sending_; }
 
-    // A scanner is typing a code: the last key was one of its characters, moments ago, typed at a
-    // scanner's pace after the key before it, and its Enter has not come.
-    bool scanUnderWay() const
+    // A scan was being typed into `into`: the last key it took was a scanner's character, moments
+    // ago, and its Enter has not come, or the rest of that scan was dropped elsewhere (over a
+    // message that took the keyboard before the window manager took `into`'s window's away).
+    bool scanCutShort(const QWidget* into) const
     {
-        return scanning_ && sinceScanKey_.isValid() && sinceScanKey_.elapsed() < kScanUnderWayMs;
+        if (!into || into != typedInto_)
+            return false;
+        return cutShort_ || (scanning_ && sinceScanKey_.isValid() && sinceScanKey_.elapsed() < kScanUnderWayMs);
     }
 
     void release(QWidget* window)
@@ -376,6 +380,12 @@ protected:
         }
         if (guardNoCode(window, receiverOf(watched, window), facts, inBurst_))
             return true;
+        if (type == QEvent::KeyPress && !facts.autoRepeat) {
+            // What a scan typed so far went into, until its Enter or a key of its own comes.
+            typedInto_ = receiverOf(watched, window);
+            cutShort_ = false;
+            wentOn_ = true;
+        }
         if (key->isAutoRepeat() == facts.autoRepeat)
             return false;
         // Qt judged the repeat otherwise: the key goes on as the keeper judged it.
@@ -463,6 +473,7 @@ private:
     {
         scanning_ = burst && isCodeCharacter(key.text, key.modifiers);
         sinceScanKey_.start();
+        followsKeyThatWentOn_ = std::exchange(wentOn_, false);
     }
 
     // The window system's time of each key pressed, to tell a scanner's keys from a person's.
@@ -596,6 +607,9 @@ private:
         // the first press went.
         if (!key.autoRepeat)
             swallowed_.insert(key.key);
+        // The rest of a scan dropped here: what it typed elsewhere is no code of its own.
+        if (scanning_ && followsKeyThatWentOn_)
+            cutShort_ = true;
         droppedSound(key);
     }
 
@@ -782,8 +796,12 @@ private:
     qint64 lastCodeChar_ = 0;
     QPointer<QWidget> scanBox_; // the box where a person's key was typed last, and its text before
     QString textBefore_;
-    std::vector<KeyFacts> held_; // typed into it at a scanner's pace since, not yet judged
-    bool scanning_ = false;      // the last key pressed was a scan's character, not its end
+    std::vector<KeyFacts> held_;  // typed into it at a scanner's pace since, not yet judged
+    bool scanning_ = false;       // the last key pressed was a scan's character, not its end
+    QPointer<QWidget> typedInto_; // where the last key that went on went
+    bool cutShort_ = false;       // the scan typed there was dropped before its end
+    bool wentOn_ = false;         // the last key pressed went on to its window
+    bool followsKeyThatWentOn_ = false;
     QElapsedTimer sinceScanKey_;
     QTimer holdTimer_;           // a burst that stops without its Enter was a person's
     std::map<int, qint64> down_; // keys pressed and not released, and when last pressed
@@ -840,10 +858,10 @@ bool DeliveringKeptKey()
     return keeper && keeper->delivering();
 }
 
-bool ScanUnderWay()
+bool ScanCutShort(const QWidget* into)
 {
     const KeyKeeper* keeper = KeyKeeper::of(false);
-    return keeper && keeper->scanUnderWay();
+    return keeper && keeper->scanCutShort(into);
 }
 
 bool DropKeptKeysForMessage()

@@ -240,12 +240,11 @@ TEST_F(ReceiptWindowTest, AScanIntoTheTitleFinderChoosesNothing)
             TitleFinderWindow* f = w->titleFinder();
             QWidget* into = ontoTheList ? static_cast<QWidget*>(f->list()) : f->searchBox();
             into->setFocus();
-            // As the window system hands a scanner's keys over, a few ms apart.
+            // As the window system hands over a scanner's keys, read in one go.
             for (const char c : std::string("5201234\r")) {
                 const int key = c == '\r' ? int(Qt::Key_Return) : QTest::asciiToKey(c);
                 qt_handleKeyEvent(f->windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
                 qt_handleKeyEvent(f->windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(c)));
-                QTest::qWait(5);
             }
             QTest::qWait(200);
             stayed = f->isVisible();

@@ -1067,7 +1067,7 @@ TEST_F(TypedWhilePrinting, ADateTypedByHandWithARolledOverPairStaysInTheBox)
         {"typed by hand", date, {150, 150, 150, 150, 150, 150, 150, 150, 150}, false},
         {"typed by hand, one pair rolled over", date, {150, 30, 150, 150, 150, 150, 150, 150, 150}, false},
         {"typed by hand, two pairs rolled over", date, {30, 150, 150, 150, 150, 30, 150, 150, 150}, false},
-        {"a scan", scan("5201"), {5, 5, 5, 5}, true},
+        {"a scan, read in one go", scan("5201"), {0, 0, 0, 0}, true},
     };
     open(messages);
     for (const Case& c : cases) {
@@ -1089,7 +1089,7 @@ TEST_F(TypedWhilePrinting, ADateTypedByHandWithARolledOverPairStaysInTheBox)
             box->selectAll();
             before = box->text();
             for (size_t i = 0; i < c.keys.size(); ++i) {
-                if (i > 0)
+                if (i > 0 && c.gapsMs[i - 1] > 0)
                     QTest::qWait(c.gapsMs[i - 1]);
                 typeInto(modal, {c.keys[i]});
             }
