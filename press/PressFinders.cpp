@@ -49,6 +49,20 @@ QListView* ReceiptFinderBase::buildList()
         this, 0, [this] { choose(); }, [](const std::exception& e) { qWarning("finder list: %s", e.what()); });
 }
 
+bool ReceiptFinderBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (finderListKey(watched, event))
+        return true;
+    return ListFinderDialog::eventFilter(watched, event);
+}
+
+void ReceiptFinderBase::listFirst()
+{
+    // Before the window's keys: Enter after characters typed on the list chooses nothing.
+    list_->removeEventFilter(this);
+    list_->installEventFilter(this);
+}
+
 QString ReceiptFinderBase::rowText(int row) const
 {
     return model_->text(row);
@@ -102,18 +116,16 @@ TitleFinderWindow::TitleFinderWindow(Database& db, Messages& messages, QWidget* 
             search();
     });
     search_->installEventFilter(this);
-    list_->installEventFilter(this);
     // A scan has no place here: its Enter would choose the line shown.
     TakesNoScan(search_);
-    TakesNoScan(list_);
     KeepSizeWhenShown(this);
     SetUpControls(this);
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     keys->watch(search_);
     keys->watch(list_);
     keys->onEnterIn(search_, [this] { choose(); });
-    keys->onEnterIn(list_, [this] { choose(); });
     keys->onF12 = keys->onEscape = [this] { reject(); };
+    listFirst();
 }
 
 QString TitleFinderWindow::lineText(const std::vector<std::string>& v) const
@@ -181,7 +193,7 @@ bool TitleFinderWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ReceiptFinderBase::eventFilter(watched, event);
 }
 
 // ---- Receipt item finder -----------------------------------------------------------------
@@ -233,10 +245,10 @@ ReceiptItemFinderWindow::ReceiptItemFinderWindow(Database& db, Messages& message
     auto* keys = new WindowKeys(this, WindowKeys::Seen::InControls);
     for (QWidget* w : std::initializer_list<QWidget*>{code_, description_, inStock_, list_})
         keys->watch(w);
-    keys->onEnterIn(list_, [this] { choose(); });
     keys->onEscape = [this] { reject(); };
-    for (QWidget* w : std::initializer_list<QWidget*>{code_, description_, list_})
-        TakesNoScan(w); // a scan's Enter would choose the line shown
+    for (QWidget* w : std::initializer_list<QWidget*>{code_, description_})
+        TakesNoScan(w); // a person searches here; a scan's Enter would choose the line shown
+    listFirst();
 }
 
 QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) const
@@ -247,12 +259,16 @@ QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) con
 
 void ReceiptItemFinderWindow::search()
 {
+    QLineEdit* const typedIn = code_->hasFocus() ? code_ : description_->hasFocus() ? description_ : nullptr;
     HourglassScope busy(busy_);
     fill(ReceiptItemQuery(code_->text().toStdString(), description_->text().toStdString(), inStock_->isChecked()));
     busy.end();
     if (rowCount() > 0) {
         list_->setCurrentIndex(model_->index(0));
         list_->setFocus();
+        // What is typed on from here is still the search's.
+        if (typedIn)
+            handTypingTo(typedIn);
     }
 }
 

@@ -32,6 +32,11 @@ public:
     virtual void choose() = 0;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter on the list chooses the selected line, unless characters were typed on it.
+    void listEnter() override { choose(); }
+    // The list's keys reach this finder before the window's keys.
+    void listFirst();
     void fill(const SearchQuery& query);
     // The text a row of the query shows.
     virtual QString lineText(const std::vector<std::string>& values) const = 0;

@@ -323,6 +323,14 @@ bool SalesSession::unchangedEntryCounts(int row, int column) const
     return !trimmed(grid.cell(row, column)).empty();
 }
 
+void SalesSession::openFinder(FinderKind kind, int row)
+{
+    if (!finder)
+        return;
+    ++findersOpened_;
+    finder(kind, row);
+}
+
 void SalesSession::cellEdited(int row, int column, const std::string& typed)
 {
     if (row < 1)
@@ -343,8 +351,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
             break;
         }
         grid.set(row, col::Code, leftChars(grid.cell(row, col::Code), 9));
-        if (finder)
-            finder(FinderKind::ByCode, row);
+        openFinder(FinderKind::ByCode, row);
         lookupAndFill(row);
         break;
     }
@@ -355,8 +362,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
         }
         grid.set(row, col::ItemId, "0");
         grid.set(row, col::Code, "");
-        if (finder)
-            finder(FinderKind::ByDescription, row);
+        openFinder(FinderKind::ByDescription, row);
         if (grid.cell(row, col::Code).empty() && !grid.cell(row, col::Description).empty()) {
             currentColumn = col::Issue;
             return;
@@ -367,8 +373,7 @@ void SalesSession::cellEdited(int row, int column, const std::string& typed)
     case col::Issue:
         if (!lookupItemByTitleAndIssue(row)) {
             grid.set(row, col::Code, "");
-            if (finder)
-                finder(FinderKind::ByCode, row);
+            openFinder(FinderKind::ByCode, row);
         }
         lookupAndFill(row);
         break;

@@ -125,6 +125,8 @@ public:
     // What the finders do; the finder writes into the grid row and returns. Without a finder
     // the search ends without a choice.
     std::function<void(FinderKind, int row)> finder;
+    // Finders the grid's edits opened so far.
+    int findersOpened() const { return findersOpened_; }
 
     bool lookupItemByCode(int row, const std::string& code);
     bool fillRowFromItem(int row);
@@ -155,6 +157,8 @@ public:
     void numberTyped() { numberTyped_ = true; }
 
 private:
+    void openFinder(FinderKind kind, int row);
+    int findersOpened_ = 0;
     void advance(int row);
     void lookupAndFill(int row);
     void loadType(int64_t id);

@@ -131,13 +131,17 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
-        if (editor && event->type() == QEvent::FocusOut && ScanCutShort(editor)) {
-            // Another window took the keyboard in the middle of a scan: its characters so far are
-            // no code, and the rest of it goes to that window, which drops it with a sound.
+        if (editor && (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn)) {
+            // The keyboard going to another window (a message, a finder, another till's window)
+            // is no key: the cell keeps what was typed, uncommitted, and has the keyboard again
+            // with its text selected once its window has it back, so that the next scan replaces
+            // it and only the cashier's own Enter takes it.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-                return true;
+                if (event->type() == QEvent::FocusIn)
+                    editor->selectAll();
+                return false; // the editor's own handling, without the delegate's commit
+
             }
         }
         if (enterCommitted && editor && event->type() == QEvent::KeyPress) {
@@ -608,6 +612,8 @@ bool SalesWindow::load()
         };
     };
     keys->onF10 = actionKey([this] {
+        if (!endCellEdit())
+            return;
         // An F10 typed while the receipt before printed was pressed for that receipt: on an empty
         // form it opens no payment for nothing, which would take the next scan as the money given.
         if (DeliveringKeptKey() && session_->grid.lineRows().empty()) {
@@ -724,10 +730,37 @@ void SalesWindow::fitHeadings()
                             kVisibleLines * grid_->verticalHeader()->defaultSectionSize());
 }
 
+QLineEdit* SalesWindow::cellEditor() const
+{
+    if (!grid_->editing())
+        return nullptr;
+    return qobject_cast<QLineEdit*>(grid_->indexWidget(grid_->currentIndex()));
+}
+
+bool SalesWindow::endCellEdit()
+{
+    QLineEdit* editor = cellEditor();
+    if (!editor)
+        return true;
+    // As the cashier's Enter: the code is looked up and the line and totals follow. A window that
+    // shows meanwhile (a code not found, no stock) is the cashier's to answer before anything goes on.
+    const int shown = messages_.shownSoFar() + session_->findersOpened();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(editor, &enter);
+    return !grid_->editing() && messages_.shownSoFar() + session_->findersOpened() == shown;
+}
+
 void SalesWindow::focusCurrentCell()
 {
     if (!session_)
         return;
+    // A cell still being typed keeps its text, selected: the next scan replaces it, and only the
+    // cashier's Enter takes it.
+    if (QLineEdit* editor = cellEditor()) {
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->selectAll();
+        return;
+    }
     filling_ = true;
     grid_->setCurrentCell(session_->currentRow, session_->currentColumn);
     filling_ = false;
@@ -927,6 +960,10 @@ void SalesWindow::Action::end()
 
 void SalesWindow::issueAction()
 {
+    // The receipt is what the grid shows once the cell being typed is ended, as Enter ends it:
+    // the payment asks for the total that will be stored.
+    if (session_ && !hourglass_.busy() && buttons_[cmd::Issue]->isEnabled() && !endCellEdit())
+        return;
     Action action(*this);
     if (!action.entered())
         return;

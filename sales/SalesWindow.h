@@ -108,6 +108,11 @@ private:
     void fitHeadings();
     // The grid's current cell takes the focus: the scanner types there.
     void focusCurrentCell();
+    // The editor of the cell being typed, while one is open.
+    QLineEdit* cellEditor() const;
+    // Ends the cell being typed as Enter would; false when it is still open or its lookup showed
+    // a window (a finder, a message) the cashier answers first.
+    bool endCellEdit();
     template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
     // Shows what an edit committed by the cell's editor changed, once the editor has closed.

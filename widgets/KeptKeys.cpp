@@ -1,6 +1,7 @@
 #include "widgets/KeptKeys.h"
 
 #include "widgets/QtMessages.h"
+#include "widgets/WindowSystemFocus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,15 +42,15 @@ constexpr qint64 kScanGapMs = 40;
 // message, the drawer) ends that code: the Enter of a scanner or of a hand typing it, at whatever
 // pace, answers nothing.
 constexpr qint64 kCodeEndMs = 1000;
-// A code's character at a scanner's pace this recent (as the program took it: a loaded till takes
-// the focus change a while after the key), with no key after it: a scan under way.
-constexpr qint64 kScanUnderWayMs = 1000;
 // Keys dropped further apart than this are heard apart; a dropped Enter ends what was heard.
 constexpr qint64 kDroppedApartMs = 500;
 // A press of a key not released since it was pressed this long ago is the window system's repeat
 // of a held key (the X server's first repeat comes after its delay, about 0.6 s), whether or not
 // Qt flags it: Qt flags a repeat only when it sees its release and press together in one read.
 constexpr qint64 kHeldMs = 1200;
+// The window system repeats a held key only after this long (the X server's delay is 660 ms
+// unless set otherwise, and rarely under 250 ms).
+constexpr qint64 kRepeatDelayMs = 200;
 // A scan into a box where only a person types: this many characters at a scanner's pace after a
 // person's first, then Enter. Fewer (a person's rolled-over pair) are typing.
 constexpr size_t kScanHeldCharacters = 2;
@@ -199,10 +200,8 @@ public:
             return false;
         const bool press = e.keyType == QEvent::KeyPress;
         const bool repeat = heldRepeat(e.keyType, e.key, qint64(e.timestamp), e.repeat);
-        if (press && !repeat) {
-            noteTyped(qint64(e.timestamp));
-            noteScanning({e.keyType, e.key, e.modifiers, e.unicode, repeat, qint64(e.timestamp)}, inBurst_);
-        }
+        if (press && !repeat)
+            noteTyped(qint64(e.timestamp), e.unicode, e.modifiers);
         if (isMessage(modal) || (!press && swallowed_.erase(e.key))) {
             if (press) {
                 const KeyFacts facts{e.keyType, e.key, e.modifiers, e.unicode, repeat, qint64(e.timestamp)};
@@ -241,10 +240,8 @@ public:
         handedOver_.erase(e.key);
         const bool repeat = heldRepeat(e.keyType, e.key, qint64(e.timestamp), e.repeat);
         if (e.keyType == QEvent::KeyPress) {
-            if (!repeat) {
-                noteTyped(qint64(e.timestamp));
-                noteScanning({e.keyType, e.key, e.modifiers, e.unicode, repeat, qint64(e.timestamp)}, inBurst_);
-            }
+            if (!repeat)
+                noteTyped(qint64(e.timestamp), e.unicode, e.modifiers);
             handedOver_.insert(e.key);
         }
         keepKey(Kept(e.keyType, e.key, e.modifiers, e.unicode, e.repeat, e.repeatCount, e.nativeScanCode,
@@ -253,6 +250,20 @@ public:
         if (!sending_)
             pump_.start(0);
         return true;
+    }
+
+    // A window with the keyboard goes from the screen (a finder, the payment dialog, a message):
+    // the window beneath it takes the keyboard before the window system unmaps it, so that no key
+    // typed meanwhile goes to a window gone, or to none while the window manager is late.
+    static void handKeyboardOnFrom(QWindow* closing)
+    {
+        if (closing != QGuiApplication::focusWindow())
+            return;
+        QWidget* const window = windowOf(closing);
+        QWidget* const under = window && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (!under || !under->isVisible() || !under->windowHandle())
+            return;
+        GiveKeyboardTo(under->windowHandle());
     }
 
     // A message shows: the keys kept or waiting for delivery are not for it.
@@ -267,16 +278,6 @@ public:
     }
 
     bool delivering() const { return sending_; }
-
-    // A scan was being typed into `into`: the last key it took was a scanner's character, moments
-    // ago, and its Enter has not come, or the rest of that scan was dropped elsewhere (over a
-    // message that took the keyboard before the window manager took `into`'s window's away).
-    bool scanCutShort(const QWidget* into) const
-    {
-        if (!into || into != typedInto_)
-            return false;
-        return cutShort_ || (scanning_ && sinceScanKey_.isValid() && sinceScanKey_.elapsed() < kScanUnderWayMs);
-    }
 
     void release(QWidget* window)
     {
@@ -331,6 +332,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Hide && watched->isWindowType()) {
+            handKeyboardOnFrom(static_cast<QWindow*>(watched));
+            return false;
+        }
         if (type == QEvent::Show && watched->isWidgetType() && isMessage(static_cast<QWidget*>(watched))) {
             message_ = static_cast<QWidget*>(watched);
             messageShown_.start();
@@ -354,10 +359,8 @@ protected:
                              key->text(),
                              heldRepeat(type, key->key(), qint64(key->timestamp()), key->isAutoRepeat()),
                              qint64(key->timestamp())};
-        if (type == QEvent::KeyPress && !facts.autoRepeat) {
-            noteTyped(facts.timestamp);
-            noteScanning(facts, inBurst_);
-        }
+        if (type == QEvent::KeyPress && !facts.autoRepeat)
+            noteTyped(facts.timestamp, facts.text, facts.modifiers);
         if (endingWith_ && !isMessage(window)) {
             // The program ends: nothing typed now is taken, and the cashier hears it.
             if (type == QEvent::KeyPress)
@@ -365,7 +368,7 @@ protected:
             return true;
         }
         if (takesNoCode(window))
-            return guardNoCode(window, receiverOf(watched, window), facts, inBurst_);
+            return guardNoCode(window, receiverOf(watched, window), facts, inBurst_, followsCode_);
         if (Keeping* k = keepingFor(window)) {
             if (k->dropping)
                 k->droppedSince = true;
@@ -378,14 +381,8 @@ protected:
             keepKey(Kept(*key, window), facts.autoRepeat);
             return true;
         }
-        if (guardNoCode(window, receiverOf(watched, window), facts, inBurst_))
+        if (guardNoCode(window, receiverOf(watched, window), facts, inBurst_, followsCode_))
             return true;
-        if (type == QEvent::KeyPress && !facts.autoRepeat) {
-            // What a scan typed so far went into, until its Enter or a key of its own comes.
-            typedInto_ = receiverOf(watched, window);
-            cutShort_ = false;
-            wentOn_ = true;
-        }
         if (key->isAutoRepeat() == facts.autoRepeat)
             return false;
         // Qt judged the repeat otherwise: the key goes on as the keeper judged it.
@@ -416,6 +413,7 @@ private:
         QPointer<QWidget> window;
         const QWidget* origin; // the window typed into, also once it is gone
         bool burst = false;    // typed at a scanner's pace after the key before it
+        bool followsCode = false; // typed right after a code's last character
         QEvent::Type type;
         int key;
         Qt::KeyboardModifiers modifiers;
@@ -437,51 +435,61 @@ private:
     void keepKey(Kept k, bool repeat)
     {
         k.burst = inBurst_;
+        k.followsCode = followsCode_;
         k.autoRepeat = repeat; // as the keeper judged it, for the window it goes to too
         queue_.push_back(std::move(k));
     }
 
     // Judges each key the window system hands over once: a press is a held key's repeat when Qt
     // flags it, when the key was pressed and not released since (a repeat without its release),
-    // or when it comes at the very time of the key's release after the key was down a while (a
-    // repeat's release and press, read apart, which Qt does not flag when the keyboard went to
-    // another window in between). A key pressed again at the very time it was pressed and released
-    // is no repeat, whatever Qt says: keys sent with no gap between them (a programmed key).
+    // or when it comes at the very time of the key's release (a repeat's release and press, read
+    // apart, which Qt does not flag when the keyboard went to another window in between). The
+    // window system repeats a key only once it has been held for its delay: a key pressed again
+    // sooner is no repeat, whatever Qt says, such as keys sent with a millisecond or none between
+    // them (a programmed key: F10 Enter Enter).
     bool heldRepeat(QEvent::Type type, int key, qint64 time, bool flagged)
     {
         const auto d = down_.find(key);
+        const auto heldLong = [time](qint64 since) {
+            return time <= 0 || since < 0 || (time >= since && time - since >= kRepeatDelayMs);
+        };
         if (type == QEvent::KeyRelease) {
-            const qint64 pressed = d != down_.end() ? d->second : -1;
-            const bool repeat = flagged && !(time > 0 && pressed == time);
+            const Held held = d != down_.end() ? d->second : Held{};
+            const bool repeat = flagged && !(time > 0 && held.pressed == time) && heldLong(held.since);
             if (!repeat) {
                 down_.erase(key);
-                lastRelease_ = {key, time, pressed};
+                lastRelease_ = {key, time, held.since};
             }
             return repeat;
         }
         bool repeat = flagged;
-        if (d != down_.end())
-            repeat = !(time > 0 && d->second == time) &&
-                (flagged || (time > 0 && d->second > 0 && time >= d->second && time - d->second < kHeldMs));
-        else if (time > 0 && lastRelease_.key == key && lastRelease_.time == time)
-            repeat = lastRelease_.pressed != time;
-        down_[key] = time;
+        qint64 since = time;
+        if (d != down_.end()) {
+            since = d->second.since;
+            repeat = !(time > 0 && d->second.pressed == time) && heldLong(since) &&
+                (flagged ||
+                 (time > 0 && d->second.pressed > 0 && time >= d->second.pressed &&
+                  time - d->second.pressed < kHeldMs));
+        } else if (time > 0 && lastRelease_.key == key && lastRelease_.time == time) {
+            repeat = lastRelease_.since != time && heldLong(lastRelease_.since);
+        }
+        if (repeat && since == time && lastRelease_.key == key && lastRelease_.time == time)
+            since = lastRelease_.since;
+        down_[key] = Held{time, repeat ? since : time};
         return repeat;
     }
 
-    void noteScanning(const KeyFacts& key, bool burst)
-    {
-        scanning_ = burst && isCodeCharacter(key.text, key.modifiers);
-        sinceScanKey_.start();
-        followsKeyThatWentOn_ = std::exchange(wentOn_, false);
-    }
-
     // The window system's time of each key pressed, to tell a scanner's keys from a person's.
-    void noteTyped(qint64 timestamp)
+    void noteTyped(qint64 timestamp, const QString& text, Qt::KeyboardModifiers modifiers)
     {
         // A key sent without the window system's time (0) tells nothing of its pace.
         inBurst_ = timestamp > 0 && lastTyped_ > 0 && timestamp >= lastTyped_ && timestamp - lastTyped_ < kScanGapMs;
         lastTyped_ = timestamp;
+        // A key right after a code's last character, whatever window that went to, ends that code.
+        const bool code = isCodeCharacter(text, modifiers);
+        followsCode_ = !code && lastCodeAnywhere_ > 0 && timestamp >= lastCodeAnywhere_ &&
+            timestamp - lastCodeAnywhere_ < kCodeEndMs;
+        lastCodeAnywhere_ = code ? timestamp : 0;
     }
 
     // A window that takes no code (a message, the drawer) takes only a key pressed for it: a code's
@@ -490,7 +498,7 @@ private:
     // comes before the message could be read or at a scanner's pace, and a message that drops a
     // code says that it was not taken. A box where a person types but a scan has no place (a
     // date) is guardNoScanBox's. A dropped key's release goes with it.
-    bool guardNoCode(QWidget* window, QWidget* to, const KeyFacts& key, bool burst)
+    bool guardNoCode(QWidget* window, QWidget* to, const KeyFacts& key, bool burst, bool followsCode)
     {
         if (key.type == QEvent::KeyRelease) {
             // A repeat's release is not the key let go: it answers nothing.
@@ -510,8 +518,12 @@ private:
             return false; // a person choosing from the menu by its letters
         const bool unread = window == message_ && messageShown_.isValid() && messageShown_.elapsed() < kMessageUnreadMs;
         const bool codeChar = isCodeCharacter(key.text, key.modifiers);
-        const bool endsCode = !codeChar && codeWindow_ == window && key.timestamp > 0 &&
-            key.timestamp >= lastCodeChar_ && key.timestamp - lastCodeChar_ < kCodeEndMs;
+        // The end of a code typed here, or of one whose characters went to another window before
+        // this one took the keyboard.
+        const bool endsCode = !codeChar &&
+            ((codeWindow_ == window && key.timestamp > 0 && key.timestamp >= lastCodeChar_ &&
+              key.timestamp - lastCodeChar_ < kCodeEndMs) ||
+             ((isEnter(key.key) || key.key == Qt::Key_Tab) && followsCode));
         if (codeChar) {
             codeWindow_ = window;
             lastCodeChar_ = key.timestamp;
@@ -607,9 +619,6 @@ private:
         // the first press went.
         if (!key.autoRepeat)
             swallowed_.insert(key.key);
-        // The rest of a scan dropped here: what it typed elsewhere is no code of its own.
-        if (scanning_ && followsKeyThatWentOn_)
-            cutShort_ = true;
         droppedSound(key);
     }
 
@@ -736,8 +745,6 @@ private:
             waiting_.invalidate();
             const Kept k = queue_.front();
             queue_.pop_front();
-            if (k.type == QEvent::KeyPress && !k.autoRepeat)
-                noteScanning({k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst);
             if (guardKept(target, k))
                 continue;
             // Through the window, as the window system hands a key over: to its focus widget, or
@@ -752,15 +759,17 @@ private:
             modalAtSend_ = modal;
             pump_.start(0);
             const QPointer<QWidget> sentTo = target;
+            const QWidget* const sentToWindow = target;
             const QPointer<QWidget> under =
                 target->parentWidget() ? target->parentWidget()->window() : QApplication::activeWindow();
             if (QWindow* handle = target->windowHandle())
                 QCoreApplication::sendEvent(handle, &e);
             else
                 QCoreApplication::sendEvent(target->focusWidget() ? target->focusWidget() : target, &e);
-            if (k.type == QEvent::KeyPress && target != modal && (!sentTo || !sentTo->isVisible())) {
-                // The key closed its window (F12): the keys typed after it go where it left.
-                closedByKey_ = k.origin;
+            if (k.type == QEvent::KeyPress && (!sentTo || !sentTo->isVisible())) {
+                // The key closed its window (F12, a finder's Escape or Enter): the keys typed
+                // after it, into that window or after it went, go where it left.
+                closedByKey_ = sentToWindow == modal ? sentToWindow : k.origin;
                 handedTo_ = under;
                 // As a window manager gives the window beneath the keyboard: its shortcuts act
                 // only once it has it.
@@ -777,7 +786,7 @@ private:
     bool guardKept(QWidget* window, const Kept& k)
     {
         return guardNoCode(window, window->focusWidget(),
-                           {k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst);
+                           {k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.timestamp}, k.burst, k.followsCode);
     }
 
     std::vector<Keeping> keeping_;
@@ -792,23 +801,23 @@ private:
     QElapsedTimer messageShown_;
     qint64 lastTyped_ = 0;
     bool inBurst_ = false;
+    qint64 lastCodeAnywhere_ = 0; // the last key typed, when it was a code's character
+    bool followsCode_ = false;    // the key typed now came right after a code's character
     QPointer<QWidget> codeWindow_; // where a code is being typed over a window taking no code
     qint64 lastCodeChar_ = 0;
     QPointer<QWidget> scanBox_; // the box where a person's key was typed last, and its text before
     QString textBefore_;
     std::vector<KeyFacts> held_;  // typed into it at a scanner's pace since, not yet judged
-    bool scanning_ = false;       // the last key pressed was a scan's character, not its end
-    QPointer<QWidget> typedInto_; // where the last key that went on went
-    bool cutShort_ = false;       // the scan typed there was dropped before its end
-    bool wentOn_ = false;         // the last key pressed went on to its window
-    bool followsKeyThatWentOn_ = false;
-    QElapsedTimer sinceScanKey_;
     QTimer holdTimer_;           // a burst that stops without its Enter was a person's
-    std::map<int, qint64> down_; // keys pressed and not released, and when last pressed
+    struct Held {
+        qint64 pressed = -1; // when last pressed, its repeats included
+        qint64 since = -1;   // when first pressed
+    };
+    std::map<int, Held> down_; // keys pressed and not released
     struct Released {
         int key = 0;
         qint64 time = -1;
-        qint64 pressed = -1; // when that key went down
+        qint64 since = -1; // when that key first went down
     } lastRelease_;
     QPointer<QWidget> endingWith_; // the program ends with this window: nothing typed is taken
     bool droppedRunOpen_ = false;  // the last key dropped was heard, and the run it began goes on
@@ -856,12 +865,6 @@ bool DeliveringKeptKey()
 {
     const KeyKeeper* keeper = KeyKeeper::of(false);
     return keeper && keeper->delivering();
-}
-
-bool ScanCutShort(const QWidget* into)
-{
-    const KeyKeeper* keeper = KeyKeeper::of(false);
-    return keeper && keeper->scanCutShort(into);
 }
 
 bool DropKeptKeysForMessage()
@@ -926,6 +929,7 @@ void ProgramEndsWith(QWidget* mainWindow)
 
 MsgResult KeptKeysMessages::show(const MessageRequest& request)
 {
+    ++shown_;
     if (!DropKeptKeys(window_) && !DropKeptKeysForMessage())
         return messages_.show(request);
     MessageRequest told = request;

@@ -56,11 +56,6 @@ void KeepKeysForEveryWindow();
 // on the screen from one typed ahead (a second F10 pressed while the receipt before printed).
 bool DeliveringKeptKey();
 
-// A scanner was typing a code into `into` and has not ended it there: it is still typing, or the
-// rest of the code was dropped over a window that took the keyboard. Its characters so far are no
-// code of their own (a cell that loses the keyboard then takes none of them).
-bool ScanCutShort(const QWidget* into);
-
 // A message shows: the keys kept or waiting for delivery are not for it and are dropped, with a
 // sound; true when there were any, for the message to say so.
 bool DropKeptKeysForMessage();
@@ -88,10 +83,13 @@ public:
     KeptKeysMessages(QWidget* window, Messages& messages) : window_(window), messages_(messages) {}
     MsgResult show(const MessageRequest& request) override;
     using Messages::show;
+    // Messages shown through it so far.
+    int shownSoFar() const { return shown_; }
 
 private:
     QWidget* window_;
     Messages& messages_;
+    int shown_ = 0;
 };
 
 } // namespace kiostra

@@ -6,11 +6,22 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
+#include <QTimer>
 
 #include <utility>
 
 namespace kiostra {
+
+namespace {
+
+// Characters typed on a list and then Enter within this long after the last of them are a code
+// (a scanner's at up to 100 ms a key, a hand typing one): Enter after a longer pause is the
+// cashier's choice of the row shown.
+constexpr qint64 kTypedPauseMs = 700;
+
+} // namespace
 
 ListFinderDialog::ListFinderDialog(Database& db, Messages& messages, QWidget* parent, Qt::WindowFlags extraFlags)
         : QDialog(parent,
@@ -19,6 +30,16 @@ ListFinderDialog::ListFinderDialog(Database& db, Messages& messages, QWidget* pa
           db_(db), messages_(messages)
 {
     setModal(true);
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(int(kTypedPauseMs));
+    connect(pause_, &QTimer::timeout, this, [this] {
+        // Nothing chose the row: what was typed went nowhere, and the cashier hears so.
+        if (!typed_.isEmpty() && !heard_ && BeepsSoFar() == beepsAtTyped_) {
+            heard_ = true;
+            Beep();
+        }
+    });
 }
 
 ListFinderDialog::~ListFinderDialog()
@@ -54,23 +75,29 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
     if (!list_)
         return false;
     if (watched == list_->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-            typed_.clear();
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            forgetTyped();
+            typingBox_ = nullptr;
+        }
         return false;
     }
+    if (watched == typingBox_ && watched != list_)
+        return typingBoxKey(event);
     if (watched != list_)
         return false;
-    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)
-        typed_.clear();
+    if ((event->type() == QEvent::FocusOut && !handing_) || event->type() == QEvent::Hide)
+        forgetTyped();
+    if (event->type() == QEvent::Hide)
+        typingBox_ = nullptr;
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* k = static_cast<QKeyEvent*>(event);
+    const qint64 time = qint64(k->timestamp());
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
         // A scanner types its code and Enter wherever the focus is: a finder has no place for a
         // scan, and the row the list shows is not what was scanned.
-        const bool scanned = !std::exchange(typed_, QString()).isEmpty();
-        if (scanned) {
-            Beep();
+        if (endsTyped(time)) {
+            // dropped
         } else if (!busy_) {
             enterRow();
             listEnter();
@@ -80,12 +107,77 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
     if (IsModifierKey(k->key()))
         return false;
     if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
-        typed_ += k->text();
+        noteTyped(k->text(), time);
+        // A search box that gave the list the keyboard takes what follows as its own typing.
+        if (const QPointer<QLineEdit> box = typingBox_) {
+            QKeyEvent typed(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+            typed.setTimestamp(k->timestamp());
+            handing_ = true;
+            box->setFocus(Qt::OtherFocusReason);
+            handing_ = false;
+            if (box) {
+                box->deselect();
+                box->end(false);
+                QCoreApplication::sendEvent(box, &typed);
+            }
+        }
         return true;
     }
     // A key that moves in the list (a person choosing a row) forgets what was typed.
-    typed_.clear();
+    forgetTyped();
+    typingBox_ = nullptr;
     return false;
+}
+
+void ListFinderDialog::noteTyped(const QString& text, qint64 time)
+{
+    if (typed_.isEmpty())
+        heard_ = false;
+    typed_ += text;
+    lastTyped_ = time;
+    beepsAtTyped_ = BeepsSoFar();
+    sinceTyped_.start();
+    pause_->start();
+}
+
+bool ListFinderDialog::endsTyped(qint64 time)
+{
+    const bool stamped = time > 0 && lastTyped_ > 0 && time >= lastTyped_;
+    const bool ended =
+        !typed_.isEmpty() && (stamped ? time - lastTyped_ < kTypedPauseMs : sinceTyped_.elapsed() < kTypedPauseMs);
+    const bool heard = heard_;
+    forgetTyped();
+    // Heard once: not again where the keys were dropped with a sound on their way (a box's scan).
+    if (ended && !heard && BeepsSoFar() == beepsAtTyped_)
+        Beep();
+    return ended;
+}
+
+bool ListFinderDialog::typingBoxKey(QEvent* event)
+{
+    // Once its search left the list without a line, the box keeps the keyboard: what was typed
+    // since the list had it is still one code, and its Enter chooses nothing either.
+    if (event->type() != QEvent::KeyPress || typed_.isEmpty())
+        return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        return endsTyped(qint64(k->timestamp()));
+    if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        noteTyped(k->text(), qint64(k->timestamp()));
+    return false;
+}
+
+void ListFinderDialog::handTypingTo(QLineEdit* box)
+{
+    typingBox_ = box;
+    if (box)
+        box->installEventFilter(this);
+}
+
+void ListFinderDialog::forgetTyped()
+{
+    typed_.clear();
+    pause_->stop();
 }
 
 void ListFinderDialog::enterRow()

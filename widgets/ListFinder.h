@@ -5,11 +5,15 @@
 #include "widgets/BusyGuard.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QListView;
+class QTimer;
 
 namespace kiostra {
 
@@ -35,11 +39,18 @@ protected:
                          PagedListModel::ErrorHandler failed);
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
-    // The list's keys of the item and returns finders: Enter runs listEnter (not while busy) on
-    // the row enterRow gives. Characters typed on the list and then Enter (a scanner's code, at
-    // whatever pace) are no choice and no search: they are dropped with the sound, and the finder
-    // stays as it was for the cashier's choice. Another key, a click on the list, its losing the
-    // focus or the finder's hiding forgets the typed characters. True when the key was used.
+    // A search box whose search gives the list the keyboard: the characters typed on the list go
+    // on into the box as typing, until the user moves in the list (a key or a click) or the
+    // finder hides.
+    void handTypingTo(QLineEdit* box);
+    // The list's keys of every finder: Enter runs listEnter (not while busy) on the row enterRow
+    // gives. Characters typed on the list (or handed to its typingBox) and then Enter, at whatever
+    // pace a scanner or a hand types them, are no choice: the Enter is dropped with the sound, and
+    // the list stays as it was for the cashier's choice. Characters with no Enter after them are
+    // forgotten once the keys pause (heard then), so that the cashier's next Enter chooses the row
+    // shown; the pause is judged by the window system's time of the keys, never by how late the
+    // program reads them. Another key, a click on the list, its losing the focus or the finder's
+    // hiding forgets the typed characters. True when the key was used.
     bool finderListKey(QObject* watched, QEvent* event);
     // The row Enter chooses becomes the selected current row: the first row when the list has
     // one row or none is chosen (a list shows its current row without choosing it).
@@ -63,7 +74,20 @@ protected:
     Hourglass busy_; // the wait pointer over the whole program while the finder works
 
 private:
-    QString typed_; // characters typed on the list since the last Enter, click or other key
+    void forgetTyped();
+    void noteTyped(const QString& text, qint64 time);
+    // Enter at `time`: true (heard) when it ends characters typed just before it, which it drops.
+    bool endsTyped(qint64 time);
+    bool typingBoxKey(QEvent* event);
+
+    QString typed_;         // characters typed on the list since the last Enter, click or other key
+    qint64 lastTyped_ = 0;  // the window system's time of the last of them (0: none given)
+    QElapsedTimer sinceTyped_; // and when the program read it
+    QTimer* pause_ = nullptr;  // the keys paused: the characters are forgotten, and heard
+    bool heard_ = false;       // the sound for the characters typed was made
+    int beepsAtTyped_ = 0;     // the program's sounds when the last of them was typed
+    QPointer<QLineEdit> typingBox_;
+    bool handing_ = false; // a character goes on to the typing box
 };
 
 } // namespace kiostra

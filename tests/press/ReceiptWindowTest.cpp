@@ -290,6 +290,102 @@ TEST_F(ReceiptWindowTest, ReceiptItemFinderWritesTheItemCode)
     EXPECT_EQ(w->text(box::ItemCode)->text(), "520123456048411");
 }
 
+// A scanner's keys into a finder of the window: one key at a time, at the scanner's pace.
+void typeAtPace(QWidget* finder, const std::string& keys, int paceMs)
+{
+    for (const char c : keys) {
+        const int key = c == '\r' ? int(Qt::Key_Return) : QTest::asciiToKey(c);
+        qt_handleKeyEvent(finder->windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+        qt_handleKeyEvent(finder->windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(c)));
+        QTest::qWait(paceMs);
+    }
+}
+
+// A code typed onto the title finder's list or the item finder's, or into the item finder's code
+// box (whose search gives the list the keyboard), and then Enter, at a scanner's pace or a wedge
+// scanner's, chooses nothing and is heard once. Typed without its Enter, the user's Enter a
+// second later chooses the line shown.
+TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
+{
+    auto w = open();
+    start(*w);
+    LineBoxes b;
+    b.title = "ΚΑΘΗΜΕΡΙΝΗ";
+    b.issueCode = "1234-05032005-1";
+    b.issueDescription = "Α";
+    b.price = "1";
+    b.quantity = "3";
+    b.minimum = "0";
+    b.df = "0";
+    ASSERT_TRUE(AddReceiptLine(db(), OpenNote{1, "1", QDate(2026, 12, 14)}, b, messages_));
+    enum class Into { TitleList, ItemList, ItemCodeBox };
+    struct Case {
+        const char* name;
+        Into into;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"onto the title finder's list", Into::TitleList, "9003\r"},
+        {"onto the item finder's list", Into::ItemList, "520123456048411\r"},
+        {"into the item finder's code box, an item's code", Into::ItemCodeBox, "520123456048411\r"},
+        {"into the item finder's code box, a code of none", Into::ItemCodeBox, "5209999\r"},
+    };
+    // Runs `typing` in the finder `into` names, opened as the user opens it; true when it stayed.
+    const auto inFinder = [&](Into into, const std::function<void(ListFinderDialog*)>& typing) {
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            ListFinderDialog* f = into == Into::TitleList ? static_cast<ListFinderDialog*>(w->titleFinder())
+                                                          : static_cast<ListFinderDialog*>(w->itemFinder());
+            if (into != Into::TitleList)
+                w->itemFinder()->codeBox()->clear(); // the search of the finder's last showing
+            if (into == Into::ItemCodeBox)
+                w->itemFinder()->codeBox()->setFocus();
+            else
+                f->list()->setFocus();
+            typing(f);
+            stayed = f->isVisible();
+            f->hide();
+        });
+        if (into == Into::TitleList) {
+            w->text(box::Title)->setFocus();
+            w->text(box::Title)->setText("ΚΑ");
+            QTest::keyClick(w->text(box::Title), Qt::Key_Return);
+        } else {
+            w->text(box::IssueCode)->setText("?");
+            w->openReceiptItemFinder(box::IssueCode);
+        }
+        return stayed;
+    };
+    for (const Case& c : cases)
+        for (const int paceMs : {5, 40, 60, 80}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(paceMs) + " ms a key");
+            w->text(box::IssueCode)->clear();
+            w->text(box::ItemCode)->clear();
+            const int beeps = BeepsSoFar();
+            EXPECT_TRUE(inFinder(c.into, [&](ListFinderDialog* f) {
+                typeAtPace(f, c.keys, paceMs);
+                QTest::qWait(1000);
+            })) << "the code chose a line";
+            EXPECT_EQ(BeepsSoFar(), beeps + 1);
+            EXPECT_EQ(w->text(box::IssueCode)->text(), c.into == Into::TitleList ? "" : "?");
+            EXPECT_EQ(w->text(box::ItemCode)->text(), "");
+        }
+    for (const Into into : {Into::TitleList, Into::ItemList}) {
+        SCOPED_TRACE(into == Into::TitleList ? "the title finder, Enter a second later"
+                                             : "the item finder, Enter a second later");
+        w->text(box::IssueCode)->clear();
+        EXPECT_FALSE(inFinder(into, [&](ListFinderDialog* f) {
+            typeAtPace(f, "9003", 40);
+            QTest::qWait(1000);
+            typeAtPace(f, "\r", 0);
+        }));
+        if (into == Into::TitleList) {
+            EXPECT_EQ(w->text(box::IssueCode)->text(), "1234-");
+        }
+    }
+    EXPECT_EQ(w->text(box::ItemCode)->text(), "520123456048411");
+}
+
 TEST_F(ReceiptWindowTest, DoubleClickChangeAndDeleteThroughTheWindow)
 {
     context_.rights.maySeeHiddenKeys = true;

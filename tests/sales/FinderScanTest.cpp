@@ -365,5 +365,52 @@ TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
     }
 }
 
+// A code typed on a finder's list and then Enter, at a scanner's pace, a wedge scanner's or a
+// hand's, chooses nothing: heard once, the finder as it was. Typed without its Enter, it is
+// forgotten once the keys pause, heard then, and the cashier's Enter a second later chooses the
+// line shown.
+TEST_F(FinderScan, CharactersTypedOnAListChooseNothingAtAnyPace)
+{
+    struct Finder {
+        const char* name;
+        std::vector<HandedKey> opening;
+    };
+    const Finder finders[] = {{"the code finder", codeOfTwo}, {"the description finder", descriptionFinder}};
+    for (const Finder& f : finders)
+        for (const int paceMs : {5, 40, 60, 80}) {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(paceMs) + " ms a key");
+            open();
+            inFinder(
+                f.opening,
+                [&](QWidget* finder) {
+                    auto* list = finder->findChild<QListView*>("DBList1_0");
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
+                    const Shown before = shownBy(finder);
+                    const int beeps = BeepsSoFar();
+                    type(finder, {TypedKeys("300014\r"), paceMs});
+                    QTest::qWait(1000); // past the pause that forgets what was typed
+                    EXPECT_TRUE(shownBy(finder) == before) << "the finder changed";
+                    EXPECT_EQ(BeepsSoFar(), beeps + 1);
+                },
+                [](QWidget*) {});
+            EXPECT_EQ(gridCodes(), Codes{});
+            w.reset();
+        }
+    SCOPED_TRACE("no Enter after the code, the cashier's a second later");
+    open();
+    int beepsOfTheCode = 0;
+    inFinder(codeOfTwo, [&](QWidget* finder) {
+        auto* list = finder->findChild<QListView*>("DBList1_0");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
+        const int beeps = BeepsSoFar();
+        type(finder, {TypedKeys("300014"), 40});
+        QTest::qWait(1000);
+        beepsOfTheCode = BeepsSoFar() - beeps;
+        type(finder, byHand({enter}));
+    });
+    EXPECT_EQ(beepsOfTheCode, 1);
+    EXPECT_EQ(gridCodes(), Codes{"300020"});
+}
+
 } // namespace
 } // namespace kiostra::test

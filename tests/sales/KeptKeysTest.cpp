@@ -28,7 +28,9 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <thread>
@@ -1116,18 +1118,39 @@ TEST_F(TypedWhilePrinting, ADateTypedByHandWithARolledOverPairStaysInTheBox)
 // Another window takes the keyboard between a scan's characters (a message the till shows,
 // another window brought forward): the characters typed so far are no code of their own and the
 // rest answers nothing; nothing is charged and the cashier hears it.
-TEST_F(TypedWhilePrinting, AScanSplitByAnotherWindowTakingTheKeyboardChargesNothing)
+// Keys typed one by one at a scanner's or a hand's pace, each handed over as the window system
+// hands it, with the program running its events between them.
+void typeAtPace(QWidget* window, const Keys& keys, int gapMs)
+{
+    for (const Key& k : keys) {
+        queueFor(window, {k});
+        QTest::qWait(gapMs);
+    }
+}
+
+// The cell being typed into, with the keyboard: its editor.
+QLineEdit* cellTypedInto(QTableWidget* grid)
+{
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return editor && grid->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// Another window takes the keyboard in the middle of a scan, at a scanner's pace or a wedge
+// scanner's, after any number of its characters: the cell keeps what it had, charges nothing, and
+// has the keyboard again with its text selected once the window is back; the rest of the scan
+// is dropped with a sound where it landed, and the rescan is charged once.
+TEST_F(TypedWhilePrinting, AScanSplitByAnotherWindowStaysInItsCellUntilTheCashierEndsIt)
 {
     QWidget other;
     other.setWindowTitle(QStringLiteral("another window"));
     other.resize(300, 200);
     // The rest of the scan typed into the window that took the keyboard.
     using Rest = std::function<void(QWidget*)>;
-    struct Case {
+    struct Taker {
         const char* name;
         std::function<void(const Rest&)> takeTheKeyboard;
     };
-    const Case cases[] = {
+    const Taker takers[] = {
         {"a message shown by the till",
          [this](const Rest& rest) {
              whenMessageUp(w.get(), [rest](QMessageBox* box) {
@@ -1146,24 +1169,128 @@ TEST_F(TypedWhilePrinting, AScanSplitByAnotherWindowTakingTheKeyboardChargesNoth
              other.hide();
          }},
     };
+    const std::string code = "520000000017";
     open(messages);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    StoreBuilder(*db).purchase(
+        {"G7", "ΜΠΛΟΚ", "ΧΑΡΤΙΚΑ", 3, 2, 2.5, 1.2, 10, ids.supplier, "3", QDate(2025, 3, 2), code});
+    for (const Taker& taker : takers)
+        for (const int gapMs : {5, 80})
+            for (const size_t typedBefore : {1, 3, 6, 11, 12}) {
+                SCOPED_TRACE(std::string(taker.name) + ", " + std::to_string(gapMs) + " ms a key, split after " +
+                             std::to_string(typedBefore));
+                const std::string before = code.substr(0, typedBefore);
+                const int beeps = BeepsSoFar();
+                bool restTyped = false;
+                typeAtPace(w.get(), typed(before.c_str()), gapMs);
+                taker.takeTheKeyboard([&](QWidget* to) {
+                    restTyped = true;
+                    typeAtPace(to, typed(code.substr(typedBefore).c_str()) + enter, gapMs);
+                });
+                EXPECT_TRUE(restTyped);
+                w->activateWindow();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 2000));
+                QTest::qWait(50);
+                EXPECT_TRUE(gridCodes().empty()) << gridCodes().front();
+                EXPECT_GT(BeepsSoFar(), beeps) << "the rest of the scan went in silence";
+                QLineEdit* editor = cellTypedInto(grid);
+                ASSERT_TRUE(editor) << "the keyboard is not back in the cell";
+                EXPECT_EQ(editor->text().toStdString(), before);
+                EXPECT_EQ(editor->selectedText(), editor->text());
+                typeAtPace(w.get(), scan(code.c_str()), gapMs);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 2000));
+                QTest::qWait(50);
+                EXPECT_EQ(gridCodes(), std::vector<std::string>{"G7"});
+                EXPECT_EQ(cell(1, 5), "1");
+                EXPECT_TRUE(receipts().empty());
+                w->clearAction();
+            }
+}
+
+// Two scans back to back, the first refused with the till's message while the second is typed:
+// nothing of the second is charged, and the rescan is charged once.
+TEST_F(TypedWhilePrinting, AScanTypedAsTheScanBeforeItIsRefusedIsChargedOnlyWhenScannedAgain)
+{
+    Boxes boxes; // the till's own message, answered a while after it shows
+    open(boxes);
+    StoreBuilder(*db).purchase(
+        {"G7", "ΜΠΛΟΚ", "ΧΑΡΤΙΚΑ", 3, 2, 2.5, 1.2, 10, ids.supplier, "3", QDate(2025, 3, 2), "520000000017"});
+    db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 0 WHERE Kvdikos_eidoys = 'D4'");
+    for (const int gapMs : {0, 5, 80}) {
+        SCOPED_TRACE(std::to_string(gapMs) + " ms a key");
         const int beeps = BeepsSoFar();
-        bool restTyped = false;
-        typeInto(w.get(), typed("52"));
-        c.takeTheKeyboard([&restTyped](QWidget* taker) {
-            restTyped = true;
-            typeInto(taker, typed("01") + enter);
-        });
-        EXPECT_TRUE(restTyped);
+        if (gapMs == 0) {
+            queueFor(w.get(), scan("5204") + scan("520000000017"));
+        } else {
+            // The second scan's keys come to the sales window while the message is up.
+            whenMessageUp(w.get(), [&](QMessageBox*) { typeAtPace(w.get(), scan("520000000017"), gapMs); });
+            typeAtPace(w.get(), scan("5204"), gapMs);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.recorded.shown.empty() && !messageUp(); }, 5000));
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 2000));
-        QTest::qWait(100);
+        QTest::qWait(50);
+        EXPECT_EQ(boxes.recorded.last().text, sales::text::NoStockToSell);
         EXPECT_TRUE(gridCodes().empty()) << gridCodes().front();
         EXPECT_GT(BeepsSoFar(), beeps);
-        EXPECT_TRUE(receipts().empty());
+        typeAtPace(w.get(), scan("520000000017"), 5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 2000));
+        QTest::qWait(50);
+        EXPECT_EQ(gridCodes(), std::vector<std::string>{"G7"});
+        boxes.recorded.shown.clear();
+        w->clearAction();
     }
+}
+
+// Runs `act` once the payment dialog is up and has the keyboard.
+void whenPaymentUp(QObject* owner, std::function<void(QDialog*)> act)
+{
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isActiveWindow()) {
+            poll->stop();
+            poll->deleteLater();
+            act(dialog);
+        }
+    });
+    poll->start(10);
+}
+
+// F10 with a code typed and not ended ends the cell first, as Enter would: the payment asks for
+// the total that is stored, and the change is counted from it. A code not found opens its
+// finder and F10 goes no further.
+TEST_F(TypedWhilePrinting, F10EndsTheCodeBeingTypedBeforeThePaymentAsksForTheTotal)
+{
+    open(messages);
+    StoreBuilder(*db).purchase(
+        {"300017", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", 3, 2, 1.17, 0.5, 10, ids.supplier, "3", QDate(2025, 3, 2), ""});
+    prompts = 1; // the real payment dialog
+    QString asked, change;
+    whenPaymentUp(w.get(), [&](QDialog* dialog) {
+        asked = dialog->findChild<QLineEdit*>("Text1_3")->text();
+        typeInto(dialog, typed("5"));
+        typeInto(dialog, {{Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")}});
+        change = dialog->findChild<QLineEdit*>("Text1_5")->text();
+        dialog->findChild<QPushButton*>("Command1_0")->click();
+
+    });
+    ModalWatch unanswered(5000);
+    typeAtPace(w.get(), typed("300017"), 5);
+    typeInto(w.get(), f10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts().size() == 1 && !w->issueRunning(); }, 5000));
+    EXPECT_EQ(asked, "1,17");
+    EXPECT_EQ(change, "3,83");
+    EXPECT_EQ(storedCodes(receipts().back()), std::vector<std::string>{"300017"});
+
+    // A code not found: its finder, and no payment.
+    int findersOpened = 0;
+    w->session().finder = [&findersOpened](sales::FinderKind, int) { ++findersOpened; };
+    typeAtPace(w.get(), typed("777"), 5);
+    typeInto(w.get(), f10);
+    QTest::qWait(200);
+    EXPECT_EQ(findersOpened, 1);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_EQ(receipts().size(), 1u);
 }
 
 // As a programmed key sends them, with no gap between keys: every key in one read of the window
@@ -1220,6 +1347,131 @@ TEST_F(TypedWhilePrinting, APaymentAndAScanSentWithNoGapLandAsMeant)
         prompts = 0;
         w->issueAction();
         ASSERT_TRUE(gridCodes().empty());
+    }
+}
+
+// xdotool's names of the keys a scanner sends for `code` and its Enter.
+QStringList scanNames(const char* code)
+{
+    QStringList names;
+    for (const char* c = code; *c; ++c)
+        names << QString(QChar(*c));
+    return names << QStringLiteral("Return");
+}
+
+// Through a real X server, as a programmed payment key sends them: F10 Alt+2 Enter or F10 Enter
+// Enter with no gap, and the next scan at once or 0,3 s later, receipt after receipt. Each receipt
+// is paid as meant with the line scanned before it, and each scan is the next receipt's line,
+// whole, however late the window manager gives the sales window the keyboard back.
+TEST_F(TypedWhilePrinting, PaymentKeysAndTheNextScanThroughTheXServerLandAsMeant)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    // A short print: a scan typed 0,3 s after the payment comes during it or right after it.
+    reg.script = [](const std::string& request, int) -> std::optional<Answer> {
+        if (Sp300Emulator::command(request) == sp300::Close)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return std::nullopt;
+    };
+    ModalWatch unanswered(8000);
+    open(messages);
+    StoreBuilder(*db).purchase(
+        {"2015", "ΓΟΜΑ", "ΧΑΡΤΙΚΑ", 3, 2, 1.0, 0.5, 100, ids.supplier, "3", QDate(2025, 3, 2), ""});
+    typeInto(w.get(), scan("2015"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gridCodes() == std::vector<std::string>{"2015"}; }, 2000));
+    prompts = 1; // the real payment dialog
+    const int beeps = BeepsSoFar();
+    for (int i = 0; i < 30; ++i) {
+        const bool card = i % 2 == 0, later = (i / 2) % 2 == 1;
+        SCOPED_TRACE("receipt " + std::to_string(i + 1) + (card ? ": F10 Alt+2 Enter" : ": F10 Enter Enter") +
+                     (later ? ", the scan 0,3 s later" : ", the scan at once"));
+        const size_t before = receipts().size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 5000));
+        QStringList keys{"key", "--delay", "1", "F10"};
+        keys << (card ? QStringLiteral("alt+2") : QStringLiteral("Return")) << QStringLiteral("Return");
+        if (!later)
+            keys << scanNames("2015");
+        ASSERT_TRUE(XdoTool(keys));
+        if (later) {
+            QTest::qWait(300);
+            ASSERT_TRUE(XdoTool(QStringList{"key", "--delay", "1"} << scanNames("2015")));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return receipts().size() == before + 1 && !w->issueRunning() && !gridCodes().empty(); }, 10000))
+            << receipts().size() - before << " receipts, " << gridCodes().size() << " lines";
+        QTest::qWait(150);
+        EXPECT_EQ(storedCodes(receipts().back()), std::vector<std::string>{"2015"});
+        EXPECT_EQ(printed().back().payment, card ? 5 : 0);
+        EXPECT_EQ(gridCodes(), std::vector<std::string>{"2015"});
+        EXPECT_EQ(cell(1, 5), "1");
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(BeepsSoFar(), beeps);
+}
+
+// Through a real X server: a code not found opens its finder; the cashier leaves it with Escape
+// while the window manager is held up (stopped, as a loaded machine holds it) and scans twice, the
+// window manager going on during the first scan. Each scan is charged whole or dropped with a
+// sound, never as a shorter code, and no finder opens for a part of one.
+TEST_F(TypedWhilePrinting, ScansTypedAsTheFinderClosesUnderAHeldUpWindowManagerAreWholeOrHeard)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    const qint64 wm = qEnvironmentVariableIntValue("KIOSTRA_TEST_WM_PID");
+    if (wm <= 0)
+        GTEST_SKIP() << "the window manager's process is not known (tests/ui/under-window-manager.sh tells it)";
+    realFinders = true;
+    open(messages);
+    // A box that says keys were not kept would wait for the cashier: told, and closed.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (QMessageBox* box = messageUp()) {
+            ADD_FAILURE() << "a box showed: " << box->text().toStdString();
+            box->done(0);
+        }
+    });
+    boxes.start(500);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        w->clearAction();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 5000));
+        const int beeps = BeepsSoFar();
+        // Once the finder has the keyboard, from its own loop: Escape and the two scans.
+        QPointer<QWidget> finder;
+        ::testing::AssertionResult typed = ::testing::AssertionFailure() << "the code finder never had the keyboard";
+        auto* poll = new QTimer(w.get());
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            poll->deleteLater();
+            finder = modal;
+            ::kill(pid_t(wm), SIGSTOP);
+            // The window manager goes on a moment after the first scan began.
+            QProcess::startDetached("sh", {"-c", QString("sleep 0.03; kill -CONT %1").arg(wm)});
+            typed = XdoTool(QStringList{"key", "--delay", "5", "Escape"} << scanNames("5201") << scanNames("5203"));
+            ::kill(pid_t(wm), SIGCONT);
+        });
+        poll->start(10);
+        ASSERT_TRUE(XdoTool(QStringList{"key", "--delay", "5"} << scanNames("777")));
+        QTest::qWait(3000);
+        ASSERT_TRUE(typed);
+        ASSERT_TRUE(finder);
+        EXPECT_FALSE(finder->isVisible()) << "the finder stayed";
+        EXPECT_FALSE(QApplication::activeModalWidget()) << "a window opened for a part of a scan";
+        const auto codes = gridCodes();
+        const int charged = int(std::count(codes.begin(), codes.end(), "A1") + std::count(codes.begin(), codes.end(), "C3"));
+        EXPECT_EQ(size_t(charged), codes.size()) << "a shorter code was charged";
+        EXPECT_LE(std::count(codes.begin(), codes.end(), "A1"), 1);
+        EXPECT_LE(std::count(codes.begin(), codes.end(), "C3"), 1);
+        // The finder's own sound, and the drop's.
+        if (charged < 2) {
+            EXPECT_GT(BeepsSoFar(), beeps + 1) << "a scan went in silence";
+        }
+        while (QApplication::activeModalWidget())
+            QApplication::activeModalWidget()->hide();
     }
 }
 

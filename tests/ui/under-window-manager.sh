@@ -144,6 +144,9 @@ if ! start_screen; then
   fi
 fi
 export QT_QPA_PLATFORM=xcb
+# A check that holds the window manager up (stopped and resumed, as a loaded machine holds it)
+# finds it here.
+export KIOSTRA_TEST_WM_PID="$wm"
 "$@"
 status=$?
 if [ "$status" != 0 ] && ! kill -0 "$xvfb" 2>/dev/null; then
