@@ -251,7 +251,7 @@ TEST_F(SharedFile, ATillClosingWhileAnotherTillFoldsNeitherShowsTheNoteNorStaysO
         auto db = Database::open(store());
         db->execute("CREATE TABLE lock_probe (who TEXT)");
     }
-    for (const bool ending : {false, true}) {
+    for (const bool ending : {true, false}) {
         SCOPED_TRACE(ending ? "the program's end" : "a close while the process goes on");
         auto till = Database::open(store());
         till->execute("DELETE FROM lock_probe");
