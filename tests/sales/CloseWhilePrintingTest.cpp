@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -423,11 +424,22 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
     const std::filesystem::path store = install.programDir() / "1234.mdb";
     shell::showCloseWaits();
     open([] {});
-    QWidget other; // another till's sales window, on the same screen
-    other.setWindowTitle("another till");
-    other.resize(500, 400);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    // On a real screen, another till's window: another program's, on the same screen.
+    QProcess other;
+    WId otherId = 0;
+    if (xcb) {
+        other.start("xmessage", {"-title", "another till", "-geometry", "500x300+40+40", "another till"});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        QProcess search;
+        search.start("xdotool", {"search", "--sync", "--name", "another till"});
+        ASSERT_TRUE(search.waitForFinished(20000));
+        otherId = WId(search.readAllStandardOutput().split('\n').value(0).trimmed().toULongLong());
+        ASSERT_NE(otherId, 0u) << "the other till's window never showed";
+    }
+    const auto endOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished(10000);
+    });
 
     // Another account's copy: a read lock on the fold byte, from a process of its own.
     int held[2], letGo[2];
@@ -484,23 +496,22 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
             beepsBefore = BeepsSoFar();
             if (sales)
                 scanInto(sales, "5202");
-        } else if (calls == 3) {
+        } else if (calls == 3 && xcb) {
             // The other till's cashier brings its window forward.
-            other.raise();
-            other.activateWindow();
+            QProcess::execute("xdotool", {"windowactivate", QString::number(otherId)});
         } else if (calls == 8) {
             seen.beeps = BeepsSoFar() - beepsBefore;
             if (xcb && shown) {
                 const std::vector<WId> order = stackingOrder();
                 const auto at = [&](WId id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
-                seen.otherAboveNote = at(other.winId()) > at(shown->winId());
+                seen.otherAboveNote = at(otherId) < long(order.size()) && at(otherId) > at(shown->winId());
                 QProcess focus;
                 focus.start("xdotool", {"getwindowfocus"});
                 focus.waitForFinished(10000);
                 const WId focused = WId(focus.readAllStandardOutput().trimmed().toULongLong());
                 seen.focusOurs = focused == shown->winId() || (sales && focused == sales->winId()) ||
                     (main && focused == main->winId());
-            } else { // the offscreen platform has no window manager: no order, and it activates what shows
+            } else { // offscreen: no window manager, no other program, and what shows is made active
                 seen.otherAboveNote = true;
                 seen.focusOurs = false;
             }
