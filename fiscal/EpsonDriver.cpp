@@ -149,13 +149,18 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
     if (chunk.empty() || chunk.front() == ctl::NAK)
         return regcode::Nak;
     // What came in the ACK's read is the start of the reply: a till that reads a moment late
-    // gets both at once.
-    reply.bytes = chunk.substr(1);
-
+    // gets both at once. The reply runs from its STX: a byte before it (noise on the line) is
+    // none of it, and read as its first would take a line printed for one refused.
+    std::string arrived = chunk.substr(1);
+    const auto fromStx = [&] {
+        const size_t stx = arrived.find(ctl::STX);
+        reply.bytes = stx == std::string::npos ? std::string() : arrived.substr(stx);
+        return reply.bytes.size() >= 3;
+    };
     const bool started = link.waitFor(
         [&] {
-            reply.bytes += link.readInput();
-            return reply.bytes.size() >= 3;
+            arrived += link.readInput();
+            return fromStx();
         },
         stepMs);
     if (!started)
@@ -168,6 +173,8 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
             return reply.bytes.find(ctl::ETX) != std::string::npos;
         },
         link.timing().epsonGatherMs, false);
+    if (whole)
+        reply.bytes.erase(reply.bytes.find(ctl::ETX) + 1);
     link.reply = reply.bytes;
     if (!whole)
         return regcode::Timeout;

@@ -29,7 +29,7 @@ struct EpsonReply {
     std::optional<std::string> state() const;      // characters 5-6
 };
 
-// ENQ/ACK, the frame, its ACK, the reply until ETX. 0 with the reply, 21 NAK (or an empty
+// ENQ/ACK, the frame, its ACK, the reply from its STX to its ETX (bytes before the STX are noise). 0 with the reply, 21 NAK (or an empty
 // answer), 255 time-out.
 uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonReply& reply);
 

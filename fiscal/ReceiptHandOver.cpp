@@ -39,30 +39,44 @@ NoPrintBox startupProbe(RegisterLink& link)
     if (regsettings::noRegister() || regsettings::centralStore())
         return NoPrintBox::TickAndDisable;
     NoPrintBox box = NoPrintBox::Unchanged;
-    const int toldBefore = link.toldCount();
-    switch (registerModelFromSetting(regsettings::model())) {
-    case RegisterModel::SP300:
-        if (SP300Probe(link) > 0)
-            box = NoPrintBox::TickAndDisable;
-        break;
-    case RegisterModel::SerenaC:
-        if (SerenaProbe(link) > 0)
-            box = NoPrintBox::TickAndDisable;
-        break;
-    case RegisterModel::Epson:
-        if (EpsonProbe(link, regsettings::comPort()) > 0)
-            box = NoPrintBox::TickAndDisable;
-        break;
-    case RegisterModel::None:
-        link.messages().show("Δεν έχετε ορίσει τη ταμειακή μηχανή", "Προσοχή", MsgIcon::Information);
-        return NoPrintBox::TickAndDisable;
-    case RegisterModel::Unknown: return NoPrintBox::Unchanged;
+    // What the driver says of a failed probe is held: the cashier gets it in one box with what
+    // the failure means for the session, which the driver's words alone do not say.
+    link.holdTells();
+    try {
+        switch (registerModelFromSetting(regsettings::model())) {
+        case RegisterModel::SP300:
+            if (SP300Probe(link) > 0)
+                box = NoPrintBox::TickAndDisable;
+            break;
+        case RegisterModel::SerenaC:
+            if (SerenaProbe(link) > 0)
+                box = NoPrintBox::TickAndDisable;
+            break;
+        case RegisterModel::Epson:
+            if (EpsonProbe(link, regsettings::comPort()) > 0)
+                box = NoPrintBox::TickAndDisable;
+            break;
+        case RegisterModel::None:
+            link.itemMayBePrinted();
+            link.messages().show("Δεν έχετε ορίσει τη ταμειακή μηχανή", "Προσοχή", MsgIcon::Information);
+            return NoPrintBox::TickAndDisable;
+        case RegisterModel::Unknown: link.itemMayBePrinted(); return NoPrintBox::Unchanged;
+        }
+    } catch (...) {
+        link.itemMayBePrinted();
+        throw;
     }
     link.close();
-    // A register that fell silent, or refused without a word of its own, would leave the cashier
-    // storing every document unprinted without knowing it.
-    if (box == NoPrintBox::TickAndDisable && link.toldCount() == toldBefore)
-        link.tell(kProbeStoresWithoutPrinting, "Προσοχή", MsgIcon::Critical);
+    if (box != NoPrintBox::TickAndDisable) {
+        link.itemMayBePrinted();
+        return box;
+    }
+    const std::vector<std::string> said = link.takeHeldTells();
+    std::string text;
+    for (const std::string& t : said)
+        text += t + "\r";
+    text += said.empty() ? kProbeStoresWithoutPrinting : kStoredWithoutPrinting;
+    link.messages().show(text, "Προσοχή", MsgIcon::Critical);
     return box;
 }
 

@@ -26,8 +26,11 @@ struct HandOver {
 // Calls the driver of the register model when the document is of the register's type.
 HandOver handOverReceipt(RegisterLink& link, const IssuedDocument& document);
 
-// What the load's probe tells when it leaves the window storing without printing and the
-// driver has said nothing of its own.
+// What the load's probe tells when it leaves the window storing without printing: after the
+// driver's own words, where it said any, that documents are stored without printing; where it
+// said nothing, that the register did not answer too.
+inline constexpr const char* kStoredWithoutPrinting =
+    "Τα παραστατικά θα καταχωρούνται χωρίς εκτύπωση μέχρι να ανοίξετε ξανά την οθόνη πωλήσεων.";
 inline constexpr const char* kProbeStoresWithoutPrinting =
     "Η ταμειακή δεν απάντησε. Τα παραστατικά θα καταχωρούνται χωρίς εκτύπωση μέχρι να ανοίξετε ξανά την "
     "οθόνη πωλήσεων.";
@@ -35,7 +38,8 @@ inline constexpr const char* kProbeStoresWithoutPrinting =
 // What the load of the sales window does with its "store without printing" box.
 enum class NoPrintBox { Unchanged, TickAndDisable };
 // The probe of the sales window's load: skipped without a register or at the central store;
-// a failed probe makes the window store without printing, told once. Leaves the port closed.
+// a failed probe makes the window store without printing, told in one box with what the driver
+// said of it. Leaves the port closed.
 NoPrintBox startupProbe(RegisterLink& link);
 
 } // namespace kiostra

@@ -115,7 +115,6 @@ void RegisterLink::tell(const std::string& text, const std::string& title, MsgIc
         held_.push_back({text, title, icon});
         return;
     }
-    ++told_;
     messages_.show(text, title, icon);
 }
 
@@ -130,10 +129,8 @@ void RegisterLink::itemMayBePrinted()
     holding_ = false;
     auto held = std::move(held_);
     held_.clear();
-    for (const Told& t : held) {
-        ++told_;
+    for (const Told& t : held)
         messages_.show(t.text, t.title, t.icon);
-    }
 }
 
 std::vector<std::string> RegisterLink::takeHeldTells()

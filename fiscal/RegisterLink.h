@@ -100,8 +100,6 @@ public:
     // failures are shown as they come from now on.
     void itemMayBePrinted();
     bool holdingTells() const { return holding_; }
-    // How many failures have been shown so far (held ones once shown).
-    int toldCount() const { return told_; }
     // What was held, each text once (a text that another held text repeats is left out), and
     // no longer held.
     std::vector<std::string> takeHeldTells();
@@ -124,7 +122,6 @@ private:
     RegisterTiming timing_;
     bool holding_ = false;
     std::vector<Told> held_;
-    int told_ = 0;
 };
 
 // --- Register settings (application Zentara, section Stoixeia; read at the moment of use) ---

@@ -330,7 +330,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, Open
             // A look reading the file alone took it for one in rollback mode, read with the
             // engine's locks: the switch waits for it as for a lock, or is left for another opening.
             const Hold hold = d.heldFile_ ? holdFoldByte(*d.heldFile_, F_WRLCK, kBusyTimeoutMs) : Hold::None;
-            if (hold != Hold::Busy)
+            if (hold != Hold::Busy && hold != Hold::Folding)
                 d.execute("PRAGMA journal_mode=WAL");
             if (hold == Hold::Held)
                 releaseFoldByte(*d.heldFile_);

@@ -41,15 +41,9 @@ constexpr int kFoldRetryMs = 200;
 // lasts.
 constexpr auto kCloseNoteAfter = std::chrono::milliseconds(200);
 constexpr auto kCloseWaitEvery = std::chrono::milliseconds(100);
-
-// A look by an account that may not write a store reads the file alone, without the engine's
-// locks, log or index, which it would have to make as its own beside the store and which the
-// store's tills could then not write. It holds a read lock on this byte of the file meanwhile,
-// and every fold into the file, the engine's own at a close included, holds a write lock on it:
-// the file does not change under the look. The byte lies in the engine's lock page, past the
-// bytes the engine itself locks. The locks are the descriptor's own (not the process's, as the
-// engine's are), and the system drops them when their process ends, however it ends.
-constexpr off_t kFoldByte = 0x40000000 + 512;
+// How long a close waits for another till's fold before it leaves the log to that till: a fold
+// takes a moment; one that goes on for longer is that till's, which folds what is left.
+constexpr auto kFoldsWaitedAtMost = std::chrono::seconds(10);
 
 // The files the connections of this process hold, by device and inode: the same file reached
 // by another spelling of its path is the same file. Each has one descriptor of the process for
@@ -120,6 +114,8 @@ Hold holdFoldByte(const FileId& id, short type, int waitMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     HeldFiles& held = heldFiles();
+    bool folding = false;
+    int letGo = 0; // times the lock was let go between the try and the look at its holder
     for (int attempt = 1;; ++attempt) {
         {
             const std::lock_guard lock(held.mutex);
@@ -142,9 +138,21 @@ Hold holdFoldByte(const FileId& id, short type, int waitMs)
             }
             if (errno != EAGAIN && errno != EACCES)
                 return Hold::Refused;
+            if (type == F_WRLCK) {
+                // Who holds it: a look reads with a read lock, a fold writes with a write lock. One
+                // let go meanwhile is tried again at once.
+                struct flock holder = byte;
+                if (foldByteLock()(f.fd, F_OFD_GETLK, &holder) == 0) {
+                    if (holder.l_type == F_UNLCK && ++letGo <= 3)
+                        continue;
+                    folding = holder.l_type != F_RDLCK;
+                } else {
+                    folding = false;
+                }
+            }
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return Hold::Busy;
+            return folding ? Hold::Folding : Hold::Busy;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 5)));
     }
 }
@@ -179,6 +187,19 @@ bool lastOfProcess(const FileId& id)
     return it == held.files.end() || it->second.connections <= 1;
 }
 
+// Waits while another till folds into the file (a write lock on the fold byte, held for a moment),
+// within a bound: the hold then, or Folding when its folds went on past it.
+Hold holdAfterFolds(const FileId& id)
+{
+    const auto until = std::chrono::steady_clock::now() + kFoldsWaitedAtMost;
+    for (;;) {
+        const Hold hold = holdFoldByte(id, F_WRLCK, 0);
+        if (hold != Hold::Folding || std::chrono::steady_clock::now() >= until)
+            return hold;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 std::string closeWaitText(const std::filesystem::path& file)
 {
     return "Περιμένετε: άλλος χρήστης του υπολογιστή αντιγράφει αυτή τη στιγμή το αρχείο του καταστήματος «" +
@@ -204,7 +225,8 @@ Hold waitForLooks(const FileId& id, const std::filesystem::path& file)
         }
     };
     for (auto tick = start;;) {
-        const Hold hold = holdFoldByte(id, F_WRLCK, 0);
+        // Only another account's look holds the close: another till's fold is waited out.
+        const Hold hold = holdAfterFolds(id);
         if (hold != Hold::Busy) {
             if (told)
                 tell("");
@@ -393,17 +415,23 @@ Database::AtClose Database::foldBeforeClose()
     // a start whose counters failed) it is kept open on its own, never making anybody wait, and
     // folds and closes once the look lets go; as the process ends it waits for the look, however
     // long, with a note on screen. An empty log puts nothing into the file and goes as ever.
+    // Another till of the account folding holds the byte too, for a moment: it is no look, and the
+    // last writer of the process waits it out and folds what is left, as nobody of this process would.
     const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
     Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
-    if (hold == Hold::Busy && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0) {
+    const bool lastWriter = writer && heldFile_ && lastOfProcess(*heldFile_);
+    if (hold == Hold::Folding && lastWriter)
+        hold = holdAfterFolds(*heldFile_);
+    const bool heldBack = hold == Hold::Busy || hold == Hold::Folding;
+    if (heldBack && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0) {
         hold = Hold::None;
-    } else if (hold == Hold::Busy && writer && lastOfProcess(*heldFile_)) {
+    } else if (hold == Hold::Busy && lastWriter) {
         if (!processEnding())
             return AtClose::Keep;
         hold = waitForLooks(*heldFile_, path_);
     }
     const bool moved = fileMoved();
-    if (hold == Hold::Busy) {
+    if (hold == Hold::Busy || hold == Hold::Folding) {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     } else if (writer && foldPending_ && moved) {
         // Nobody else folds this file's writes any more: the engine skips its own fold at
@@ -567,7 +595,7 @@ bool Database::foldLog()
 {
     // A look that reads the file alone holds the fold back as a reader of the log does.
     const Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
-    if (hold == Hold::Busy)
+    if (hold == Hold::Busy || hold == Hold::Folding)
         return false;
     sqlite3_busy_timeout(db_, 0);
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -645,6 +673,7 @@ std::unique_ptr<Database> Database::lookAtUnwritable(const std::filesystem::path
     switch (holdFoldByte(*d->heldFile_, F_RDLCK, kBusyTimeoutMs)) {
     case Hold::None: return nullptr;
     case Hold::Busy:
+    case Hold::Folding: // a look's read lock is kept out by folds alone
         throw DbError(dberr::FileInUse, "Cannot open " + file.string() + ": a fold into it goes on", SQLITE_BUSY);
     case Hold::Refused: {
         // A till could fold under the look, and the engine's own reading would make the log and

@@ -23,17 +23,28 @@ namespace storefile {
 
 constexpr int kBusyTimeoutMs = 2000;
 
+// A look by an account that may not write a store reads the file alone, without the engine's
+// locks, log or index, which it would have to make as its own beside the store and which the
+// store's tills could then not write. It holds a read lock on this byte of the file meanwhile,
+// and every fold into the file, the engine's own at a close included, holds a write lock on it:
+// the file does not change under the look. The byte lies in the engine's lock page, past the
+// bytes the engine itself locks. The locks are the descriptor's own (not the process's, as the
+// engine's are), and the system drops them when their process ends, however it ends.
+constexpr off_t kFoldByte = 0x40000000 + 512;
+
 using FileId = std::pair<uint64_t, uint64_t>;
 
 enum class Hold {
     Held,    // this process holds the fold byte's lock
-    Busy,    // another process holds it the other way
+    Busy,    // another process holds it the other way: for a fold, another account's look reads the file
+    Folding, // for a fold: another process folds into the file (a till of the same account), for a moment
     None,    // no descriptor to lock with: none is waited for
     Refused, // the system refuses such locks on the file (a file system without them): none is waited for
 };
 
 // Takes this process's hold of the fold byte, F_WRLCK for a fold, F_RDLCK for a look, waiting up
-// to `waitMs` for another process to let go.
+// to `waitMs` for another process to let go. The lock's kind tells a look (a read lock) from
+// another till's fold (a write lock).
 Hold holdFoldByte(const FileId& id, short type, int waitMs);
 void releaseFoldByte(const FileId& id);
 

@@ -642,28 +642,36 @@ Outcome SalesSession::issue()
         return Outcome::Failed;
     }
     if (!changeMode && print) {
-        IssuedDocument doc;
-        doc.changeMode = false;
-        doc.storeWithoutPrinting = storeWithoutPrinting;
-        doc.documentType = long(selectedTypeId());
-        doc.receipt = receipt();
-        // The drivers' messages say what went wrong on the register; only the store knows what
-        // was kept, and a cashier who believes it lost would sell it twice. Of a receipt the
-        // register has nothing of, the driver's words and the stored document's name are one
-        // message: two would tell the cashier two things to do.
-        const PrintReport printed = print(doc);
-        const std::string type = types_[*typeIndex_].text;
-        const std::string series = trimmed(boxes[box::Series], kBlanksAndTabs);
-        if (printed.result == PrintResult::NothingPrinted)
-            messages_.show((printed.registerText.empty() ? "" : printed.registerText + "\r") +
-                               text::storedNothingPrinted(type, series, boxes[box::Number]),
-                           kTitle, MsgIcon::Exclamation);
-        else if (printed.result == PrintResult::NotConfirmed)
-            messages_.show(text::storedNotPrinted(type, series, boxes[box::Number]), kTitle, MsgIcon::Exclamation);
+        if (registerTalk)
+            registerTalk([this] { printAndTell(); });
+        else
+            printAndTell();
     }
     reset();
     storeArmed = true;
     return Outcome::Done;
+}
+
+void SalesSession::printAndTell()
+{
+    IssuedDocument doc;
+    doc.changeMode = false;
+    doc.storeWithoutPrinting = storeWithoutPrinting;
+    doc.documentType = long(selectedTypeId());
+    doc.receipt = receipt();
+    // The drivers' messages say what went wrong on the register; only the store knows what
+    // was kept, and a cashier who believes it lost would sell it twice. Of a receipt the
+    // register has nothing of, the driver's words and the stored document's name are one
+    // message: two would tell the cashier two things to do.
+    const PrintReport printed = print(doc);
+    const std::string type = types_[*typeIndex_].text;
+    const std::string series = trimmed(boxes[box::Series], kBlanksAndTabs);
+    if (printed.result == PrintResult::NothingPrinted)
+        messages_.show((printed.registerText.empty() ? "" : printed.registerText + "\r") +
+                           text::storedNothingPrinted(type, series, boxes[box::Number]),
+                       kTitle, MsgIcon::Exclamation);
+    else if (printed.result == PrintResult::NotConfirmed)
+        messages_.show(text::storedNotPrinted(type, series, boxes[box::Number]), kTitle, MsgIcon::Exclamation);
 }
 
 } // namespace kiostra::sales

@@ -151,6 +151,9 @@ public:
     // reached the register's paper is told in one message with what the register said.
     Outcome issue();
     std::function<PrintReport(const IssuedDocument&)> print;
+    // Runs the stored document's hand-over to the register with what the cashier is told of its
+    // print: the window marks that time, and only that, as a talk with the register.
+    std::function<void(const std::function<void()>& handOver)> registerTalk;
     int64_t lastStoredId() const { return lastStoredId_; }
     // The cashier typed into the number box: from now on the number is theirs, refused when
     // another document has it, until the type's next proposal.
@@ -159,6 +162,7 @@ public:
 private:
     void openFinder(FinderKind kind, int row);
     int findersOpened_ = 0;
+    void printAndTell();
     void advance(int row);
     void lookupAndFill(int row);
     void loadType(int64_t id);

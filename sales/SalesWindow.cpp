@@ -985,9 +985,15 @@ void SalesWindow::issueAction()
         }
     }
     issuing_ = true;
-    // A close asked from here (the close box, the program's exit) waits for the receipt: printed,
-    // or its failure told. Closing the link under the register would tell a printed receipt failed.
-    std::optional<RegisterTalkScope> talk(std::in_place, this);
+    // A close asked from the hand-over to the register on (the close box, the program's exit) waits
+    // for the receipt: printed, or its failure told. Closing the link under the register would tell
+    // a printed receipt failed. The issue's own checks and questions are no talk with the register.
+    std::optional<RegisterTalkScope> talk;
+    session_->registerTalk = [this, &talk](const std::function<void()>& handOver) {
+        talk.emplace(this);
+        handOver();
+    };
+    const auto talkEnds = qScopeGuard([this] { session_->registerTalk = nullptr; });
     // A scan typed while the register prints is the next receipt's: kept, and dropped only when
     // the issue leaves the document on the screen or shows a message.
     action.keepKeys();

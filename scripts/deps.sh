@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, when missing.
+# Another installation or a desktop's automatic update may hold the package manager's lock: the
+# installation waits for it (saying so once) and fails only when it is not let go within
+# KIOSTRA_PACKAGE_LOCK_WAIT seconds (5 minutes). KIOSTRA_PACKAGE_LOCKS (paths separated by ":")
+# names other lock files to wait for, so that a test can hold a stand-in.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -11,6 +15,42 @@ PACKAGES=(
   # The real screen's checks: a virtual X server, a window manager, xprop and xdotool.
   xvfb xauth openbox x11-utils xdotool
 )
+IFS=: read -r -a LOCKS <<<"${KIOSTRA_PACKAGE_LOCKS:-/var/lib/dpkg/lock-frontend:/var/lib/dpkg/lock:/var/lib/apt/lists/lock:/var/cache/apt/archives/lock}"
+LOCK_WAIT="${KIOSTRA_PACKAGE_LOCK_WAIT:-300}"
+
+# Whether a process holds a lock on one of the lock files (dpkg and apt lock with fcntl, flock
+# users with flock: the kernel's list of locks shows both, to any user, by device and inode).
+lock_held() {
+  local file id
+  for file in "${LOCKS[@]}"; do
+    [ -e "$file" ] || continue
+    id=$(stat -L -c '%Hd %Ld %i' "$file" 2>/dev/null) || continue
+    read -r major minor inode <<<"$id"
+    if awk -v id="$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")" \
+      '{ for (i = 1; i <= NF; i++) if ($i == id) found = 1 } END { exit !found }' /proc/locks; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+wait_for_package_manager() {
+  local start=$SECONDS said=0
+  while lock_held; do
+    if [ "$said" = 0 ]; then
+      echo "The package manager is busy (another installation or an automatic update): waiting for it to finish..."
+      said=1
+    fi
+    if [ $((SECONDS - start)) -ge "$LOCK_WAIT" ]; then
+      echo "The package manager was not let go within $LOCK_WAIT seconds. Wait for the other installation or" \
+        "update to finish and run this again." >&2
+      exit 1
+    fi
+    sleep 1
+  done
+  return 0
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -21,6 +61,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt waits too, for a lock taken between the look and its own start.
+  wait_for_package_manager
+  $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" update -qq
+  wait_for_package_manager
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi

@@ -2,13 +2,16 @@
 
 #include "platform/StoreFileSharing.h"
 #include "platform/Text.h"
+#include "widgets/KeptKeys.h"
 #include "widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -22,8 +25,56 @@ namespace {
 // does not flash it.
 constexpr auto kNoteShownAtLeast = std::chrono::milliseconds(700);
 
+// While the close waits, the program's windows are shut or being destroyed, and the note is all
+// it shows: whatever the user types or clicks on any of them is taken by nobody. A key is dropped
+// with the program's sound, so that a scan typed there is heard, never lost in silence; nothing
+// reaches a window half taken apart, and the note cannot be closed.
+class NothingTakesInput : public QObject {
+public:
+    explicit NothingTakesInput(QWidget* note) : note_(note) { qApp->installEventFilter(this); }
+    ~NothingTakesInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // A key is seen once by its window and once by the widget it is sent on to.
+            if (!key->isAutoRepeat() && !IsModifierKey(key->key()) && watched->isWindowType())
+                Beep();
+            return true;
+        }
+        case QEvent::ShortcutOverride: event->accept(); return true;
+        case QEvent::Close:
+            if (watched != note_ && watched != note_->windowHandle())
+                return false;
+            event->ignore();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease: return true;
+        default: return false;
+        }
+    }
+
+private:
+    QWidget* note_;
+};
+
 struct Note {
     std::unique_ptr<QLabel> label;
+    std::unique_ptr<NothingTakesInput> guard;
     std::chrono::steady_clock::time_point shown;
 };
 
@@ -42,18 +93,21 @@ void showCloseWaits()
                 QEventLoop stay;
                 QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(left), Qt::PreciseTimer, &stay,
                                    &QEventLoop::quit);
-                stay.exec(QEventLoop::ExcludeUserInputEvents);
+                stay.exec();
             }
             note->label.reset();
+            note->guard.reset();
             return;
         }
         if (!note->label) {
-            auto label =
-                std::make_unique<QLabel>(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+            // A plain window of the till's own, below whatever the user brings forward (another
+            // till's sales window), and never given the keyboard.
+            auto label = std::make_unique<QLabel>(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus);
             label->setObjectName("CloseWait");
+            label->setWindowTitle(QStringLiteral("Kiostra"));
+            label->setAttribute(Qt::WA_ShowWithoutActivating);
             label->setWordWrap(true);
             label->setFont(QFont("Arial", 12));
-            label->setFrameStyle(QFrame::Panel | QFrame::Raised);
             label->setMargin(16);
             label->setFixedWidth(520);
             std::string shown = text;
@@ -61,13 +115,15 @@ void showCloseWaits()
                 if (c == '\r')
                     c = '\n';
             label->setText(qs(shown));
+            note->guard = std::make_unique<NothingTakesInput>(label.get());
             CentreFormWhenShown(label.get());
             label->show();
             note->label = std::move(label);
             note->shown = std::chrono::steady_clock::now();
         }
-        // The program's own windows are gone or wait with the close: only the note is painted.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The program's own windows are shut or wait with the close: only the note is painted,
+        // and what is typed meanwhile is heard and dropped.
+        QCoreApplication::processEvents();
     };
 }
 

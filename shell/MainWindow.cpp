@@ -579,6 +579,12 @@ void MainWindow::exitNow()
         return;
     ended_ = true;
     ProgramEndsWith(this);
+    // The program's windows leave the screen as it ends: the store's close may wait for another
+    // account's copy, and a window left up meanwhile would look alive and could be handed the
+    // keyboard, another till's keys with it.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
     runExitSteps(companionPid_, companionFile_);
     shortage_.setInterval(0);
     minute_.setEnabled(false);

@@ -290,8 +290,10 @@ Answer EpsonEmulator::answer(const std::string& f)
     std::snprintf(digits, sizeof digits, "%02u", (sum % 256) % 100);
     if (f.size() < 4 || f.substr(f.size() - 3, 2) != digits)
         return reply("\x15");
-    if (replyWithAck)
-        return reply("\x06" + statusReply());
+    if (replyWithAck) {
+        const int noise = noiseAfterAck;
+        return reply("\x06" + (noise < 0 ? std::string() : std::string(1, char(noise))) + statusReply());
+    }
     return {AnswerPart{0, "\x06", false}, AnswerPart{replyGapMs, statusReply(), false}};
 }
 

@@ -126,6 +126,8 @@ public:
     int replyGapMs = 60; // the register prints before it answers; the host reads its ACK alone
     // The ACK and the reply in one write: what a till that reads a moment late finds in one read.
     std::atomic<bool> replyWithAck{false};
+    // With replyWithAck: a byte of noise on the line between the ACK and the reply; -1 none.
+    std::atomic<int> noiseAfterAck{-1};
     std::string statusReply() const { return statusReply(status, state); }
     static std::string statusReply(const std::string& status, const std::string& state);
     static bool isEnq(const std::string& r) { return r == "\x05"; }

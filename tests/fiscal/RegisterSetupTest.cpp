@@ -362,7 +362,14 @@ TEST_F(HandOverTest, LoadProbe)
          false},
         {"unknown model", "0", "False", "7", false, NoPrintBox::Unchanged, {}, false},
         {"register ready", "0", "False", "1", false, NoPrintBox::Unchanged, {}, true},
-        {"register silent", "0", "False", "1", true, NoPrintBox::TickAndDisable, {kComm}, true},
+        {"register silent",
+         "0",
+         "False",
+         "1",
+         true,
+         NoPrintBox::TickAndDisable,
+         {kComm + "\r" + kStoredWithoutPrinting},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "platform/StoreFileSharing.h"
 #include "sales/SalesWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/CloseWaitNote.h"
 #include "shell/Startup.h"
 #include "tests/fiscal/RegisterEmulators.h"
 #include "tests/support/ShownWindow.h"
@@ -19,10 +20,15 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -316,18 +322,21 @@ TEST_F(CloseWhilePrinting, AScanWithNowhereToGoIsHeard)
 
 // The program's end asked by a signal (a logout, a shutdown) while the register's question or the
 // word on a receipt that did not print is up answers neither and closes neither: they stay for the
-// cashier, and the program ends once the cashier has answered.
+// cashier, and the program ends once the cashier has answered. The sale's own message is no talk
+// with the register: the end closes it and goes on.
 TEST_F(CloseWhilePrinting, ASignalLeavesTheRegistersQuestionAndTheReceiptsWordToTheCashier)
 {
     struct Case {
         const char* name;
         std::function<void()> arrange; // the register's part
+        const char* code;              // typed into the first line; "" none
         const char* shows;             // a piece of the box's text
         int signalAfterMs;             // from the box's showing
-        uint8_t lastSent;              // the receipt's close once the question is answered
+        uint8_t lastSent;              // the register's last request as the program ends
+        bool endWaits;                 // for the cashier's answer
     };
     const Case cases[] = {
-        {"the SP300's off-line question", [this] { reg.offLineChecks = 1; }, "OFF Line", 0, sp300::Close},
+        {"the SP300's off-line question", [this] { reg.offLineChecks = 1; }, "A1", "OFF Line", 0, sp300::Close, true},
         {"the word on a receipt that did not print",
          [this] {
              reg.script = [](const std::string& f, int) {
@@ -335,11 +344,14 @@ TEST_F(CloseWhilePrinting, ASignalLeavesTheRegistersQuestionAndTheReceiptsWordTo
                                                                  : std::nullopt;
              };
          },
-         "δεν τυπώθηκε", 500, sp300::Open},
+         "A1", "δεν τυπώθηκε", 500, sp300::Open, true},
+        {"the sale's own message, an issue without lines", [] {}, "", "Δεν υπάρχουν είδη προς τιμολόγηση", 500,
+         sp300::Status, false},
     };
     shell::endAsTheProgramHoweverAsked();
     QtMessages boxes;
     salesMessages = &boxes;
+    int64_t stored = receipts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ends = 0;
@@ -372,18 +384,159 @@ TEST_F(CloseWhilePrinting, ASignalLeavesTheRegistersQuestionAndTheReceiptsWordTo
             });
         });
         look->start(10);
-        sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        sales->findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText(QString::fromUtf8(c.code));
         press(sales, Qt::Key_F10);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 20000)) << "the program did not end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1 && endsBeforeTheAnswer >= 0; }, 20000))
+            << "the program did not end";
         EXPECT_TRUE(showed) << "the box never showed";
-        EXPECT_TRUE(upAfterTheSignal) << "the end closed the box";
-        EXPECT_EQ(endsBeforeTheAnswer, 0) << "the program ended before the cashier answered";
+        EXPECT_EQ(upAfterTheSignal, c.endWaits) << (c.endWaits ? "the end closed the box" : "the box held the end");
+        EXPECT_EQ(endsBeforeTheAnswer, c.endWaits ? 0 : 1)
+            << (c.endWaits ? "the program ended before the cashier answered" : "the program waited for an answer");
         EXPECT_TRUE(later.empty()) << later.front().toStdString();
         EXPECT_FALSE(receiptOpenAtEnd);
         EXPECT_EQ(Sp300Emulator::command(reg.requests().back()), c.lastSent);
+        stored += *c.code ? 1 : 0;
+        EXPECT_EQ(receipts(), stored);
         main.reset();
     }
-    EXPECT_EQ(receipts(), 2);
+}
+
+// The windows' ids in the window manager's stacking order, bottom first, as xprop tells it.
+std::vector<WId> stackingOrder()
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    xprop.waitForFinished(10000);
+    const QString said = QString::fromLatin1(xprop.readAllStandardOutput());
+    std::vector<WId> ids;
+    for (const QString& part : said.mid(said.indexOf('#') + 1).split(',', Qt::SkipEmptyParts))
+        ids.push_back(WId(part.trimmed().toULongLong(nullptr, 16)));
+    return ids;
+}
+
+// A till ended while another account's copy of the store holds its close back: its windows leave
+// the screen as it ends, so that none looks alive or is handed the keyboard; its note of the wait is
+// a plain window of its own that takes no keyboard and stays below another till's window brought
+// forward (never always on top); and a scan typed into its sales window meanwhile is heard.
+TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenAndIsHeard)
+{
+    const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    const std::filesystem::path store = install.programDir() / "1234.mdb";
+    shell::showCloseWaits();
+    open([] {});
+    // On a real screen, another till's window: another program's, on the same screen.
+    QProcess other;
+    WId otherId = 0;
+    if (xcb) {
+        other.start("xmessage", {"-title", "another till", "-geometry", "500x300+40+40", "another till"});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        QProcess search;
+        search.start("xdotool", {"search", "--sync", "--name", "another till"});
+        ASSERT_TRUE(search.waitForFinished(20000));
+        otherId = WId(search.readAllStandardOutput().split('\n').value(0).trimmed().toULongLong());
+        ASSERT_NE(otherId, 0u) << "the other till's window never showed";
+    }
+    const auto endOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished(10000);
+    });
+
+    // Another account's copy: a read lock on the fold byte, from a process of its own.
+    int held[2], letGo[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
+    const pid_t look = ::fork();
+    if (look == 0) {
+        const int fd = ::open(store.c_str(), O_RDONLY);
+        struct flock byte {};
+        byte.l_type = F_RDLCK;
+        byte.l_whence = SEEK_SET;
+        byte.l_start = storefile::kFoldByte;
+        byte.l_len = 1;
+        const char sign = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &byte) == 0 ? 'h' : 'e';
+        (void)!::write(held[1], &sign, 1);
+        ::close(letGo[1]);
+        char go;
+        (void)!::read(letGo[0], &go, 1); // until the test's end of the pipe closes
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(letGo[0]);
+    char sign = 0;
+    ASSERT_EQ(::read(held[0], &sign, 1), 1);
+    ASSERT_EQ(sign, 'h');
+    // A write of the till that the copy holds back in the log: the till's last close must wait.
+    db->execute("UPDATE aa_auto SET eidos = eidos + 1");
+    ASSERT_GT(std::filesystem::file_size(store.string() + "-wal"), 0u);
+    db.reset();
+
+    struct {
+        bool salesShown = true, mainShown = true, onTop = true, takesKeyboard = true;
+        int beeps = 0;
+        bool otherAboveNote = false, focusOurs = true;
+    } seen;
+    const std::function<void(const std::string&)> note = storefile::closeWaitNote();
+    int calls = 0, beepsBefore = 0;
+    storefile::closeWaitNote() = [&](const std::string& text) {
+        note(text);
+        if (text.empty())
+            return;
+        ++calls;
+        QWidget* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "CloseWait")
+                shown = w;
+        if (calls == 1) {
+            seen.salesShown = sales && sales->isVisible();
+            seen.mainShown = main && main->isVisible();
+            if (shown) {
+                seen.onTop = shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                seen.takesKeyboard = !shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+            }
+            beepsBefore = BeepsSoFar();
+            if (sales)
+                scanInto(sales, "5202");
+        } else if (calls == 3 && xcb) {
+            // The other till's cashier brings its window forward.
+            QProcess::execute("xdotool", {"windowactivate", QString::number(otherId)});
+        } else if (calls == 8) {
+            seen.beeps = BeepsSoFar() - beepsBefore;
+            if (xcb && shown) {
+                const std::vector<WId> order = stackingOrder();
+                const auto at = [&](WId id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+                seen.otherAboveNote = at(otherId) < long(order.size()) && at(otherId) > at(shown->winId());
+                QProcess focus;
+                focus.start("xdotool", {"getwindowfocus"});
+                focus.waitForFinished(10000);
+                const WId focused = WId(focus.readAllStandardOutput().trimmed().toULongLong());
+                seen.focusOurs = focused == shown->winId() || (sales && focused == sales->winId()) ||
+                    (main && focused == main->winId());
+            } else { // offscreen: no window manager, no other program, and what shows is made active
+                seen.otherAboveNote = true;
+                seen.focusOurs = false;
+            }
+            ::close(letGo[1]); // the copy ends
+            letGo[1] = -1;
+        }
+    };
+    closeBox(main.get()); // the program's end, as its close box asks it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 10000));
+    main.reset(); // the windows go: the sales window's connection, the process's last, waits for the copy
+    if (letGo[1] >= 0)
+        ::close(letGo[1]);
+    ::waitpid(look, nullptr, 0);
+    ::close(held[0]);
+    storefile::closeWaitNote() = note;
+
+    EXPECT_GE(calls, 8) << "the close did not wait for the copy";
+    EXPECT_FALSE(seen.salesShown) << "the sales window stayed on screen during the wait";
+    EXPECT_FALSE(seen.mainShown) << "the main window stayed on screen during the wait";
+    EXPECT_FALSE(seen.onTop) << "the note stays above every window";
+    EXPECT_FALSE(seen.takesKeyboard) << "the note can take the keyboard";
+    EXPECT_GT(seen.beeps, 0) << "the scan typed during the wait was lost in silence";
+    EXPECT_TRUE(seen.otherAboveNote) << "the note stayed above the other till's window";
+    EXPECT_FALSE(seen.focusOurs) << "a window of the ending till has the keyboard";
+    db = Database::open(store);
 }
 
 } // namespace

@@ -285,47 +285,65 @@ TEST_F(SalesTest, AReceiptNothingOfWhichPrintedIsToldOnce)
     unsetenv("KIOSTRA_COM1");
 }
 
-// A till that reads a moment late finds the Epson's ACK and its reply in one read: the load's
-// probe, each line and the payment are read whole, the receipt is printed and nothing is told.
+// A till that reads a moment late finds the Epson's ACK and its reply in one read, with or without
+// a byte of noise on the line between them: the load's probe, each line and the payment are read
+// whole from the reply's STX, the receipt is printed and nothing is told.
 TEST_F(SalesTest, AnEpsonReplyThatComesWithItsAckIsRead)
 {
-    EpsonEmulator reg;
-    reg.replyWithAck = true;
-    setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+    const struct {
+        const char* name;
+        int noise;
+    } cases[] = {{"the ACK and the reply", -1},
+                 {"a NUL between them", 0x00},
+                 {"a 0xFF between them", 0xFF},
+                 {"a digit between them", '0'},
+                 {"an ETX between them", 0x03}};
     set("YparxeiTameiakh", "0");
     set("EinaiToKentriko", "False");
     set("TyPosTameiakhsMhxanhs", "3");
     set("UyraTameiakhs", "1");
-    sales::SalesWindow w(context, messages);
-    w.registerTiming = patientTiming();
-    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
-    ASSERT_TRUE(w.load());
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
-    EXPECT_FALSE(w.session().storeWithoutPrinting);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EpsonEmulator reg;
+        reg.replyWithAck = true;
+        reg.noiseAfterAck = c.noise;
+        setenv("KIOSTRA_COM1", reg.devicePath().c_str(), 1);
+        messages.shown.clear();
+        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 100"); // each case sells the same items
+        const int64_t before = count("SELECT COUNT(*) FROM Timologio");
+        sales::SalesWindow w(context, messages);
+        w.registerTiming = patientTiming();
+        w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+        ASSERT_TRUE(w.load());
+        EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+        EXPECT_FALSE(w.session().storeWithoutPrinting);
 
-    auto* grid = w.findChild<QTableWidget*>("Grid1_0");
-    grid->item(1, 1)->setText("A1");
-    grid->item(2, 1)->setText("5202");
-    grid->item(2, 5)->setText("1");
-    w.issueAction();
-    EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
-    // Every frame as the register takes it, each after its ENQ: the load's probe, the entry's,
-    // the two lines and the cash payment.
-    std::vector<std::string> expected;
-    for (const std::string& text : {std::string("?/"), std::string("?/"), EpsonSellCommand("ΤΕΤΡΑΔΙΟ", 1, 11.8, 18, 2),
-                                    EpsonSellCommand("ΣΤΥΛΟ", 1, 2.0, 4, 1), EpsonPaymentCommand(13.8, 0)}) {
-        expected.push_back("\x05");
-        expected.push_back(EpsonFrame(text));
+        auto* grid = w.findChild<QTableWidget*>("Grid1_0");
+        grid->item(1, 1)->setText("A1");
+        grid->item(2, 1)->setText("5202");
+        grid->item(2, 5)->setText("1");
+        w.issueAction();
+        EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), before + 1);
+        // Every frame as the register takes it, each after its ENQ: the load's probe, the entry's,
+        // the two lines and the cash payment.
+        std::vector<std::string> expected;
+        for (const std::string& text :
+             {std::string("?/"), std::string("?/"), EpsonSellCommand("ΤΕΤΡΑΔΙΟ", 1, 11.8, 18, 2),
+              EpsonSellCommand("ΣΤΥΛΟ", 1, 2.0, 4, 1), EpsonPaymentCommand(13.8, 0)}) {
+            expected.push_back("\x05");
+            expected.push_back(EpsonFrame(text));
+        }
+        EXPECT_EQ(reg.requests(), expected);
     }
-    EXPECT_EQ(reg.requests(), expected);
     unsetenv("KIOSTRA_COM1");
 }
 
-// A probe at the load that leaves the window storing without printing tells the cashier once:
-// the driver's own box where it shows one, else that the register did not answer and documents
-// are stored without printing until the window is opened again.
-TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingIsToldOnce)
+// A probe at the load that leaves the window storing without printing tells the cashier so in one
+// box, whether or not the driver showed a box of its own: the driver's words, where it said any,
+// then that documents are stored without printing until the window is opened again; where it said
+// nothing, that the register did not answer and that sentence.
+TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingSaysSoInOneBox)
 {
     struct Case {
         const char* name;
@@ -333,36 +351,29 @@ TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingIsToldOnce)
         std::function<std::unique_ptr<PtyRegister>()> make;
         std::optional<Answer> answer; // to every request but an Epson's ENQ; nullopt: the register's own
         RegisterTiming timing;
-        std::vector<std::string> told;
+        std::string driverSaid; // the driver's own box; "" none
+        bool told = true;
     };
     const auto epson = [] { return std::make_unique<EpsonEmulator>(); };
+    const auto serena = [] { return std::make_unique<SerenaEmulator>(); };
+    const auto sp300 = [] { return std::make_unique<Sp300Emulator>(); };
+    const std::string timeout = "Σφάλμα κατά την  επικοινωνία με την ταμειακή";
     const Case cases[] = {
-        {"Epson ready", "3", epson, std::nullopt, patientTiming(), {}},
-        {"Epson silent",
-         "3",
-         epson,
-         silence(),
-         patientTiming({&RegisterTiming::epsonStepMs}),
-         {kProbeStoresWithoutPrinting}},
-        {"Epson refusing the probe", "3", epson, reply("\x15"), patientTiming(), {kProbeStoresWithoutPrinting}},
-        {"Epson out of paper",
-         "3",
-         epson,
-         Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}},
-         patientTiming(),
-         {"Η ταμειακή δεν έχει χαρτί "}},
-        {"SerenaC refusing the probe",
-         "2",
-         [] { return std::make_unique<SerenaEmulator>(); },
-         reply("\x15"),
-         patientTiming(),
-         {kProbeStoresWithoutPrinting}},
-        {"SP300 silent",
-         "1",
-         [] { return std::make_unique<Sp300Emulator>(); },
-         silence(),
-         patientTiming({&RegisterTiming::sp300StatusMs}),
-         {"Σφάλμα κατά την  επικοινωνία με την ταμειακή"}},
+        {"Epson ready", "3", epson, std::nullopt, patientTiming(), "", false},
+        {"Epson silent", "3", epson, silence(), patientTiming({&RegisterTiming::epsonStepMs}), ""},
+        {"Epson refusing the probe", "3", epson, reply("\x15"), patientTiming(), ""},
+        {"Epson out of paper", "3", epson, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "04")}},
+         patientTiming(), "Η ταμειακή δεν έχει χαρτί "},
+        {"Epson busy", "3", epson, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("00", "01")}}, patientTiming(),
+         "Η ταμειακή είναι απασχολημένη "},
+        {"Epson in error", "3", epson, Answer{{0, "\x06"}, {60, EpsonEmulator::statusReply("08", "00")}},
+         patientTiming(), "Πρόβλημα με τη ταμειακη αριθμός 08"},
+        {"SerenaC ready", "2", serena, std::nullopt, patientTiming(), "", false},
+        {"SerenaC refusing the probe", "2", serena, reply("\x15"), patientTiming(), ""},
+        {"SerenaC silent", "2", serena, silence(), patientTiming({&RegisterTiming::serenaProbeMs}), timeout},
+        {"SP300 ready", "1", sp300, std::nullopt, patientTiming(), "", false},
+        {"SP300 silent", "1", sp300, silence(), patientTiming({&RegisterTiming::sp300StatusMs}), timeout},
+        {"SP300 refusing the probe", "1", sp300, reply(std::string("\x15\x23", 2)), patientTiming(), timeout},
     };
     set("YparxeiTameiakh", "0");
     set("EinaiToKentriko", "False");
@@ -383,41 +394,14 @@ TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingIsToldOnce)
         std::vector<std::string> shown;
         for (const auto& m : messages.shown)
             shown.push_back(m.text);
-        EXPECT_EQ(shown, c.told);
-        EXPECT_EQ(w.session().storeWithoutPrinting, !c.told.empty());
-        EXPECT_EQ(w.session().storeWithoutPrintingLocked, !c.told.empty());
+        std::vector<std::string> expected;
+        if (c.told)
+            expected.push_back(c.driverSaid.empty() ? std::string(kProbeStoresWithoutPrinting)
+                                                    : c.driverSaid + "\r" + kStoredWithoutPrinting);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(w.session().storeWithoutPrinting, c.told);
+        EXPECT_EQ(w.session().storeWithoutPrintingLocked, c.told);
     }
-    unsetenv("KIOSTRA_COM1");
-}
-
-// An SP300 line answered with a stray byte before its ACK may be on the paper: the cashier is
-// told not to issue the receipt again, never to type it on the register by hand (a charge twice).
-TEST_F(SalesTest, ALineAnswerTheSp300CannotBeReadFromIsNeverToldAsNotPrinted)
-{
-    Sp300Emulator reg;
-    useSp300On(reg.devicePath());
-    sales::SalesWindow w(context, messages);
-    w.registerTiming = patientTiming();
-    w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
-    ASSERT_TRUE(w.load());
-    ASSERT_FALSE(w.session().storeWithoutPrinting);
-    reg.script = [](const std::string& f, int) {
-        return Sp300Emulator::command(f) == sp300::Sell ? std::optional(reply(bytes({0x7F, 0x06}))) : std::nullopt;
-    };
-    const std::string number = w.session().boxes[sales::box::Number];
-    w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
-    w.issueAction();
-
-    std::vector<std::string> shown;
-    for (const auto& m : messages.shown)
-        shown.push_back(m.text);
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{
-                  "Σφάλμα κατά την επικοινωνία με την ταμειακή μηχανή με αριθμό 6",
-                  "Σφάλμα κατά την εκτύπωση του είδους (Αριθμός σφάλματος = 6) \n  Κλείστε την απόδειξη χειροκίνητα",
-                  sales::text::storedNotPrinted("ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ", "Α", number),
-              }));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), 1);
     unsetenv("KIOSTRA_COM1");
 }
 

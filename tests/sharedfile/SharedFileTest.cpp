@@ -12,6 +12,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseFile.h"
 #include "platform/Settings.h"
+#include "platform/StoreFileSharing.h"
 #include "shell/StoreOpen.h"
 #include "shell/StoreSelection.h"
 #include "tests/sharedfile/ProgramFolder.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TempInstall.h"
 
 #include <QProcess>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -223,6 +225,62 @@ TEST_F(SharedFile, OutsideTheEngineOnlyAFileNoConnectionHoldsIsOpened)
     EXPECT_EQ(fs::file_size(fresh), 0u);
     EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The warnings the process gives while it lives, kept.
+std::string& warned()
+{
+    static std::string text;
+    return text;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warned() += text.toStdString() + "\n";
+}
+
+// A till whose close meets another till of the same account folding the log into the file (the
+// fold byte held by a write lock, as a long log takes a while) takes it for no look of another
+// account, as the program ends and while the process goes on: it waits for the fold, shows no note,
+// keeps no connection open and folds its own writes; with both closed, the file alone holds every
+// row and nothing is left beside it.
+TEST_F(SharedFile, ATillClosingWhileAnotherTillFoldsNeitherShowsTheNoteNorStaysOpen)
+{
+    {
+        auto db = Database::open(store());
+        db->execute("CREATE TABLE lock_probe (who TEXT)");
+    }
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "the program's end" : "a close while the process goes on");
+        auto till = Database::open(store());
+        till->execute("DELETE FROM lock_probe");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        QProcess other;
+        other.start(OTHER_TILL, {QString::fromStdString(store().string()), "B1", "700"});
+        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(other.readAllStandardOutput().trimmed().toStdString(), "folding");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')"); // its fold is held back
+        ASSERT_GT(fs::file_size(sideFile(store(), "-wal")), 0u);
+
+        std::vector<std::string> notes;
+        storefile::closeWaitNote() = [&notes](const std::string& note) { notes.push_back(note); };
+        storefile::processEnding() = ending;
+        warned().clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepWarning);
+        till.reset();
+        qInstallMessageHandler(before);
+        storefile::processEnding() = false;
+        storefile::closeWaitNote() = nullptr;
+        EXPECT_EQ(notes, std::vector<std::string>{}) << "the close took the other till's fold for a look";
+        EXPECT_EQ(warned(), "");
+
+        ASSERT_TRUE(other.waitForFinished(30000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(sideFile(store(), suffix))) << suffix << " left beside the store";
+        EXPECT_EQ(probeRows(store()), (std::vector<std::string>{"A1", "A2", "B1"}));
+    }
 }
 
 } // namespace
