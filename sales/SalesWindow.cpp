@@ -141,7 +141,6 @@ protected:
                 if (event->type() == QEvent::FocusIn)
                     editor->selectAll();
                 return false; // the editor's own handling, without the delegate's commit
-
             }
         }
         if (enterCommitted && editor && event->type() == QEvent::KeyPress) {

@@ -411,8 +411,8 @@ private:
                   scanCode(scan), virtualKey(virt), nativeModifiers(mods), timestamp(time)
         {}
         QPointer<QWidget> window;
-        const QWidget* origin; // the window typed into, also once it is gone
-        bool burst = false;    // typed at a scanner's pace after the key before it
+        const QWidget* origin;    // the window typed into, also once it is gone
+        bool burst = false;       // typed at a scanner's pace after the key before it
         bool followsCode = false; // typed right after a code's last character
         QEvent::Type type;
         int key;
@@ -801,13 +801,13 @@ private:
     QElapsedTimer messageShown_;
     qint64 lastTyped_ = 0;
     bool inBurst_ = false;
-    qint64 lastCodeAnywhere_ = 0; // the last key typed, when it was a code's character
-    bool followsCode_ = false;    // the key typed now came right after a code's character
+    qint64 lastCodeAnywhere_ = 0;  // the last key typed, when it was a code's character
+    bool followsCode_ = false;     // the key typed now came right after a code's character
     QPointer<QWidget> codeWindow_; // where a code is being typed over a window taking no code
     qint64 lastCodeChar_ = 0;
     QPointer<QWidget> scanBox_; // the box where a person's key was typed last, and its text before
     QString textBefore_;
-    std::vector<KeyFacts> held_;  // typed into it at a scanner's pace since, not yet judged
+    std::vector<KeyFacts> held_; // typed into it at a scanner's pace since, not yet judged
     QTimer holdTimer_;           // a burst that stops without its Enter was a person's
     struct Held {
         qint64 pressed = -1; // when last pressed, its repeats included

@@ -162,7 +162,8 @@ bool ListFinderDialog::typingBoxKey(QEvent* event)
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
         return endsTyped(qint64(k->timestamp()));
-    if (!k->text().isEmpty() && k->text().at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (!k->text().isEmpty() && k->text().at(0).isPrint() &&
+        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         noteTyped(k->text(), qint64(k->timestamp()));
     return false;
 }

@@ -80,8 +80,8 @@ private:
     bool endsTyped(qint64 time);
     bool typingBoxKey(QEvent* event);
 
-    QString typed_;         // characters typed on the list since the last Enter, click or other key
-    qint64 lastTyped_ = 0;  // the window system's time of the last of them (0: none given)
+    QString typed_;            // characters typed on the list since the last Enter, click or other key
+    qint64 lastTyped_ = 0;     // the window system's time of the last of them (0: none given)
     QElapsedTimer sinceTyped_; // and when the program read it
     QTimer* pause_ = nullptr;  // the keys paused: the characters are forgotten, and heard
     bool heard_ = false;       // the sound for the characters typed was made

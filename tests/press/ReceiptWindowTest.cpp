@@ -49,6 +49,19 @@ protected:
         QTest::keyClicks(w.text(index), text);
         w.text(next)->setFocus();
     }
+    // A line of the daily's issue on note 1: its item, 520123456048411, is in stock.
+    void addTheDailysIssue()
+    {
+        LineBoxes b;
+        b.title = "ΚΑΘΗΜΕΡΙΝΗ";
+        b.issueCode = "1234-05032005-1";
+        b.issueDescription = "Α";
+        b.price = "1";
+        b.quantity = "3";
+        b.minimum = "0";
+        b.df = "0";
+        ASSERT_TRUE(AddReceiptLine(db(), OpenNote{1, "1", QDate(2026, 12, 14)}, b, messages_));
+    }
     QString cell(ReceiptWindow& w, int row, int column)
     {
         auto* item = w.grid()->item(row, column);
@@ -265,16 +278,7 @@ TEST_F(ReceiptWindowTest, ReceiptItemFinderWritesTheItemCode)
 {
     auto w = open();
     start(*w);
-    LineBoxes b;
-    b.title = "ΚΑΘΗΜΕΡΙΝΗ";
-    b.issueCode = "1234-05032005-1";
-    b.issueDescription = "Α";
-    b.price = "1";
-    b.quantity = "3";
-    b.minimum = "0";
-    b.df = "0";
-    OpenNote note{1, "1", QDate(2026, 12, 14)};
-    ASSERT_TRUE(AddReceiptLine(db(), note, b, messages_));
+    addTheDailysIssue();
     w->text(box::IssueCode)->setText("?");
     QTimer::singleShot(0, [&] {
         ReceiptItemFinderWindow* f = w->itemFinder();
@@ -309,15 +313,7 @@ TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
 {
     auto w = open();
     start(*w);
-    LineBoxes b;
-    b.title = "ΚΑΘΗΜΕΡΙΝΗ";
-    b.issueCode = "1234-05032005-1";
-    b.issueDescription = "Α";
-    b.price = "1";
-    b.quantity = "3";
-    b.minimum = "0";
-    b.df = "0";
-    ASSERT_TRUE(AddReceiptLine(db(), OpenNote{1, "1", QDate(2026, 12, 14)}, b, messages_));
+    addTheDailysIssue();
     enum class Into { TitleList, ItemList, ItemCodeBox };
     struct Case {
         const char* name;

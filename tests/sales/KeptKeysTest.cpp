@@ -1272,7 +1272,6 @@ TEST_F(TypedWhilePrinting, F10EndsTheCodeBeingTypedBeforeThePaymentAsksForTheTot
         typeInto(dialog, {{Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")}});
         change = dialog->findChild<QLineEdit*>("Text1_5")->text();
         dialog->findChild<QPushButton*>("Command1_0")->click();
-
     });
     ModalWatch unanswered(5000);
     typeAtPace(w.get(), typed("300017"), 5);
@@ -1462,7 +1461,8 @@ TEST_F(TypedWhilePrinting, ScansTypedAsTheFinderClosesUnderAHeldUpWindowManagerA
         EXPECT_FALSE(finder->isVisible()) << "the finder stayed";
         EXPECT_FALSE(QApplication::activeModalWidget()) << "a window opened for a part of a scan";
         const auto codes = gridCodes();
-        const int charged = int(std::count(codes.begin(), codes.end(), "A1") + std::count(codes.begin(), codes.end(), "C3"));
+        const int charged =
+            int(std::count(codes.begin(), codes.end(), "A1") + std::count(codes.begin(), codes.end(), "C3"));
         EXPECT_EQ(size_t(charged), codes.size()) << "a shorter code was charged";
         EXPECT_LE(std::count(codes.begin(), codes.end(), "A1"), 1);
         EXPECT_LE(std::count(codes.begin(), codes.end(), "C3"), 1);
