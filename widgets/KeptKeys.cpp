@@ -376,6 +376,11 @@ protected:
                 keepKey(Kept(*key, window), facts.autoRepeat);
             return true;
         }
+        // Releases alone left over (their presses went, their window closed meanwhile) hold no
+        // key back: a window opened later at the same address is not theirs.
+        if (keeping_.empty() &&
+            std::none_of(queue_.begin(), queue_.end(), [](const Kept& k) { return k.type == QEvent::KeyPress; }))
+            queue_.clear();
         // Typed while the kept keys are being delivered: after them.
         if (keeping_.empty() && !queue_.empty()) {
             keepKey(Kept(*key, window), facts.autoRepeat);
