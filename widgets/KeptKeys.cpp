@@ -476,10 +476,9 @@ private:
                  (time > 0 && d->second.pressed > 0 && time >= d->second.pressed &&
                   time - d->second.pressed < kHeldMs));
         } else if (time > 0 && lastRelease_.key == key && lastRelease_.time == time) {
-            repeat = lastRelease_.since != time && heldLong(lastRelease_.since);
-        }
-        if (repeat && since == time && lastRelease_.key == key && lastRelease_.time == time)
             since = lastRelease_.since;
+            repeat = since != time && heldLong(since);
+        }
         down_[key] = Held{time, repeat ? since : time};
         return repeat;
     }

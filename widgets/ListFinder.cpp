@@ -114,12 +114,12 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
             typed.setTimestamp(k->timestamp());
             handing_ = true;
             box->setFocus(Qt::OtherFocusReason);
-            handing_ = false;
             if (box) {
                 box->deselect();
                 box->end(false);
                 QCoreApplication::sendEvent(box, &typed);
             }
+            handing_ = false;
         }
         return true;
     }
@@ -157,7 +157,8 @@ bool ListFinderDialog::typingBoxKey(QEvent* event)
 {
     // Once its search left the list without a line, the box keeps the keyboard: what was typed
     // since the list had it is still one code, and its Enter chooses nothing either.
-    if (event->type() != QEvent::KeyPress || typed_.isEmpty())
+    // A character the list hands over is counted already.
+    if (event->type() != QEvent::KeyPress || typed_.isEmpty() || handing_)
         return false;
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
