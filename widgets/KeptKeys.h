@@ -10,14 +10,15 @@
 // window has gone are dropped with a sound, and the till says so. They never act on
 // the document or message of the action: a message shown while keys are kept drops them, with a
 // sound, and says so; an action that ends without the window ready drops them too.
+//
+// The keeper judges each key once (KeyJudge.h) and leaves a key with no place in its window to the
+// guard (NoCodeGuard.h); what it keeps and hands over is its own rule, above.
 #include "platform/Messages.h"
+#include "widgets/NoCodeGuard.h"
 
 class QWidget;
 
 namespace kiostra {
-
-// What a message of the action adds when it dropped the keys typed meanwhile.
-inline constexpr const char* kTypedMeanwhileNotKept = "Ό,τι πληκτρολογήθηκε στο μεταξύ δεν κρατήθηκε.";
 
 // Keeps the keys typed for `window` (its widgets, or the window itself when it has no focus
 // widget) while the scope lives. Scopes of one window may nest; the outermost decides.
@@ -38,13 +39,6 @@ private:
     bool active_ = true;
 };
 
-// A modifier alone (Shift, Ctrl, Alt, the locks): it types nothing.
-bool IsModifierKey(int key);
-
-// The program's sound for keys it does not take; counted, so that a test hears it.
-void Beep();
-int BeepsSoFar();
-
 // Every window's keys go through the keeper from now on: keys the window system addresses to a
 // window that a modal window blocks (typed right after the key that opened it, before the window
 // manager gave it the keyboard) go to the modal window; a message takes no key typed before it
@@ -60,17 +54,14 @@ bool DeliveringKeptKey();
 // sound; true when there were any, for the message to say so.
 bool DropKeptKeysForMessage();
 
-// A window with no place for a code (the drawer): a code typed or scanned there is dropped with a
-// sound, the key that ends it too, as over a message. Given a box where a person types but a scan
-// has no place (a date), a scan typed there is taken back out of it and dropped with a sound.
-void TakesNoScan(QWidget* windowOrBox);
-
 // Drops the keys kept for `window` so far, with a sound; true when there were any. The keys typed
 // from now until its scope ends are still kept.
 bool DropKeptKeys(QWidget* window);
 // The same where no message of the action says so (the window closed meanwhile): the till says
-// it once the program runs its events again, unless the program ends then.
-bool DropKeptKeysAndTell(QWidget* window);
+// it once the program runs its events again, unless the program ends then. `windowCloses`: the
+// window closes as was asked before the keys; its exit key (F12) among them is carried out by
+// that close, and is no key lost.
+bool DropKeptKeysAndTell(QWidget* window, bool windowCloses = false);
 
 // The program ends (its main window's exit runs): while `mainWindow` lives, a key typed into any
 // window but a message is dropped with a sound, and the keys kept are dropped.

@@ -129,8 +129,11 @@ private:
             ready.push_back(std::move(*w));
             w = waiting_.erase(w);
         }
+        // A close asked of the window carries out its exit key typed meanwhile.
+        const bool closes = std::any_of(ready.begin(), ready.end(),
+                                        [talked](const Waiting& w) { return w.close && w.window == talked; });
         if (!ready.empty() && talked)
-            DropKeptKeysAndTell(talked);
+            DropKeptKeysAndTell(talked, closes);
         for (Waiting& w : ready)
             w.step();
     }

@@ -9,4 +9,8 @@ namespace kiostra {
 
 void GiveKeyboardTo(QWindow* window);
 
+// How long the window system waits before it repeats a held key, in ms: the X server's keyboard
+// setting; elsewhere, or when it cannot say, the X server's default.
+long KeyRepeatDelayMs();
+
 } // namespace kiostra

@@ -256,6 +256,7 @@ TEST_F(CloseWhilePrinting, AScanWithNowhereToGoIsHeard)
         std::function<void()> ask;   // while the register prints
         std::function<void()> after; // once the print is over and the close or the end done
         bool told;                   // the till's sentence that what was typed was not taken
+        int heard = 1;               // sounds of keys not taken
     };
     const Case cases[] = {
         {"typed into the main window, the sales window printing behind it",
@@ -281,6 +282,22 @@ TEST_F(CloseWhilePrinting, AScanWithNowhereToGoIsHeard)
          true},
         {"typed into the sales window still on screen as the program ends", [this] { closeBox(main.get()); },
          [this] { scanInto(sales, "5201"); }, false},
+        {"F12 kept for the sales window whose close the window manager had asked: the close carries it out",
+         [this] {
+             closeBox(sales);
+             press(sales, Qt::Key_F12);
+         },
+         {},
+         false,
+         0},
+        {"F12 and a scan kept for the sales window whose close the window manager had asked",
+         [this] {
+             closeBox(sales);
+             press(sales, Qt::Key_F12);
+             scanInto(sales, "5201");
+         },
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,12 +326,50 @@ TEST_F(CloseWhilePrinting, AScanWithNowhereToGoIsHeard)
         if (c.after)
             c.after();
         QTest::qWait(300);
-        EXPECT_EQ(BeepsSoFar(), beeps + 1);
+        EXPECT_EQ(BeepsSoFar(), beeps + c.heard);
         EXPECT_EQ(told.toStdString(), c.told ? kTypedMeanwhileNotKept : "");
         if (sales) {
             EXPECT_TRUE(GridCodes(sales->findChild<QTableWidget*>("Grid1_0")).empty());
         }
         EXPECT_EQ(receipts(), before + 1);
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        main.reset();
+    }
+}
+
+// A letter typed by mistake into the main window, which has no place for it, is dropped with a
+// sound; F12 typed after it, however soon, is the program's exit and no end of a code.
+TEST_F(CloseWhilePrinting, F12AfterALetterTypedByMistakeIntoTheMainWindowEndsTheProgram)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        int pauseMs; // before F12
+    };
+    const Case cases[] = {
+        {"a letter, F12 0,6 s later", "a", 600},
+        {"a digit, F12 0,2 s later", "7", 200},
+        {"two letters, F12 0,6 s later", "ab", 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends = 0;
+        main = std::make_unique<shell::MainWindow>(context, messages);
+        main->setEndProgram([this] { ++ends; });
+        main->show();
+        ASSERT_TRUE(ShownActive(main.get()));
+        const int beeps = BeepsSoFar();
+        for (const QChar ch : c.typed) {
+            const QPointer<QWindow> handle = main->windowHandle();
+            qt_handleKeyEvent(handle, QEvent::KeyPress, QTest::asciiToKey(ch.toLatin1()), Qt::NoModifier, QString(ch));
+            qt_handleKeyEvent(handle, QEvent::KeyRelease, QTest::asciiToKey(ch.toLatin1()), Qt::NoModifier,
+                              QString(ch));
+            QTest::qWait(80);
+        }
+        QTest::qWait(c.pauseMs);
+        press(main.get(), Qt::Key_F12);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 3000)) << "F12 was dropped";
+        EXPECT_EQ(BeepsSoFar(), beeps + 1);
         EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
         main.reset();
     }

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 
@@ -262,6 +263,49 @@ TEST_F(FinderScan, AScanIntoAFindersBoxIsTakenBackOutAndDroppedWithASound)
                 EXPECT_EQ(BeepsSoFar(), beepsAtShow + scans);
             },
             [](QWidget*) {}, TypedKeys(c.atShow));
+        EXPECT_EQ(gridCodes(), Codes{});
+        expectNoMessage();
+        w.reset();
+    }
+}
+
+// A person typing into a finder's search box faster than a scanner (35 ms a key, rolled-over
+// keys, an Enter rolled over the last key) gets what was typed, or has it taken back out whole
+// and is told so at the box: never a part of it left, never taken out without a word.
+TEST_F(FinderScan, ATypistAsFastAsAScannerInAFindersBoxGetsTheTypingWholeOrIsTold)
+{
+    const std::vector<int> at35(7, 35);
+    const std::vector<int> rolled = {15, 35, 15, 35, 15, 35, 15};
+    const PacedTyping cases[] = {
+        {"35 ms a key, no Enter", "ABCDEFGH", at35, true},
+        {"35 ms a key, Enter after the last", "ABCDEFG\r", at35, false},
+        {"keys rolled over, the Enter too", "ABCDEFG\r", rolled, false},
+        {"35 ms a key, Enter after a pause", "ABCDEFG\r", {35, 35, 35, 35, 35, 35, 300}, true},
+    };
+    for (const PacedTyping& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const QString typedText = QString(c.typed).remove(u'\r');
+        inFinder(
+            descriptionFinder,
+            [&](QWidget* finder) {
+                auto* box = finder->findChild<QLineEdit*>("Text1_0");
+                QTest::mouseClick(box, Qt::LeftButton);
+                ASSERT_EQ(finder->focusWidget(), box);
+                QTest::qWait(kLookMs);
+                QToolTip::hideText();
+                HandOverAtPace(finder, TypedKeys(c.typed), c.gapsMs);
+                QTest::qWait(300);
+                const QString shown = box->text();
+                const bool told = QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(kTypedAsScanNotKept);
+                if (c.typedStays || shown == typedText) {
+                    EXPECT_EQ(shown, typedText);
+                } else {
+                    EXPECT_EQ(shown, QString()) << "a part of the typing was left in the box";
+                    EXPECT_TRUE(told) << "the typing was taken back out without a word";
+                }
+            },
+            [](QWidget*) {});
         EXPECT_EQ(gridCodes(), Codes{});
         expectNoMessage();
         w.reset();

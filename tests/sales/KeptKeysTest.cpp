@@ -7,10 +7,12 @@
 #include "sales/PaymentDialog.h"
 #include "sales/SalesWindow.h"
 #include "tests/fiscal/RegisterEmulators.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/PendingKeys.h"
 #include "tests/support/ScreenChecks.h"
 #include "tests/support/ShownWindow.h"
 #include "widgets/KeptKeys.h"
+#include "widgets/KeyJudge.h"
 #include "widgets/QtMessages.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -906,6 +909,19 @@ TEST_F(TypedWhilePrinting, AScanHandedToTheClosedCodeFinderIsTheReceiptsNextLine
 // release and a press at one time, read apart), or through a real X server, held by xdotool.
 enum class Repeats { Flagged, PressesAlone, ReleaseAndPressAtOnce, ThroughX };
 
+// Once started, closes a message no key answered when its time is up, and the check fails.
+class MessageWatchdog : public QTimer {
+public:
+    MessageWatchdog()
+    {
+        setSingleShot(true);
+        connect(this, &QTimer::timeout, [] {
+            if (QMessageBox* box = messageUp())
+                box->done(0);
+        });
+    }
+};
+
 class HeldKey : public QObject {
 public:
     HeldKey(const Key& key, Repeats repeats) : key_(key), repeats_(repeats)
@@ -927,8 +943,9 @@ public:
     ::testing::AssertionResult down = ::testing::AssertionSuccess();
 
 private:
-    // The X server's first repeat after its delay, then one at its rate, until the key goes up.
-    static constexpr int kDelayMs = 600, kRateMs = 40, kHeldMs = 1600;
+    // The X server's first repeat after its delay (its default: no X server to ask offscreen), then
+    // one at its rate, until the key goes up.
+    static constexpr int kDelayMs = int(KeyJudge::kDefaultRepeatDelayMs) + 10, kRateMs = 40, kHeldMs = 1600;
 
     QString xName() const { return key_.code == Qt::Key_Space ? QStringLiteral("space") : QStringLiteral("Return"); }
     static ulong now() { return ulong(QWindowSystemInterfacePrivate::eventTime.elapsed()); }
@@ -1008,12 +1025,7 @@ TEST_F(TypedWhilePrinting, AHeldKeyAnswersTheMessageItWasPressedForAndNoneAfterI
         bool pressed = false, firstByTheKey = false, secondStayed = false;
         qint64 secondAfterEnterMs = -1;
         QElapsedTimer sinceEnter;
-        QTimer watchdog; // a box no key answered is closed, and the check fails
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            if (QMessageBox* box = messageUp())
-                box->done(0);
-        });
+        MessageWatchdog watchdog;
         whenMessageUp(w.get(), [&](QMessageBox* box) {
             QObject::connect(box, &QDialog::finished, [&] { firstByTheKey = pressed && watchdog.isActive(); });
             // Read first, then the key goes down and stays down.
@@ -1053,6 +1065,90 @@ TEST_F(TypedWhilePrinting, AHeldKeyAnswersTheMessageItWasPressedForAndNoneAfterI
     }
 }
 
+// The cashier answers a message with Enter; the message closes on its press, and the release goes
+// with it. A deliberate Enter half a second later answers the message that came next: a key
+// pressed again is no repeat of a release that never came, whether or not Qt flags it (its own
+// repeat state keeps the lost release too).
+TEST_F(TypedWhilePrinting, TwoMessagesAnsweredByTwoEntersHalfASecondApartTheFirstsReleaseLost)
+{
+    open(messages);
+    for (const bool flagged : {false, true}) {
+        SCOPED_TRACE(flagged ? "the second Enter flagged a repeat" : "the second Enter not flagged");
+        const auto now = [] { return ulong(QWindowSystemInterfacePrivate::eventTime.elapsed()); };
+        const auto send = [](QWidget* box, QEvent::Type type, ulong time, bool repeat) {
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                box->windowHandle(), time, type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        };
+        ulong firstPressed = 0;
+        bool firstByEnter = false, secondByEnter = false;
+        MessageWatchdog watchdog;
+        whenMessageUp(w.get(), [&](QMessageBox* box) {
+            QObject::connect(box, &QDialog::finished, [&] { firstByEnter = firstPressed > 0 && watchdog.isActive(); });
+            QTimer::singleShot(600, box, [&, box] {
+                firstPressed = now();
+                send(box, QEvent::KeyPress, firstPressed, false); // its release goes nowhere
+            });
+        });
+        watchdog.start(5000);
+        QtMessages().show("Σφάλμα κατά το κλείσιμο της απόδειξης", "Προσοχή", MsgIcon::Critical);
+        whenMessageUp(w.get(), [&](QMessageBox* box) {
+            QObject::connect(box, &QDialog::finished, [&] { secondByEnter = watchdog.isActive(); });
+            const int wait = std::max(0, 500 - int(now() - firstPressed));
+            QTimer::singleShot(wait, box, [&, box] {
+                const ulong time = now();
+                send(box, QEvent::KeyPress, time, flagged);
+                // Let go where the keyboard is now.
+                send(messageUp() == box ? static_cast<QWidget*>(box) : w.get(), QEvent::KeyRelease, time + 80, false);
+            });
+        });
+        watchdog.start(5000);
+        QtMessages().show("Μην το εκδώσετε ξανά", "Προσοχή", MsgIcon::Exclamation);
+        EXPECT_TRUE(firstByEnter) << "the first Enter did not answer its message";
+        EXPECT_TRUE(secondByEnter) << "the second Enter, 0,5 s later, was taken for a repeat";
+    }
+}
+
+// What the first date box of the search of old documents held before and after `type` typed
+// into it, and whether the box said it took the typing back out. The search opens from the sales
+// window `w` and is closed after.
+struct DateBoxTyping {
+    QString before, after;
+    bool told = false;
+};
+DateBoxTyping typedIntoTheSearchsDate(QWidget* w, const std::function<void(QWidget* search)>& type)
+{
+    DateBoxTyping result;
+    bool done = false;
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->isActiveWindow())
+            return;
+        poll->deleteLater();
+        auto* box = modal->findChild<QLineEdit*>("Text1_0");
+        if (box) {
+            box->setFocus();
+            box->selectAll();
+            result.before = box->text();
+            QToolTip::hideText();
+            type(modal);
+            QTest::qWait(300);
+            result.after = box->text();
+            result.told = QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(kTypedAsScanNotKept);
+        } else {
+            ADD_FAILURE() << "the search has no date box";
+        }
+        done = true;
+        modal->hide();
+    });
+    poll->start(10);
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text().startsWith(QStringLiteral("&A")))
+            QTimer::singleShot(0, b, [b] { b->click(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 10000));
+    return result;
+}
+
 // A date typed by hand into the search of old documents stays as typed, though two of its keys
 // rolled over (the second 30 ms after the first, at a scanner's pace); a scan there is still
 // taken back out whole.
@@ -1075,42 +1171,50 @@ TEST_F(TypedWhilePrinting, ADateTypedByHandWithARolledOverPairStaysInTheBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int beeps = BeepsSoFar();
-        QString before, after;
-        auto* poll = new QTimer(w.get());
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || !modal->isActiveWindow())
-                return;
-            poll->deleteLater();
-            auto* box = modal->findChild<QLineEdit*>("Text1_0");
-            if (!box) {
-                modal->hide();
-                return;
-            }
-            box->setFocus();
-            box->selectAll();
-            before = box->text();
+        const DateBoxTyping typing = typedIntoTheSearchsDate(w.get(), [&c](QWidget* search) {
             for (size_t i = 0; i < c.keys.size(); ++i) {
                 if (i > 0 && c.gapsMs[i - 1] > 0)
                     QTest::qWait(c.gapsMs[i - 1]);
-                typeInto(modal, {c.keys[i]});
+                typeInto(search, {c.keys[i]});
             }
-            QTest::qWait(300);
-            after = box->text();
-            modal->hide();
         });
-        poll->start(10);
-        for (auto* b : w->findChildren<QPushButton*>())
-            if (b->text().startsWith(QStringLiteral("&A")))
-                QTimer::singleShot(0, b, [b] { b->click(); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !after.isEmpty() && !QApplication::activeModalWidget(); }, 10000));
         if (c.scan) {
-            EXPECT_EQ(after, before);
+            EXPECT_EQ(typing.after, typing.before);
             EXPECT_EQ(BeepsSoFar(), beeps + 1);
         } else {
-            EXPECT_EQ(after.toStdString(), "01-03-2025");
+            EXPECT_EQ(typing.after.toStdString(), "01-03-2025");
             EXPECT_EQ(BeepsSoFar(), beeps);
         }
+        EXPECT_TRUE(gridCodes().empty());
+    }
+}
+
+// A date typed into the search's date box faster than a scanner (35 ms a key, keys rolled over,
+// a pace about a scanner's, an Enter rolled over the last key) stays whole as typed, or is taken
+// back out whole and the box says so: the box never keeps a part of it, and no error follows.
+TEST_F(TypedWhilePrinting, ADateTypedAsFastAsAScanIsTypedWholeOrTakenOutAndTold)
+{
+    const PacedTyping cases[] = {
+        {"35 ms a key, no Enter", "01-12-2026", std::vector<int>(9, 35), true},
+        {"35 ms a key, Enter after the last", "01-12-2026\r", std::vector<int>(10, 35), false},
+        {"keys and Enter rolled over", "01-12-2026\r", {15, 35, 15, 35, 15, 35, 15, 35, 15, 15}, false},
+        {"about a scanner's pace", "01-12-2026\r", {35, 45, 35, 45, 35, 45, 35, 45, 35, 15}, false},
+    };
+    open(messages);
+    for (const PacedTyping& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateBoxTyping typing = typedIntoTheSearchsDate(
+            w.get(), [&c](QWidget* search) { HandOverAtPace(search, TypedKeys(c.typed), c.gapsMs); });
+        // Entered, the box writes the date its own way.
+        const QString whole = QString(typing.after).replace(u'/', u'-');
+        if (c.typedStays || whole == "01-12-2026") {
+            EXPECT_EQ(whole.toStdString(), "01-12-2026");
+        } else {
+            EXPECT_EQ(typing.after, typing.before) << "a part of the date was left in the box";
+            EXPECT_TRUE(typing.told) << "the date was taken back out without a word";
+        }
+        EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
+        messages.shown.clear();
         EXPECT_TRUE(gridCodes().empty());
     }
 }

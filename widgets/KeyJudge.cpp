@@ -1,0 +1,89 @@
+#include "widgets/KeyJudge.h"
+
+namespace kiostra {
+
+namespace {
+
+// The window system's clock may stamp a repeat a little before its delay is quite up.
+constexpr qint64 kRepeatEarlyMs = 10;
+// A first repeat later than this past the delay is not the window system's: a key pressed again
+// after its release was lost, rather than a server held up this long.
+constexpr qint64 kFirstRepeatLateMs = 400;
+// Repeats after the first come at the window system's rate (25 a second unless set otherwise);
+// one further than this from the repeat before is a new press.
+constexpr qint64 kRepeatGapMs = 400;
+
+} // namespace
+
+bool IsCodeCharacter(const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    return !text.isEmpty() && text.at(0).isPrint() && text.at(0) != u' ' &&
+        !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool KeyJudge::onSchedule(qint64 time, qint64 since, qint64 last, int repeats) const
+{
+    if (repeats == 0)
+        return time - since >= repeatDelayMs_ - kRepeatEarlyMs && time - since <= repeatDelayMs_ + kFirstRepeatLateMs;
+    return time > last && time - last <= kRepeatGapMs;
+}
+
+bool KeyJudge::judgeRepeat(const KeyFacts& key)
+{
+    const qint64 time = key.timestamp;
+    const auto d = down_.find(key.key);
+    if (key.type == QEvent::KeyRelease) {
+        if (d == down_.end())
+            return key.flaggedRepeat; // a key seen only now: the window system's word
+        const Down held = d->second;
+        // The X server's repeat is a release and a press at one time: the key stays down.
+        const bool repeat = key.flaggedRepeat && (time <= 0 || onSchedule(time, held.since, held.last, held.repeats));
+        if (!repeat) {
+            down_.erase(d);
+            lastRelease_ = {key.key, time, held};
+        }
+        return repeat;
+    }
+    // What is known of the key: down since its press, or released at this very time (a repeat's
+    // release and press read apart).
+    Down held;
+    bool known = false;
+    if (d != down_.end()) {
+        held = d->second;
+        known = true;
+    } else if (time > 0 && lastRelease_.key == key.key && lastRelease_.time == time) {
+        held = lastRelease_.down;
+        known = true;
+    }
+    const bool repeat = known && time > 0 ? onSchedule(time, held.since, held.last, held.repeats) : key.flaggedRepeat;
+    if (!repeat)
+        down_[key.key] = {time, time, 0};
+    else if (known)
+        down_[key.key] = {held.since, time, held.repeats + 1};
+    else
+        down_[key.key] = {time, time, 1}; // held since before the program saw it
+    return repeat;
+}
+
+KeyJudgement KeyJudge::judge(const KeyFacts& key)
+{
+    KeyJudgement j;
+    j.codeCharacter = IsCodeCharacter(key.text, key.modifiers);
+    if (judgeRepeat(key)) {
+        j.kind = KeyKind::Repeat;
+        return j;
+    }
+    if (key.type != QEvent::KeyPress)
+        return j;
+    const qint64 time = key.timestamp;
+    // A key sent without the window system's time (0) tells nothing of its pace.
+    if (time > 0 && lastPressed_ > 0 && time >= lastPressed_ && time - lastPressed_ < kScanGapMs)
+        j.kind = time == lastPressed_ ? KeyKind::AtOnce : KeyKind::Burst;
+    lastPressed_ = time;
+    j.followsCode = !j.codeCharacter && lastCodeCharacter_ > 0 && time >= lastCodeCharacter_ &&
+        time - lastCodeCharacter_ < kCodeEndMs;
+    lastCodeCharacter_ = j.codeCharacter ? time : 0;
+    return j;
+}
+
+} // namespace kiostra
