@@ -116,7 +116,7 @@ const std::map<std::pair<std::string, std::string>, const char*> kNeedNoReset = 
     {{"common/Counters.cpp", "texts"}, "statement texts made from a counter's name alone"},
     {{"platform/ProcessHook.cpp", "r"}, "the list of the hooks themselves"},
     {{"platform/GreekText.cpp", "folded"}, "one thread's scratch buffer, filled anew at every use"},
-    {{"widgets/KeptKeys.cpp", "beeps"}, "a count that only grows: a test compares it before and after"},
+    {{"widgets/NoCodeGuard.cpp", "beeps"}, "a count that only grows: a test compares it before and after"},
     {{"shell/Startup.cpp", "signalRead"}, "the pipe of the signals that end the program, made once by its main"},
     {{"shell/Startup.cpp", "signalWrite"}, "the pipe of the signals that end the program, made once by its main"},
 };
