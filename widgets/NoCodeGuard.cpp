@@ -184,8 +184,9 @@ bool NoCodeGuard::guardBox(QWidget* box, const KeyFacts& key, const KeyJudgement
             held_.clear();
             holdTimer_.stop();
             if (edit) {
+                // Selected, so that typing it again replaces it.
                 edit->setText(textBefore_);
-                edit->setCursorPosition(int(textBefore_.size()));
+                edit->selectAll();
                 QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromUtf8(kTypedAsScanNotKept),
                                    edit);
             }

@@ -10,7 +10,7 @@
 //   finder's search) holds the characters that follow a person's at a scanner's pace. Several of
 //   them ended by Enter at that pace are a scan: everything typed into the box since its keys last
 //   paused is taken back out, never a part of it, the Enter is dropped with a sound, and the box
-//   says why. Fewer, or ended otherwise (a person's rolled-over keys), go into the box as typed.
+//   says why, its text selected so that typing it again replaces it. Fewer, or ended otherwise (a person's rolled-over keys), go into the box as typed.
 // A dropped key's release goes with it, and each run of dropped keys is heard once.
 #include "widgets/KeyJudge.h"
 

@@ -1109,11 +1109,9 @@ TEST_F(TypedWhilePrinting, TwoMessagesAnsweredByTwoEntersHalfASecondApartTheFirs
 }
 
 // What the first date box of the search of old documents held before and after `type` typed
-// into it, and whether the box said it took the typing back out. The search opens from the sales
-// window `w` and is closed after.
+// into it. The search opens from the sales window `w` and is closed after.
 struct DateBoxTyping {
     QString before, after;
-    bool told = false;
 };
 DateBoxTyping typedIntoTheSearchsDate(QWidget* w, const std::function<void(QWidget* search)>& type)
 {
@@ -1130,11 +1128,9 @@ DateBoxTyping typedIntoTheSearchsDate(QWidget* w, const std::function<void(QWidg
             box->setFocus();
             box->selectAll();
             result.before = box->text();
-            QToolTip::hideText();
             type(modal);
             QTest::qWait(300);
             result.after = box->text();
-            result.told = QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(kTypedAsScanNotKept);
         } else {
             ADD_FAILURE() << "the search has no date box";
         }
@@ -1203,15 +1199,30 @@ TEST_F(TypedWhilePrinting, ADateTypedAsFastAsAScanIsTypedWholeOrTakenOutAndTold)
     open(messages);
     for (const PacedTyping& c : cases) {
         SCOPED_TRACE(c.name);
-        const DateBoxTyping typing = typedIntoTheSearchsDate(
-            w.get(), [&c](QWidget* search) { HandOverAtPace(search, TypedKeys(c.typed), c.gapsMs); });
-        // Entered, the box writes the date its own way.
-        const QString whole = QString(typing.after).replace(u'/', u'-');
-        if (c.typedStays || whole == "01-12-2026") {
-            EXPECT_EQ(whole.toStdString(), "01-12-2026");
+        // Where the typing was taken out: what the box then said and held, and the date typed again
+        // by hand, which replaces what the box holds.
+        bool takenOut = false, told = false;
+        QString typedAgain;
+        const DateBoxTyping typing = typedIntoTheSearchsDate(w.get(), [&](QWidget* search) {
+            auto* box = search->findChild<QLineEdit*>("Text1_0");
+            const QString before = box->text();
+            QToolTip::hideText();
+            HandOverAtPace(search, TypedKeys(c.typed), c.gapsMs);
+            QTest::qWait(300);
+            if (box->text() != before)
+                return;
+            takenOut = true;
+            told = QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(kTypedAsScanNotKept);
+            HandOverAtPace(search, TypedKeys("01-12-2026"), std::vector<int>(9, 150));
+            typedAgain = box->text();
+        });
+        if (takenOut) {
+            EXPECT_FALSE(c.typedStays) << "typing with no scan's shape was taken out";
+            EXPECT_TRUE(told) << "the date was taken back out without a word";
+            EXPECT_EQ(typedAgain.toStdString(), "01-12-2026") << "typed again, the date does not replace what is there";
         } else {
-            EXPECT_EQ(typing.after, typing.before) << "a part of the date was left in the box";
-            EXPECT_TRUE(typing.told) << "the date was taken back out without a word";
+            // Entered, the box writes the date its own way; never a part of it.
+            EXPECT_EQ(QString(typing.after).replace(u'/', u'-').toStdString(), "01-12-2026");
         }
         EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
         messages.shown.clear();
