@@ -21,10 +21,16 @@ bool IsCodeCharacter(const QString& text, Qt::KeyboardModifiers modifiers)
         !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-bool KeyJudge::onSchedule(qint64 time, qint64 since, qint64 last, int repeats) const
+bool KeyJudge::onSchedule(qint64 time, qint64 since, qint64 last, int repeats, bool atRelease) const
 {
+    if (time - since < repeatDelayMs_ - kRepeatEarlyMs)
+        return false;
+    // A release and a press of one key at the very same time are the X server's repeat, however
+    // late a busy server sends it: no hand does that.
+    if (atRelease)
+        return true;
     if (repeats == 0)
-        return time - since >= repeatDelayMs_ - kRepeatEarlyMs && time - since <= repeatDelayMs_ + kFirstRepeatLateMs;
+        return time - since <= repeatDelayMs_ + kFirstRepeatLateMs;
     return time > last && time - last <= kRepeatGapMs;
 }
 
@@ -37,7 +43,8 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
             return key.flaggedRepeat; // a key seen only now: the window system's word
         const Down held = d->second;
         // The X server's repeat is a release and a press at one time: the key stays down.
-        const bool repeat = key.flaggedRepeat && (time <= 0 || onSchedule(time, held.since, held.last, held.repeats));
+        const bool repeat =
+            key.flaggedRepeat && (time <= 0 || onSchedule(time, held.since, held.last, held.repeats, true));
         if (!repeat) {
             down_.erase(d);
             lastRelease_ = {key.key, time, held};
@@ -47,21 +54,22 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
     // What is known of the key: down since its press, or released at this very time (a repeat's
     // release and press read apart).
     Down held;
-    bool known = false;
+    bool known = false, atRelease = false;
     if (d != down_.end()) {
         held = d->second;
         known = true;
     } else if (time > 0 && lastRelease_.key == key.key && lastRelease_.time == time) {
         held = lastRelease_.down;
-        known = true;
+        known = atRelease = true;
     }
-    const bool repeat = known && time > 0 ? onSchedule(time, held.since, held.last, held.repeats) : key.flaggedRepeat;
+    const bool repeat =
+        known && time > 0 ? onSchedule(time, held.since, held.last, held.repeats, atRelease) : key.flaggedRepeat;
     if (!repeat)
         down_[key.key] = {time, time, 0};
     else if (known)
         down_[key.key] = {held.since, time, held.repeats + 1};
     else
-        down_[key.key] = {time, time, 1}; // held since before the program saw it
+        down_[key.key] = {time - repeatDelayMs_, time, 1}; // held since before the program saw it
     return repeat;
 }
 

@@ -63,7 +63,7 @@ public:
 
 private:
     bool judgeRepeat(const KeyFacts& key);
-    bool onSchedule(qint64 time, qint64 since, qint64 last, int repeats) const;
+    bool onSchedule(qint64 time, qint64 since, qint64 last, int repeats, bool atRelease) const;
 
     struct Down {
         qint64 since = 0; // its first press
