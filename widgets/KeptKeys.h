@@ -7,7 +7,8 @@
 // to the window it was typed into, whichever window is active then (a window a key opens, such as
 // the payment dialog after F10, takes the keys after it; a key that closes its window, F12, hands
 // the keys after it to the window it leaves to), and before any key typed from then on. Keys whose
-// window has gone are dropped with a sound, and the till says so. They never act on
+// window has gone are dropped with a sound, and the till says so; the exit key of a window that
+// closes as was asked before it is no key lost: that close carries it out. They never act on
 // the document or message of the action: a message shown while keys are kept drops them, with a
 // sound, and says so; an action that ends without the window ready drops them too.
 //
