@@ -39,8 +39,13 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
     const qint64 time = key.timestamp;
     const auto d = down_.find(key.key);
     if (key.type == QEvent::KeyRelease) {
-        if (d == down_.end())
-            return key.flaggedRepeat; // a key seen only now: the window system's word
+        if (d == down_.end()) {
+            // A key whose press the program never saw: the window system's word, and a press at
+            // this very time is its repeat (the X server's release and press of a held key).
+            if (!key.flaggedRepeat)
+                lastRelease_ = {key.key, time, Down{time - repeatDelayMs_, time, 1}};
+            return key.flaggedRepeat;
+        }
         const Down held = d->second;
         // The X server's repeat is a release and a press at one time: the key stays down.
         const bool repeat =
@@ -48,8 +53,10 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
         if (!repeat) {
             down_.erase(d);
             lastRelease_ = {key.key, time, held};
+            return false;
         }
-        return repeat;
+        d->second.repeatRelease = time; // its press, at the same time, is the same repeat
+        return true;
     }
     // What is known of the key: down since its press, or released at this very time (a repeat's
     // release and press read apart).
@@ -58,6 +65,7 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
     if (d != down_.end()) {
         held = d->second;
         known = true;
+        atRelease = time > 0 && held.repeatRelease == time;
     } else if (time > 0 && lastRelease_.key == key.key && lastRelease_.time == time) {
         held = lastRelease_.down;
         known = atRelease = true;

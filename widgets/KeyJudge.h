@@ -69,6 +69,7 @@ private:
         qint64 since = 0; // its first press
         qint64 last = 0;  // its last press, a repeat's included
         int repeats = 0;
+        qint64 repeatRelease = -1; // a repeat's release, which the X server sends with its press
     };
     struct Released {
         int key = 0;

@@ -10,6 +10,7 @@
 #include "shell/CloseWaitNote.h"
 #include "shell/Startup.h"
 #include "tests/fiscal/RegisterEmulators.h"
+#include "tests/support/HandedKeys.h"
 #include "tests/support/ShownWindow.h"
 #include "widgets/KeptKeys.h"
 #include "widgets/QtMessages.h"
@@ -359,13 +360,7 @@ TEST_F(CloseWhilePrinting, F12AfterALetterTypedByMistakeIntoTheMainWindowEndsThe
         main->show();
         ASSERT_TRUE(ShownActive(main.get()));
         const int beeps = BeepsSoFar();
-        for (const QChar ch : c.typed) {
-            const QPointer<QWindow> handle = main->windowHandle();
-            qt_handleKeyEvent(handle, QEvent::KeyPress, QTest::asciiToKey(ch.toLatin1()), Qt::NoModifier, QString(ch));
-            qt_handleKeyEvent(handle, QEvent::KeyRelease, QTest::asciiToKey(ch.toLatin1()), Qt::NoModifier,
-                              QString(ch));
-            QTest::qWait(80);
-        }
+        HandOverAtPace(main.get(), TypedKeys(c.typed), std::vector<int>(c.typed.size(), 80));
         QTest::qWait(c.pauseMs);
         press(main.get(), Qt::Key_F12);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 3000)) << "F12 was dropped";

@@ -930,7 +930,8 @@ public:
         if (repeats_ == Repeats::ThroughX)
             down = XdoTool({"keydown", xName()});
         else
-            send(QEvent::KeyPress, false, now());
+            send(QEvent::KeyPress, false, pressed_ = now());
+        nextRepeat_ = pressed_ + kDelayMs;
         connect(&tick_, &QTimer::timeout, this, [this] { next(); });
         tick_.start(kRateMs);
     }
@@ -972,9 +973,14 @@ private:
                 send(QEvent::KeyRelease, false, now());
             return;
         }
-        if (since_.elapsed() < kDelayMs || repeats_ == Repeats::ThroughX)
+        if (repeats_ == Repeats::ThroughX)
             return;
-        const ulong time = now();
+        // Stamped when the server makes them, on its schedule, however late the program reads them.
+        for (; nextRepeat_ <= now(); nextRepeat_ += kRateMs)
+            repeat(nextRepeat_);
+    }
+    void repeat(ulong time)
+    {
         switch (repeats_) {
         case Repeats::Flagged:
             send(QEvent::KeyRelease, true, time);
@@ -993,6 +999,7 @@ private:
     Repeats repeats_;
     QElapsedTimer since_;
     QTimer tick_;
+    ulong pressed_ = 0, nextRepeat_ = 0;
     bool released_ = false;
 };
 
@@ -1095,7 +1102,8 @@ TEST_F(TypedWhilePrinting, TwoMessagesAnsweredByTwoEntersHalfASecondApartTheFirs
             QObject::connect(box, &QDialog::finished, [&] { secondByEnter = watchdog.isActive(); });
             const int wait = std::max(0, 500 - int(now() - firstPressed));
             QTimer::singleShot(wait, box, [&, box] {
-                const ulong time = now();
+                // Stamped as typed, 0,5 s after the first, however late a busy program reads it.
+                const ulong time = firstPressed + 500;
                 send(box, QEvent::KeyPress, time, flagged);
                 // Let go where the keyboard is now.
                 send(messageUp() == box ? static_cast<QWidget*>(box) : w.get(), QEvent::KeyRelease, time + 80, false);
