@@ -38,8 +38,9 @@ bool isEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// The same of a window that takes input now and whose key goes to a button or to nothing (`to`,
-// the widget it goes to): a scan's Enter would press the button.
+// A window with no place for a code: one that takes no code, or one that takes input now and
+// whose key goes to a button or to nothing (`to`, the widget it goes to): a scan's Enter would
+// press the button.
 bool hasNoPlaceForCode(const QWidget* window, const QWidget* to)
 {
     if (NoCodeGuard::takesNoCode(window))
