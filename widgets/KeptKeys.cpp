@@ -35,12 +35,13 @@ bool isMessage(const QWidget* window)
     return NoCodeGuard::isMessage(window);
 }
 
-// The widget a key for `watched` goes to: the widget itself, or the focus of the window it came to.
+// The widget a key for `watched` goes to: the widget itself, or the focus of the window it came to;
+// for a finder's list that hands its typing to a search box, that box.
 QWidget* receiverOf(QObject* watched, QWidget* window)
 {
-    if (watched->isWidgetType() && watched != window)
-        return static_cast<QWidget*>(watched);
-    return window->focusWidget();
+    QWidget* to = watched->isWidgetType() && watched != window ? static_cast<QWidget*>(watched) : window->focusWidget();
+    QWidget* box = to ? qobject_cast<QWidget*>(to->property("kiostraTypingBox").value<QObject*>()) : nullptr;
+    return box ? box : to;
 }
 
 class KeyKeeper;
