@@ -500,6 +500,7 @@ void whenMessageUp(QObject* owner, std::function<void(QMessageBox*)> act)
 
 // A key handed over and raising a message (a wrong amount given in the payment dialog): the keys
 // after it are not the message's answer. They are dropped with a sound, and the message says so.
+// (The amount is two characters: more, ended by Enter at once, would be a scan the box takes out.)
 TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
 {
     OpenBoxes boxes;
@@ -521,7 +522,7 @@ TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
             });
         });
     });
-    whilePrinting = {scan("5201") + f10 + typed("1aa2") + enter + enter + scan("5203")};
+    whilePrinting = {scan("5201") + f10 + typed("aa") + enter + enter + scan("5203")};
     issueFirstReceipt();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stayed && !QApplication::activeModalWidget(); }, 8000));
     QTest::qWait(100);
