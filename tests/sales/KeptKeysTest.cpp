@@ -1319,7 +1319,10 @@ TEST_F(TypedWhilePrinting, AScanCutByAnotherWindowIsDroppedWholeAndNoKeyChargesI
              prompts = 0; // paid in cash at once
              typeInto(w.get(), f10);
          }},
-        {"Down", [this] { typeInto(w.get(), {{Qt::Key_Down, Qt::NoModifier, {}}}); }},
+        {"Down",
+         [this] {
+             typeInto(w.get(), {{Qt::Key_Down, Qt::NoModifier, {}}});
+         }},
         {"a click on the next row's code cell",
          [this] {
              const QRect cellBox = grid->visualRect(grid->model()->index(2, 1));
@@ -1526,9 +1529,12 @@ TEST_F(TypedWhilePrinting, AScanIntoThePaymentPromptIsTakenOutAndThePromptWaits)
             QToolTip::hideText();
             beeps = BeepsSoFar();
             HandOverAtPace(dialog, TypedKeys("1003\r"), std::vector<int>(4, gapMs));
-            QTest::qWait(300);
+            // The box's word shows at once; on a real screen it may be gone again by the check.
+            const bool told =
+                QTest::qWaitFor([&] { return QToolTip::isVisible() && !(tip = QToolTip::text()).isEmpty(); }, 300);
+            EXPECT_TRUE(told) << "the box did not say why";
+            QTest::qWait(100);
             given = paid->text();
-            tip = QToolTip::isVisible() ? QToolTip::text() : QString();
             beeps = BeepsSoFar() - beeps;
             waiting = QApplication::activeModalWidget() == dialog;
             dialog->findChild<QPushButton*>("Command1_1")->click();
