@@ -453,14 +453,14 @@ protected:
 };
 
 // A person's code typed into the item finder's code box and Enter choose the item the list shows
-// for it, at a hand's pace, faster than a scanner with the Enter after a pause, or with the keys
-// rolled over. A scan there (every key, its Enter too, at a scanner's pace) is taken back out of
-// the box, chooses nothing, is heard once and told at the box.
+// for it, at a hand's pace, faster than a scanner with the Enter after a pause, with the keys
+// rolled over, or with a digit taken back. A scan there (every key, its Enter too, at a scanner's
+// pace) is taken back out of the box, chooses nothing, is heard once and told at the box.
 TEST_F(ReceiptFinderKeys, APersonsCodeAndEnterInTheItemFindersCodeBoxChooseTheItemShown)
 {
     const struct Case {
         const char* name;
-        QString typed;
+        QString typed; // "\b" for Backspace
         std::vector<int> gapsMs;
         bool chosen;
     } cases[] = {
@@ -469,6 +469,7 @@ TEST_F(ReceiptFinderKeys, APersonsCodeAndEnterInTheItemFindersCodeBoxChooseTheIt
         {"250 ms a key", "9003\r", {250, 250, 250, 250}, true},
         {"35 ms a key, Enter 150 ms after", "9003\r", {35, 35, 35, 150}, true},
         {"keys rolled over, Enter 150 ms after", "9003\r", {15, 35, 15, 150}, true},
+        {"a digit typed wrong and taken back", "9002\b3\r", {150, 150, 150, 250, 150, 150}, true},
         {"a scan, 5 ms a key", "9003\r", {5, 5, 5, 5}, false},
         {"a scan, 35 ms a key", "9003\r", {35, 35, 35, 35}, false},
         {"keys rolled over, the Enter too", "9003\r", {15, 35, 15, 35}, false},
