@@ -74,6 +74,7 @@ public:
         pump_.setSingleShot(true);
         connect(&pump_, &QTimer::timeout, this, [this] { deliverKept(); });
         qApp->installEventFilter(this);
+        HearKeyReleasesAnywhere([this](quint32 scanCode, qint64 time) { judge_.releasedAnywhere(scanCode, time); });
     }
 
     static KeyKeeper* of(bool make)
@@ -265,8 +266,13 @@ protected:
         if (!window)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        const KeyFacts facts{
-            type, key->key(), key->modifiers(), key->text(), qint64(key->timestamp()), key->isAutoRepeat()};
+        const KeyFacts facts{type,
+                             key->key(),
+                             key->modifiers(),
+                             key->text(),
+                             qint64(key->timestamp()),
+                             key->isAutoRepeat(),
+                             key->nativeScanCode()};
         // A key comes to the window system's window first and then to the widget with the focus:
         // it is judged once, and each time goes on as judged.
         const KeyJudgement judged = judgeOnce(facts);
@@ -326,7 +332,7 @@ private:
                   count(e.repeatCount), scanCode(e.nativeScanCode), virtualKey(e.nativeVirtualKey),
                   nativeModifiers(e.nativeModifiers), timestamp(f.timestamp)
         {}
-        KeyFacts facts() const { return {type, key, modifiers, text, timestamp, judged.repeat()}; }
+        KeyFacts facts() const { return {type, key, modifiers, text, timestamp, judged.repeat(), scanCode}; }
         QPointer<QWidget> window;
         const QWidget* origin; // the window typed into, also once it is gone
         KeyJudgement judged;   // as judged when typed, for the window it goes to too
@@ -348,7 +354,7 @@ private:
 
     static KeyFacts factsOf(const QWindowSystemInterfacePrivate::KeyEvent& e)
     {
-        return {e.keyType, e.key, e.modifiers, e.unicode, qint64(e.timestamp), e.repeat};
+        return {e.keyType, e.key, e.modifiers, e.unicode, qint64(e.timestamp), e.repeat, e.nativeScanCode};
     }
 
     // The judge sees each key the window system hands over once, wherever the keeper meets it.

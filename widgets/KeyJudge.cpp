@@ -1,5 +1,7 @@
 #include "widgets/KeyJudge.h"
 
+#include <algorithm>
+
 namespace kiostra {
 
 namespace {
@@ -12,6 +14,8 @@ constexpr qint64 kFirstRepeatLateMs = 400;
 // Repeats after the first come at the window system's rate (25 a second unless set otherwise);
 // one further than this from the repeat before is a new press.
 constexpr qint64 kRepeatGapMs = 400;
+// The releases of a key the window system reported last, read apart from its own key events.
+constexpr size_t kReleasesKept = 8;
 
 } // namespace
 
@@ -37,7 +41,7 @@ bool KeyJudge::onSchedule(qint64 time, qint64 since, qint64 last, int repeats, b
 bool KeyJudge::judgeRepeat(const KeyFacts& key)
 {
     const qint64 time = key.timestamp;
-    const auto d = down_.find(key.key);
+    auto d = down_.find(key.key);
     if (key.type == QEvent::KeyRelease) {
         if (d == down_.end()) {
             // A key whose press the program never saw: the window system's word, and a press at
@@ -58,6 +62,19 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
         d->second.repeatRelease = time; // its press, at the same time, is the same repeat
         return true;
     }
+    // Let go since its last press, by the window system's own word, though its release reached
+    // no window the program has (the window it was typed into went on its press): no longer down.
+    if (d != down_.end() && key.scanCode != 0 && time > 0) {
+        // The window system's events reach the program apart: its own release may be read first.
+        const std::deque<qint64>& releases = releasedAnywhere_[key.scanCode];
+        const auto r =
+            std::find_if(releases.begin(), releases.end(), [&](qint64 t) { return t >= d->second.last && t < time; });
+        if (r != releases.end()) {
+            lastRelease_ = {key.key, *r, d->second};
+            down_.erase(d);
+            d = down_.end();
+        }
+    }
     // What is known of the key: down since its press, or released at this very time (a repeat's
     // release and press read apart).
     Down held;
@@ -73,12 +90,22 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
     const bool repeat =
         known && time > 0 ? onSchedule(time, held.since, held.last, held.repeats, atRelease) : key.flaggedRepeat;
     if (!repeat)
-        down_[key.key] = {time, time, 0};
+        down_[key.key] = {time, time, 0, -1, key.scanCode};
     else if (known)
-        down_[key.key] = {held.since, time, held.repeats + 1};
+        down_[key.key] = {held.since, time, held.repeats + 1, -1, key.scanCode};
     else
-        down_[key.key] = {time - repeatDelayMs_, time, 1}; // held since before the program saw it
+        down_[key.key] = {time - repeatDelayMs_, time, 1, -1, key.scanCode}; // held since before the program saw it
     return repeat;
+}
+
+void KeyJudge::releasedAnywhere(quint32 scanCode, qint64 time)
+{
+    if (scanCode == 0 || time <= 0)
+        return;
+    std::deque<qint64>& releases = releasedAnywhere_[scanCode];
+    releases.push_back(time);
+    if (releases.size() > kReleasesKept)
+        releases.pop_front();
 }
 
 KeyJudgement KeyJudge::judge(const KeyFacts& key)

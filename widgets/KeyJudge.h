@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QString>
 
+#include <deque>
 #include <map>
 
 namespace kiostra {
@@ -25,6 +26,7 @@ struct KeyFacts {
     QString text;
     qint64 timestamp = 0;       // the window system's time of the key, in ms; 0 when unknown
     bool flaggedRepeat = false; // the window system (or Qt) calls it a repeat
+    quint32 scanCode = 0;       // the window system's code of the key itself (0: unknown)
 };
 
 // What a key is.
@@ -60,6 +62,9 @@ public:
 
     // Each key once, in the order the window system sent them.
     KeyJudgement judge(const KeyFacts& key);
+    // The window system let the key of `scanCode` go at `time`, whatever window it sent that to
+    // (one the program no longer has among them): a press of it after that is no repeat.
+    void releasedAnywhere(quint32 scanCode, qint64 time);
 
 private:
     bool judgeRepeat(const KeyFacts& key);
@@ -70,6 +75,7 @@ private:
         qint64 last = 0;  // its last press, a repeat's included
         int repeats = 0;
         qint64 repeatRelease = -1; // a repeat's release, which the X server sends with its press
+        quint32 scanCode = 0;
     };
     struct Released {
         int key = 0;
@@ -77,7 +83,8 @@ private:
         Down down;
     };
     qint64 repeatDelayMs_;
-    std::map<int, Down> down_; // pressed and not released
+    std::map<int, Down> down_;                               // pressed and not released
+    std::map<quint32, std::deque<qint64>> releasedAnywhere_; // by scan code: the last releases the window system made
     Released lastRelease_;
     qint64 lastPressed_ = 0;
     qint64 lastCodeCharacter_ = 0; // the key pressed last, when it was a code's character

@@ -3,6 +3,10 @@
 // with the program's next request, before any window it unmaps after it, so that no key goes to a
 // window gone or to none while the window manager is late to give the keyboard back. Elsewhere
 // (the offscreen platform of the tests) the window system's own activation.
+#include <QtGlobal>
+
+#include <functional>
+
 class QWindow;
 
 namespace kiostra {
@@ -17,6 +21,12 @@ void GiveKeyboardTo(QWindow* window, unsigned long time = 0);
 // Whether the X server's keyboard focus is on a window of this program (true where there is no X
 // server to ask).
 bool KeyboardIsOurs();
+
+// From now on `released` hears every key the X server's keyboard lets go (its code and time),
+// whatever window the release is sent to: one the program no longer has (a message gone on the
+// key's press) or none of its own. Once per application; nothing where there is no X server or
+// it cannot tell (no XInput 2).
+void HearKeyReleasesAnywhere(std::function<void(quint32 scanCode, qint64 time)> released);
 
 // How long the window system waits before it repeats a held key, in ms: the X server's keyboard
 // setting; elsewhere, or when it cannot say, the X server's default.

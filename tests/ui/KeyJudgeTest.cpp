@@ -16,6 +16,7 @@ struct Step {
     qint64 time;
     bool flagged;
     KeyKind expected;
+    bool heardAnywhere = false; // a release the window system sent to no window the program has
 };
 
 // A press or a release of `key` at `time`, flagged a repeat by the window system or not.
@@ -26,6 +27,17 @@ Step down(int key, qint64 time, KeyKind expected, bool flagged = false)
 Step up(int key, qint64 time, KeyKind expected = KeyKind::Person, bool flagged = false)
 {
     return {false, key, time, flagged, expected};
+}
+
+// The window system's release of `key`, whatever window it went to (the judge only hears of it).
+Step upAnywhere(int key, qint64 time)
+{
+    return {false, key, time, false, KeyKind::Person, true};
+}
+
+quint32 scanCodeOf(int key)
+{
+    return quint32(key & 0xff) + 8;
 }
 
 QString textOf(int key)
@@ -103,6 +115,15 @@ const std::vector<Sequence> sequences = {
     {"a release lost after a held key's repeats: a press 0,6 s after the last repeat is a person's",
      {down(kEnter, 1000, P), down(kEnter, 1000 + kDelay, R), down(kEnter, 1040 + kDelay, R),
       down(kEnter, 1640 + kDelay, P), up(kEnter, 1700 + kDelay)}},
+    {"a release lost with its window but heard from the window system: a press at the first repeat's time is a "
+     "person's",
+     {down(kEnter, 1000, P), upAnywhere(kEnter, 1120), down(kEnter, 1020 + kDelay, P), up(kEnter, 1100 + kDelay)}},
+    {"the same, the second press's own release heard before that press is read",
+     {down(kEnter, 1000, P), upAnywhere(kEnter, 1120), upAnywhere(kEnter, 1100 + kDelay),
+      down(kEnter, 1020 + kDelay, P), up(kEnter, 1100 + kDelay)}},
+    {"a held key whose release is heard only as it is let go: its repeats stay repeats",
+     {down(kEnter, 1000, P), down(kEnter, 1005 + kDelay, R), down(kEnter, 1045 + kDelay, R),
+      upAnywhere(kEnter, 1060 + kDelay), up(kEnter, 1060 + kDelay)}},
     {"keys sent with no gap (a programmed F10 Enter Enter, Qt flagging the pair at one time)",
      {down(kF10, 1000, P), up(kF10, 1000), down(kEnter, 1001, B), up(kEnter, 1001, P, true),
       down(kEnter, 1001, A, true), up(kEnter, 1002)}},
@@ -124,12 +145,17 @@ TEST(KeyJudge, EachKeyOfATimedSequenceIsWhatTheWindowSystemMadeIt)
         KeyJudge judge;
         int index = 0;
         for (const Step& s : sequence.steps) {
+            if (s.heardAnywhere) {
+                judge.releasedAnywhere(scanCodeOf(s.key), s.time);
+                continue;
+            }
             const KeyFacts facts{s.press ? QEvent::KeyPress : QEvent::KeyRelease,
                                  s.key,
                                  Qt::NoModifier,
                                  textOf(s.key),
                                  s.time,
-                                 s.flagged};
+                                 s.flagged,
+                                 scanCodeOf(s.key)};
             const KeyKind kind = judge.judge(facts).kind;
             EXPECT_EQ(kind, s.expected) << "key " << index << (s.press ? " pressed" : " released") << " at " << s.time
                                         << " judged " << nameOf(kind) << ", not " << nameOf(s.expected);

@@ -6,6 +6,8 @@
 // ADD NEW WINDOWS HERE: one line in windowCases() below, a name and a function that makes the
 // window as its menu would (loaded, not yet shown).
 #include "tests/support/NumericLocale.h"
+#include "widgets/NoCodeGuard.h"
+#include "widgets/QtMessages.h"
 #include "widgets/WindowSystemFocus.h"
 #include "items/CodeChangeWindow.h"
 #include "items/ItemsLineDialogs.h"
@@ -63,6 +65,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -78,6 +81,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -922,6 +926,65 @@ TEST_F(UnderAWindowManager, TheKeyboardIsHandedOnOnlyBetweenTheTillsOwnWindows)
     QTest::qWait(300);
     EXPECT_TRUE(other.hasTheKeyboard()) << "the till took the keyboard from another program";
     EXPECT_FALSE(KeyboardIsOurs());
+}
+
+// Runs `act` once a message box is up and has the keyboard, `afterMs` after it showed.
+void whenMessageHasTheKeyboard(int afterMs, std::function<void(QMessageBox*)> act)
+{
+    auto* poll = new QTimer;
+    auto shown = std::make_shared<QElapsedTimer>();
+    QObject::connect(poll, &QTimer::timeout, [poll, shown, afterMs, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow())
+            return;
+        if (!shown->isValid())
+            shown->start();
+        if (shown->elapsed() < afterMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(box);
+    });
+    poll->start(10);
+}
+
+// Two messages in a row (the register's communication error, then its close error), each
+// answered by the cashier's Enter, held as long as a hand holds a key: the first message is gone
+// as its Enter is pressed, so that Enter's release goes to no window of the program. The second
+// Enter, pressed as long after the first as the X server's first repeat would come, answers the
+// second message: it is no repeat of a key still held.
+TEST_F(UnderAWindowManager, AnEnterForTheNextMessageIsNoRepeatOfTheEnterThatClosedTheOneBefore)
+{
+    // The pointer away from the messages: a key sent to no focused window goes to the window under it.
+    ASSERT_TRUE(XdoTool({"mousemove", "1000", "700"}));
+    const long delay = KeyRepeatDelayMs();
+    for (const long gapMs : {delay + 20, delay + 150, delay + 350}) {
+        SCOPED_TRACE(std::to_string(gapMs) + " ms after the first Enter");
+        const int beeps = BeepsSoFar();
+        QElapsedTimer sinceFirst;
+        whenMessageHasTheKeyboard(400, [&](QMessageBox*) {
+            sinceFirst.start();
+            // Let go 120 ms after its press, once the message it answered is gone.
+            QProcess::startDetached("xdotool", {"keydown", "Return", "sleep", "0.12", "keyup", "Return"});
+        });
+        QtMessages().show("Η ταμειακή δεν απαντά", "Προσοχή", MsgIcon::Exclamation);
+        // The till talks to the register again before the next message.
+        QTest::qWait(300);
+        bool leftUp = false;
+        whenMessageHasTheKeyboard(0, [&](QMessageBox* box) {
+            while (sinceFirst.elapsed() < gapMs)
+                QTest::qWait(2);
+            EXPECT_TRUE(XdoTool({"key", "Return"}));
+            QTimer::singleShot(1500, box, [&leftUp, box] {
+                leftUp = true;
+                box->done(0);
+            });
+        });
+        QtMessages().show("Το παραστατικό δεν έκλεισε", "Προσοχή", MsgIcon::Exclamation);
+        EXPECT_FALSE(leftUp) << "the second Enter was taken for a repeat of the first";
+        EXPECT_EQ(BeepsSoFar(), beeps);
+        QTest::qWait(300);
+    }
 }
 
 // Runs `act` inside the switching on of the window, before it can run any pending event.
