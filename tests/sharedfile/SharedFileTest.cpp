@@ -90,6 +90,20 @@ public:
         return rows;
     }
 
+    // The till with a row in the file and one in the log, which the other till, folding for `ms`
+    // milliseconds from a process of its own, holds back.
+    void meetAFold(std::unique_ptr<Database>& till, QProcess& other, const char* ms)
+    {
+        till = Database::open(store());
+        till->execute("DELETE FROM lock_probe");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        other.start(OTHER_TILL, {QString::fromStdString(store().string()), "B1", ms});
+        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(other.readAllStandardOutput().trimmed().toStdString(), "folding");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')");
+        ASSERT_GT(fs::file_size(sideFile(store(), "-wal")), 0u);
+    }
+
     ScriptedMessages messages;
     WindowContext context;
 };
@@ -257,15 +271,10 @@ TEST_F(SharedFile, ATillClosingWhileAnotherTillFoldsNeitherShowsTheNoteNorStaysO
     }
     for (const bool ending : {true, false}) {
         SCOPED_TRACE(ending ? "the program's end" : "a close while the process goes on");
-        auto till = Database::open(store());
-        till->execute("DELETE FROM lock_probe");
-        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        std::unique_ptr<Database> till;
         QProcess other;
-        other.start(OTHER_TILL, {QString::fromStdString(store().string()), "B1", "700"});
-        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
-        ASSERT_EQ(other.readAllStandardOutput().trimmed().toStdString(), "folding");
-        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')"); // its fold is held back
-        ASSERT_GT(fs::file_size(sideFile(store(), "-wal")), 0u);
+        meetAFold(till, other, "700");
+        ASSERT_FALSE(HasFatalFailure());
 
         std::vector<std::string> notes;
         storefile::closeWaitNote() = [&notes](const std::string& note) { notes.push_back(note); };
@@ -301,16 +310,11 @@ TEST_F(SharedFile, ATillClosingDuringAnotherTillsLongFoldHasItsRowsInTheFileAlon
     using Clock = std::chrono::steady_clock;
     for (const bool ending : {true, false}) {
         SCOPED_TRACE(ending ? "the program's end" : "a close while the process goes on");
-        auto till = Database::open(store());
-        till->execute("DELETE FROM lock_probe");
-        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        std::unique_ptr<Database> till;
         QProcess other;
-        other.start(OTHER_TILL, {QString::fromStdString(store().string()), "B1", "15000"});
-        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
-        ASSERT_EQ(other.readAllStandardOutput().trimmed().toStdString(), "folding");
+        meetAFold(till, other, "15000");
+        ASSERT_FALSE(HasFatalFailure());
         const Clock::time_point folding = Clock::now();
-        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')"); // its fold is held back
-        ASSERT_GT(fs::file_size(sideFile(store(), "-wal")), 0u);
         const qint64 holder = other.processId();
         std::thread killer([&] {
             std::this_thread::sleep_until(folding + std::chrono::seconds(12));
