@@ -58,7 +58,7 @@ bool ReceiptFinderBase::eventFilter(QObject* watched, QEvent* event)
 
 void ReceiptFinderBase::listFirst()
 {
-    // Before the window's keys: Enter after characters typed on the list chooses nothing.
+    // Before the window's keys: the list's rule for characters and Enter typed on it comes first.
     list_->removeEventFilter(this);
     list_->installEventFilter(this);
 }
@@ -259,7 +259,9 @@ QString ReceiptItemFinderWindow::lineText(const std::vector<std::string>& v) con
 
 void ReceiptItemFinderWindow::search()
 {
-    QLineEdit* const typedIn = code_->hasFocus() ? code_ : description_->hasFocus() ? description_ : nullptr;
+    // The box the keys go to, also before the window manager has given this window the keyboard.
+    QWidget* const focus = focusWidget();
+    QLineEdit* const typedIn = focus == code_ ? code_ : focus == description_ ? description_ : nullptr;
     HourglassScope busy(busy_);
     fill(ReceiptItemQuery(code_->text().toStdString(), description_->text().toStdString(), inStock_->isChecked()));
     busy.end();

@@ -33,7 +33,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Enter on the list chooses the selected line, unless characters were typed on it.
+    // Enter on the list chooses the selected line, unless it ends characters typed on it.
     void listEnter() override { choose(); }
     // The list's keys reach this finder before the window's keys.
     void listFirst();

@@ -4,6 +4,7 @@
 #include "common/StoreSettings.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "widgets/NoCodeGuard.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/WindowKeys.h"
 #include "platform/Text.h"
@@ -63,6 +64,8 @@ PaymentDialog::PaymentDialog(const std::string& question, const std::string& eur
     amount_->setEnabled(false);
     change_->setEnabled(false);
     paid_->installEventFilter(this);
+    // The money given is typed by a person: the next item's scan typed here is taken back out.
+    TakesNoScan(paid_);
 
     ok_ = new QPushButton("Enter  OK  ", frame);
     ok_->setObjectName("Command1_0");

@@ -126,20 +126,21 @@ public:
     // runs it. The standard delegate commits after the pending events: a scanner's next code,
     // already waiting behind this Enter, would be typed into the same editor.
     std::function<void()> enterCommitted;
+    // Another window took the keyboard from the open editor.
+    std::function<void(QLineEdit* editor)> cutOff;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QLineEdit*>(object);
         if (editor && (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn)) {
-            // The keyboard going to another window (a message, a finder, another till's window)
-            // is no key: the cell keeps what was typed, uncommitted, and has the keyboard again
-            // with its text selected once its window has it back, so that the next scan replaces
-            // it and only the cashier's own Enter takes it.
+            // The keyboard going to another window (a message, a finder, another till's or
+            // program's window) is no key: what the cell holds is no code the cashier ended, and
+            // is dropped whole, never committed. Its coming back selects nothing: the keys go on.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-                if (event->type() == QEvent::FocusIn)
-                    editor->selectAll();
+                if (event->type() == QEvent::FocusOut && cutOff && editor->window()->isVisible())
+                    cutOff(editor);
                 return false; // the editor's own handling, without the delegate's commit
             }
         }
@@ -374,6 +375,13 @@ void SalesWindow::build()
         showEditedSession();
         focusCurrentCell();
     };
+    // A code cut by another window is dropped whole, and heard; a message of the program says so
+    // instead. The keyboard comes back to the empty cell, where the rescan goes.
+    cells->cutOff = [this](QLineEdit*) {
+        if (dropCellTyping())
+            Beep();
+    };
+    DropsTypedCodeForMessages(this, [this] { return dropCellTyping(); });
     cells->committedUnchanged = [this, alive = std::weak_ptr<bool>(alive_)](int row, int column) {
         if (!alive.expired() && session_ && session_->unchangedEntryCounts(row, column))
             gridEdited(grid_->item(row, column));
@@ -749,15 +757,26 @@ bool SalesWindow::endCellEdit()
     return !grid_->editing() && messages_.shownSoFar() + session_->findersOpened() == shown;
 }
 
+bool SalesWindow::dropCellTyping()
+{
+    QLineEdit* editor = cellEditor();
+    if (!editor)
+        return false;
+    const QString held = editor->text();
+    const bool typed = !held.isEmpty() && held != grid_->currentIndex().data(Qt::EditRole).toString();
+    emit grid_->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    // Taken back by the window once it has the keyboard again: the same cell, empty.
+    grid_->setFocus(Qt::OtherFocusReason);
+    return typed;
+}
+
 void SalesWindow::focusCurrentCell()
 {
     if (!session_)
         return;
-    // A cell still being typed keeps its text, selected: the next scan replaces it, and only the
-    // cashier's Enter takes it.
+    // A cell still being typed goes on being typed: nothing of it is selected for a key to replace.
     if (QLineEdit* editor = cellEditor()) {
         editor->setFocus(Qt::OtherFocusReason);
-        editor->selectAll();
         return;
     }
     filling_ = true;

@@ -113,6 +113,9 @@ private:
     // Ends the cell being typed as Enter would; false when it is still open or its lookup showed
     // a window (a finder, a message) the cashier answers first.
     bool endCellEdit();
+    // Drops what the cell being typed holds, uncommitted (another window took the keyboard);
+    // true when it held something typed.
+    bool dropCellTyping();
     template <class Modal> void withNormalPointer(Modal modal);
     void gridEdited(QTableWidgetItem* item);
     // Shows what an edit committed by the cell's editor changed, once the editor has closed.

@@ -35,12 +35,13 @@ bool isMessage(const QWidget* window)
     return NoCodeGuard::isMessage(window);
 }
 
-// The widget a key for `watched` goes to: the widget itself, or the focus of the window it came to.
+// The widget a key for `watched` goes to: the widget itself, or the focus of the window it came to;
+// for a finder's list that hands its typing to a search box, that box.
 QWidget* receiverOf(QObject* watched, QWidget* window)
 {
-    if (watched->isWidgetType() && watched != window)
-        return static_cast<QWidget*>(watched);
-    return window->focusWidget();
+    QWidget* to = watched->isWidgetType() && watched != window ? static_cast<QWidget*>(watched) : window->focusWidget();
+    QWidget* box = to ? qobject_cast<QWidget*>(to->property("kiostraTypingBox").value<QObject*>()) : nullptr;
+    return box ? box : to;
 }
 
 class KeyKeeper;
@@ -174,10 +175,23 @@ public:
     {
         // No reordering of the application's filters here: a message may show from inside one of
         // them, and Qt would run the filters after it again for the same event.
-        if (!dropQueue())
+        bool cut = false;
+        for (const TypedCode& c : typedCodes_)
+            if (c.window && c.window->isVisible() && c.drop())
+                cut = true;
+        if (!dropQueue() && !cut)
             return false;
         Beep();
         return true;
+    }
+
+    void dropsTypedCode(QWidget* window, std::function<bool()> drop)
+    {
+        typedCodes_.erase(std::remove_if(typedCodes_.begin(), typedCodes_.end(),
+                                         [window](const TypedCode& c) { return !c.window || c.window == window; }),
+                          typedCodes_.end());
+        if (drop)
+            typedCodes_.push_back({window, std::move(drop)});
     }
 
     bool delivering() const { return sending_; }
@@ -507,7 +521,13 @@ private:
         return guard_.guard(window, window->focusWidget(), k.facts(), k.judged);
     }
 
+    struct TypedCode {
+        QPointer<QWidget> window;
+        std::function<bool()> drop;
+    };
+
     std::vector<Keeping> keeping_;
+    std::vector<TypedCode> typedCodes_; // boxes whose code a message drops
     std::deque<Kept> queue_;
     QTimer pump_;
     QElapsedTimer waiting_;
@@ -599,6 +619,12 @@ bool DropKeptKeysAndTell(QWidget* window, bool windowCloses)
         return false;
     KeyKeeper::of(false)->tellNotKept();
     return true;
+}
+
+void DropsTypedCodeForMessages(QWidget* window, std::function<bool()> drop)
+{
+    if (KeyKeeper* keeper = KeyKeeper::of(true))
+        keeper->dropsTypedCode(window, std::move(drop));
 }
 
 void ProgramEndsWith(QWidget* mainWindow)

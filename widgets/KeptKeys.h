@@ -17,6 +17,8 @@
 #include "platform/Messages.h"
 #include "widgets/NoCodeGuard.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace kiostra {
@@ -63,6 +65,12 @@ bool DropKeptKeys(QWidget* window);
 // window closes as was asked before the keys; its exit key (F12) among them is carried out by
 // that close, and is no key lost.
 bool DropKeptKeysAndTell(QWidget* window, bool windowCloses = false);
+
+// `window` has a box where a code is typed (the sales grid's cell): when a message of the program
+// shows over it, `drop` drops what the box holds, uncommitted, and is true when it held any; the
+// message then says that what was typed was not kept. The keyboard moving is no key: a code cut
+// by another window is never left for a later key to end.
+void DropsTypedCodeForMessages(QWidget* window, std::function<bool()> drop);
 
 // The program ends (its main window's exit runs): while `mainWindow` lives, a key typed into any
 // window but a message is dropped with a sound, and the keys kept are dropped.

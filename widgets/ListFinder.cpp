@@ -3,12 +3,12 @@
 #include "widgets/KeptKeys.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTimer>
 
 #include <utility>
 
@@ -16,10 +16,47 @@ namespace kiostra {
 
 namespace {
 
-// Characters typed on a list and then Enter within this long after the last of them are a code
-// (a scanner's at up to 100 ms a key, a hand typing one): Enter after a longer pause is the
-// cashier's choice of the row shown.
+// Enter this soon after the last character typed on a list ends them (a scanner's code at up to
+// 100 ms a key, or a hand's): no choice. Characters this close together make one search.
 constexpr qint64 kTypedPauseMs = 700;
+// On a list that hands its typing to a search box: that box. The key keeper guards the keys that
+// come to the list as the box's.
+constexpr const char* kTypingBoxProperty = "kiostraTypingBox";
+
+bool isEnter(const QKeyEvent* k)
+{
+    return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+}
+
+// A row's text begins as typed: the blanks that right-align a code skipped, in either case.
+bool beginsAsTyped(const QString& text, const QString& typed)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u' ')
+        ++start;
+    return QStringView(text).mid(start).startsWith(typed, Qt::CaseInsensitive);
+}
+
+// The first row from `from` on, then from the top, that begins as typed; -1 when none. Pages not
+// read yet are read on the way down.
+int rowTypedTo(PagedListModel& model, const QString& typed, int from)
+{
+    for (int r = from;; ++r) {
+        if (r >= model.rowCount()) {
+            if (!model.canFetchMore({}))
+                break;
+            model.fetchMore({});
+            if (r >= model.rowCount())
+                break;
+        }
+        if (beginsAsTyped(model.text(r), typed))
+            return r;
+    }
+    for (int r = 0; r < from && r < model.rowCount(); ++r)
+        if (beginsAsTyped(model.text(r), typed))
+            return r;
+    return -1;
+}
 
 } // namespace
 
@@ -30,16 +67,6 @@ ListFinderDialog::ListFinderDialog(Database& db, Messages& messages, QWidget* pa
           db_(db), messages_(messages)
 {
     setModal(true);
-    pause_ = new QTimer(this);
-    pause_->setSingleShot(true);
-    pause_->setInterval(int(kTypedPauseMs));
-    connect(pause_, &QTimer::timeout, this, [this] {
-        // Nothing chose the row: what was typed went nowhere, and the cashier hears so.
-        if (!typed_.isEmpty() && !heard_ && BeepsSoFar() == beepsAtTyped_) {
-            heard_ = true;
-            Beep();
-        }
-    });
 }
 
 ListFinderDialog::~ListFinderDialog()
@@ -77,27 +104,40 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
     if (watched == list_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             forgetTyped();
-            typingBox_ = nullptr;
+            setTypingBox(nullptr);
         }
         return false;
     }
-    if (watched == typingBox_ && watched != list_)
-        return typingBoxKey(event);
     if (watched != list_)
         return false;
-    if ((event->type() == QEvent::FocusOut && !handing_) || event->type() == QEvent::Hide)
-        forgetTyped();
-    if (event->type() == QEvent::Hide)
-        typingBox_ = nullptr;
-    if (event->type() != QEvent::KeyPress)
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // The user came to the list: what is typed there is the list's.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            setTypingBox(nullptr);
         return false;
+    }
+    case QEvent::FocusOut:
+        if (!handing_)
+            forgetTyped();
+        return false;
+    case QEvent::Hide:
+        forgetTyped();
+        setTypingBox(nullptr);
+        return false;
+    case QEvent::KeyPress: break;
+    default: return false;
+    }
     auto* k = static_cast<QKeyEvent*>(event);
     const qint64 time = qint64(k->timestamp());
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        // A scanner types its code and Enter wherever the focus is: a finder has no place for a
-        // scan, and the row the list shows is not what was scanned.
-        if (endsTyped(time)) {
-            // dropped
+    if (isEnter(k)) {
+        // A scanner types its code and Enter wherever the focus is: the row a code jumped to is
+        // not what was scanned. What went to the box is the box's, and so is its Enter.
+        const bool endsTyped = !typingBox_ && !typed_.isEmpty() && withinPause(time);
+        forgetTyped();
+        if (endsTyped) {
+            Beep();
         } else if (!busy_) {
             enterRow();
             listEnter();
@@ -106,80 +146,78 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
     }
     if (IsModifierKey(k->key()))
         return false;
-    if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
-        noteTyped(k->text(), time);
-        // A search box that gave the list the keyboard takes what follows as its own typing.
-        if (const QPointer<QLineEdit> box = typingBox_) {
-            QKeyEvent typed(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
-            typed.setTimestamp(k->timestamp());
-            handing_ = true;
-            box->setFocus(Qt::OtherFocusReason);
-            if (box) {
-                box->deselect();
-                box->end(false);
-                QCoreApplication::sendEvent(box, &typed);
-            }
-            handing_ = false;
-        }
+    if (!k->text().isEmpty() && k->text().at(0).isPrint() &&
+        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (typingBox_)
+            handOn(*k);
+        else
+            jumpAsTyped(k->text(), time);
         return true;
     }
     // A key that moves in the list (a person choosing a row) forgets what was typed.
     forgetTyped();
-    typingBox_ = nullptr;
+    setTypingBox(nullptr);
     return false;
 }
 
-void ListFinderDialog::noteTyped(const QString& text, qint64 time)
-{
-    if (typed_.isEmpty())
-        heard_ = false;
-    typed_ += text;
-    lastTyped_ = time;
-    beepsAtTyped_ = BeepsSoFar();
-    sinceTyped_.start();
-    pause_->start();
-}
-
-bool ListFinderDialog::endsTyped(qint64 time)
+bool ListFinderDialog::withinPause(qint64 time) const
 {
     const bool stamped = time > 0 && lastTyped_ > 0 && time >= lastTyped_;
-    const bool ended =
-        !typed_.isEmpty() && (stamped ? time - lastTyped_ < kTypedPauseMs : sinceTyped_.elapsed() < kTypedPauseMs);
-    const bool heard = heard_;
-    forgetTyped();
-    // Heard once: not again where the keys were dropped with a sound on their way (a box's scan).
-    if (ended && !heard && BeepsSoFar() == beepsAtTyped_)
-        Beep();
-    return ended;
+    return stamped ? time - lastTyped_ < kTypedPauseMs : sinceTyped_.isValid() && sinceTyped_.elapsed() < kTypedPauseMs;
 }
 
-bool ListFinderDialog::typingBoxKey(QEvent* event)
+void ListFinderDialog::jumpAsTyped(const QString& text, qint64 time)
 {
-    // Once its search left the list without a line, the box keeps the keyboard: what was typed
-    // since the list had it is still one code, and its Enter chooses nothing either.
-    // A character the list hands over is counted already.
-    if (event->type() != QEvent::KeyPress || typed_.isEmpty() || handing_)
-        return false;
-    auto* k = static_cast<QKeyEvent*>(event);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-        return endsTyped(qint64(k->timestamp()));
-    if (!k->text().isEmpty() && k->text().at(0).isPrint() &&
-        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        noteTyped(k->text(), qint64(k->timestamp()));
-    return false;
+    const bool goesOn = !typed_.isEmpty() && withinPause(time);
+    typed_ = goesOn ? typed_ + text : text;
+    lastTyped_ = time;
+    sinceTyped_.start();
+    if (!model_)
+        return;
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    const int below = current.isValid() ? current.row() + 1 : 0;
+    // A new search starts below the row shown; a longer one may stay on it.
+    int row = rowTypedTo(*model_, typed_, goesOn && current.isValid() ? current.row() : below);
+    // The same key again, begun by no row, goes on to the next row that key begins.
+    if (row < 0 && typed_.size() > 1 && typed_.count(typed_.at(0)) == typed_.size())
+        row = rowTypedTo(*model_, typed_.left(1), below);
+    if (row < 0)
+        return;
+    const QModelIndex index = model_->index(row);
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(index);
+}
+
+void ListFinderDialog::handOn(const QKeyEvent& key)
+{
+    const QPointer<QLineEdit> box = typingBox_;
+    QKeyEvent typed(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
+    typed.setTimestamp(key.timestamp());
+    handing_ = true;
+    box->setFocus(Qt::OtherFocusReason);
+    if (box) {
+        box->deselect();
+        box->end(false);
+        QCoreApplication::sendEvent(box, &typed);
+    }
+    handing_ = false;
 }
 
 void ListFinderDialog::handTypingTo(QLineEdit* box)
 {
+    setTypingBox(box);
+}
+
+void ListFinderDialog::setTypingBox(QLineEdit* box)
+{
     typingBox_ = box;
-    if (box)
-        box->installEventFilter(this);
+    if (list_)
+        list_->setProperty(kTypingBoxProperty, box ? QVariant::fromValue<QObject*>(box) : QVariant());
 }
 
 void ListFinderDialog::forgetTyped()
 {
     typed_.clear();
-    pause_->stop();
 }
 
 void ListFinderDialog::enterRow()

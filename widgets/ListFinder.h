@@ -13,7 +13,7 @@
 
 class QLineEdit;
 class QListView;
-class QTimer;
+class QKeyEvent;
 
 namespace kiostra {
 
@@ -40,17 +40,20 @@ protected:
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
     // A search box whose search gives the list the keyboard: the characters typed on the list go
-    // on into the box as typing, until the user moves in the list (a key or a click) or the
-    // finder hides.
+    // on into the box as typing, and the keys on the list are guarded as the box's (a scan there is
+    // taken back out of it), until the user moves in the list (a key or a click), comes to it by
+    // Tab or its access key, or the finder hides.
     void handTypingTo(QLineEdit* box);
-    // The list's keys of every finder: Enter runs listEnter (not while busy) on the row enterRow
-    // gives. Characters typed on the list (or handed to its typingBox) and then Enter, at whatever
-    // pace a scanner or a hand types them, are no choice: the Enter is dropped with the sound, and
-    // the list stays as it was for the cashier's choice. Characters with no Enter after them are
-    // forgotten once the keys pause (heard then), so that the cashier's next Enter chooses the row
-    // shown; the pause is judged by the window system's time of the keys, never by how late the
-    // program reads them. Another key, a click on the list, its losing the focus or the finder's
-    // hiding forgets the typed characters. True when the key was used.
+    // The list's keys of every finder. Characters typed on the list move it as a list's
+    // type-to-jump does: to the first row from the one below the row shown (from the row shown
+    // while the characters come within the pause of each other) whose text, blanks before it
+    // skipped, begins with them in either case, reading further pages as needed. Enter within the
+    // pause after them, at whatever pace a scanner or a hand typed them, is no choice: heard at
+    // once, and the list stays on the row jumped to. Otherwise Enter runs listEnter (not while
+    // busy) on the row enterRow gives: the row jumped to, or the row the box's search shows when
+    // the characters went to the box. The pause is judged by the window system's time of the
+    // keys, never by how late the program reads them. Another key, a click on the list, its losing
+    // the focus or the finder's hiding forgets the typed characters. True when the key was used.
     bool finderListKey(QObject* watched, QEvent* event);
     // The row Enter chooses becomes the selected current row: the first row when the list has
     // one row or none is chosen (a list shows its current row without choosing it).
@@ -75,17 +78,16 @@ protected:
 
 private:
     void forgetTyped();
-    void noteTyped(const QString& text, qint64 time);
-    // Enter at `time`: true (heard) when it ends characters typed just before it, which it drops.
-    bool endsTyped(qint64 time);
-    bool typingBoxKey(QEvent* event);
+    // A character typed on the list: the list moves to the row it and those before it begin.
+    void jumpAsTyped(const QString& text, qint64 time);
+    // A key at `time` comes within the pause after the last character typed on the list.
+    bool withinPause(qint64 time) const;
+    void handOn(const QKeyEvent& key);
+    void setTypingBox(QLineEdit* box);
 
     QString typed_;            // characters typed on the list since the last Enter, click or other key
     qint64 lastTyped_ = 0;     // the window system's time of the last of them (0: none given)
     QElapsedTimer sinceTyped_; // and when the program read it
-    QTimer* pause_ = nullptr;  // the keys paused: the characters are forgotten, and heard
-    bool heard_ = false;       // the sound for the characters typed was made
-    int beepsAtTyped_ = 0;     // the program's sounds when the last of them was typed
     QPointer<QLineEdit> typingBox_;
     bool handing_ = false; // a character goes on to the typing box
 };

@@ -69,7 +69,7 @@ MsgResult QtMessages::show(const MessageRequest& request)
     // and the message says so; the keeper drops a scan typed over it.
     KeepKeysForEveryWindow();
     MessageRequest told = request;
-    if (DropKeptKeysForMessage())
+    if (DropKeptKeysForMessage() && told.text.find(kTypedMeanwhileNotKept) == std::string::npos)
         told.text += std::string("\r") + kTypedMeanwhileNotKept;
     QMessageBox box;
     box.setIcon(iconOf(told.icon));

@@ -3,6 +3,7 @@
 #include "press/PressFinders.h"
 #include "press/ReceiptWindow.h"
 #include "tests/press/PressFixture.h"
+#include "tests/support/HandedKeys.h"
 #include "widgets/KeptKeys.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -305,11 +307,11 @@ void typeAtPace(QWidget* finder, const std::string& keys, int paceMs)
     }
 }
 
-// A code typed onto the title finder's list or the item finder's, or into the item finder's code
-// box (whose search gives the list the keyboard), and then Enter, at a scanner's pace or a wedge
-// scanner's, chooses nothing and is heard once. Typed without its Enter, the user's Enter a
-// second later chooses the line shown.
-TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
+// A code typed onto the title finder's list or the item finder's and then Enter, at a scanner's
+// pace or a wedge scanner's, chooses nothing and is heard once; so does a scan into the item
+// finder's code box (whose search gives the list the keyboard), taken back out of the box. Typed
+// without its Enter, the user's Enter a second later chooses the line shown.
+TEST_F(ReceiptWindowTest, ACodeEndedByEnterOnAFindersListOrScannedIntoItsBoxChoosesNothing)
 {
     auto w = open();
     start(*w);
@@ -319,12 +321,13 @@ TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
         const char* name;
         Into into;
         std::string keys;
+        std::vector<int> pacesMs;
     };
     const Case cases[] = {
-        {"onto the title finder's list", Into::TitleList, "9003\r"},
-        {"onto the item finder's list", Into::ItemList, "520123456048411\r"},
-        {"into the item finder's code box, an item's code", Into::ItemCodeBox, "520123456048411\r"},
-        {"into the item finder's code box, a code of none", Into::ItemCodeBox, "5209999\r"},
+        {"onto the title finder's list", Into::TitleList, "9003\r", {5, 40, 60, 80}},
+        {"onto the item finder's list", Into::ItemList, "520123456048411\r", {5, 40, 60, 80}},
+        {"into the item finder's code box, an item's code", Into::ItemCodeBox, "520123456048411\r", {5}},
+        {"into the item finder's code box, a code of none", Into::ItemCodeBox, "5209999\r", {5}},
     };
     // Runs `typing` in the finder `into` names, opened as the user opens it; true when it stayed.
     const auto inFinder = [&](Into into, const std::function<void(ListFinderDialog*)>& typing) {
@@ -353,7 +356,7 @@ TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
         return stayed;
     };
     for (const Case& c : cases)
-        for (const int paceMs : {5, 40, 60, 80}) {
+        for (const int paceMs : c.pacesMs) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(paceMs) + " ms a key");
             w->text(box::IssueCode)->clear();
             w->text(box::ItemCode)->clear();
@@ -361,6 +364,9 @@ TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
             EXPECT_TRUE(inFinder(c.into, [&](ListFinderDialog* f) {
                 typeAtPace(f, c.keys, paceMs);
                 QTest::qWait(1000);
+                if (c.into == Into::ItemCodeBox) {
+                    EXPECT_EQ(w->itemFinder()->codeBox()->text(), "") << "the scan was left in the box";
+                }
             })) << "the code chose a line";
             EXPECT_EQ(BeepsSoFar(), beeps + 1);
             EXPECT_EQ(w->text(box::IssueCode)->text(), c.into == Into::TitleList ? "" : "?");
@@ -380,6 +386,186 @@ TEST_F(ReceiptWindowTest, ACodeTypedOnAFindersListChoosesNothingAtAnyPace)
         }
     }
     EXPECT_EQ(w->text(box::ItemCode)->text(), "520123456048411");
+}
+
+// The receipt's press items 9001 ΑΘΛΗΤΙΚΗ, 9002 ΑΥΤΟΚΙΝΗΤΟ and 9003 ΓΥΝΑΙΚΑ, in stock, listed by
+// their description in that order.
+class ReceiptFinderKeys : public ReceiptWindowTest {
+protected:
+    void SetUp() override
+    {
+        ReceiptWindowTest::SetUp();
+        db().execute("INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara,"
+                     " einaiDiagrameno) VALUES (901, '9001', '9001-01122026-1', 'ΑΘΛΗΤΙΚΗ', 'Α', -1, 0),"
+                     " (902, '9002', '9002-01122026-1', 'ΑΥΤΟΚΙΝΗΤΟ', 'Α', -1, 0),"
+                     " (903, '9003', '9003-01122026-1', 'ΓΥΝΑΙΚΑ', 'Α', -1, 0)");
+        db().execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES"
+                     " (901, 901, '9001', 5), (902, 902, '9002', 5), (903, 903, '9003', 5)");
+        w = open();
+        start(*w);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        ReceiptWindowTest::TearDown();
+    }
+    enum class Finder { Title, Item };
+    // Opens the finder as the user does (Enter in the empty title box, "?" in the issue-code box),
+    // runs `act` in it once it is active and hides it when `act` left it up; true when it stayed up.
+    bool inFinder(Finder which, const std::function<void(ListFinderDialog*)>& act)
+    {
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            ListFinderDialog* f = which == Finder::Title ? static_cast<ListFinderDialog*>(w->titleFinder())
+                                                         : static_cast<ListFinderDialog*>(w->itemFinder());
+            f->activateWindow();
+            if (!QTest::qWaitForWindowActive(f))
+                ADD_FAILURE() << "the finder did not become active";
+            act(f);
+            stayed = f->isVisible();
+            f->hide();
+        });
+        w->text(box::IssueCode)->clear();
+        w->text(box::ItemCode)->clear();
+        if (which == Finder::Title) {
+            w->text(box::Title)->setFocus();
+            w->text(box::Title)->clear();
+            QTest::keyClick(w->text(box::Title), Qt::Key_Return);
+        } else {
+            w->text(box::IssueCode)->setFocus();
+            w->text(box::IssueCode)->setText("?");
+            w->openReceiptItemFinder(box::IssueCode);
+        }
+        QApplication::setActiveWindow(w.get());
+        return stayed;
+    }
+    // A click on the list's first row: the keys go to the list.
+    static void clickFirstRow(ListFinderDialog* f)
+    {
+        QListView* list = f->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        ASSERT_EQ(f->focusWidget(), list);
+        ASSERT_EQ(list->currentIndex().row(), 0);
+    }
+
+    std::unique_ptr<ReceiptWindow> w;
+};
+
+// The keys of typed text, "\r" for Enter, Greek letters with the key of their capital.
+std::vector<HandedKey> keysOf(const QString& typed)
+{
+    std::vector<HandedKey> keys;
+    for (const QChar c : typed)
+        keys.push_back(c.unicode() < 0x80 ? TypedKeys(QString(c)).front()
+                                          : HandedKey{int(c.toUpper().unicode()), Qt::NoModifier, QString(c)});
+    return keys;
+}
+
+// A person's code typed into the item finder's code box and Enter choose the item the list shows
+// for it, at a hand's pace, faster than a scanner with the Enter after a pause, or with the keys
+// rolled over. A scan there (every key, its Enter too, at a scanner's pace) is taken back out of
+// the box, chooses nothing, is heard once and told at the box.
+TEST_F(ReceiptFinderKeys, APersonsCodeAndEnterInTheItemFindersCodeBoxChooseTheItemShown)
+{
+    const std::vector<int> rolled = {15, 35, 15};
+    const struct Case {
+        const char* name;
+        std::vector<int> gapsMs; // between the four digits and Enter
+        bool chosen;
+    } cases[] = {
+        {"45 ms a key", {45, 45, 45, 45}, true},
+        {"150 ms a key", {150, 150, 150, 150}, true},
+        {"250 ms a key", {250, 250, 250, 250}, true},
+        {"35 ms a key, Enter 150 ms after", {35, 35, 35, 150}, true},
+        {"keys rolled over, Enter 150 ms after", {15, 35, 15, 150}, true},
+        {"a scan, 5 ms a key", {5, 5, 5, 5}, false},
+        {"a scan, 35 ms a key", {35, 35, 35, 35}, false},
+        {"keys rolled over, the Enter too", {15, 35, 15, 35}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int beeps = -1;
+        QString left;
+        bool told = false;
+        const bool stayed = inFinder(Finder::Item, [&](ListFinderDialog* f) {
+            QLineEdit* code = w->itemFinder()->codeBox();
+            code->clear(); // the search of the finder's last showing
+            QTest::mouseClick(code, Qt::LeftButton);
+            ASSERT_EQ(f->focusWidget(), code);
+            QToolTip::hideText();
+            QTest::qWait(300);
+            const int before = BeepsSoFar();
+            HandOverAtPace(f, TypedKeys("9003\r"), c.gapsMs);
+            QTest::qWait(300);
+            beeps = BeepsSoFar() - before;
+            left = code->text();
+            told = QToolTip::isVisible() && QToolTip::text() == QString::fromUtf8(kTypedAsScanNotKept);
+        });
+        EXPECT_EQ(stayed, !c.chosen);
+        EXPECT_EQ(w->text(box::ItemCode)->text(), c.chosen ? "9003" : "");
+        EXPECT_EQ(beeps, c.chosen ? 0 : 1);
+        if (!c.chosen) {
+            EXPECT_EQ(left, "") << "a part of the scan was left in the box";
+            EXPECT_TRUE(told) << "the scan was taken out without a word";
+        }
+    }
+}
+
+// What a person types on the title finder's list or the item finder's moves it to the first row
+// below that begins so, the blanks before a code skipped, as a list's type-to-jump does: Enter
+// within the pause after it chooses nothing and is heard at once, Enter after it chooses the row
+// jumped to. A scan with its Enter onto the list chooses nothing and is heard.
+TEST_F(ReceiptFinderKeys, TypingOnAFindersListJumpsToItsRowWhichEnterAfterThePauseChooses)
+{
+    const struct Case {
+        const char* name;
+        Finder finder;
+        QString typed;
+        int paceMs;       // between the characters
+        int enterAfterMs; // after the last of them
+        const char* title;
+        const char* code; // the item code, or the issue code, written into the window
+    } cases[] = {
+        {"a code on the title list, Enter 1 s later", Finder::Title, "1234", 150, 1000, "ΚΑΘΗΜΕΡΙΝΗ", "1234-"},
+        {"a code on the title list, Enter 0,3 s later", Finder::Title, "1234", 150, 300, "", ""},
+        {"a letter on the title list, Enter 1 s later", Finder::Title, "τ", 150, 1000, "ΤΑ ΝΕΑ", "ΤΑ12-"},
+        {"a letter on the title list, Enter 0,3 s later", Finder::Title, "Τ", 150, 300, "", ""},
+        {"a scan onto the title list", Finder::Title, "1234", 5, 5, "", ""},
+        {"a code on the item list, Enter 1 s later", Finder::Item, "9003", 150, 1000, "", "9003"},
+        {"a code on the item list, Enter 0,3 s later", Finder::Item, "9003", 150, 300, "", ""},
+        {"a scan onto the item list at 5 ms a key", Finder::Item, "9003", 5, 5, "", ""},
+        {"a scan onto the item list at 80 ms a key", Finder::Item, "9003", 80, 80, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool chooses = QString(c.code) != "";
+        int beeps = -1;
+        QString shown;
+        const bool stayed = inFinder(c.finder, [&](ListFinderDialog* f) {
+            clickFirstRow(f);
+            QTest::qWait(300);
+            const int before = BeepsSoFar();
+            std::vector<int> gaps(size_t(c.typed.size() - 1), c.paceMs);
+            gaps.push_back(c.enterAfterMs);
+            HandOverAtPace(f, keysOf(c.typed + "\r"), gaps);
+            QTest::qWait(100);
+            beeps = BeepsSoFar() - before;
+            if (f->isVisible())
+                shown = f->list()->currentIndex().data().toString().trimmed();
+        });
+        EXPECT_EQ(stayed, !chooses);
+        EXPECT_EQ(beeps, chooses ? 0 : 1);
+        if (c.finder == Finder::Title) {
+            EXPECT_EQ(w->text(box::Title)->text(), c.title);
+            EXPECT_EQ(w->text(box::IssueCode)->text(), c.code);
+        } else {
+            EXPECT_EQ(w->text(box::ItemCode)->text(), c.code);
+        }
+        if (!chooses) {
+            // The list shows the row typed, for the next Enter to choose.
+            EXPECT_TRUE(shown.startsWith(c.typed, Qt::CaseInsensitive)) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(ReceiptWindowTest, DoubleClickChangeAndDeleteThroughTheWindow)

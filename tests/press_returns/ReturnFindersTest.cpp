@@ -5,6 +5,7 @@
 #include "press/ReturnFinderWindows.h"
 #include "press/JetPattern.h"
 #include "press/ReturnFinders.h"
+#include "tests/support/HandedKeys.h"
 #include "widgets/KeptKeys.h"
 
 #include <QCheckBox>
@@ -248,8 +249,9 @@ TEST_F(ReturnFindersTest, ReturnableFinderListsItemsInStockByTheirReturnedMark)
     EXPECT_EQ(f.entries()[0].stock, 5);
 }
 
-// A code scanned onto a returns finder's list means nothing there: it is dropped with the sound
-// and chooses nothing, whatever row the list shows. A person's Enter and Down then Enter choose.
+// A code scanned onto a returns finder's list means nothing there: the list jumps to its row, the
+// Enter is dropped with the sound and chooses nothing. A person's Enter then chooses the row shown,
+// and Down then Enter the row below it; a character typed before Down is forgotten.
 TEST_F(ReturnFindersTest, AScanOnTheListIsDroppedWithTheSoundAndNeverChooses)
 {
     press::ReturnableItemFinder f(*db, messages);
@@ -266,8 +268,52 @@ TEST_F(ReturnFindersTest, AScanOnTheListIsDroppedWithTheSoundAndNeverChooses)
     QTest::keyClicks(f.list(), "5");
     QTest::keyClick(f.list(), Qt::Key_Down); // forgets the typed text
     QTest::keyClick(f.list(), Qt::Key_Return);
-    EXPECT_EQ(chosen, (std::vector<int64_t>{daily1, daily2}));
+    EXPECT_EQ(chosen, (std::vector<int64_t>{daily2, quoted}));
     EXPECT_EQ(BeepsSoFar(), beeps + 1);
+}
+
+// Keys on a shown returns finder's list, as the window system hands them over: what a person types
+// moves the list to the row that begins so, the blanks before its code skipped; Enter within the
+// pause after it chooses nothing and is heard at once, after the pause it chooses the row jumped
+// to. A scan with its Enter, at any pace a scanner types, chooses nothing and is heard.
+TEST_F(ReturnFindersTest, TypingOnTheListJumpsToItsRowWhichEnterAfterThePauseChooses)
+{
+    const struct Case {
+        const char* name;
+        QString typed;
+        int paceMs, enterAfterMs;
+        int64_t chosen; // 0: none
+    } cases[] = {
+        {"a code, Enter 1 s later", "9772", 150, 1000, quoted},
+        {"a code, Enter 0,3 s later", "9772", 150, 300, 0},
+        {"a scan at 5 ms a key", "977200048411", 5, 5, 0},
+        {"a scan at 80 ms a key", "977200048411", 80, 80, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press::ReturnableItemFinder f(*db, messages);
+        std::vector<int64_t> chosen;
+        f.onChosen = [&](const press::ReturnableEntry& e) { chosen.push_back(e.aa); };
+        f.activate();
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_EQ(f.focusWidget(), f.list());
+        ASSERT_EQ(f.selectedRow(), 0);
+        const int beeps = BeepsSoFar();
+        std::vector<HandedKey> keys;
+        for (const QChar ch : c.typed)
+            keys.push_back({QTest::asciiToKey(ch.toLatin1()), Qt::NoModifier, QString(ch)});
+        keys.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+        std::vector<int> gaps(size_t(c.typed.size() - 1), c.paceMs);
+        gaps.push_back(c.enterAfterMs);
+        HandOverAtPace(&f, keys, gaps);
+        QTest::qWait(100);
+        EXPECT_EQ(chosen, c.chosen ? std::vector<int64_t>{c.chosen} : std::vector<int64_t>{});
+        EXPECT_EQ(BeepsSoFar(), beeps + (c.chosen ? 0 : 1));
+        EXPECT_EQ(f.selectedRow(), 2) << "the list shows the row typed";
+        f.hide();
+    }
 }
 
 } // namespace

@@ -51,6 +51,16 @@ Typing byHand(std::vector<HandedKey> keys)
     return {std::move(keys), kHumanMs};
 }
 
+// Typed text as the window system hands it over, Greek letters with the key of their capital.
+std::vector<HandedKey> keysOf(const QString& typed)
+{
+    std::vector<HandedKey> keys;
+    for (const QChar c : typed)
+        keys.push_back(c.unicode() < 0x80 ? TypedKeys(QString(c)).front()
+                                          : HandedKey{int(c.toUpper().unicode()), Qt::NoModifier, QString(c)});
+    return keys;
+}
+
 // The finder a code not found opens, and the one F3 opens.
 const std::vector<HandedKey> codeNotListed = TypedKeys("777\r"); // nothing begins with it
 const std::vector<HandedKey> codeOfTwo = TypedKeys("30002\r");   // 300020 and 300021 begin with it
@@ -159,6 +169,11 @@ protected:
         s.focus = finder->focusWidget();
         return s;
     }
+    static QString rowShownBy(QWidget* finder)
+    {
+        auto* list = finder->findChild<QListView*>("DBList1_0");
+        return list->currentIndex().data().toString();
+    }
     void expectNoMessage()
     {
         EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.last().text);
@@ -173,8 +188,8 @@ using Codes = std::vector<std::string>;
 
 // A code scanned onto a finder's list, whatever item it names (one of no stock whose code is
 // another's barcode, one without a stock row whose code begins another's, one in stock), is no
-// choice and no search: it is dropped with a sound, the finder stays as it was, and nothing is
-// charged.
+// choice and no search: its Enter is dropped with a sound, the finder searches nothing new (its
+// list moves only as it does to what is typed), and nothing is charged.
 TEST_F(FinderScan, AScanOnAFindersListIsDroppedWithASoundAndChargesNothing)
 {
     struct Case {
@@ -205,7 +220,9 @@ TEST_F(FinderScan, AScanOnAFindersListIsDroppedWithASoundAndChargesNothing)
                 const int beeps = BeepsSoFar();
                 type(finder, scanned(c.scan));
                 QTest::qWait(300); // a search the scan started would have run by now
-                EXPECT_TRUE(shownBy(finder) == before) << "the finder changed";
+                Shown after = shownBy(finder);
+                after.current = before.current;
+                EXPECT_TRUE(after == before) << "the finder changed";
                 EXPECT_EQ(BeepsSoFar(), beeps + 1);
             },
             [](QWidget*) {});
@@ -409,17 +426,21 @@ TEST_F(FinderScan, APersonsKeysChooseTheLineShownOnEveryShowing)
     }
 }
 
-// A code typed on a finder's list and then Enter, at a scanner's pace, a wedge scanner's or a
-// hand's, chooses nothing: heard once, the finder as it was. Typed without its Enter, it is
-// forgotten once the keys pause, heard then, and the cashier's Enter a second later chooses the
-// line shown.
-TEST_F(FinderScan, CharactersTypedOnAListChooseNothingAtAnyPace)
+// A code typed on a finder's list and then Enter at once, at a scanner's pace, a wedge scanner's
+// or a hand's, chooses nothing and is heard once, whether the list has its row (and jumps there)
+// or not. Typed without its Enter, nothing is heard when the keys pause, and the cashier's Enter
+// a second later chooses the row shown.
+TEST_F(FinderScan, ACodeTypedOnAListWithItsEnterChoosesNothingAtAnyPace)
 {
     struct Finder {
         const char* name;
         std::vector<HandedKey> opening;
+        QString code;
+        QString rowShown; // the row the list shows afterwards; empty: the one it showed before
     };
-    const Finder finders[] = {{"the code finder", codeOfTwo}, {"the description finder", descriptionFinder}};
+    const Finder finders[] = {{"the code finder, a code no row begins", codeOfTwo, "5203", {}},
+                              {"the code finder, a code it lists", codeOfTwo, "300021", "300021"},
+                              {"the description finder", descriptionFinder, "300014", {}}};
     for (const Finder& f : finders)
         for (const int paceMs : {5, 40, 60, 80}) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(paceMs) + " ms a key");
@@ -431,9 +452,14 @@ TEST_F(FinderScan, CharactersTypedOnAListChooseNothingAtAnyPace)
                     ASSERT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
                     const Shown before = shownBy(finder);
                     const int beeps = BeepsSoFar();
-                    type(finder, {TypedKeys("300014\r"), paceMs});
-                    QTest::qWait(1000); // past the pause that forgets what was typed
-                    EXPECT_TRUE(shownBy(finder) == before) << "the finder changed";
+                    type(finder, {TypedKeys(f.code + "\r"), paceMs});
+                    QTest::qWait(1000);
+                    EXPECT_TRUE(finder->isVisible()) << "the code chose a row";
+                    if (f.rowShown.isEmpty()) {
+                        EXPECT_TRUE(shownBy(finder) == before) << "the finder changed";
+                    } else {
+                        EXPECT_EQ(rowShownBy(finder).trimmed().section(u' ', 0, 0), f.rowShown);
+                    }
                     EXPECT_EQ(BeepsSoFar(), beeps + 1);
                 },
                 [](QWidget*) {});
@@ -442,18 +468,75 @@ TEST_F(FinderScan, CharactersTypedOnAListChooseNothingAtAnyPace)
         }
     SCOPED_TRACE("no Enter after the code, the cashier's a second later");
     open();
-    int beepsOfTheCode = 0;
+    int beepsOfTheCode = -1;
     inFinder(codeOfTwo, [&](QWidget* finder) {
         auto* list = finder->findChild<QListView*>("DBList1_0");
         ASSERT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
         const int beeps = BeepsSoFar();
-        type(finder, {TypedKeys("300014"), 40});
+        type(finder, {TypedKeys("5203"), 40});
         QTest::qWait(1000);
         beepsOfTheCode = BeepsSoFar() - beeps;
         type(finder, byHand({enter}));
     });
-    EXPECT_EQ(beepsOfTheCode, 1);
+    EXPECT_EQ(beepsOfTheCode, 0);
     EXPECT_EQ(gridCodes(), Codes{"300020"});
+}
+
+// What a person types on a finder's list moves it to the first row below that begins so, blanks
+// before a code skipped, in either case, as a list's type-to-jump does. Enter within the pause
+// after the last character chooses nothing and is heard at once; Enter after it chooses the row
+// jumped to, silently. The rows jumped to are never the first one.
+TEST_F(FinderScan, TypingOnAListJumpsToItsRowWhichEnterAfterThePauseChooses)
+{
+    struct Case {
+        const char* name;
+        std::vector<HandedKey> opening;
+        QString typed;
+        int paceMs;       // between the characters
+        int enterAfterMs; // after the last of them
+        QString rowShown; // the start of the row the list shows
+        Codes lines;      // charged
+    };
+    const Case cases[] = {
+        {"a code on the code finder, Enter 0,3 s later", codeOfTwo, "300021", 150, 300, "300021", {}},
+        {"a code on the code finder, Enter 1 s later", codeOfTwo, "300021", 150, 1000, "300021", {"300021"}},
+        {"a code at a scanner's pace, Enter 1 s later", codeOfTwo, "300021", 5, 1000, "300021", {"300021"}},
+        {"a letter on the description finder, Enter 0,3 s later", descriptionFinder, "Ξ", 150, 300, "ΞΥΣΤΡΑ", {}},
+        {"a letter on the description finder, Enter 1 s later", descriptionFinder, "Ξ", 150, 1000, "ΞΥΣΤΡΑ",
+         {"300014"}},
+        {"letters in small case, Enter 1 s later", descriptionFinder, "ξυ", 250, 1000, "ΞΥΣΤΡΑ", {"300014"}},
+        {"letters at a scanner's pace, Enter 1 s later", descriptionFinder, "ΞΥ", 5, 1000, "ΞΥΣΤΡΑ", {"300014"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const bool chooses = !c.lines.empty();
+        int beeps = -1;
+        QString shown;
+        inFinder(
+            c.opening,
+            [&](QWidget* finder) {
+                auto* list = finder->findChild<QListView*>("DBList1_0");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return finder->focusWidget() == list; }, 2000));
+                ASSERT_EQ(list->currentIndex().row(), 0);
+                QTest::qWait(kLookMs);
+                const int before = BeepsSoFar();
+                std::vector<int> gaps(size_t(c.typed.size() - 1), c.paceMs);
+                gaps.push_back(c.enterAfterMs);
+                HandOverAtPace(finder, keysOf(c.typed + "\r"), gaps);
+                QTest::qWait(100);
+                beeps = BeepsSoFar() - before;
+                if (finder->isVisible())
+                    shown = rowShownBy(finder);
+            },
+            [](QWidget*) {});
+        EXPECT_EQ(beeps, chooses ? 0 : 1);
+        if (!chooses) {
+            EXPECT_TRUE(shown.trimmed().startsWith(c.rowShown)) << shown.toStdString();
+        }
+        EXPECT_EQ(gridCodes(), c.lines);
+        w.reset();
+    }
 }
 
 } // namespace

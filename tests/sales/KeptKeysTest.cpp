@@ -1258,11 +1258,22 @@ QLineEdit* cellTypedInto(QTableWidget* grid)
     return editor && grid->isAncestorOf(editor) ? editor : nullptr;
 }
 
+// Every code in the grid's code column, whatever row it is in.
+std::vector<std::string> codesAnywhere(const QTableWidget* grid)
+{
+    std::vector<std::string> codes;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        if (const QString c = GridCell(grid, r, 1); !c.isEmpty())
+            codes.push_back(c.toStdString());
+    return codes;
+}
+
 // Another window takes the keyboard in the middle of a scan, at a scanner's pace or a wedge
-// scanner's, after any number of its characters: the cell keeps what it had, charges nothing, and
-// has the keyboard again with its text selected once the window is back; the rest of the scan
-// is dropped with a sound where it landed, and the rescan is charged once.
-TEST_F(TypedWhilePrinting, AScanSplitByAnotherWindowStaysInItsCellUntilTheCashierEndsIt)
+// scanner's, after any number of its characters: what the cell held is dropped whole, uncommitted,
+// and heard (a message of the program says so instead); the rest of the scan is dropped where it
+// landed. No key the cashier presses next (F10, Down, a click, Tab, Escape) charges the head, even
+// where the head is an item's code of its own, and the rescan is charged once.
+TEST_F(TypedWhilePrinting, AScanCutByAnotherWindowIsDroppedWholeAndNoKeyChargesItsHead)
 {
     QWidget other;
     other.setWindowTitle(QStringLiteral("another window"));
@@ -1271,62 +1282,115 @@ TEST_F(TypedWhilePrinting, AScanSplitByAnotherWindowStaysInItsCellUntilTheCashie
     using Rest = std::function<void(QWidget*)>;
     struct Taker {
         const char* name;
+        bool message;
         std::function<void(const Rest&)> takeTheKeyboard;
     };
+    QString messageText;
     const Taker takers[] = {
-        {"a message shown by the till",
-         [this](const Rest& rest) {
-             whenMessageUp(w.get(), [rest](QMessageBox* box) {
+        {"a message shown by the till", true,
+         [&](const Rest& rest) {
+             whenMessageUp(w.get(), [&, rest](QMessageBox* box) {
+                 messageText = box->text();
                  rest(box);
-                 QTimer::singleShot(600, box, [box] { box->done(0); });
+                 QTimer::singleShot(150, box, [box] { box->done(0); });
              });
              QtMessages().show("Δεν υπάρχει απόθεμα", "Προσοχή", MsgIcon::Exclamation);
          }},
-        {"another window brought forward",
+        {"another window brought forward", false,
          [&other](const Rest& rest) {
              other.show();
              other.activateWindow();
              if (QTest::qWaitFor([&other] { return other.isActiveWindow(); }, 2000))
                  rest(&other);
-             QTest::qWait(600);
+             QTest::qWait(150);
              other.hide();
          }},
+    };
+    // What the cashier does once the keyboard is back, before scanning again.
+    struct Next {
+        const char* name;
+        std::function<void()> press;
+    };
+    const Next nexts[] = {
+        {"the rescan at once", [] {}},
+        {"F10 and pay",
+         [this] {
+             prompts = 0; // paid in cash at once
+             typeInto(w.get(), f10);
+         }},
+        {"Down", [this] { typeInto(w.get(), {{Qt::Key_Down, Qt::NoModifier, {}}}); }},
+        {"a click on the next row's code cell",
+         [this] {
+             const QRect cellBox = grid->visualRect(grid->model()->index(2, 1));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellBox.center());
+         }},
+        {"Tab, then back with F5",
+         [this] {
+             typeInto(w.get(), {{Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")}});
+             QTest::qWait(50);
+             typeInto(w.get(), {{Qt::Key_F5, Qt::NoModifier, {}}});
+         }},
+        {"Escape", [this] { typeInto(w.get(), escape); }},
     };
     const std::string code = "520000000017";
     open(messages);
     StoreBuilder(*db).purchase(
         {"G7", "ΜΠΛΟΚ", "ΧΑΡΤΙΚΑ", 3, 2, 2.5, 1.2, 10, ids.supplier, "3", QDate(2025, 3, 2), code});
+    // Heads of the scan that are items of their own.
+    const std::vector<std::string> heads = {"5", "520", "520000", "52000000001"};
+    for (const std::string& head : heads)
+        StoreBuilder(*db).purchase(
+            {head, "ΚΕΦΑΛΗ " + head, "ΧΑΡΤΙΚΑ", 3, 2, 0.8, 0.4, 10, ids.supplier, "4", QDate(2025, 3, 2), ""});
+    struct Split {
+        const Taker* taker;
+        int gapMs;
+        size_t typedBefore;
+        const Next* next;
+    };
+    std::vector<Split> splits;
     for (const Taker& taker : takers)
-        for (const int gapMs : {5, 80})
-            for (const size_t typedBefore : {1, 3, 6, 11, 12}) {
-                SCOPED_TRACE(std::string(taker.name) + ", " + std::to_string(gapMs) + " ms a key, split after " +
-                             std::to_string(typedBefore));
-                const std::string before = code.substr(0, typedBefore);
-                const int beeps = BeepsSoFar();
-                bool restTyped = false;
-                typeAtPace(w.get(), typed(before.c_str()), gapMs);
-                taker.takeTheKeyboard([&](QWidget* to) {
-                    restTyped = true;
-                    typeAtPace(to, typed(code.substr(typedBefore).c_str()) + enter, gapMs);
-                });
-                EXPECT_TRUE(restTyped);
-                w->activateWindow();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 2000));
-                QTest::qWait(50);
-                EXPECT_TRUE(gridCodes().empty()) << gridCodes().front();
-                EXPECT_GT(BeepsSoFar(), beeps) << "the rest of the scan went in silence";
-                QLineEdit* editor = cellTypedInto(grid);
-                ASSERT_TRUE(editor) << "the keyboard is not back in the cell";
-                EXPECT_EQ(editor->text().toStdString(), before);
-                EXPECT_EQ(editor->selectedText(), editor->text());
-                typeAtPace(w.get(), scan(code.c_str()), gapMs);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 2000));
-                QTest::qWait(50);
-                EXPECT_EQ(gridCodes(), std::vector<std::string>{"G7"});
-                EXPECT_EQ(cell(1, 5), "1");
-                EXPECT_TRUE(receipts().empty());
-                w->clearAction();
-            }
+        for (const size_t typedBefore : {1, 3, 6, 11, 12}) {
+            for (const Next& next : nexts)
+                splits.push_back({&taker, 5, typedBefore, &next});
+            splits.push_back({&taker, 80, typedBefore, &nexts[0]});
+        }
+    for (const Split& split : splits) {
+        SCOPED_TRACE(std::string(split.taker->name) + ", " + std::to_string(split.gapMs) + " ms a key, cut after " +
+                     std::to_string(split.typedBefore) + ", then " + split.next->name);
+        const std::string before = code.substr(0, split.typedBefore);
+        const int beeps = BeepsSoFar();
+        messageText.clear();
+        messages.shown.clear();
+        bool restTyped = false;
+        typeAtPace(w.get(), typed(before.c_str()), split.gapMs);
+        split.taker->takeTheKeyboard([&](QWidget* to) {
+            restTyped = true;
+            typeAtPace(to, typed(code.substr(split.typedBefore).c_str()) + enter, split.gapMs);
+        });
+        EXPECT_TRUE(restTyped);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }, 2000));
+        QTest::qWait(30);
+        EXPECT_TRUE(codesAnywhere(grid).empty()) << codesAnywhere(grid).front();
+        EXPECT_GT(BeepsSoFar(), beeps) << "the cut went in silence";
+        if (split.taker->message) {
+            EXPECT_TRUE(messageText.contains(QString::fromUtf8(kTypedMeanwhileNotKept)))
+                << "the message does not say the code was dropped: " << messageText.toStdString();
+        }
+        QLineEdit* editor = cellTypedInto(grid);
+        EXPECT_TRUE(!editor || editor->text().isEmpty()) << "the cell still holds " << editor->text().toStdString();
+        split.next->press();
+        QTest::qWait(80);
+        EXPECT_TRUE(codesAnywhere(grid).empty()) << "the head was charged: " << codesAnywhere(grid).front();
+        EXPECT_TRUE(receipts().empty());
+        typeAtPace(w.get(), scan(code.c_str()), split.gapMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !codesAnywhere(grid).empty(); }, 2000));
+        QTest::qWait(50);
+        EXPECT_EQ(codesAnywhere(grid), std::vector<std::string>{"G7"});
+        EXPECT_EQ(cell(1, 5), "1");
+        EXPECT_TRUE(receipts().empty());
+        w->clearAction();
+    }
 }
 
 // Two scans back to back, the first refused with the till's message while the second is typed:
@@ -1413,6 +1477,71 @@ TEST_F(TypedWhilePrinting, F10EndsTheCodeBeingTypedBeforeThePaymentAsksForTheTot
     EXPECT_EQ(findersOpened, 1);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(receipts().size(), 1u);
+}
+
+// A scan whose first keys reach the sales window before it has the keyboard back (the window
+// manager late, the keys queued ahead of the activation): the window's activation selects nothing,
+// so the rest of the scan follows its head and the code is charged whole.
+TEST_F(TypedWhilePrinting, AScanWhoseHeadComesBeforeTheWindowsActivationIsChargedWhole)
+{
+    QWidget other;
+    other.resize(300, 200);
+    open(messages);
+    StoreBuilder(*db).purchase(
+        {"G7", "ΜΠΛΟΚ", "ΧΑΡΤΙΚΑ", 3, 2, 2.5, 1.2, 10, ids.supplier, "3", QDate(2025, 3, 2), "5201234567890"});
+    for (const size_t head : {1, 2, 6}) {
+        SCOPED_TRACE(std::to_string(head) + " keys before the activation");
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+        const std::string code = "5201234567890";
+        queueFor(w.get(), typed(code.substr(0, head).c_str()));
+        QCoreApplication::processEvents();
+        w->activateWindow();
+        queueFor(w.get(), typed(code.substr(head).c_str()) + enter);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !gridCodes().empty(); }, 2000));
+        QTest::qWait(50);
+        EXPECT_EQ(gridCodes(), std::vector<std::string>{"G7"});
+        other.hide();
+        w->clearAction();
+    }
+}
+
+// The next item's scan typed into the payment prompt is no money given: it is taken back out
+// whole, heard and told at the box, and the prompt waits for the cashier.
+TEST_F(TypedWhilePrinting, AScanIntoThePaymentPromptIsTakenOutAndThePromptWaits)
+{
+    open(messages);
+    prompts = 1; // the real payment dialog
+    typeInto(w.get(), scan("5201"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return cell(1, 1) == "A1"; }, 2000));
+    for (const int gapMs : {0, 5, 20}) {
+        SCOPED_TRACE(std::to_string(gapMs) + " ms a key");
+        QString given, tip;
+        bool waiting = false;
+        int beeps = 0;
+        whenPaymentUp(w.get(), [&](QDialog* dialog) {
+            auto* paid = dialog->findChild<QLineEdit*>("Text1_4");
+            QToolTip::hideText();
+            beeps = BeepsSoFar();
+            HandOverAtPace(dialog, TypedKeys("1003\r"), std::vector<int>(4, gapMs));
+            QTest::qWait(300);
+            given = paid->text();
+            tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+            beeps = BeepsSoFar() - beeps;
+            waiting = QApplication::activeModalWidget() == dialog;
+            dialog->findChild<QPushButton*>("Command1_1")->click();
+        });
+        ModalWatch unanswered(5000);
+        typeInto(w.get(), f10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && !given.isNull(); }, 5000));
+        EXPECT_EQ(given.toStdString(), "0,00");
+        EXPECT_EQ(tip.toStdString(), kTypedAsScanNotKept);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_TRUE(waiting) << "the scan's Enter answered the prompt";
+        EXPECT_TRUE(receipts().empty());
+        EXPECT_EQ(gridCodes(), std::vector<std::string>{"A1"});
+    }
 }
 
 // As a programmed key sends them, with no gap between keys: every key in one read of the window
