@@ -146,6 +146,10 @@ bool ListFinderDialog::finderListKey(QObject* watched, QEvent* event)
     }
     if (IsModifierKey(k->key()))
         return false;
+    if (typingBox_ && k->key() == Qt::Key_Backspace && !k->modifiers()) {
+        handOn(*k); // a person correcting the search
+        return true;
+    }
     if (!k->text().isEmpty() && k->text().at(0).isPrint() &&
         !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         if (typingBox_)

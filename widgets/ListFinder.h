@@ -39,8 +39,8 @@ protected:
                          PagedListModel::ErrorHandler failed);
     // Enter on the list of a finder that uses finderListKey.
     virtual void listEnter() {}
-    // A search box whose search gives the list the keyboard: the characters typed on the list go
-    // on into the box as typing, and the keys on the list are guarded as the box's (a scan there is
+    // A search box whose search gives the list the keyboard: the characters typed on the list (and
+    // Backspace) go on into the box as typing, and the keys on the list are guarded as the box's (a scan there is
     // taken back out of it), until the user moves in the list (a key or a click), comes to it by
     // Tab or its access key, or the finder hides.
     void handTypingTo(QLineEdit* box);

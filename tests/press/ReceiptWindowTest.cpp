@@ -395,10 +395,11 @@ protected:
     void SetUp() override
     {
         ReceiptWindowTest::SetUp();
-        db().execute("INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara,"
-                     " einaiDiagrameno) VALUES (901, '9001', '9001-01122026-1', 'ΑΘΛΗΤΙΚΗ', 'Α', -1, 0),"
-                     " (902, '9002', '9002-01122026-1', 'ΑΥΤΟΚΙΝΗΤΟ', 'Α', -1, 0),"
-                     " (903, '9003', '9003-01122026-1', 'ΓΥΝΑΙΚΑ', 'Α', -1, 0)");
+        db().execute(
+            "INSERT INTO Eidos (AA, Kvdikos, Kvdikos_ekdoshs, Perigrafh, Perigrafh_teyxoys, EinaiTyposOrZentara,"
+            " einaiDiagrameno) VALUES (901, '9001', '9001-01122026-1', 'ΑΘΛΗΤΙΚΗ', 'Α', -1, 0),"
+            " (902, '9002', '9002-01122026-1', 'ΑΥΤΟΚΙΝΗΤΟ', 'Α', -1, 0),"
+            " (903, '9003', '9003-01122026-1', 'ΓΥΝΑΙΚΑ', 'Α', -1, 0)");
         db().execute("INSERT INTO Posothta_eidvn (AA, aa_eidoys, Kvdikos_eidoys, synolo_posothtas) VALUES"
                      " (901, 901, '9001', 5), (902, 902, '9002', 5), (903, 903, '9003', 5)");
         w = open();
@@ -451,36 +452,27 @@ protected:
     std::unique_ptr<ReceiptWindow> w;
 };
 
-// The keys of typed text, "\r" for Enter, Greek letters with the key of their capital.
-std::vector<HandedKey> keysOf(const QString& typed)
-{
-    std::vector<HandedKey> keys;
-    for (const QChar c : typed)
-        keys.push_back(c.unicode() < 0x80 ? TypedKeys(QString(c)).front()
-                                          : HandedKey{int(c.toUpper().unicode()), Qt::NoModifier, QString(c)});
-    return keys;
-}
-
 // A person's code typed into the item finder's code box and Enter choose the item the list shows
-// for it, at a hand's pace, faster than a scanner with the Enter after a pause, or with the keys
-// rolled over. A scan there (every key, its Enter too, at a scanner's pace) is taken back out of
-// the box, chooses nothing, is heard once and told at the box.
+// for it, at a hand's pace, faster than a scanner with the Enter after a pause, with the keys
+// rolled over, or with a digit taken back. A scan there (every key, its Enter too, at a scanner's
+// pace) is taken back out of the box, chooses nothing, is heard once and told at the box.
 TEST_F(ReceiptFinderKeys, APersonsCodeAndEnterInTheItemFindersCodeBoxChooseTheItemShown)
 {
-    const std::vector<int> rolled = {15, 35, 15};
     const struct Case {
         const char* name;
-        std::vector<int> gapsMs; // between the four digits and Enter
+        QString typed; // "\b" for Backspace
+        std::vector<int> gapsMs;
         bool chosen;
     } cases[] = {
-        {"45 ms a key", {45, 45, 45, 45}, true},
-        {"150 ms a key", {150, 150, 150, 150}, true},
-        {"250 ms a key", {250, 250, 250, 250}, true},
-        {"35 ms a key, Enter 150 ms after", {35, 35, 35, 150}, true},
-        {"keys rolled over, Enter 150 ms after", {15, 35, 15, 150}, true},
-        {"a scan, 5 ms a key", {5, 5, 5, 5}, false},
-        {"a scan, 35 ms a key", {35, 35, 35, 35}, false},
-        {"keys rolled over, the Enter too", {15, 35, 15, 35}, false},
+        {"45 ms a key", "9003\r", {45, 45, 45, 45}, true},
+        {"150 ms a key", "9003\r", {150, 150, 150, 150}, true},
+        {"250 ms a key", "9003\r", {250, 250, 250, 250}, true},
+        {"35 ms a key, Enter 150 ms after", "9003\r", {35, 35, 35, 150}, true},
+        {"keys rolled over, Enter 150 ms after", "9003\r", {15, 35, 15, 150}, true},
+        {"a digit typed wrong and taken back", "9002\b3\r", {150, 150, 150, 250, 150, 150}, true},
+        {"a scan, 5 ms a key", "9003\r", {5, 5, 5, 5}, false},
+        {"a scan, 35 ms a key", "9003\r", {35, 35, 35, 35}, false},
+        {"keys rolled over, the Enter too", "9003\r", {15, 35, 15, 35}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,7 +487,7 @@ TEST_F(ReceiptFinderKeys, APersonsCodeAndEnterInTheItemFindersCodeBoxChooseTheIt
             QToolTip::hideText();
             QTest::qWait(300);
             const int before = BeepsSoFar();
-            HandOverAtPace(f, TypedKeys("9003\r"), c.gapsMs);
+            HandOverAtPace(f, TypedKeys(c.typed), c.gapsMs);
             QTest::qWait(300);
             beeps = BeepsSoFar() - before;
             left = code->text();
@@ -545,9 +537,7 @@ TEST_F(ReceiptFinderKeys, TypingOnAFindersListJumpsToItsRowWhichEnterAfterThePau
             clickFirstRow(f);
             QTest::qWait(300);
             const int before = BeepsSoFar();
-            std::vector<int> gaps(size_t(c.typed.size() - 1), c.paceMs);
-            gaps.push_back(c.enterAfterMs);
-            HandOverAtPace(f, keysOf(c.typed + "\r"), gaps);
+            TypeThenEnter(f, c.typed, c.paceMs, c.enterAfterMs);
             QTest::qWait(100);
             beeps = BeepsSoFar() - before;
             if (f->isVisible())

@@ -301,13 +301,7 @@ TEST_F(ReturnFindersTest, TypingOnTheListJumpsToItsRowWhichEnterAfterThePauseCho
         ASSERT_EQ(f.focusWidget(), f.list());
         ASSERT_EQ(f.selectedRow(), 0);
         const int beeps = BeepsSoFar();
-        std::vector<HandedKey> keys;
-        for (const QChar ch : c.typed)
-            keys.push_back({QTest::asciiToKey(ch.toLatin1()), Qt::NoModifier, QString(ch)});
-        keys.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
-        std::vector<int> gaps(size_t(c.typed.size() - 1), c.paceMs);
-        gaps.push_back(c.enterAfterMs);
-        HandOverAtPace(&f, keys, gaps);
+        TypeThenEnter(&f, c.typed, c.paceMs, c.enterAfterMs);
         QTest::qWait(100);
         EXPECT_EQ(chosen, c.chosen ? std::vector<int64_t>{c.chosen} : std::vector<int64_t>{});
         EXPECT_EQ(BeepsSoFar(), beeps + (c.chosen ? 0 : 1));

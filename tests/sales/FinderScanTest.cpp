@@ -51,16 +51,6 @@ Typing byHand(std::vector<HandedKey> keys)
     return {std::move(keys), kHumanMs};
 }
 
-// Typed text as the window system hands it over, Greek letters with the key of their capital.
-std::vector<HandedKey> keysOf(const QString& typed)
-{
-    std::vector<HandedKey> keys;
-    for (const QChar c : typed)
-        keys.push_back(c.unicode() < 0x80 ? TypedKeys(QString(c)).front()
-                                          : HandedKey{int(c.toUpper().unicode()), Qt::NoModifier, QString(c)});
-    return keys;
-}
-
 // The finder a code not found opens, and the one F3 opens.
 const std::vector<HandedKey> codeNotListed = TypedKeys("777\r"); // nothing begins with it
 const std::vector<HandedKey> codeOfTwo = TypedKeys("30002\r");   // 300020 and 300021 begin with it
@@ -501,9 +491,8 @@ TEST_F(FinderScan, TypingOnAListJumpsToItsRowWhichEnterAfterThePauseChooses)
         {"a code on the code finder, Enter 0,3 s later", codeOfTwo, "300021", 150, 300, "300021", {}},
         {"a code on the code finder, Enter 1 s later", codeOfTwo, "300021", 150, 1000, "300021", {"300021"}},
         {"a code at a scanner's pace, Enter 1 s later", codeOfTwo, "300021", 5, 1000, "300021", {"300021"}},
-        {"a letter on the description finder, Enter 0,3 s later", descriptionFinder, "Ξ", 150, 300, "ΞΥΣΤΡΑ", {}},
-        {"a letter on the description finder, Enter 1 s later", descriptionFinder, "Ξ", 150, 1000, "ΞΥΣΤΡΑ",
-         {"300014"}},
+        {"a description's first letter, Enter 0,3 s later", descriptionFinder, "Ξ", 150, 300, "ΞΥΣΤΡΑ", {}},
+        {"a description's first letter, Enter 1 s later", descriptionFinder, "Ξ", 150, 1000, "ΞΥΣΤΡΑ", {"300014"}},
         {"letters in small case, Enter 1 s later", descriptionFinder, "ξυ", 250, 1000, "ΞΥΣΤΡΑ", {"300014"}},
         {"letters at a scanner's pace, Enter 1 s later", descriptionFinder, "ΞΥ", 5, 1000, "ΞΥΣΤΡΑ", {"300014"}},
     };
@@ -521,9 +510,7 @@ TEST_F(FinderScan, TypingOnAListJumpsToItsRowWhichEnterAfterThePauseChooses)
                 ASSERT_EQ(list->currentIndex().row(), 0);
                 QTest::qWait(kLookMs);
                 const int before = BeepsSoFar();
-                std::vector<int> gaps(size_t(c.typed.size() - 1), c.paceMs);
-                gaps.push_back(c.enterAfterMs);
-                HandOverAtPace(finder, keysOf(c.typed + "\r"), gaps);
+                TypeThenEnter(finder, c.typed, c.paceMs, c.enterAfterMs);
                 QTest::qWait(100);
                 beeps = BeepsSoFar() - before;
                 if (finder->isVisible())

@@ -500,6 +500,7 @@ void whenMessageUp(QObject* owner, std::function<void(QMessageBox*)> act)
 
 // A key handed over and raising a message (a wrong amount given in the payment dialog): the keys
 // after it are not the message's answer. They are dropped with a sound, and the message says so.
+// (The amount is two characters: more, ended by Enter at once, would be a scan the box takes out.)
 TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
 {
     OpenBoxes boxes;
@@ -521,7 +522,7 @@ TEST_F(TypedWhilePrinting, AMessageRaisedByAKeptKeyDropsTheKeysAfterIt)
             });
         });
     });
-    whilePrinting = {scan("5201") + f10 + typed("1aa2") + enter + enter + scan("5203")};
+    whilePrinting = {scan("5201") + f10 + typed("aa") + enter + enter + scan("5203")};
     issueFirstReceipt();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stayed && !QApplication::activeModalWidget(); }, 8000));
     QTest::qWait(100);
@@ -1318,7 +1319,10 @@ TEST_F(TypedWhilePrinting, AScanCutByAnotherWindowIsDroppedWholeAndNoKeyChargesI
              prompts = 0; // paid in cash at once
              typeInto(w.get(), f10);
          }},
-        {"Down", [this] { typeInto(w.get(), {{Qt::Key_Down, Qt::NoModifier, {}}}); }},
+        {"Down",
+         [this] {
+             typeInto(w.get(), {{Qt::Key_Down, Qt::NoModifier, {}}});
+         }},
         {"a click on the next row's code cell",
          [this] {
              const QRect cellBox = grid->visualRect(grid->model()->index(2, 1));
@@ -1525,9 +1529,12 @@ TEST_F(TypedWhilePrinting, AScanIntoThePaymentPromptIsTakenOutAndThePromptWaits)
             QToolTip::hideText();
             beeps = BeepsSoFar();
             HandOverAtPace(dialog, TypedKeys("1003\r"), std::vector<int>(4, gapMs));
-            QTest::qWait(300);
+            // The box's word shows at once; on a real screen it may be gone again by the check.
+            const bool told =
+                QTest::qWaitFor([&] { return QToolTip::isVisible() && !(tip = QToolTip::text()).isEmpty(); }, 300);
+            EXPECT_TRUE(told) << "the box did not say why";
+            QTest::qWait(100);
             given = paid->text();
-            tip = QToolTip::isVisible() ? QToolTip::text() : QString();
             beeps = BeepsSoFar() - beeps;
             waiting = QApplication::activeModalWidget() == dialog;
             dialog->findChild<QPushButton*>("Command1_1")->click();

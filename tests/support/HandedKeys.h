@@ -84,14 +84,26 @@ struct PacedTyping {
     bool typedStays;
 };
 
-// The keys of typed text, "\r" for Enter.
+// The keys of typed text, "\r" for Enter; a letter beyond ASCII (Greek) with the key of its capital.
 inline std::vector<HandedKey> TypedKeys(const QString& typed)
 {
     std::vector<HandedKey> keys;
-    for (const QChar c : typed)
-        keys.push_back(c == u'\r' ? HandedKey{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")}
-                                  : HandedKey{QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c)});
+    for (const QChar c : typed) {
+        if (c == u'\r')
+            keys.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+        else
+            keys.push_back({c.unicode() < 0x80 ? QTest::asciiToKey(c.toLatin1()) : int(c.toUpper().unicode()),
+                            Qt::NoModifier, QString(c)});
+    }
     return keys;
+}
+
+// Text typed at `paceMs` a key (HandOverAtPace), then Enter `enterAfterMs` after its last key.
+inline void TypeThenEnter(QWidget* window, const QString& typed, int paceMs, int enterAfterMs)
+{
+    std::vector<int> gaps(size_t(std::max<qsizetype>(typed.size() - 1, 0)), paceMs);
+    gaps.push_back(enterAfterMs);
+    HandOverAtPace(window, TypedKeys(typed + u'\r'), gaps);
 }
 
 inline void HandOverKeys(QWidget* window, const QString& typed)

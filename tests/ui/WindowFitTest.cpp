@@ -6,6 +6,7 @@
 // ADD NEW WINDOWS HERE: one line in windowCases() below, a name and a function that makes the
 // window as its menu would (loaded, not yet shown).
 #include "tests/support/NumericLocale.h"
+#include "widgets/WindowSystemFocus.h"
 #include "items/CodeChangeWindow.h"
 #include "items/ItemsLineDialogs.h"
 #include "items/ItemsWindow.h"
@@ -55,6 +56,7 @@
 #include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -72,6 +74,9 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -846,6 +851,77 @@ TEST_F(UnderAWindowManager, WindowsWithAMinimiseBoxStayMinimised)
     QTest::qWait(500);
     EXPECT_TRUE(main->isMinimized());
     EXPECT_TRUE(windowManagerState(*main).contains("Iconic")) << windowManagerState(*main).toStdString();
+}
+
+// Another program's window that takes the keyboard: a client of its own on the X server.
+class OtherClientsWindow {
+public:
+    OtherClientsWindow() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 50, 50, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~OtherClientsWindow() { xcb_disconnect(connection_); }
+    OtherClientsWindow(const OtherClientsWindow&) = delete;
+    OtherClientsWindow& operator=(const OtherClientsWindow&) = delete;
+    // Takes the keyboard as a window brought forward does; true once the X server gave it.
+    bool takeTheKeyboard()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+                return hasTheKeyboard();
+            },
+            3000);
+    }
+    bool hasTheKeyboard()
+    {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const bool has = focus && focus->focus == window_;
+        free(focus);
+        return has;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+// A till that catches up after another till or program was brought forward hands the keyboard on
+// between its own windows only: the closing payment dialog's hand-over to the sales window, or any
+// other, leaves the keyboard where the cashier put it. While the till still has the keyboard, the
+// hand-over goes through at once.
+TEST_F(UnderAWindowManager, TheKeyboardIsHandedOnOnlyBetweenTheTillsOwnWindows)
+{
+    QWidget under;
+    under.resize(400, 300);
+    showFramed(under);
+    QDialog closing(&under);
+    closing.resize(200, 100);
+    showFramed(closing);
+    closing.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isActiveWindow(); }, 3000));
+    // The key that closes the dialog, read by the till: the hand-over is stamped with its time.
+    KeysReadFromX keys;
+    ASSERT_TRUE(XdoTool({"key", "shift"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.released > 0; }, 3000));
+    QCoreApplication::processEvents();
+    GiveKeyboardTo(under.windowHandle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return under.isActiveWindow(); }, 3000)) << "the till's own hand-over failed";
+
+    OtherClientsWindow other;
+    ASSERT_TRUE(other.takeTheKeyboard());
+    // The till has not yet read the focus change: it still takes itself for the keyboard's owner.
+    GiveKeyboardTo(under.windowHandle());
+    GiveKeyboardTo(closing.windowHandle(), 1);
+    QTest::qWait(300);
+    EXPECT_TRUE(other.hasTheKeyboard()) << "the till took the keyboard from another program";
+    EXPECT_FALSE(KeyboardIsOurs());
 }
 
 // Runs `act` inside the switching on of the window, before it can run any pending event.
