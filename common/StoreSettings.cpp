@@ -174,6 +174,28 @@ std::string readNodeNumber()
 {
     return get(reg::IDnodeNumber, "255");
 }
+
+std::optional<int> readOwnRegisterModel()
+{
+    const int model = readRegisterModel(ModelReader::SalesWindow);
+    if (model >= 1 && model <= 3)
+        return model;
+    return std::nullopt;
+}
+
+std::optional<bool> readOwnRegisterPortCom1()
+{
+    if (!settings::exists(reg::Zentara, reg::Stoixeia, reg::UyraTameiakhs))
+        return std::nullopt;
+    return readRegisterPort() == 1;
+}
+
+std::optional<std::string> readOwnNodeNumber()
+{
+    if (!settings::exists(reg::Zentara, reg::Stoixeia, reg::IDnodeNumber))
+        return std::nullopt;
+    return get(reg::IDnodeNumber, "");
+}
 bool readNoRegister()
 {
     return parseTruth(get(reg::YparxeiTameiakh, "0"));

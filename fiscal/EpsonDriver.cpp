@@ -104,7 +104,7 @@ std::string EpsonPaymentCommand(double total, uint8_t paymentMode)
 
 std::optional<int> EpsonReply::status() const
 {
-    if (bytes.size() < 3)
+    if (another || bytes.size() < 3)
         return std::nullopt;
     const int hi = hexDigit(bytes[1]);
     const int lo = hexDigit(bytes[2]);
@@ -115,14 +115,14 @@ std::optional<int> EpsonReply::status() const
 
 std::optional<std::string> EpsonReply::statusText() const
 {
-    if (bytes.size() < 3)
+    if (another || bytes.size() < 3)
         return std::nullopt;
     return bytes.substr(1, 2);
 }
 
 std::optional<std::string> EpsonReply::state() const
 {
-    if (bytes.size() < 6)
+    if (another || bytes.size() < 6)
         return std::nullopt;
     return bytes.substr(4, 2);
 }
@@ -132,6 +132,7 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
     const int stepMs = link.timing().epsonStepMs;
     reply.bytes.clear();
     reply.frameSent = false;
+    reply.another = false;
     link.readInputIntoReply();
 
     link.send(std::string(1, ctl::ENQ));
@@ -173,8 +174,13 @@ uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonRe
             return reply.bytes.find(ctl::ETX) != std::string::npos;
         },
         link.timing().epsonGatherMs, false);
-    if (whole)
-        reply.bytes.erase(reply.bytes.find(ctl::ETX) + 1);
+    if (whole) {
+        // A reply behind the first (already here, or in the port) means one of them is late.
+        const size_t end = reply.bytes.find(ctl::ETX) + 1;
+        const std::string after = reply.bytes.substr(end) + link.readInput();
+        reply.another = after.find(ctl::STX) != std::string::npos;
+        reply.bytes.erase(end);
+    }
     link.reply = reply.bytes;
     if (!whole)
         return regcode::Timeout;

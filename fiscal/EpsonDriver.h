@@ -24,13 +24,17 @@ std::string EpsonPaymentCommand(double total, uint8_t paymentMode);
 struct EpsonReply {
     std::string bytes;
     bool frameSent = false;                        // the command went out after the register's ACK to the ENQ
+    // More than one reply came for the command: one of them is a late answer to an earlier
+    // command, and the replies carry nothing that tells which, so none is read as its answer.
+    bool another = false;
     std::optional<int> status() const;             // characters 2-3 as hexadecimal
     std::optional<std::string> statusText() const; // characters 2-3 as received
     std::optional<std::string> state() const;      // characters 5-6
 };
 
-// ENQ/ACK, the frame, its ACK, the reply from its STX to its ETX (bytes before the STX are noise). 0 with the reply, 21 NAK (or an empty
-// answer), 255 time-out.
+// ENQ/ACK, the frame, its ACK, the reply from its STX to its ETX (bytes before the STX are noise;
+// a second reply beside it marks it `another`). 0 with the reply, 21 NAK (or an empty answer),
+// 255 time-out.
 uint8_t EpsonExchange(RegisterLink& link, std::string_view commandBytes, EpsonReply& reply);
 
 uint8_t EpsonProbe(RegisterLink& link, int comPort);

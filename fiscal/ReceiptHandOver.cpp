@@ -21,11 +21,20 @@ RegisterModel registerModelFromSetting(const std::string& value)
 
 HandOver handOverReceipt(RegisterLink& link, const IssuedDocument& document)
 {
-    if (document.changeMode || document.storeWithoutPrinting)
+    if (document.changeMode)
         return {};
     if (regsettings::documentType() != document.documentType)
         return {};
     const RegisterModel model = registerModelFromSetting(regsettings::model());
+    if (document.storeWithoutPrinting) {
+        // Only a receipt a driver would have printed is held back: a store without a register
+        // prints nothing whatever the box says.
+        const bool driver = model == RegisterModel::SP300 || model == RegisterModel::SerenaC || model == RegisterModel::Epson;
+        if (!driver || regsettings::noRegister() || regsettings::centralStore() ||
+            printableLines(document.receipt).empty())
+            return {};
+        return {model, PrintReport(PrintResult::HeldBack)};
+    }
     switch (model) {
     case RegisterModel::SP300: return {model, SP300PrintReceipt(link, document.receipt)};
     case RegisterModel::SerenaC: return {model, SerenaPrintReceipt(link, document.receipt)};

@@ -23,7 +23,8 @@ struct HandOver {
     PrintReport print;
 };
 
-// Calls the driver of the register model when the document is of the register's type.
+// Calls the driver of the register model when the document is of the register's type; while
+// the window stores without printing, reports such a receipt HeldBack without sending it.
 HandOver handOverReceipt(RegisterLink& link, const IssuedDocument& document);
 
 // What the load's probe tells when it leaves the window storing without printing: after the

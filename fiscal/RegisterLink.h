@@ -172,6 +172,7 @@ enum class PrintResult {
     NothingToPrint, // no printable line: nothing sent
     NotConfirmed,
     NothingPrinted,
+    HeldBack, // the window stores without printing: a receipt the register would have printed, not sent
 };
 
 struct PrintReport {

@@ -152,6 +152,24 @@ void readPart(StoreDetailsState& s, const Recordset& row, const RowPart& p)
             return;
         }
     }
+    // The register belongs to the till: the row names the one another till saved last.
+    if (p.part == Part::Model) {
+        if (auto own = storesettings::readOwnRegisterModel()) {
+            s.model = *own;
+            return;
+        }
+    } else if (p.part == Part::Port) {
+        if (auto com1 = storesettings::readOwnRegisterPortCom1()) {
+            s.com1 = *com1;
+            s.com2 = !s.com1;
+            return;
+        }
+    } else if (p.part == Part::Node) {
+        if (auto node = storesettings::readOwnNodeNumber()) {
+            s.text[size_t(p.box)] = *node;
+            return;
+        }
+    }
     const Value v = row.field(p.field);
     if (auto list = listOf(p.part)) {
         choosePosition(s.*list, v);

@@ -74,14 +74,15 @@ std::vector<ListEntry> documentTypeChoices(Database& db);
 std::vector<ListEntry> customerChoices(Database& db);
 
 // Fills the state from the context's store (its storeFile) and the registry, then writes the
-// registry from it and chooses the list entries the registry names.
+// registry from it and chooses the list entries the registry names. The register's model, port
+// and node are the till's own: the row's are taken only where the till has none.
 void LoadStoreDetails(StoreDetailsState& s);
 // The registry save of the window (menu `kinh` disabled when a list is left without a choice).
 void WriteStoreSettings(StoreDetailsState& s);
 // The close: with a store database, the `taytothta` row and the registry, then the menu groups
 // enabled; without one, every Zentara setting deleted and the groups disabled. A part of the row
 // the window left as it showed it, which another till wrote since, keeps what that till wrote,
-// and the registry then takes it from the row as stored. A store whose file is no longer the
+// and the registry then takes it from the row as stored (the till's own register excepted). A store whose file is no longer the
 // one shown under its code (renamed, replaced, a second name now) is said so: nothing is
 // written into any file or the settings, and the window leaves no store current.
 void CloseStoreDetails(StoreDetailsState& s, Messages& m);

@@ -41,9 +41,11 @@ constexpr int kFoldRetryMs = 200;
 // lasts.
 constexpr auto kCloseNoteAfter = std::chrono::milliseconds(200);
 constexpr auto kCloseWaitEvery = std::chrono::milliseconds(100);
-// How long a close waits for another till's fold before it leaves the log to that till: a fold
-// takes a moment; one that goes on for longer is that till's, which folds what is left.
-constexpr auto kFoldsWaitedAtMost = std::chrono::seconds(10);
+// How long a close spins on another till's fold before it waits as for a look: a fold takes a
+// moment, not worth a note. One that goes on for longer (a till hung in it, or killed there) may never fold this
+// till's writes, so the close never leaves them to it: it keeps its connection, or as the process
+// ends waits with a note, and folds them itself once that fold ends.
+constexpr auto kFoldsSpunAtMost = std::chrono::seconds(1);
 
 // The files the connections of this process hold, by device and inode: the same file reached
 // by another spelling of its path is the same file. Each has one descriptor of the process for
@@ -191,7 +193,7 @@ bool lastOfProcess(const FileId& id)
 // within a bound: the hold then, or Folding when its folds went on past it.
 Hold holdAfterFolds(const FileId& id)
 {
-    const auto until = std::chrono::steady_clock::now() + kFoldsWaitedAtMost;
+    const auto until = std::chrono::steady_clock::now() + kFoldsSpunAtMost;
     for (;;) {
         const Hold hold = holdFoldByte(id, F_WRLCK, 0);
         if (hold != Hold::Folding || std::chrono::steady_clock::now() >= until)
@@ -210,8 +212,17 @@ std::string closeWaitText(const std::filesystem::path& file)
         "να την ολοκληρώσει ή να κλείσει το Brelvo.";
 }
 
-// Waits, however long, until no look holds the fold back, giving the program its note once the
-// wait is long enough to be seen.
+std::string foldWaitText(const std::filesystem::path& file)
+{
+    return "Περιμένετε: άλλο ταμείο γράφει αυτή τη στιγμή τις εργασίες του στο αρχείο του καταστήματος «" +
+        file.string() +
+        "». Οι τελευταίες εργασίες αυτού του ταμείου γράφονται στο αρχείο μόλις τελειώσει, και τότε το ταμείο "
+        "κλείνει μόνο του.\r"
+        "Μην κλείσετε τον υπολογιστή ως τότε. Αν δεν τελειώνει, κλείστε το άλλο ταμείο.";
+}
+
+// Waits, however long, until neither a look nor another till's fold holds the fold back, giving
+// the program its note once the wait is long enough to be seen.
 Hold waitForLooks(const FileId& id, const std::filesystem::path& file)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -225,18 +236,19 @@ Hold waitForLooks(const FileId& id, const std::filesystem::path& file)
         }
     };
     for (auto tick = start;;) {
-        // Only another account's look holds the close: another till's fold is waited out.
-        const Hold hold = holdAfterFolds(id);
-        if (hold != Hold::Busy) {
+        // A till killed in its fold lets go with its process: the close then folds at once.
+        const Hold hold = holdFoldByte(id, F_WRLCK, 0);
+        if (hold != Hold::Busy && hold != Hold::Folding) {
             if (told)
                 tell("");
             return hold;
         }
         if (std::chrono::steady_clock::now() - start >= kCloseNoteAfter) {
             if (!told)
-                qWarning("the close of %s waits for another account's look at it", file.c_str());
+                qWarning("the close of %s waits for %s", file.c_str(),
+                         hold == Hold::Busy ? "another account's look at it" : "another till's fold into it");
             told = true;
-            tell(closeWaitText(file));
+            tell(hold == Hold::Busy ? closeWaitText(file) : foldWaitText(file));
         }
         // At the note's pace, however long the note took to paint.
         tick = std::max(tick + kCloseWaitEvery, std::chrono::steady_clock::now());
@@ -369,7 +381,8 @@ bool refusedBeside(const DbError& e)
 
 void keepUntilFolded(std::unique_ptr<Database> connection)
 {
-    qWarning("%s stays open until another account's look at it lets go, to fold its log", connection->path().c_str());
+    qWarning("%s stays open until another account's look or another till's fold lets go, to fold its log",
+             connection->path().c_str());
     LeftStores& left = leftStores();
     const std::lock_guard lock(left.mutex);
     left.kept.emplace(++left.next, std::move(connection));
@@ -417,6 +430,7 @@ Database::AtClose Database::foldBeforeClose()
     // long, with a note on screen. An empty log puts nothing into the file and goes as ever.
     // Another till of the account folding holds the byte too, for a moment: it is no look, and the
     // last writer of the process waits it out and folds what is left, as nobody of this process would.
+    // A fold that lasts is waited for as a look is: that till may never get to this one's writes.
     const bool writer = mode_ == OpenMode::ReadWrite || mode_ == OpenMode::Create;
     Hold hold = heldFile_ ? holdFoldByte(*heldFile_, F_WRLCK, 0) : Hold::None;
     const bool lastWriter = writer && heldFile_ && lastOfProcess(*heldFile_);
@@ -425,7 +439,7 @@ Database::AtClose Database::foldBeforeClose()
     const bool heldBack = hold == Hold::Busy || hold == Hold::Folding;
     if (heldBack && !foldPending_ && sizeOf(path_.string() + "-wal") <= 0) {
         hold = Hold::None;
-    } else if (hold == Hold::Busy && lastWriter) {
+    } else if (heldBack && lastWriter) {
         if (!processEnding())
             return AtClose::Keep;
         hold = waitForLooks(*heldFile_, path_);

@@ -92,9 +92,10 @@ void checkUnguardedLook(const FileId& id, const std::filesystem::path& file);
 bool& processEnding();
 
 // A connection a close left open, the process's last to its store, while a look of another account
-// holds back the fold of writes in the store's log: it folds from its thread's event loop once the
-// look lets go and then closes (closeKept), or is closed by the program's end, which waits for the
-// look (Database::closeLeftStores).
+// (or a fold of another till that goes on past a moment) holds back the fold of writes in the
+// store's log: it folds from its thread's event loop once the look (or fold) lets go and then
+// closes (closeKept), or is closed by the program's end, which waits for it
+// (Database::closeLeftStores).
 void keepUntilFolded(std::unique_ptr<Database> connection);
 void closeKept(const Database* connection);
 

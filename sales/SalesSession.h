@@ -148,7 +148,8 @@ public:
     // stored, the lines stay. A proposed number another till took meanwhile moves on to the next
     // free one without a word; a receipt the register did not confirm is named after the
     // drivers' messages, so that the cashier does not issue it again, and one of which nothing
-    // reached the register's paper is told in one message with what the register said.
+    // reached the register's paper is told in one message with what the register said; one the
+    // window stores without printing is named as stored so.
     Outcome issue();
     std::function<PrintReport(const IssuedDocument&)> print;
     // Runs the stored document's hand-over to the register with what the cashier is told of its
@@ -229,6 +230,16 @@ inline std::string storedNothingPrinted(const std::string& type, const std::stri
     return "Το παραστατικό " + type + ", σειρά " + series + ", αριθμός " + number +
         ", καταχωρήθηκε αλλά δεν τυπώθηκε στην ταμειακή. Κτυπήστε το χειροκίνητα στην ταμειακή και μην το εκδώσετε "
         "ξανά.";
+}
+// The window stores without printing: said at each issue, so that no receipt is left off the
+// register unnoticed; where the load's probe set it, also until when.
+inline std::string storedWithoutPrinting(const std::string& type, const std::string& series, const std::string& number,
+                                         bool untilReopened)
+{
+    return "Το παραστατικό " + type + ", σειρά " + series + ", αριθμός " + number +
+        ", καταχωρήθηκε χωρίς εκτύπωση στην ταμειακή." +
+        (untilReopened ? " Τα παραστατικά καταχωρούνται χωρίς εκτύπωση μέχρι να ανοίξετε ξανά την οθόνη πωλήσεων."
+                       : "");
 }
 inline constexpr const char* OldDocumentGone = "Το παραστατικό που μεταβάλλεται δεν υπάρχει πια ή έχει ήδη μεταβληθεί.";
 } // namespace text

@@ -9,10 +9,13 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -28,7 +31,8 @@ constexpr auto kNoteShownAtLeast = std::chrono::milliseconds(700);
 // While the close waits, the program's windows are shut or being destroyed, and the note is all
 // it shows: whatever the user types or clicks on any of them is taken by nobody. A key is dropped
 // with the program's sound, so that a scan typed there is heard, never lost in silence; nothing
-// reaches a window half taken apart, and the note cannot be closed.
+// reaches a window half taken apart, and the note cannot be closed. A click on the note gives it
+// the keyboard, as the user asked: what is typed next is heard here, not taken by another till.
 class NothingTakesInput : public QObject {
 public:
     explicit NothingTakesInput(QWidget* note) : note_(note) { qApp->installEventFilter(this); }
@@ -51,9 +55,12 @@ protected:
                 return false;
             event->ignore();
             return true;
+        case QEvent::MouseButtonPress:
+            if (watched == note_ || watched == note_->windowHandle())
+                note_->activateWindow();
+            return true;
         case QEvent::KeyRelease:
         case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
@@ -78,11 +85,43 @@ struct Note {
     std::chrono::steady_clock::time_point shown;
 };
 
+// Where the till's window that last had the keyboard stood: its windows are shut or gone by the
+// time the note shows, and the note takes their place rather than the middle of the screen, where
+// another till's window may be.
+struct LastPlace {
+    QPointer<QWindow> window;
+    QRect frame;
+    QRect now() const { return window ? window->frameGeometry() : frame; }
+};
+
+// The note at the till's own last place, whole on its screen; centred where the till showed nothing.
+void placeAt(QLabel& label, const QRect& place)
+{
+    if (!place.isValid()) {
+        CentreFormWhenShown(&label);
+        return;
+    }
+    label.adjustSize();
+    const QScreen* screen = QGuiApplication::screenAt(place.center());
+    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+    QPoint at = place.topLeft();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - label.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - label.height())));
+    label.move(at);
+}
+
 } // namespace
 
 void showCloseWaits()
 {
-    storefile::closeWaitNote() = [note = std::make_shared<Note>()](const std::string& text) {
+    auto last = std::make_shared<LastPlace>();
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [last](QWindow* window) {
+        if (last->window)
+            last->frame = last->window->frameGeometry();
+        if (window && window->objectName() != QLatin1String("CloseWaitWindow"))
+            last->window = window;
+    });
+    storefile::closeWaitNote() = [note = std::make_shared<Note>(), last](const std::string& text) {
         if (!qApp || QThread::currentThread() != qApp->thread())
             return;
         if (text.empty()) {
@@ -101,8 +140,8 @@ void showCloseWaits()
         }
         if (!note->label) {
             // A plain window of the till's own, below whatever the user brings forward (another
-            // till's sales window), and never given the keyboard.
-            auto label = std::make_unique<QLabel>(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus);
+            // till's sales window), that takes the keyboard only from a click on it.
+            auto label = std::make_unique<QLabel>(nullptr, Qt::Window);
             label->setObjectName("CloseWait");
             label->setWindowTitle(QStringLiteral("Kiostra"));
             label->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -116,8 +155,12 @@ void showCloseWaits()
                     c = '\n';
             label->setText(qs(shown));
             note->guard = std::make_unique<NothingTakesInput>(label.get());
-            CentreFormWhenShown(label.get());
+            label->createWinId();
+            label->windowHandle()->setObjectName("CloseWaitWindow");
+            placeAt(*label, last->now());
             label->show();
+            // Opened below every window on the screen: never over another till's.
+            label->lower();
             note->label = std::move(label);
             note->shown = std::chrono::steady_clock::now();
         }

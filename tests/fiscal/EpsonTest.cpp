@@ -379,6 +379,18 @@ TEST_F(EpsonReceipt, SaleResults)
          "",
          1,
          false},
+        {"a late OK before the line's refusal, in one read: not taken as printed",
+         [](int) {
+             return std::optional(reply("\x06" + EpsonEmulator::statusReply("00", "00") +
+                                        EpsonEmulator::statusReply("2B", "00")));
+         },
+         answered,
+         {},
+         PrintResult::NotConfirmed,
+         {{item255, itemTitle}},
+         "",
+         1,
+         false},
         {"peer hangs up",
          [](int) { return std::optional(hangUp()); },
          answered, // a line hung up ends every wait at once

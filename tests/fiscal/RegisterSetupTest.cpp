@@ -312,14 +312,28 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
         std::function<void(IssuedDocument&)> change;
         const char* model;
         RegisterModel ran;
+        PrintResult result;
+        bool sent;
     };
     const Case cases[] = {
-        {"changed document", [](IssuedDocument& d) { d.changeMode = true; }, "1", RegisterModel::None},
-        {"stored without printing", [](IssuedDocument& d) { d.storeWithoutPrinting = true; }, "1", RegisterModel::None},
-        {"another type", [](IssuedDocument& d) { d.documentType = 6; }, "1", RegisterModel::None},
-        {"model 4", [](IssuedDocument&) {}, "4", RegisterModel::None},
-        {"model 0", [](IssuedDocument&) {}, "0", RegisterModel::None},
-        {"register document", [](IssuedDocument&) {}, "1", RegisterModel::SP300},
+        {"changed document", [](IssuedDocument& d) { d.changeMode = true; }, "1", RegisterModel::None,
+         PrintResult::NothingToPrint, false},
+        // Held back, and said so: the register would have printed it.
+        {"stored without printing", [](IssuedDocument& d) { d.storeWithoutPrinting = true; }, "1",
+         RegisterModel::SP300, PrintResult::HeldBack, false},
+        {"stored without printing, another type",
+         [](IssuedDocument& d) {
+             d.storeWithoutPrinting = true;
+             d.documentType = 6;
+         },
+         "1", RegisterModel::None, PrintResult::NothingToPrint, false},
+        {"stored without printing, model 0", [](IssuedDocument& d) { d.storeWithoutPrinting = true; }, "0",
+         RegisterModel::None, PrintResult::NothingToPrint, false},
+        {"another type", [](IssuedDocument& d) { d.documentType = 6; }, "1", RegisterModel::None,
+         PrintResult::NothingToPrint, false},
+        {"model 4", [](IssuedDocument&) {}, "4", RegisterModel::None, PrintResult::NothingToPrint, false},
+        {"model 0", [](IssuedDocument&) {}, "0", RegisterModel::None, PrintResult::NothingToPrint, false},
+        {"register document", [](IssuedDocument&) {}, "1", RegisterModel::SP300, PrintResult::Confirmed, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,9 +344,8 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
         RegisterLink link(port, messages, testTiming());
         const HandOver done = handOverReceipt(link, d);
         EXPECT_EQ(done.model, c.ran);
-        EXPECT_EQ(done.print.result,
-                  c.ran == RegisterModel::None ? PrintResult::NothingToPrint : PrintResult::Confirmed);
-        EXPECT_EQ(reg.requests().size() > before, c.ran != RegisterModel::None);
+        EXPECT_EQ(done.print.result, c.result);
+        EXPECT_EQ(reg.requests().size() > before, c.sent);
         EXPECT_TRUE(messages.shown.empty());
     }
 }

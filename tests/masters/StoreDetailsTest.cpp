@@ -11,6 +11,7 @@
 #include "masters/PrinterList.h"
 #include "masters/StoreDetails.h"
 #include "masters/StoreDetailsWindow.h"
+#include "platform/Environment.h"
 #include "platform/NewFile.h"
 #include "platform/Settings.h"
 #include "tests/support/ChildProcess.h"
@@ -1093,9 +1094,10 @@ TEST_F(StoreDetailsTest, APartLeftAsShownKeepsWhatAnotherTillStoredMeanwhile)
         {"ParastatikoTameiakhs", Value(-1), "ParastatikoTameiakhs", "-1"},
         {"PelathsLianikhs", Value(0), "PelathsLianikhs", "31"},
         {"NaGinetePolhsh", Value(0), "NaGinetePolhsh", "0"},
-        {"UyraTameiakhs", Value(-1), "UyraTameiakhs", "1"},
-        {"TyPosTameiakhsMhxanhs", Value(2), "TyPosTameiakhsMhxanhs", "2"},
-        {"IDnodeNumber", Value(9), "IDnodeNumber", "9"},
+        // The register is the till's own: the row keeps the other till's, the settings this one's.
+        {"UyraTameiakhs", Value(-1), "UyraTameiakhs", "2"},
+        {"TyPosTameiakhsMhxanhs", Value(2), "TyPosTameiakhsMhxanhs", "3"},
+        {"IDnodeNumber", Value(9), "IDnodeNumber", "7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -1114,6 +1116,64 @@ TEST_F(StoreDetailsTest, APartLeftAsShownKeepsWhatAnotherTillStoredMeanwhile)
         EXPECT_EQ(reg("ToposProorismoy"), "ΛΑΡΙΣΑ");
         db().execute("UPDATE taytothta SET " + column + " = ?, ToposProorismoy = ''", {before});
     }
+}
+
+// Two tills on two register models share the store: each one's store details, opened and left
+// with a tick changed, show and keep that till's own model, port and node, while the store's
+// field follows the last save; a till with no register of its own takes the store's.
+TEST_F(StoreDetailsTest, EachTillKeepsItsOwnRegisterThroughAnyNumberOfVisits)
+{
+    struct Till {
+        std::filesystem::path settings;
+        const char *model, *port, *node; // its own settings; none: it has none yet
+    };
+    const Till tills[] = {
+        {install_->settingsDir(), "1", "1", "0"},
+        {install_->root() / "till-b", "3", "2", "5"},
+    };
+    struct SettingsOf {
+        explicit SettingsOf(const std::filesystem::path& dir)
+        {
+            std::filesystem::create_directories(dir);
+            qputenv("KIOSTRA_SETTINGS_DIR", QByteArray::fromStdString(dir.string()));
+        }
+        ~SettingsOf() { qputenv("KIOSTRA_SETTINGS_DIR", QByteArray::fromStdString(kept.string())); }
+        std::filesystem::path kept = env::settingsDir();
+    };
+    for (const Till& t : tills) {
+        const SettingsOf till(t.settings);
+        settings::save("Zentara", "Stoixeia", "TyPosTameiakhsMhxanhs", t.model);
+        settings::save("Zentara", "Stoixeia", "UyraTameiakhs", t.port);
+        settings::save("Zentara", "Stoixeia", "IDnodeNumber", t.node);
+    }
+    auto visit = [&](const std::filesystem::path& settingsDir) {
+        const SettingsOf till(settingsDir);
+        StoreDetailsWindow w(context_, messages_);
+        w.show();
+        const int model = reg("TyPosTameiakhsMhxanhs", "0")[0] - '0';
+        for (int m = 1; m <= 3; ++m)
+            EXPECT_EQ(w.findChild<QRadioButton*>(QString("SSOption1_%1").arg(m + 1))->isChecked(), m == model) << m;
+        w.findChild<QAbstractButton*>("SSCheck1_0")->click();
+        w.findChild<QPushButton*>("Command1_0")->click();
+        w.queryUnload();
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const Till& t : tills) {
+            SCOPED_TRACE(t.settings.filename().string() + " round " + std::to_string(round));
+            visit(t.settings);
+            const SettingsOf till(t.settings);
+            EXPECT_EQ(reg("TyPosTameiakhsMhxanhs"), t.model);
+            EXPECT_EQ(reg("UyraTameiakhs"), t.port);
+            EXPECT_EQ(reg("IDnodeNumber"), t.node);
+            EXPECT_EQ(value("SELECT TyPosTameiakhsMhxanhs FROM taytothta").toText(), t.model);
+        }
+    // A till that has no register of its own yet starts from the one the store names.
+    const std::filesystem::path fresh = install_->root() / "till-c";
+    visit(fresh);
+    const SettingsOf till(fresh);
+    EXPECT_EQ(reg("TyPosTameiakhsMhxanhs"), "3");
+    EXPECT_EQ(reg("UyraTameiakhs"), "2");
+    EXPECT_EQ(reg("IDnodeNumber"), "5");
 }
 
 // A store the window shows anew (another store's code in the code box, a new store) is the one

@@ -608,8 +608,8 @@ struct PrivateScreen {
 // it switches to another store and stays open there, or switches and ends there, gets SIGTERM or
 // SIGHUP, loses its X server, or is closed by its menu and gets SIGTERM while its close waits. Its
 // end waits for the copy. Once the copy has ended, the store's file alone holds every sale within a
-// few seconds (about one; the margin is for a loaded machine), the till open on the other store or
-// gone; with every till gone nothing is left beside the store, and the file renamed, with the
+// few seconds (about one; the margin is for a loaded machine) with the till open on the other
+// store, and by the end of a till that ended, which waits for it; with every till gone nothing is left beside the store, and the file renamed, with the
 // owner's earlier backup put under the name, holds every sale.
 TEST_F(NewCompanyTest, HoweverATillLeavesTheStoreDuringAnotherAccountsCopyItsFileAloneHoldsEverySale)
 {
@@ -704,13 +704,20 @@ TEST_F(NewCompanyTest, HoweverATillLeavesTheStoreDuringAnotherAccountsCopyItsFil
             }
         }
         // The fold is done once the log is gone or empty; the file alone is looked at only then.
-        while (logBeside(store) > 0 && Clock::now() - copyEnds < 5s)
-            std::this_thread::sleep_for(20ms);
-        const auto folded = Clock::now() - copyEnds;
-        std::cout << "the store's file held the sales "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(folded).count()
-                  << " ms after the copy was let go on\n";
-        EXPECT_LT(folded, 3s);
+        // A till that ended folded before its end, which waited for it: its log is gone now,
+        // however slowly a loaded machine ran it. One that stays open folds from its event loop,
+        // at its retry's pace.
+        if (c.way == Way::Switch) {
+            while (logBeside(store) > 0 && Clock::now() - copyEnds < 5s)
+                std::this_thread::sleep_for(20ms);
+            const auto folded = Clock::now() - copyEnds;
+            std::cout << "the store's file held the sales "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(folded).count()
+                      << " ms after the copy was let go on\n";
+            EXPECT_LT(folded, 3s);
+        } else {
+            EXPECT_EQ(logBeside(store), 0u) << "the till ended before its writes were in the file";
+        }
         EXPECT_EQ(documentsOfTheFileAlone(store, aside / "alone.mdb"), sold);
         if (c.way == Way::Switch) {
             till.tell('e');

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -466,8 +468,10 @@ std::vector<WId> stackingOrder()
 
 // A till ended while another account's copy of the store holds its close back: its windows leave
 // the screen as it ends, so that none looks alive or is handed the keyboard; its note of the wait is
-// a plain window of its own that takes no keyboard and stays below another till's window brought
-// forward (never always on top); and a scan typed into its sales window meanwhile is heard.
+// a plain window of its own at its sales window's place, opened below another till's window (never
+// over it, never always on top) and stays below it when that till is brought forward; a scan typed
+// into its sales window meanwhile is heard, and so is a key typed after a click on the note, which
+// the note then takes instead of another till.
 TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenAndIsHeard)
 {
     const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
@@ -521,10 +525,12 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
     db.reset();
 
     struct {
-        bool salesShown = true, mainShown = true, onTop = true, takesKeyboard = true;
-        int beeps = 0;
-        bool otherAboveNote = false, focusOurs = true;
+        bool salesShown = true, mainShown = true, onTop = true, openedUnderOther = false;
+        QPoint place;
+        int beeps = 0, beepsAfterClick = 0;
+        bool otherAboveNote = false, focusOurs = true, clickedKeyboardOurs = false;
     } seen;
+    const QRect salesPlace = sales->frameGeometry();
     const std::function<void(const std::string&)> note = storefile::closeWaitNote();
     int calls = 0, beepsBefore = 0;
     storefile::closeWaitNote() = [&](const std::string& text) {
@@ -541,7 +547,14 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
             seen.mainShown = main && main->isVisible();
             if (shown) {
                 seen.onTop = shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-                seen.takesKeyboard = !shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+                seen.place = shown->frameGeometry().topLeft();
+            }
+            if (xcb && shown) {
+                const std::vector<WId> order = stackingOrder();
+                const auto at = [&](WId id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+                seen.openedUnderOther = at(otherId) < long(order.size()) && at(otherId) > at(shown->winId());
+            } else {
+                seen.openedUnderOther = true; // offscreen: no other program
             }
             beepsBefore = BeepsSoFar();
             if (sales)
@@ -565,6 +578,23 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
                 seen.otherAboveNote = true;
                 seen.focusOurs = false;
             }
+            if (!xcb) {
+                ::close(letGo[1]); // the copy ends
+                letGo[1] = -1;
+            }
+        } else if (calls == 9 && xcb && shown) {
+            // The cashier clicks the note, then types a key.
+            QProcess::execute("xdotool", {"mousemove", "--sync", "--window", QString::number(shown->winId()), "20",
+                                          "20", "click", "1"});
+            beepsBefore = BeepsSoFar();
+        } else if (calls == 11 && xcb && shown) {
+            QProcess::execute("xdotool", {"key", "a"});
+        } else if (calls == 14 && xcb) {
+            seen.beepsAfterClick = BeepsSoFar() - beepsBefore;
+            QProcess focus;
+            focus.start("xdotool", {"getwindowfocus"});
+            focus.waitForFinished(10000);
+            seen.clickedKeyboardOurs = shown && WId(focus.readAllStandardOutput().trimmed().toULongLong()) == shown->winId();
             ::close(letGo[1]); // the copy ends
             letGo[1] = -1;
         }
@@ -578,14 +608,25 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
     ::close(held[0]);
     storefile::closeWaitNote() = note;
 
-    EXPECT_GE(calls, 8) << "the close did not wait for the copy";
+    EXPECT_GE(calls, xcb ? 14 : 8) << "the close did not wait for the copy";
     EXPECT_FALSE(seen.salesShown) << "the sales window stayed on screen during the wait";
     EXPECT_FALSE(seen.mainShown) << "the main window stayed on screen during the wait";
     EXPECT_FALSE(seen.onTop) << "the note stays above every window";
-    EXPECT_FALSE(seen.takesKeyboard) << "the note can take the keyboard";
+    // Where a window manager frames it is its own (a title bar's height or so).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint own(std::clamp(salesPlace.x(), area.left(), area.right()),
+                     std::clamp(salesPlace.y(), area.top(), area.bottom()));
+    EXPECT_LE((seen.place - own).manhattanLength(), 40)
+        << "the note is at " << seen.place.x() << "," << seen.place.y() << ", not at the till's own window's place "
+        << own.x() << "," << own.y();
+    EXPECT_TRUE(seen.openedUnderOther) << "the note opened over the other till's window";
     EXPECT_GT(seen.beeps, 0) << "the scan typed during the wait was lost in silence";
     EXPECT_TRUE(seen.otherAboveNote) << "the note stayed above the other till's window";
     EXPECT_FALSE(seen.focusOurs) << "a window of the ending till has the keyboard";
+    if (xcb) {
+        EXPECT_TRUE(seen.clickedKeyboardOurs) << "the note clicked did not take the keyboard";
+        EXPECT_GT(seen.beepsAfterClick, 0) << "the key typed after a click on the note was not heard";
+    }
     db = Database::open(store);
 }
 

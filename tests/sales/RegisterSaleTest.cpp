@@ -7,6 +7,7 @@
 #include "fiscal/Sp300Driver.h"
 #include "sales/SalesWindow.h"
 
+#include <QAbstractButton>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -342,8 +343,11 @@ TEST_F(SalesTest, AnEpsonReplyThatComesWithItsAckIsRead)
 // A probe at the load that leaves the window storing without printing tells the cashier so in one
 // box, whether or not the driver showed a box of its own: the driver's words, where it said any,
 // then that documents are stored without printing until the window is opened again; where it said
-// nothing, that the register did not answer and that sentence.
-TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingSaysSoInOneBox)
+// nothing, that the register did not answer and that sentence. Each receipt issued after it,
+// the register answering again, is stored, nothing reaches the register, and one box names it
+// as stored without printing until the window opens again; a window whose probe was answered
+// and whose cashier ticked the box names its receipt so too.
+TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingSaysSoInOneBoxAndAtEachIssue)
 {
     struct Case {
         const char* name;
@@ -401,6 +405,31 @@ TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingSaysSoInOneBox)
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(w.session().storeWithoutPrinting, c.told);
         EXPECT_EQ(w.session().storeWithoutPrintingLocked, c.told);
+
+        // Paper in, the register answering: the receipt still goes to the store alone.
+        reg->script = nullptr;
+        if (!c.told)
+            w.findChild<QAbstractButton*>("SSCheck1_0")->click();
+        ASSERT_TRUE(w.session().storeWithoutPrinting);
+        w.paymentPrompt = [](const std::string&) { return sales::PaymentAnswer{true, 0, 0}; };
+        const size_t requests = reg->requests().size();
+        const int64_t documents = count("SELECT COUNT(*) FROM Timologio");
+        const std::string number = w.session().boxes[sales::box::Number];
+        messages.shown.clear();
+        db->execute("UPDATE Posothta_eidvn SET synolo_posothtas = 10 WHERE Kvdikos_eidoys = 'A1'");
+        w.findChild<QTableWidget*>("Grid1_0")->item(1, 1)->setText("A1");
+        w.issueAction();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Timologio"), documents + 1);
+        EXPECT_EQ(reg->requests().size(), requests);
+        shown.clear();
+        for (const auto& m : messages.shown)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, std::vector<std::string>{
+                             "Το παραστατικό ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ, σειρά Α, αριθμός " + number +
+                             ", καταχωρήθηκε χωρίς εκτύπωση στην ταμειακή." +
+                             (c.told ? " Τα παραστατικά καταχωρούνται χωρίς εκτύπωση μέχρι να ανοίξετε ξανά την "
+                                       "οθόνη πωλήσεων."
+                                     : "")});
     }
     unsetenv("KIOSTRA_COM1");
 }

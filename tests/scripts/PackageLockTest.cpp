@@ -81,12 +81,12 @@ protected:
         ASSERT_TRUE(fs::exists(root_ / "held")) << "the lock was never taken";
     }
 
-    void startTheSetUp(const QString& boundSeconds)
+    void startTheSetUp(const QString& boundSeconds, const fs::path& lock = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH",
                            QString::fromStdString((root_ / "tools").string()) + ":" + environment.value("PATH"));
-        environment.insert("KIOSTRA_PACKAGE_LOCKS", QString::fromStdString(lock_.string()));
+        environment.insert("KIOSTRA_PACKAGE_LOCKS", QString::fromStdString((lock.empty() ? lock_ : lock).string()));
         if (!boundSeconds.isEmpty())
             environment.insert("KIOSTRA_PACKAGE_LOCK_WAIT", boundSeconds);
         setUp_.setProcessEnvironment(environment);
@@ -149,6 +149,39 @@ TEST_F(PackageLock, ALockNeverLetGoFailsTheSetUpSayingWhy)
     EXPECT_NE(setUp_.exitCode(), 0) << said();
     EXPECT_NE(said().find("was not let go within 3 seconds"), std::string::npos) << said();
     EXPECT_EQ(asked(), "");
+}
+
+// A bound that is no whole number of seconds is refused at once, saying so, while the lock is
+// held: never a wait without end, and apt is asked nothing.
+TEST_F(PackageLock, ABoundThatIsNoNumberIsRefusedAtOnce)
+{
+    holdTheLock(60);
+    for (const char* bound : {"5s", "ten", "-3", "1.5"}) {
+        SCOPED_TRACE(bound);
+        said_.clear();
+        startTheSetUp(bound);
+        ASSERT_TRUE(setUp_.waitForFinished(10000)) << "the set-up went on waiting; it said:\n" << said();
+        EXPECT_NE(setUp_.exitCode(), 0) << said();
+        EXPECT_NE(said().find("must be a whole number of seconds, not \"" + std::string(bound) + "\""),
+                  std::string::npos)
+            << said();
+        EXPECT_EQ(said().find("integer expression expected"), std::string::npos) << said();
+        EXPECT_EQ(asked(), "");
+    }
+}
+
+// A lock file that is there but cannot be examined (here a loop of links, which no user can
+// follow) may be held for all the set-up can tell: it stops, naming the file and why, and never
+// runs apt past it.
+TEST_F(PackageLock, ALockFileThatCannotBeExaminedStopsTheSetUpSayingWhy)
+{
+    const fs::path loop = root_ / "lock-loop";
+    fs::create_symlink(loop, loop);
+    startTheSetUp("3", loop);
+    ASSERT_TRUE(setUp_.waitForFinished(20000)) << said();
+    EXPECT_NE(setUp_.exitCode(), 0) << said();
+    EXPECT_NE(said().find("lock file " + loop.string() + " cannot be examined"), std::string::npos) << said();
+    EXPECT_EQ(asked(), "") << "apt was run past a lock file it could not examine";
 }
 
 } // namespace

@@ -20,12 +20,15 @@
 #include "tests/support/TempInstall.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -33,6 +36,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,6 +88,20 @@ public:
         while (s.step())
             rows.push_back(s.column(0).toText());
         return rows;
+    }
+
+    // The till with a row in the file and one in the log, which the other till, folding for `ms`
+    // milliseconds from a process of its own, holds back.
+    void meetAFold(std::unique_ptr<Database>& till, QProcess& other, const char* ms)
+    {
+        till = Database::open(store());
+        till->execute("DELETE FROM lock_probe");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        other.start(OTHER_TILL, {QString::fromStdString(store().string()), "B1", ms});
+        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(other.readAllStandardOutput().trimmed().toStdString(), "folding");
+        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')");
+        ASSERT_GT(fs::file_size(sideFile(store(), "-wal")), 0u);
     }
 
     ScriptedMessages messages;
@@ -253,15 +271,10 @@ TEST_F(SharedFile, ATillClosingWhileAnotherTillFoldsNeitherShowsTheNoteNorStaysO
     }
     for (const bool ending : {true, false}) {
         SCOPED_TRACE(ending ? "the program's end" : "a close while the process goes on");
-        auto till = Database::open(store());
-        till->execute("DELETE FROM lock_probe");
-        till->execute("INSERT INTO lock_probe (who) VALUES ('A1')");
+        std::unique_ptr<Database> till;
         QProcess other;
-        other.start(OTHER_TILL, {QString::fromStdString(store().string()), "B1", "700"});
-        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
-        ASSERT_EQ(other.readAllStandardOutput().trimmed().toStdString(), "folding");
-        till->execute("INSERT INTO lock_probe (who) VALUES ('A2')"); // its fold is held back
-        ASSERT_GT(fs::file_size(sideFile(store(), "-wal")), 0u);
+        meetAFold(till, other, "700");
+        ASSERT_FALSE(HasFatalFailure());
 
         std::vector<std::string> notes;
         storefile::closeWaitNote() = [&notes](const std::string& note) { notes.push_back(note); };
@@ -280,6 +293,67 @@ TEST_F(SharedFile, ATillClosingWhileAnotherTillFoldsNeitherShowsTheNoteNorStaysO
         for (const char* suffix : {"-wal", "-shm"})
             EXPECT_FALSE(fs::exists(sideFile(store(), suffix))) << suffix << " left beside the store";
         EXPECT_EQ(probeRows(store()), (std::vector<std::string>{"A1", "A2", "B1"}));
+    }
+}
+
+// A till whose close meets another till's fold that goes on past any wait (hung in it, 15 s) and
+// whose holder is then killed (at 12 s): the close never leaves its writes to that till. As the
+// program ends it waits, saying why after a moment, and folds once the holder is gone; while the
+// process goes on it keeps its connection and folds from its event loop then. With every till
+// closed, a copy of the file alone holds every row.
+TEST_F(SharedFile, ATillClosingDuringAnotherTillsLongFoldHasItsRowsInTheFileAloneWhenThatTillDies)
+{
+    {
+        auto db = Database::open(store());
+        db->execute("CREATE TABLE lock_probe (who TEXT)");
+    }
+    using Clock = std::chrono::steady_clock;
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "the program's end" : "a close while the process goes on");
+        std::unique_ptr<Database> till;
+        QProcess other;
+        meetAFold(till, other, "15000");
+        ASSERT_FALSE(HasFatalFailure());
+        const Clock::time_point folding = Clock::now();
+        const qint64 holder = other.processId();
+        std::thread killer([&] {
+            std::this_thread::sleep_until(folding + std::chrono::seconds(12));
+            ::kill(pid_t(holder), SIGKILL);
+        });
+
+        std::vector<std::string> notes;
+        storefile::closeWaitNote() = [&notes](const std::string& note) {
+            if (notes.empty() || notes.back() != note)
+                notes.push_back(note);
+        };
+        storefile::processEnding() = ending;
+        till.reset();
+        if (!ending) {
+            EXPECT_LT(Clock::now() - folding, std::chrono::seconds(5)) << "the close made the process wait";
+            while (fs::exists(sideFile(store(), "-wal")) && Clock::now() - folding < std::chrono::seconds(30))
+                QTest::qWait(50);
+        }
+        const auto closed = Clock::now() - folding;
+        storefile::processEnding() = false;
+        storefile::closeWaitNote() = nullptr;
+        killer.join();
+        ASSERT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+        EXPECT_GE(closed, std::chrono::seconds(12)) << "the close did not wait for the fold";
+        EXPECT_LT(closed, std::chrono::seconds(14)) << "the close folded long after the holder died";
+        if (ending) {
+            ASSERT_EQ(notes.size(), 2u);
+            EXPECT_NE(notes[0].find("άλλο ταμείο γράφει αυτή τη στιγμή"), std::string::npos) << notes[0];
+            EXPECT_EQ(notes[1], "");
+        } else {
+            EXPECT_EQ(notes, std::vector<std::string>{});
+        }
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(sideFile(store(), suffix))) << suffix << " left beside the store";
+        const fs::path alone = programDir().parent_path() / "alone.mdb";
+        fs::copy_file(store(), alone, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(probeRows(alone), (std::vector<std::string>{"A1", "A2", "B1"}));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(alone.string() + suffix);
     }
 }
 
