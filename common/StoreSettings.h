@@ -145,11 +145,11 @@ int readRegisterModel(ModelReader reader); // TyPosTameiakhsMhxanhs, 0 when not 
 std::string readNodeNumber();              // IDnodeNumber, "255" (SerenaC driver)
 // The register this till has set for itself, where it has: tills sharing a store each keep their
 // own model, port and node, and the store's row speaks only for a till that has none.
-std::optional<int> readOwnRegisterModel();        // TyPosTameiakhsMhxanhs 1..3
-std::optional<bool> readOwnRegisterPortCom1();    // UyraTameiakhs
-std::optional<std::string> readOwnNodeNumber();   // IDnodeNumber, as typed
-bool readNoRegister();                     // YparxeiTameiakh, "0"
-bool readCentralStore();                   // EinaiToKentriko, "false"
+std::optional<int> readOwnRegisterModel();      // TyPosTameiakhsMhxanhs 1..3
+std::optional<bool> readOwnRegisterPortCom1();  // UyraTameiakhs
+std::optional<std::string> readOwnNodeNumber(); // IDnodeNumber, as typed
+bool readNoRegister();                          // YparxeiTameiakh, "0"
+bool readCentralStore();                        // EinaiToKentriko, "false"
 
 enum class DecimalsReader {
     DatabaseOpen, // "0"

@@ -23,7 +23,7 @@ std::string EpsonPaymentCommand(double total, uint8_t paymentMode);
 // failed exchange.
 struct EpsonReply {
     std::string bytes;
-    bool frameSent = false;                        // the command went out after the register's ACK to the ENQ
+    bool frameSent = false; // the command went out after the register's ACK to the ENQ
     // More than one reply came for the command: one of them is a late answer to an earlier
     // command, and the replies carry nothing that tells which, so none is read as its answer.
     bool another = false;

@@ -29,7 +29,8 @@ HandOver handOverReceipt(RegisterLink& link, const IssuedDocument& document)
     if (document.storeWithoutPrinting) {
         // Only a receipt a driver would have printed is held back: a store without a register
         // prints nothing whatever the box says.
-        const bool driver = model == RegisterModel::SP300 || model == RegisterModel::SerenaC || model == RegisterModel::Epson;
+        const bool driver =
+            model == RegisterModel::SP300 || model == RegisterModel::SerenaC || model == RegisterModel::Epson;
         if (!driver || regsettings::noRegister() || regsettings::centralStore() ||
             printableLines(document.receipt).empty())
             return {};

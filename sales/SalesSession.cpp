@@ -673,8 +673,8 @@ void SalesSession::printAndTell()
     else if (printed.result == PrintResult::NotConfirmed)
         messages_.show(text::storedNotPrinted(type, series, boxes[box::Number]), kTitle, MsgIcon::Exclamation);
     else if (printed.result == PrintResult::HeldBack)
-        messages_.show(text::storedWithoutPrinting(type, series, boxes[box::Number], storeWithoutPrintingLocked), kTitle,
-                       MsgIcon::Exclamation);
+        messages_.show(text::storedWithoutPrinting(type, series, boxes[box::Number], storeWithoutPrintingLocked),
+                       kTitle, MsgIcon::Exclamation);
 }
 
 } // namespace kiostra::sales

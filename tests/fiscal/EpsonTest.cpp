@@ -381,8 +381,8 @@ TEST_F(EpsonReceipt, SaleResults)
          false},
         {"a late OK before the line's refusal, in one read: not taken as printed",
          [](int) {
-             return std::optional(reply("\x06" + EpsonEmulator::statusReply("00", "00") +
-                                        EpsonEmulator::statusReply("2B", "00")));
+             return std::optional(
+                 reply("\x06" + EpsonEmulator::statusReply("00", "00") + EpsonEmulator::statusReply("2B", "00")));
          },
          answered,
          {},

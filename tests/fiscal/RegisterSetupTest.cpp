@@ -319,8 +319,8 @@ TEST_F(HandOverTest, OnlyADocumentOfTheRegistersTypePrints)
         {"changed document", [](IssuedDocument& d) { d.changeMode = true; }, "1", RegisterModel::None,
          PrintResult::NothingToPrint, false},
         // Held back, and said so: the register would have printed it.
-        {"stored without printing", [](IssuedDocument& d) { d.storeWithoutPrinting = true; }, "1",
-         RegisterModel::SP300, PrintResult::HeldBack, false},
+        {"stored without printing", [](IssuedDocument& d) { d.storeWithoutPrinting = true; }, "1", RegisterModel::SP300,
+         PrintResult::HeldBack, false},
         {"stored without printing, another type",
          [](IssuedDocument& d) {
              d.storeWithoutPrinting = true;

@@ -584,8 +584,9 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
             }
         } else if (calls == 9 && xcb && shown) {
             // The cashier clicks the note, then types a key.
-            QProcess::execute("xdotool", {"mousemove", "--sync", "--window", QString::number(shown->winId()), "20",
-                                          "20", "click", "1"});
+            QProcess::execute(
+                "xdotool",
+                {"mousemove", "--sync", "--window", QString::number(shown->winId()), "20", "20", "click", "1"});
             beepsBefore = BeepsSoFar();
         } else if (calls == 11 && xcb && shown) {
             QProcess::execute("xdotool", {"key", "a"});
@@ -594,7 +595,8 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
             QProcess focus;
             focus.start("xdotool", {"getwindowfocus"});
             focus.waitForFinished(10000);
-            seen.clickedKeyboardOurs = shown && WId(focus.readAllStandardOutput().trimmed().toULongLong()) == shown->winId();
+            seen.clickedKeyboardOurs =
+                shown && WId(focus.readAllStandardOutput().trimmed().toULongLong()) == shown->winId();
             ::close(letGo[1]); // the copy ends
             letGo[1] = -1;
         }

@@ -424,12 +424,13 @@ TEST_F(SalesTest, AProbeThatLeavesTheWindowStoringWithoutPrintingSaysSoInOneBoxA
         shown.clear();
         for (const auto& m : messages.shown)
             shown.push_back(m.text);
-        EXPECT_EQ(shown, std::vector<std::string>{
-                             "Το παραστατικό ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ, σειρά Α, αριθμός " + number +
-                             ", καταχωρήθηκε χωρίς εκτύπωση στην ταμειακή." +
-                             (c.told ? " Τα παραστατικά καταχωρούνται χωρίς εκτύπωση μέχρι να ανοίξετε ξανά την "
-                                       "οθόνη πωλήσεων."
-                                     : "")});
+        EXPECT_EQ(shown,
+                  std::vector<std::string>{
+                      "Το παραστατικό ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ, σειρά Α, αριθμός " + number +
+                      ", καταχωρήθηκε χωρίς εκτύπωση στην ταμειακή." +
+                      (c.told ? " Τα παραστατικά καταχωρούνται χωρίς εκτύπωση μέχρι να ανοίξετε ξανά την "
+                                "οθόνη πωλήσεων."
+                              : "")});
     }
     unsetenv("KIOSTRA_COM1");
 }
