@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1087,11 +1088,18 @@ bool SalesWindow::eventFilter(QObject* watched, QEvent* event)
         e = nullptr;
     if (e && session_) {
         const int i = e->objectName().mid(6).toInt();
+        const auto windowChange = [event] {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        };
         if (event->type() == QEvent::FocusIn) {
-            e->selectAll();
+            // The keyboard coming back to the box it left with the window selects nothing.
+            if (!(windowChange() && std::exchange(boxLeftWithWindow_, nullptr) == e))
+                e->selectAll();
             if (i == box::Date)
                 dateTag_ = str(e->text());
         } else if (event->type() == QEvent::FocusOut && !filling_) {
+            boxLeftWithWindow_ = windowChange() ? e : nullptr;
             if (i == box::Date)
                 dateLeft();
             else if (i == box::Time)

@@ -176,6 +176,7 @@ private:
     SalesGridWidget* grid_ = nullptr;
     QTableWidget* summary_ = nullptr;
     std::string dateTag_;
+    QLineEdit* boxLeftWithWindow_ = nullptr; // a head box had the keyboard when another window took it
     int scrolling_ = 1;
     bool filling_ = false;
     bool issuing_ = false;

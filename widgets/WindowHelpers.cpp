@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <cmath>
 
 namespace kiostra {
@@ -692,6 +693,10 @@ public:
 
     void entered(std::function<void(QLineEdit*)> place)
     {
+        // The keyboard coming back to the box it left with its window is no entry: what was
+        // typed there stays as it was, nothing of it selected for the next key to replace.
+        if (std::exchange(comingBack_, false))
+            return;
         place_ = std::move(place);
         place_(box_);
         untouched_ = entering_ = true;
@@ -708,8 +713,15 @@ protected:
         if (watched == box_) {
             switch (event->type()) {
             case QEvent::KeyPress:
-            case QEvent::InputMethod:
-            case QEvent::FocusOut: untouched_ = false; break;
+            case QEvent::InputMethod: untouched_ = false; break;
+            case QEvent::FocusOut:
+                untouched_ = false;
+                leftWithWindow_ = isWindowChange(static_cast<QFocusEvent*>(event)->reason());
+                break;
+            case QEvent::FocusIn:
+                comingBack_ = leftWithWindow_ && isWindowChange(static_cast<QFocusEvent*>(event)->reason());
+                leftWithWindow_ = false;
+                break;
             default: break;
             }
         }
@@ -717,10 +729,17 @@ protected:
     }
 
 private:
+    static bool isWindowChange(Qt::FocusReason reason)
+    {
+        return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    }
+
     QLineEdit* box_;
     std::function<void(QLineEdit*)> place_;
     bool untouched_ = false;
     bool entering_ = false;
+    bool leftWithWindow_ = false; // the box had the keyboard when another window took it
+    bool comingBack_ = false;     // and this focus is the keyboard coming back with the window
 };
 
 class SelectAllFilter : public QObject {

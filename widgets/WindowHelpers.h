@@ -94,7 +94,8 @@ void SelectOnFocus(QLineEdit* box);
 // overwritten by the next one. A click that entered the box (its press puts the caret where it
 // landed) or a window that fills the box right after focusing it still leaves the text selected,
 // as long as no key reached the box meanwhile. Never select on a zero timer instead: it runs
-// after the keys already waiting.
+// after the keys already waiting. The keyboard coming back to the box with its window (the box had
+// it when another window took it) is no entry: nothing is selected then.
 void SelectOnEntry(QLineEdit* box);
 // The same with another placing of the caret (a part of the text selected, the caret at the end).
 void PlaceCaretOnEntry(QLineEdit* box, std::function<void(QLineEdit*)> place);

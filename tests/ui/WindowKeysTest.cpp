@@ -370,6 +370,32 @@ TEST(SelectOnEntry, TheTextEndsSelectedAndNoTypedKeyIsLost)
     }
 }
 
+// The keyboard going to another window and coming back is no entry: the box that had it keeps
+// what was typed unselected, so the keys that follow go on after it. A box the window's
+// activation enters for the first time still selects its text.
+TEST(SelectOnEntry, TheKeyboardComingBackSelectsNothing)
+{
+    QWidget window, other;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QLineEdit(&window);
+    layout->addWidget(box);
+    SelectOnFocus(box);
+    box->setText("987");
+    ASSERT_TRUE(ShownActive(&window));
+    EXPECT_EQ(box->selectedText().toStdString(), "987") << "the window's first activation entered the box";
+    HandOverKeys(box, "20");
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 2000));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_FALSE(box->hasSelectedText()) << box->selectedText().toStdString();
+    HandOverKeys(box, "0");
+    QApplication::processEvents();
+    EXPECT_EQ(box->text().toStdString(), "200");
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, WindowKeysTable, ::testing::ValuesIn(keyCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
