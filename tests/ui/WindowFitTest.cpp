@@ -964,15 +964,18 @@ TEST_F(UnderAWindowManager, AnEnterForTheNextMessageIsNoRepeatOfTheEnterThatClos
         QElapsedTimer sinceFirst;
         whenMessageHasTheKeyboard(400, [&](QMessageBox*) {
             sinceFirst.start();
-            // Let go 120 ms after its press, once the message it answered is gone.
-            QProcess::startDetached("xdotool", {"keydown", "Return", "sleep", "0.12", "keyup", "Return"});
+            // Let go 60 ms after its press, once the message it answered is gone.
+            QProcess::startDetached("xdotool", {"keydown", "Return", "sleep", "0.06", "keyup", "Return"});
         });
         QtMessages().show("Η ταμειακή δεν απαντά", "Προσοχή", MsgIcon::Exclamation);
         // The till talks to the register again before the next message.
-        QTest::qWait(300);
+        QTest::qWait(150);
         bool leftUp = false;
         whenMessageHasTheKeyboard(0, [&](QMessageBox* box) {
-            while (sinceFirst.elapsed() < gapMs)
+            // Pressed for it: as long after the first Enter as the row says, once it could be read.
+            QElapsedTimer shown;
+            shown.start();
+            while (sinceFirst.elapsed() < gapMs || shown.elapsed() < 400)
                 QTest::qWait(2);
             EXPECT_TRUE(XdoTool({"key", "Return"}));
             QTimer::singleShot(1500, box, [&leftUp, box] {
