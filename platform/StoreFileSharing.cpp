@@ -42,9 +42,9 @@ constexpr int kFoldRetryMs = 200;
 constexpr auto kCloseNoteAfter = std::chrono::milliseconds(200);
 constexpr auto kCloseWaitEvery = std::chrono::milliseconds(100);
 // How long a close spins on another till's fold before it waits as for a look: a fold takes a
-// moment, not worth a note. One that goes on for longer (a till hung in it, or killed there) may never fold this
-// till's writes, so the close never leaves them to it: it keeps its connection, or as the process
-// ends waits with a note, and folds them itself once that fold ends.
+// moment, not worth a note. One that goes on for longer (a till hung in it, or killed there) may
+// never fold this till's writes, so the close never leaves them to it: it keeps its connection,
+// or as the process ends waits with a note, and folds them itself once that fold ends.
 constexpr auto kFoldsSpunAtMost = std::chrono::seconds(1);
 
 // The files the connections of this process hold, by device and inode: the same file reached
