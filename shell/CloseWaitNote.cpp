@@ -4,11 +4,13 @@
 #include "platform/Text.h"
 #include "widgets/KeptKeys.h"
 #include "widgets/WindowHelpers.h"
+#include "widgets/WindowSystemFocus.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -57,7 +59,7 @@ protected:
             return true;
         case QEvent::MouseButtonPress:
             if (watched == note_ || watched == note_->windowHandle())
-                note_->activateWindow();
+                TakeKeyboardForClick(note_->windowHandle(), static_cast<QMouseEvent*>(event)->timestamp());
             return true;
         case QEvent::KeyRelease:
         case QEvent::Shortcut:

@@ -18,6 +18,10 @@ namespace kiostra {
 // server itself, so a window brought forward meanwhile keeps the keyboard.
 void GiveKeyboardTo(QWindow* window, unsigned long time = 0);
 
+// The user clicked `window` at `time` (the window system's time of the click): it takes the
+// keyboard at once, as a click asks, whichever window had it; the window manager is not waited on.
+void TakeKeyboardForClick(QWindow* window, unsigned long time);
+
 // Whether the X server's keyboard focus is on a window of this program (true where there is no X
 // server to ask).
 bool KeyboardIsOurs();
