@@ -130,6 +130,48 @@ public:
         return true;
     }
 
+    // The window system's keys are one stream: while the program is still answering a key (its
+    // handler runs the events meanwhile: a print, a window opening or closing), or keys wait for
+    // their turn, a key the window system hands over waits behind them, whatever it is addressed
+    // to. Only a window the program opened meanwhile (the payment dialog after F10, a message)
+    // takes keys at once, as its own; a message's are the guard's.
+    bool takeInTurn(const QWindowSystemInterfacePrivate::KeyEvent& e, QWindow* addressed)
+    {
+        QWidget* const modal = QApplication::activeModalWidget();
+        if (endingWith_ || (modal && isMessage(modal)) || QApplication::activePopupWidget())
+            return false;
+        if (!answering() && !(keeping_.empty() && waitingPress()))
+            return false;
+        if (addressed && !addressed->isVisible() && takeForHidden(e, addressed))
+            return true;
+        QWidget* window = addressed ? windowOf(addressed) : nullptr;
+        if (!window || !window->isVisible())
+            window = modal ? modal : QApplication::activeWindow();
+        if (!window)
+            return false;
+        const KeyFacts facts = factsOf(e);
+        keepKey(Kept(e, window, facts, judgeOnce(facts)));
+        if (!answering())
+            pump_.start(0);
+        return true;
+    }
+
+    // The program answers a key from here until `answered`: keys that come meanwhile for the
+    // windows then on the screen wait for it.
+    void answering(QWidget* modal) { answering_.push_back(modal); }
+    void answered()
+    {
+        answering_.pop_back();
+        if (!queue_.empty() && !answering())
+            pump_.start(0);
+    }
+    // Still answering a key, with no window opened since that takes keys of its own.
+    bool answering() const
+    {
+        return !answering_.empty() && !QApplication::activePopupWidget() &&
+            QApplication::activeModalWidget() == answering_.back().data();
+    }
+
     // A key for a window that has gone from the screen (a finder closed by Enter, before the
     // window manager gave the window under it the keyboard back): the window under it takes it,
     // in turn with the keys kept or queued for it, never the hidden window's list.
@@ -293,8 +335,7 @@ protected:
         }
         // Releases alone left over (their presses went, their window closed meanwhile) hold no
         // key back: a window opened later at the same address is not theirs.
-        if (keeping_.empty() &&
-            std::none_of(queue_.begin(), queue_.end(), [](const Kept& k) { return k.type == QEvent::KeyPress; }))
+        if (keeping_.empty() && !waitingPress())
             queue_.clear();
         // Typed while the kept keys are being delivered: after them.
         if (keeping_.empty() && !queue_.empty()) {
@@ -370,6 +411,11 @@ private:
 
     void keepKey(Kept k) { queue_.push_back(std::move(k)); }
 
+    bool waitingPress() const
+    {
+        return std::any_of(queue_.begin(), queue_.end(), [](const Kept& k) { return k.type == QEvent::KeyPress; });
+    }
+
     Keeping* keepingFor(const QWidget* window)
     {
         for (Keeping& k : keeping_)
@@ -436,7 +482,7 @@ private:
     void deliverKept()
     {
         QWidget* const modal = QApplication::activeModalWidget();
-        if (sending_ && modal == modalAtSend_)
+        if (answering())
             return; // the program lets events run while it answers a key: the next waits for it
         while (QApplication::activeModalWidget() == modal) {
             // What the program posted for itself in answer to the key before (a box entered
@@ -493,17 +539,22 @@ private:
                         k.judged.repeat(), k.count);
             e.setTimestamp(ulong(k.timestamp));
             const bool wasSending = sending_;
-            QWidget* const wasModal = modalAtSend_;
             sending_ = true;
-            modalAtSend_ = modal;
-            pump_.start(0);
+            answering(modal);
             const QPointer<QWidget> sentTo = target;
             const QWidget* const sentToWindow = target;
             const QPointer<QWidget> under =
                 target->parentWidget() ? target->parentWidget()->window() : QApplication::activeWindow();
-            if (QWindow* handle = target->windowHandle())
+            QWindow* const handle = target->windowHandle();
+            // As the window system's key goes: a shortcut of the window first (a button's
+            // access key), only once the window has the keyboard.
+            const bool shortcut = k.type == QEvent::KeyPress && handle && target->isActiveWindow() &&
+                QWindowSystemInterface::handleShortcutEvent(handle, ulong(k.timestamp), k.key, k.modifiers, k.scanCode,
+                                                            k.virtualKey, k.nativeModifiers, k.text, k.judged.repeat(),
+                                                            k.count);
+            if (!shortcut && handle)
                 QCoreApplication::sendEvent(handle, &e);
-            else
+            else if (!shortcut)
                 QCoreApplication::sendEvent(target->focusWidget() ? target->focusWidget() : target, &e);
             if (k.type == QEvent::KeyPress && (!sentTo || !sentTo->isVisible())) {
                 // The key closed its window (F12, a finder's Escape or Enter): the keys typed
@@ -516,7 +567,7 @@ private:
                     under->activateWindow();
             }
             sending_ = wasSending;
-            modalAtSend_ = wasModal;
+            answered();
         }
     }
 
@@ -538,8 +589,8 @@ private:
     QTimer pump_;
     QElapsedTimer waiting_;
     bool sending_ = false;
-    QPointer<QWidget> modalAtSend_;
-    const QWidget* closedByKey_ = nullptr; // a window a kept key closed, and where it left
+    std::vector<QPointer<QWidget>> answering_; // keys the program answers, each with the modal window up then
+    const QWidget* closedByKey_ = nullptr;     // a window a kept key closed, and where it left
     QPointer<QWidget> handedTo_;
     QPointer<QWidget> endingWith_; // the program ends with this window: nothing typed is taken
     std::set<int> handedOver_;     // keys whose press a hidden window's window under it took
@@ -556,11 +607,19 @@ bool BlockedWindowKeys::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEve
         auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
         QWindow* window = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
         const bool pressOrRelease = key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease;
+        if (pressOrRelease && keeper_.takeInTurn(*key, window))
+            return true;
         if (window && pressOrRelease && QWindowPrivate::get(window)->blockedByModalWindow &&
             keeper_.takeForModal(*key, window))
             return true;
         if (window && pressOrRelease && !window->isVisible() && keeper_.takeForHidden(*key, window))
             return true;
+        if (pressOrRelease) {
+            keeper_.answering(QApplication::activeModalWidget());
+            const bool handled = QWindowSystemEventHandler::sendEvent(event);
+            keeper_.answered();
+            return handled;
+        }
     }
     return QWindowSystemEventHandler::sendEvent(event);
 }

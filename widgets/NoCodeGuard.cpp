@@ -139,6 +139,15 @@ bool NoCodeGuard::guardPress(QWidget* window, QWidget* to, const KeyFacts& key, 
     if (!held_.empty() && (to != box_ || hasNoPlaceForCode(window, to)))
         flushHeld();
     if (!hasNoPlaceForCode(window, to)) {
+        // The rest of a code whose head a window with no place for it took (a message shown as
+        // it was typed) is no code of its own: dropped, its end too, in the run already heard.
+        if (cutCodeAt_ > 0 && key.timestamp >= cutCodeAt_ && key.timestamp - cutCodeAt_ < KeyJudge::kCodeEndMs &&
+            (judged.codeCharacter || isEnter(key.key) || key.key == Qt::Key_Tab)) {
+            drop(key, judged.repeat());
+            return true;
+        }
+        if (!IsModifierKey(key.key))
+            cutCodeAt_ = 0;
         if (to && to->property(kNoScanProperty).toBool())
             return guardBox(to, key, judged);
         box_ = nullptr;
@@ -250,6 +259,8 @@ void NoCodeGuard::drop(const KeyFacts& key, bool repeat)
         Beep();
     droppedRunOpen_ = !isEnter(key.key) || repeat;
     lastDropped_ = key.timestamp;
+    // A code's character dropped cuts that code: the rest of it is dropped wherever it goes.
+    cutCodeAt_ = IsCodeCharacter(key.text, key.modifiers) ? key.timestamp : 0;
 }
 
 } // namespace kiostra

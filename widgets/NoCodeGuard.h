@@ -74,6 +74,7 @@ private:
     QElapsedTimer messageShown_;
     QPointer<QWidget> codeWindow_; // where a code is being typed over a window taking no code
     qint64 lastCodeChar_ = 0;
+    qint64 cutCodeAt_ = 0;  // the last character dropped of a code typed where it had no place
     QPointer<QWidget> box_; // the box typed into last, its text before its keys began, and when
     QString textBefore_;
     qint64 lastInBox_ = 0;

@@ -46,7 +46,7 @@ inline Keys scan(const char* code)
     keys.push_back({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
     return keys;
 }
-Keys operator+(Keys a, const Keys& b)
+inline Keys operator+(Keys a, const Keys& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
