@@ -125,8 +125,9 @@ public:
         }
         QWidget* window = windowOf(addressed);
         keepKey(Kept(e, window ? window : modal, facts, judged));
-        if (!sending_)
-            pump_.start(0);
+        // Also while a kept key is being answered: the modal window it opened takes this key from
+        // its own loop, where the pump may have found nothing to deliver yet.
+        pump_.start(0);
         return true;
     }
 
@@ -151,8 +152,7 @@ public:
             return false;
         const KeyFacts facts = factsOf(e);
         keepKey(Kept(e, window, facts, judgeOnce(facts)));
-        if (!answering())
-            pump_.start(0);
+        pump_.start(0);
         return true;
     }
 
@@ -194,8 +194,7 @@ public:
         if (e.keyType == QEvent::KeyPress)
             handedOver_.insert(e.key);
         keepKey(Kept(e, under, facts, judged));
-        if (!sending_)
-            pump_.start(0);
+        pump_.start(0);
         return true;
     }
 
@@ -340,6 +339,7 @@ protected:
         // Typed while the kept keys are being delivered: after them.
         if (keeping_.empty() && !queue_.empty()) {
             keepKey(Kept(*key, window, judged));
+            pump_.start(0);
             return true;
         }
         if (guard_.guard(window, receiverOf(watched, window), facts, judged))

@@ -187,7 +187,7 @@ protected:
     }
     void open(Messages& m)
     {
-        w = std::make_unique<sales::SalesWindow>(context, m);
+        w = std::make_unique<sales::SalesWindow>(context, m, parentWindow);
         w->registerTiming.sp300LinePauseMs = 5;
         w->registerTiming.sp300CloseMs = 3000;
         // The first receipt is paid in cash at once; every later one in the real payment dialog.
@@ -284,6 +284,7 @@ protected:
     std::deque<Keys> whilePrinting;    // for each receipt in turn, what is typed as it prints
     std::function<void()> afterTyping; // what the cashier does then
     bool realFinders = false;          // a code not found opens the code finder
+    QWidget* parentWindow = nullptr;   // the window the sales window opens from (the main window)
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
     int prompts = 0;

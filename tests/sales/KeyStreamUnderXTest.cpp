@@ -1,0 +1,452 @@
+// The till's keys as one stream through a real X server under a window manager, typed by xdotool
+// while the program goes on reading its events: each key reaches the program when the X server
+// sends it, not in one batch after the typing ended. Keys that open or close a window (the payment
+// dialog, the search of old documents, the sales window itself) and the keys right after them.
+#include "TypedWhilePrinting.h"
+
+#include "fiscal/Sp300Driver.h"
+#include "sales/PaymentDialog.h"
+#include "sales/SalesWindow.h"
+#include "shell/MainWindow.h"
+#include "tests/fiscal/RegisterEmulators.h"
+#include "tests/support/ScreenChecks.h"
+#include "widgets/NoCodeGuard.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace kiostra::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// xdotool with `arguments`, from any thread; true when it typed them all.
+bool Xdo(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all{"xdotool"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Types in a thread of its own while the program runs its events, as a cashier at the keyboard.
+class Typist {
+public:
+    ~Typist() { wait(); }
+    void type(std::function<bool()> keys)
+    {
+        wait();
+        done_ = false;
+        typed_ = false;
+        thread_ = std::thread([this, keys = std::move(keys)] {
+            typed_ = keys();
+            done_ = true;
+        });
+    }
+    bool done() const { return done_; }
+    bool typed() const { return typed_; }
+    void wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> done_{true}, typed_{false};
+};
+
+void SleepUntil(Clock::time_point t)
+{
+    std::this_thread::sleep_until(t);
+}
+
+// The cell being typed into in `grid`, with what it holds.
+QString TypedInCell(const QTableWidget* grid)
+{
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return editor && grid->isAncestorOf(editor) ? editor->text() : QString();
+}
+
+std::string Joined(const std::vector<std::string>& codes)
+{
+    std::string out;
+    for (const std::string& c : codes)
+        out += (out.empty() ? "" : " ") + c;
+    return "[" + out + "]";
+}
+
+// How the tries of a case ended, for the failure's message.
+class Tally {
+public:
+    void add(const std::string& outcome) { ++counts_[outcome]; }
+    std::string told() const
+    {
+        std::ostringstream out;
+        for (const auto& [outcome, n] : counts_)
+            out << "\n  " << n << "× " << outcome;
+        return out.str();
+    }
+
+private:
+    std::map<std::string, int> counts_;
+};
+
+class KeyStreamUnderX : public TypedWhilePrinting {
+protected:
+    void SetUp() override
+    {
+        TypedWhilePrinting::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+        // The register prints for a second before it answers a receipt's close.
+        reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
+            if (Sp300Emulator::command(request) != sp300::Close)
+                return std::nullopt;
+            const Clock::time_point got = Clock::now();
+            if (atClose)
+                atClose(got + std::chrono::milliseconds(kPrintMs));
+            SleepUntil(got + std::chrono::milliseconds(kPrintMs));
+            return std::nullopt;
+        };
+    }
+    void TearDown() override
+    {
+        typist.wait();
+        TypedWhilePrinting::TearDown();
+    }
+    void stock(const std::string& code, double price)
+    {
+        StoreBuilder(*db).purchase(
+            {code, "ΕΙΔΟΣ " + code, "ΧΑΡΤΙΚΑ", 3, 2, price, price / 2, 1000, ids.supplier, "3", QDate(2025, 3, 2), ""});
+    }
+    // The codes a finder was opened for, instead of the finder.
+    void recordFinders()
+    {
+        w->session().finder = [this](sales::FinderKind, int row) {
+            findersFor.push_back(w->session().grid.cell(row, 1));
+        };
+    }
+    // The sales window's grid holds the one line `code`, and the window has the keyboard.
+    ::testing::AssertionResult oneLine(const char* code)
+    {
+        if (gridCodes() != std::vector<std::string>{code} || !TypedInCell(grid).isEmpty()) {
+            if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                editor && grid->isAncestorOf(editor))
+                emit grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            w->clearAction();
+            typeInto(w.get(), scan(code));
+            if (!QTest::qWaitFor([&] { return gridCodes() == std::vector<std::string>{code}; }, 2000))
+                return ::testing::AssertionFailure() << "the line " << code << " was not charged";
+        }
+        if (!QTest::qWaitFor([&] { return w->isActiveWindow() && !QApplication::activeModalWidget(); }, 5000))
+            return ::testing::AssertionFailure() << "the sales window did not get the keyboard back";
+        return ::testing::AssertionSuccess();
+    }
+    // A modal window left up by a try: closed, unanswered, for the next try.
+    void closeModal()
+    {
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->hide();
+            QTest::qWait(50);
+        }
+    }
+
+    static constexpr int kPrintMs = 1000;
+    // Runs on the register's thread as it gets a receipt's close, with the time it will answer.
+    std::function<void(Clock::time_point answer)> atClose;
+    Typist typist;
+    std::vector<std::string> findersFor;
+};
+
+// A payment typed by a programmed key, its keys with no gap, and the next scan typed at once at a
+// scanner's pace: the receipt is paid as meant, and the scan is the next receipt's line, whole, or
+// dropped whole with a sound; never a shorter code (015 and 15 are items too), another order of
+// its digits, or a finder for a part of it.
+TEST_F(KeyStreamUnderX, APaymentsKeysWithNoGapLeaveTheNextScanWholeOrHeard)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> payment; // xdotool's key names
+        int paidBy;                       // as the register closes the receipt: 0 cash, 5 card
+    };
+    const Case cases[] = {
+        {"F10 Alt+2 Enter", {"F10", "alt+2", "Return"}, 5},
+        {"F10 Enter Enter", {"F10", "Return", "Return"}, 0},
+    };
+    constexpr int kTries = 8;
+    ModalWatch unanswered(8000);
+    ASSERT_NO_FATAL_FAILURE(open(messages));
+    recordFinders();
+    stock("2015", 2.0);
+    stock("015", 0.8);
+    stock("15", 0.9);
+    prompts = 1; // the real payment dialog
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tally tally;
+        for (int i = 0; i < kTries; ++i) {
+            ASSERT_TRUE(oneLine("2015"));
+            const size_t before = receipts().size();
+            const int beeps = BeepsSoFar();
+            findersFor.clear();
+            messages.shown.clear();
+            typist.type([&c] {
+                std::vector<std::string> payment{"key", "--delay", "0"};
+                payment.insert(payment.end(), c.payment.begin(), c.payment.end());
+                return Xdo(payment) && Xdo({"type", "--delay", "5", "2015\r"});
+            });
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return typist.done() && receipts().size() >= before + 1 && !w->issueRunning(); }, 10000))
+                << "try " << i + 1 << ": " << receipts().size() - before << " receipts";
+            ASSERT_TRUE(typist.typed());
+            QTest::qWait(400); // the keys kept during the print are delivered
+            EXPECT_EQ(receipts().size(), before + 1);
+            EXPECT_EQ(storedCodes(receipts().back()), std::vector<std::string>{"2015"});
+            EXPECT_EQ(printed().back().payment, c.paidBy);
+            const std::vector<std::string> codes = gridCodes();
+            const QString typedInCell = TypedInCell(grid);
+            const bool whole = codes == std::vector<std::string>{"2015"} && cell(1, 5) == "1";
+            const bool heard = codes.empty() && typedInCell.isEmpty() && BeepsSoFar() > beeps;
+            std::string outcome = whole ? "whole" : heard ? "dropped with a sound" : "lines " + Joined(codes);
+            if (!typedInCell.isEmpty())
+                outcome += ", the cell holding " + typedInCell.toStdString();
+            if (!findersFor.empty())
+                outcome += ", a finder for " + Joined(findersFor);
+            if (!whole && BeepsSoFar() == beeps)
+                outcome += ", no sound";
+            tally.add(outcome);
+            EXPECT_TRUE((whole || heard) && findersFor.empty()) << "try " << i + 1 << ": " << outcome;
+            closeModal();
+        }
+        std::printf("%s: %s\n", c.name, tally.told().c_str());
+    }
+}
+
+// The payment dialog a kept F10 opens, for a receipt whose lines were scanned while the one before
+// printed, its keys typed as the register answers that one's close: the dialog takes its keys and
+// the receipt is paid in cash; no dialog is left up taking no key.
+TEST_F(KeyStreamUnderX, APaymentTypedAsTheRegisterAnswersIsTakenByItsDialog)
+{
+    const int offsetsMs[] = {60, 45, 30, 20, 10, 0}; // the payment's F10 before the register answers
+    ASSERT_NO_FATAL_FAILURE(open(messages));
+    recordFinders();
+    stock("2015", 2.0);
+    stock("015", 0.8);
+    prompts = 1; // the real payment dialog
+    for (int round = 0; round < 2; ++round)
+        for (const int offsetMs : offsetsMs) {
+            SCOPED_TRACE("F10 " + std::to_string(offsetMs) + " ms before the register answers, round " +
+                         std::to_string(round + 1));
+            ASSERT_TRUE(oneLine("2015"));
+            const size_t before = receipts().size();
+            const int beeps = BeepsSoFar();
+            findersFor.clear();
+            messages.shown.clear();
+            std::atomic<bool> armed{true};
+            atClose = [&](Clock::time_point answer) {
+                if (!armed.exchange(false))
+                    return;
+                typist.type([answer, offsetMs] {
+                    SleepUntil(answer - std::chrono::milliseconds(700));
+                    const bool scanned = Xdo({"type", "--delay", "5", "2015\r015\r"});
+                    SleepUntil(answer - std::chrono::milliseconds(offsetMs));
+                    return scanned && Xdo({"key", "--delay", "12", "F10", "Return", "Return"});
+                });
+            };
+            // A payment dialog up a while: does it take a key? Escape is typed, and then it is closed.
+            std::string left;
+            QElapsedTimer up;
+            Typist probe;
+            QTimer watch;
+            std::vector<std::string> boxes;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                // The till's word that keys were not kept: read, and closed.
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    boxes.push_back(box->text().toStdString());
+                    box->done(0);
+                    return;
+                }
+                auto* dialog = qobject_cast<sales::PaymentDialog*>(QApplication::activeModalWidget());
+                if (!dialog) {
+                    up.invalidate();
+                    return;
+                }
+                if (!up.isValid())
+                    up.start();
+                if (up.elapsed() > 2500 && left.empty()) {
+                    left = std::string("the payment dialog stayed") +
+                        (dialog->isActiveWindow() ? ", with the keyboard" : ", without the keyboard");
+                    probe.type([] { return Xdo({"key", "Escape"}); });
+                } else if (up.elapsed() > 4000 && probe.done()) {
+                    left += ", Escape did nothing";
+                    if (BeepsSoFar() == beeps)
+                        left += ", in silence";
+                    dialog->reject();
+                }
+            });
+            watch.start(50);
+            // The receipt paid by card.
+            ASSERT_TRUE(XdoTool({"key", "--delay", "12", "F10", "alt+2", "Return"}));
+            const bool issued = QTest::qWaitFor(
+                [&] { return typist.done() && receipts().size() >= before + 2 && !w->issueRunning(); }, 10000);
+            if (!left.empty() && left.find("did nothing") == std::string::npos)
+                left += ", and Escape closed it";
+            watch.stop();
+            atClose = nullptr;
+            typist.wait();
+            probe.wait();
+            const bool dialog = QApplication::activeModalWidget() != nullptr || !left.empty();
+            for (const std::string& text : boxes)
+                left += ", a box: " + text;
+            EXPECT_TRUE(issued && !dialog && boxes.empty()) << receipts().size() - before << " receipts; " << left;
+            ASSERT_TRUE(typist.typed());
+            if (issued && !dialog) {
+                EXPECT_EQ(printed().back().payment, 0);
+                EXPECT_EQ(printed()[printed().size() - 2].payment, 5);
+                EXPECT_EQ(storedCodes(receipts().back()), (std::vector<std::string>{"2015", "015"}));
+            }
+            EXPECT_TRUE(findersFor.empty()) << "a finder for " << Joined(findersFor);
+            closeModal();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w->issueRunning(); }, 5000));
+        }
+}
+
+// A whole sale typed at a fast typist's pace, then F12 and the main window's Ctrl+E (its exit):
+// the receipt is printed once, the sales window closes after it, and the exit runs on the main
+// window; a key that cannot be carried out is heard.
+TEST_F(KeyStreamUnderX, F12AndCtrlETypedAfterAPaymentCloseTheTillAndEndTheProgram)
+{
+    const int delaysMs[] = {12, 14, 16, 18, 20};
+    stock("1001", 1.0);
+    for (int round = 0; round < 2; ++round)
+        for (const int delayMs : delaysMs) {
+            SCOPED_TRACE(std::to_string(delayMs) + " ms a key, round " + std::to_string(round + 1));
+            int ends = 0;
+            auto main = std::make_unique<shell::MainWindow>(context, messages);
+            main->setEndProgram([&ends] { ++ends; });
+            main->show();
+            parentWindow = main.get();
+            ASSERT_NO_FATAL_FAILURE(open(messages));
+            prompts = 1; // the real payment dialog
+            const size_t before = receipts().size();
+            const int beeps = BeepsSoFar();
+            typist.type([delayMs] {
+                return Xdo({"key", "--delay", std::to_string(delayMs), "1", "0", "0", "1", "F10", "Return", "Return",
+                            "F12", "ctrl+e"});
+            });
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return typist.done() && receipts().size() >= before + 1 && !w->issueRunning(); }, 8000))
+                << receipts().size() - before << " receipts";
+            ASSERT_TRUE(typist.typed());
+            const bool closed = QTest::qWaitFor([&] { return !w->isVisible(); }, 3000);
+            const bool ended = QTest::qWaitFor([&] { return ends == 1; }, 2000);
+            const bool heard = BeepsSoFar() > beeps;
+            EXPECT_EQ(receipts().size(), before + 1);
+            EXPECT_EQ(printed().size(), receipts().size());
+            EXPECT_TRUE(closed || heard) << "the sales window stayed open, in silence";
+            EXPECT_TRUE(ended || heard) << "the exit never ran, in silence";
+            EXPECT_FALSE(QApplication::activeModalWidget())
+                << "a window waits: " << QApplication::activeModalWidget()->windowTitle().toStdString();
+            closeModal();
+            w.reset();
+            main.reset();
+            QTest::qWait(100);
+        }
+}
+
+// Alt+A opens the search of old documents over the sales window; a scan typed right after it goes
+// whole to the search, whose date box takes a scan back out with a sound, or is dropped whole with
+// a sound: never its head to the sales grid under the search and its tail to the date box.
+TEST_F(KeyStreamUnderX, AScanRightAfterTheKeyThatOpensTheSearchGoesWholeToOneWindowOrIsHeard)
+{
+    const int gapsMs[] = {20, 40, 60, 80};
+    // A store of many customers, as a press agency's: the search lists them all as it opens, which
+    // takes a while.
+    db->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                " INSERT INTO Pelatologio (AA, kvdikos, Epvnymia, AFM, einaiDiagrameno)"
+                " SELECT 100000 + i, 'K' || i, 'ΠΕΛΑΤΗΣ ' || i, printf('%09d', 500000000 + i), 0 FROM n");
+    ASSERT_NO_FATAL_FAILURE(open(messages));
+    recordFinders();
+    stock("1002", 1.0);
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    for (int round = 0; round < 3; ++round)
+        for (const int gapMs : gapsMs) {
+            SCOPED_TRACE("the scan " + std::to_string(gapMs) + " ms after Alt+A, round " + std::to_string(round + 1));
+            w->clearAction();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return w->isActiveWindow() && !QApplication::activeModalWidget(); }, 5000));
+            const int beeps = BeepsSoFar();
+            findersFor.clear();
+            messages.shown.clear();
+            // What the search and the grid under it hold once the keys are in, and the search closed.
+            bool looked = false;
+            QStringList dates;
+            QString cellUnder;
+            std::vector<std::string> linesUnder;
+            auto* poll = new QTimer(w.get());
+            QObject::connect(poll, &QTimer::timeout, [&, poll] {
+                QWidget* search = QApplication::activeModalWidget();
+                if (!search || search->objectName() != "AnazhthsParastatikvn" || !typist.done())
+                    return;
+                poll->deleteLater();
+                QTest::qWait(400);
+                for (auto* box : search->findChildren<QLineEdit*>(QRegularExpression("^Text1_[01]$")))
+                    dates << box->text();
+                cellUnder = grid->findChild<QLineEdit*>() ? grid->findChild<QLineEdit*>()->text() : QString();
+                linesUnder = gridCodes();
+                looked = true;
+                search->hide();
+            });
+            poll->start(10);
+            typist.type([gapMs] {
+                return Xdo({"key", "alt+a", "sleep", std::to_string(gapMs / 1000.0), "type", "--delay", "5", "1002\r"});
+            });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return looked && !QApplication::activeModalWidget(); }, 10000))
+                << "the search never opened";
+            ASSERT_TRUE(typist.typed());
+            EXPECT_EQ(dates, (QStringList{today, today})) << "the scan went into the search's dates";
+            EXPECT_TRUE(cellUnder.isEmpty()) << "the grid under the search holds " << cellUnder.toStdString();
+            EXPECT_TRUE(linesUnder.empty()) << "the grid under the search holds the line " << Joined(linesUnder);
+            EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+            EXPECT_TRUE(findersFor.empty()) << "a finder for " << Joined(findersFor);
+            EXPECT_GT(BeepsSoFar(), beeps) << "the scan went in silence";
+        }
+}
+
+} // namespace
+} // namespace kiostra::test
