@@ -75,6 +75,24 @@ public:
         connect(&pump_, &QTimer::timeout, this, [this] { deliverKept(); });
         qApp->installEventFilter(this);
         HearKeyReleasesAnywhere([this](quint32 scanCode, qint64 time) { judge_.releasedAnywhere(scanCode, time); });
+        TakeKeysOfWindowsGone([this] { return windowTakingKeysOfWindowsGone(); });
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (QWidget* window = focus ? windowOf(focus) : nullptr)
+                keyboardWindow_ = window;
+        });
+    }
+
+    // A window closed and gone before the window manager gave the keyboard on: the keys the window
+    // system still sends it were typed for the window that has the keyboard now, a modal one
+    // first, else the one under it (the window the program last gave the keyboard).
+    QWindow* windowTakingKeysOfWindowsGone() const
+    {
+        QWidget* to = QApplication::activeModalWidget();
+        if (!to)
+            to = QApplication::activeWindow();
+        if (!to && keyboardWindow_ && keyboardWindow_->isVisible())
+            to = keyboardWindow_;
+        return to ? to->windowHandle() : nullptr;
     }
 
     static KeyKeeper* of(bool make)
@@ -201,7 +219,7 @@ public:
     // A window with the keyboard goes from the screen (a finder, the payment dialog, a message):
     // the window beneath it takes the keyboard before the window system unmaps it, so that no key
     // typed meanwhile goes to a window gone, or to none while the window manager is late.
-    static void handKeyboardOnFrom(QWindow* closing)
+    void handKeyboardOnFrom(QWindow* closing)
     {
         if (closing != QGuiApplication::focusWindow())
             return;
@@ -209,6 +227,7 @@ public:
         QWidget* const under = window && window->parentWidget() ? window->parentWidget()->window() : nullptr;
         if (!under || !under->isVisible() || !under->windowHandle())
             return;
+        keyboardWindow_ = under;
         GiveKeyboardTo(under->windowHandle());
     }
 
@@ -592,8 +611,9 @@ private:
     std::vector<QPointer<QWidget>> answering_; // keys the program answers, each with the modal window up then
     const QWidget* closedByKey_ = nullptr;     // a window a kept key closed, and where it left
     QPointer<QWidget> handedTo_;
-    QPointer<QWidget> endingWith_; // the program ends with this window: nothing typed is taken
-    std::set<int> handedOver_;     // keys whose press a hidden window's window under it took
+    QPointer<QWidget> keyboardWindow_; // the window that had the keyboard last, or was given it
+    QPointer<QWidget> endingWith_;     // the program ends with this window: nothing typed is taken
+    std::set<int> handedOver_;         // keys whose press a hidden window's window under it took
     KeyJudge judge_;
     Sighting lastSighting_;
     KeyJudgement lastJudged_;

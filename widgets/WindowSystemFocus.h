@@ -32,6 +32,12 @@ bool KeyboardIsOurs();
 // it cannot tell (no XInput 2).
 void HearKeyReleasesAnywhere(std::function<void(quint32 scanCode, qint64 time)> released);
 
+// From now on a key the X server sends to a window of this program that is gone (a dialog closed
+// and destroyed before the window manager gave the keyboard on) goes to the window `taker` names,
+// as if sent there: the X server sends it on, the program would drop it unseen. Nothing where
+// there is no X server.
+void TakeKeysOfWindowsGone(std::function<QWindow*()> taker);
+
 // How long the window system waits before it repeats a held key, in ms: the X server's keyboard
 // setting; elsewhere, or when it cannot say, the X server's default.
 long KeyRepeatDelayMs();
