@@ -74,7 +74,12 @@ public:
         pump_.setSingleShot(true);
         connect(&pump_, &QTimer::timeout, this, [this] { deliverKept(); });
         qApp->installEventFilter(this);
-        HearKeyReleasesAnywhere([this](quint32 scanCode, qint64 time) { judge_.releasedAnywhere(scanCode, time); });
+        HearKeysAnywhere([this](bool press, quint32 scanCode, qint64 time) {
+            if (press)
+                judge_.pressedAnywhere(scanCode, time);
+            else
+                judge_.releasedAnywhere(scanCode, time);
+        });
         TakeKeysOfWindowsGone([this] { return windowTakingKeysOfWindowsGone(); });
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
             if (QWidget* window = focus ? windowOf(focus) : nullptr)
@@ -173,6 +178,10 @@ public:
         pump_.start(0);
         return true;
     }
+
+    // Every key the window system hands over is judged as it comes, whatever takes it then (a
+    // shortcut takes a key before any window sees it).
+    void sight(const QWindowSystemInterfacePrivate::KeyEvent& e) { judgeOnce(factsOf(e)); }
 
     // The program answers a key from here until `answered`: keys that come meanwhile for the
     // windows then on the screen wait for it.
@@ -425,10 +434,24 @@ private:
             return lastJudged_;
         lastSighting_ = sighting;
         lastJudged_ = judge_.judge(facts);
+        if (lastJudged_.pressLost)
+            cutCode(facts);
         return lastJudged_;
     }
 
     void keepKey(Kept k) { queue_.push_back(std::move(k)); }
+
+    // A key of the code being typed never came: what came of that code is dropped, the keys
+    // waiting here and what a box holds, and the rest of it goes when it comes.
+    void cutCode(const KeyFacts& release)
+    {
+        while (!queue_.empty() && (queue_.back().judged.codeCharacter || IsModifierKey(queue_.back().key)))
+            queue_.pop_back();
+        for (const TypedCode& c : typedCodes_)
+            if (c.window && c.window->isVisible())
+                c.drop();
+        guard_.cutCode(release);
+    }
 
     bool waitingPress() const
     {
@@ -627,6 +650,8 @@ bool BlockedWindowKeys::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEve
         auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
         QWindow* window = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
         const bool pressOrRelease = key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease;
+        if (pressOrRelease)
+            keeper_.sight(*key);
         if (pressOrRelease && keeper_.takeInTurn(*key, window))
             return true;
         if (window && pressOrRelease && QWindowPrivate::get(window)->blockedByModalWindow &&

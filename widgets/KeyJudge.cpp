@@ -16,6 +16,8 @@ constexpr qint64 kFirstRepeatLateMs = 400;
 constexpr qint64 kRepeatGapMs = 400;
 // The releases of a key the window system reported last, read apart from its own key events.
 constexpr size_t kReleasesKept = 8;
+// The presses the window system reported last, read apart from its own key events.
+constexpr size_t kPressesKept = 32;
 
 } // namespace
 
@@ -98,6 +100,32 @@ bool KeyJudge::judgeRepeat(const KeyFacts& key)
     return repeat;
 }
 
+void KeyJudge::pressedAnywhere(quint32 scanCode, qint64 time)
+{
+    if (scanCode == 0 || time <= 0)
+        return;
+    pressedAnywhere_.push_back({scanCode, time, false});
+    if (pressedAnywhere_.size() > kPressesKept)
+        pressedAnywhere_.pop_front();
+}
+
+bool KeyJudge::lostSinceCode(const KeyFacts& key)
+{
+    if (key.scanCode == 0 || key.timestamp <= 0)
+        return false;
+    bool lost = false;
+    for (Pressed& p : pressedAnywhere_) {
+        if (p.got)
+            continue;
+        if (p.scanCode == key.scanCode && p.time == key.timestamp)
+            p.got = true;
+        else if (lastCodeCharacter_ > 0 && p.time > lastCodeCharacter_ && p.time < key.timestamp &&
+                 key.timestamp - lastCodeCharacter_ < kCodeEndMs)
+            lost = p.got = true;
+    }
+    return lost;
+}
+
 void KeyJudge::releasedAnywhere(quint32 scanCode, qint64 time)
 {
     if (scanCode == 0 || time <= 0)
@@ -112,13 +140,22 @@ KeyJudgement KeyJudge::judge(const KeyFacts& key)
 {
     KeyJudgement j;
     j.codeCharacter = IsCodeCharacter(key.text, key.modifiers);
+    const bool pressSeen = key.type != QEvent::KeyRelease || down_.count(key.key) > 0;
+    // Matched against the window system's presses as it comes, a repeat too.
+    const bool lostBefore = key.type == QEvent::KeyPress && lostSinceCode(key);
     if (judgeRepeat(key)) {
         j.kind = KeyKind::Repeat;
         return j;
     }
-    if (key.type != QEvent::KeyPress)
-        return j;
     const qint64 time = key.timestamp;
+    j.pressLost = lostBefore;
+    if (key.type != QEvent::KeyPress) {
+        const bool ofCode =
+            j.codeCharacter || key.key == Qt::Key_Return || key.key == Qt::Key_Enter || key.key == Qt::Key_Tab;
+        j.pressLost = !pressSeen && ofCode && time > 0 && lastCodeCharacter_ > 0 && time >= lastCodeCharacter_ &&
+            time - lastCodeCharacter_ < kCodeEndMs;
+        return j;
+    }
     // A key sent without the window system's time (0) tells nothing of its pace.
     if (time > 0 && lastPressed_ > 0 && time >= lastPressed_ && time - lastPressed_ < kScanGapMs)
         j.kind = time == lastPressed_ ? KeyKind::AtOnce : KeyKind::Burst;

@@ -41,6 +41,10 @@ struct KeyJudgement {
     KeyKind kind = KeyKind::Person;
     bool codeCharacter = false; // a character of a code: it types, and acts on no window
     bool followsCode = false;   // pressed right after a code's last character, no key between
+    // A key of the code being typed never came: a code's character or its end (Enter, Tab) let
+    // go, its press never seen, or a press the window system made before this one and sent to no
+    // window of the program (the keyboard between two of its windows). The code is cut.
+    bool pressLost = false;
     bool repeat() const { return kind == KeyKind::Repeat; }
     // At a scanner's pace, or no person's gap at all.
     bool burst() const { return kind == KeyKind::Burst || kind == KeyKind::AtOnce; }
@@ -65,9 +69,13 @@ public:
     // The window system let the key of `scanCode` go at `time`, whatever window it sent that to
     // (one the program no longer has among them): a press of it after that is no repeat.
     void releasedAnywhere(quint32 scanCode, qint64 time);
+    // The window system pressed the key of `scanCode` at `time`, whatever window it sent that to:
+    // one the program never got, while a code is typed, cuts that code.
+    void pressedAnywhere(quint32 scanCode, qint64 time);
 
 private:
     bool judgeRepeat(const KeyFacts& key);
+    bool lostSinceCode(const KeyFacts& key);
     bool onSchedule(qint64 time, qint64 since, qint64 last, int repeats, bool atRelease) const;
 
     struct Down {
@@ -85,6 +93,12 @@ private:
     qint64 repeatDelayMs_;
     std::map<int, Down> down_;                               // pressed and not released
     std::map<quint32, std::deque<qint64>> releasedAnywhere_; // by scan code: the last releases the window system made
+    struct Pressed {
+        quint32 scanCode = 0;
+        qint64 time = 0;
+        bool got = false; // the program got the press too
+    };
+    std::deque<Pressed> pressedAnywhere_; // the last presses the window system made
     Released lastRelease_;
     qint64 lastPressed_ = 0;
     qint64 lastCodeCharacter_ = 0; // the key pressed last, when it was a code's character

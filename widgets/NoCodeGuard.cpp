@@ -245,6 +245,14 @@ void NoCodeGuard::flushHeld()
         }
 }
 
+void NoCodeGuard::cutCode(const KeyFacts& release)
+{
+    KeyFacts asPress = release;
+    asPress.type = QEvent::KeyPress;
+    drop(asPress, false);
+    dropped_.erase(release.key); // its release has come
+}
+
 void NoCodeGuard::drop(const KeyFacts& key, bool repeat)
 {
     // A repeat's release is not the key's own: the release after the repeats still goes where

@@ -61,6 +61,9 @@ public:
     bool guard(QWidget* window, QWidget* to, const KeyFacts& key, const KeyJudgement& judged);
     // Dropped, with the sound of its run; its release goes with it, unless it is a repeat.
     void drop(const KeyFacts& key, bool repeat);
+    // A code typed is cut at `release` (a key of it lost on its way): heard, and the rest of that
+    // code is dropped wherever it goes.
+    void cutCode(const KeyFacts& release);
     // The release of a key whose press was dropped here: true, once.
     bool takeRelease(int key) { return dropped_.erase(key) > 0; }
 

@@ -26,11 +26,11 @@ void TakeKeyboardForClick(QWindow* window, unsigned long time);
 // server to ask).
 bool KeyboardIsOurs();
 
-// From now on `released` hears every key the X server's keyboard lets go (its code and time),
-// whatever window the release is sent to: one the program no longer has (a message gone on the
-// key's press) or none of its own. Once per application; nothing where there is no X server or
-// it cannot tell (no XInput 2).
-void HearKeyReleasesAnywhere(std::function<void(quint32 scanCode, qint64 time)> released);
+// From now on `heard` hears every key the X server's keyboard presses or lets go (its code and
+// time), whatever window the key is sent to: one the program no longer has (a message gone on the
+// key's press), the window manager's own while it hands the keyboard on, or another program's.
+// Once per application; nothing where there is no X server or it cannot tell (no XInput 2).
+void HearKeysAnywhere(std::function<void(bool press, quint32 scanCode, qint64 time)> heard);
 
 // From now on a key the X server sends to a window of this program that is gone (a dialog closed
 // and destroyed before the window manager gave the keyboard on) goes to the window `taker` names,

@@ -11,7 +11,7 @@
 //
 // KIOSTRA_STREAM_SEEDS sets how many seeds run (from KIOSTRA_STREAM_FIRST_SEED); a failure prints
 // its seed, and a seed that once failed stays in the list below.
-#include "TypedWhilePrinting.h"
+#include "CashierSequences.h"
 
 #include "widgets/KeptKeys.h"
 
@@ -26,88 +26,6 @@
 
 namespace kiostra::test {
 namespace {
-
-// Codes whose heads or tails are other items' codes, and digits repeated: a key lost, doubled or
-// moved charges another item, which the check sees.
-const char* const kCodes[] = {"2015",   "015",   "15",           "1002",         "102",
-                              "300011", "30011", "520000300014", "520000000017", "520000"};
-
-struct Stroke {
-    qint64 at; // ms from the sequence's start
-    QEvent::Type type;
-    Key key;
-};
-
-// One cashier's sequence: receipts of scans, each paid by a programmed key, the last left open.
-struct Sequence {
-    struct Receipt {
-        std::vector<std::string> scans;
-        bool card = false;
-    };
-    std::vector<Receipt> receipts; // the last is not paid
-    std::vector<Stroke> strokes;
-    std::vector<int> closeAnswerMs; // how long the register takes to answer each close
-    int focusLagMs = 0;             // how late the window system gives a window the keyboard
-    std::string told;               // what the sequence is, for a failure
-};
-
-Sequence Write(uint32_t seed)
-{
-    std::mt19937 random(seed);
-    const auto pick = [&random](auto const& options) {
-        return options[std::uniform_int_distribution<size_t>(0, std::size(options) - 1)(random)];
-    };
-    Sequence s;
-    std::ostringstream told;
-    qint64 t = 0;
-    const auto press = [&s, &t](const Key& k, int holdMs) {
-        s.strokes.push_back({t, QEvent::KeyPress, k});
-        s.strokes.push_back({t + holdMs, QEvent::KeyRelease, k});
-    };
-    const int paces[] = {1, 3, 5, 8, 12};
-    const int scanGaps[] = {150, 400, 900};
-    const int paymentGaps[] = {0, 1, 5, 12};
-    const int afterPayment[] = {0, 5, 60, 250, 700, 1300};
-    const int answers[] = {0, 100, 300, 700, 1200};
-    const int lags[] = {0, 0, 20, 60, 150};
-    s.focusLagMs = pick(lags);
-    told << "focus lag " << s.focusLagMs << " ms;";
-    const int paid = std::uniform_int_distribution<int>(1, 3)(random);
-    for (int r = 0; r <= paid; ++r) {
-        Sequence::Receipt receipt;
-        const int scans = std::uniform_int_distribution<int>(r == paid ? 0 : 1, 2)(random);
-        for (int i = 0; i < scans; ++i) {
-            if (i > 0)
-                t += pick(scanGaps);
-            const std::string code = pick(kCodes);
-            const int pace = pick(paces);
-            receipt.scans.push_back(code);
-            told << " scan " << code << " at " << pace << " ms a key from " << t << ";";
-            for (const Key& k : scan(code.c_str())) {
-                press(k, std::max(1, pace / 2));
-                t += pace;
-            }
-        }
-        if (r < paid) {
-            receipt.card = random() % 2 == 0;
-            t += pick(paymentGaps); // after the last scan's Enter
-            const int gap = pick(paymentGaps);
-            const int answer = pick(answers);
-            s.closeAnswerMs.push_back(answer);
-            told << " F10 " << (receipt.card ? "Alt+2 Enter" : "Enter Enter") << " " << gap << " ms apart from " << t
-                 << ", the register answering in " << answer << " ms;";
-            for (const Key& k : f10 + (receipt.card ? alt2 : enter) + enter) {
-                press(k, gap == 0 ? 0 : 1);
-                t += gap;
-            }
-            t += pick(afterPayment);
-        }
-        s.receipts.push_back(receipt);
-    }
-    std::stable_sort(s.strokes.begin(), s.strokes.end(), [](const Stroke& a, const Stroke& b) { return a.at < b.at; });
-    s.told = told.str();
-    return s;
-}
 
 // The window system's keyboard: which window had it when, as the program was told.
 class FocusHistory : public QObject {
@@ -179,19 +97,26 @@ private:
     QTimer timer_;
 };
 
-std::vector<uint32_t> Seeds()
+// The seeds run in parallel, in this many parts.
+constexpr int kParts = 4;
+
+// The seeds of part `part`: KIOSTRA_STREAM_SEEDS in all (200 unless set), from
+// KIOSTRA_STREAM_FIRST_SEED; the first part also runs the seeds that once failed.
+std::vector<uint32_t> Seeds(int part)
 {
-    // Seeds that once failed stay.
-    std::vector<uint32_t> seeds = {};
+    std::vector<uint32_t> seeds;
+    if (part == 0)
+        seeds = {29, 230, 288, 298};
     const uint32_t first = uint32_t(qEnvironmentVariableIntValue("KIOSTRA_STREAM_FIRST_SEED"));
     bool set = false;
     const int count = qEnvironmentVariableIntValue("KIOSTRA_STREAM_SEEDS", &set);
-    for (uint32_t i = 0; i < uint32_t(set ? count : 200); ++i)
+    const uint32_t all = uint32_t(set ? count : 200);
+    for (uint32_t i = uint32_t(part); i < all; i += kParts)
         seeds.push_back(first + i);
     return seeds;
 }
 
-class KeyStream : public TypedWhilePrinting {
+class KeyStream : public TypedWhilePrinting, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -220,60 +145,9 @@ protected:
     std::atomic<size_t> closes{0};
 };
 
-std::string Joined(const std::vector<std::string>& codes)
-{
-    std::string j;
-    for (const std::string& c : codes)
-        j += (j.empty() ? "" : " ") + c;
-    return j;
-}
-
-// Where the till went wrong with a sequence, or nothing.
-std::string Judge(const Sequence& s, const std::vector<std::vector<std::string>>& issued,
-                  const std::vector<std::string>& open, bool heard)
-{
-    std::ostringstream wrong;
-    // Every receipt the cashier paid is issued, holding its own scans in order; one whose scans
-    // all went is no receipt.
-    size_t r = 0;
-    bool dropped = false;
-    const auto holds = [&dropped](const std::vector<std::string>& typed, const std::vector<std::string>& got) {
-        // `got` is `typed` with some scans left out whole.
-        size_t i = 0;
-        for (const std::string& code : got) {
-            while (i < typed.size() && typed[i] != code)
-                ++i;
-            if (i == typed.size())
-                return false;
-            ++i;
-        }
-        dropped = dropped || got.size() < typed.size();
-        return true;
-    };
-    for (size_t p = 0; p + 1 < s.receipts.size(); ++p) {
-        if (r < issued.size() && holds(s.receipts[p].scans, issued[r])) {
-            ++r;
-            continue;
-        }
-        wrong << "receipt " << p + 1 << " typed as [" << Joined(s.receipts[p].scans) << "] was issued as ["
-              << (r < issued.size() ? Joined(issued[r]) : std::string("nothing")) << "]; ";
-        dropped = true;
-        if (r < issued.size())
-            ++r;
-    }
-    for (; r < issued.size(); ++r)
-        wrong << "a receipt never paid was issued: [" << Joined(issued[r]) << "]; ";
-    if (!holds(s.receipts.back().scans, open))
-        wrong << "the open receipt typed as [" << Joined(s.receipts.back().scans) << "] holds [" << Joined(open)
-              << "]; ";
-    if (dropped && !heard && wrong.str().empty())
-        wrong << "a scan was dropped in silence; ";
-    return wrong.str();
-}
-
 // Many cashiers' sequences: each receipt holds exactly its scans, or a scan is dropped whole with a
 // sound; nothing else is ever charged, and the till comes back to its form.
-TEST_F(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
+TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
 {
     open(messages);
     for (const char* code : kCodes)
@@ -285,7 +159,7 @@ TEST_F(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
     };
     prompts = 1; // the real payment dialog for every receipt
     std::vector<uint32_t> failed;
-    for (const uint32_t seed : Seeds()) {
+    for (const uint32_t seed : Seeds(GetParam())) {
         const Sequence s = Write(seed);
         closeAnswerMs = s.closeAnswerMs;
         closes = 0;
@@ -299,7 +173,7 @@ TEST_F(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
             const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 20000);
             const bool back = QTest::qWaitFor([&] { return settled(); }, 10000);
             QTest::qWait(60);
-            std::string wrong = Judge(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
+            std::string wrong = WhatWentWrong(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
             if (!typed)
                 wrong += "the keys were never all typed; ";
             if (!back || !settled())
@@ -325,6 +199,8 @@ TEST_F(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
     }
     EXPECT_TRUE(failed.empty()) << failed.size() << " seeds failed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KeyStream, ::testing::Range(0, kParts));
 
 } // namespace
 } // namespace kiostra::test

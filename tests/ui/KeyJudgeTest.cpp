@@ -200,5 +200,73 @@ TEST(KeyJudge, AKeyRightAfterACodesLastCharacterFollowsThatCode)
     }
 }
 
+// A key of the code being typed that the program never got cuts that code: its release comes with
+// no press (the press went to no window of the program as the keyboard moved between two of its
+// windows), or the window system made a press the program never got before the next key. Nothing
+// is cut when no code is being typed, or for a key typed long after one.
+TEST(KeyJudge, AKeyOfTheCodeBeingTypedThatNeverCameCutsIt)
+{
+    struct Event {
+        char what; // 'P' press, 'R' release, 'p' a press heard from the window system only
+        int key;
+        qint64 time;
+        bool cuts = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"a scan whose 0 went nowhere: its release comes",
+         {{'P', '2', 1000}, {'R', '2', 1002}, {'R', '0', 1006, true}, {'P', '1', 1008}}},
+        {"a scan whose Enter went nowhere: its release comes",
+         {{'P', '5', 1000}, {'R', '5', 1002}, {'R', kEnter, 1006, true}}},
+        {"a scan whose 0 went nowhere, press and release: the next key tells",
+         {{'p', '2', 1000},
+          {'P', '2', 1000},
+          {'R', '2', 1002},
+          {'p', '0', 1004},
+          {'p', '1', 1008},
+          {'P', '1', 1008, true}}},
+        {"every press the program got is its own",
+         {{'p', '2', 1000},
+          {'P', '2', 1000},
+          {'R', '2', 1002},
+          {'p', '0', 1004},
+          {'P', '0', 1004},
+          {'R', '0', 1006},
+          {'p', kEnter, 1008},
+          {'P', kEnter, 1008}}},
+        {"a release with no press and no code typed: nothing to cut", {{'R', '0', 1006}, {'P', '1', 1500}}},
+        {"after an action key no code is being typed",
+         {{'P', '2', 1000},
+          {'R', '2', 1002},
+          {'P', Qt::Key_F10, 1010},
+          {'R', '0', 1016},
+          {'p', '7', 1020},
+          {'P', '1', 1030}}},
+        {"a press elsewhere a second and more after the code's last character",
+         {{'P', '2', 1000}, {'R', '2', 1002}, {'p', '0', 1500}, {'P', '1', 2100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyJudge judge;
+        for (const Event& e : c.events) {
+            if (e.what == 'p') {
+                judge.pressedAnywhere(scanCodeOf(e.key), e.time);
+                continue;
+            }
+            const KeyFacts facts{e.what == 'P' ? QEvent::KeyPress : QEvent::KeyRelease,
+                                 e.key,
+                                 Qt::NoModifier,
+                                 textOf(e.key),
+                                 e.time,
+                                 false,
+                                 scanCodeOf(e.key)};
+            EXPECT_EQ(judge.judge(facts).pressLost, e.cuts) << e.what << " of key " << e.key << " at " << e.time;
+        }
+    }
+}
+
 } // namespace
 } // namespace kiostra::test
