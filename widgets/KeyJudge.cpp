@@ -140,7 +140,10 @@ KeyJudgement KeyJudge::judge(const KeyFacts& key)
 {
     KeyJudgement j;
     j.codeCharacter = IsCodeCharacter(key.text, key.modifiers);
-    const bool pressSeen = key.type != QEvent::KeyRelease || down_.count(key.key) > 0;
+    // Presses not yet let go, by key: a key pressed again before its release was read counts twice.
+    int& unreleased = unreleased_[key.key];
+    const bool pressSeen = key.type == QEvent::KeyPress || unreleased > 0;
+    unreleased = std::max(0, unreleased + (key.type == QEvent::KeyPress ? 1 : -1));
     // Matched against the window system's presses as it comes, a repeat too.
     const bool lostBefore = key.type == QEvent::KeyPress && lostSinceCode(key);
     if (judgeRepeat(key)) {

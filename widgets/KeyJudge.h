@@ -99,6 +99,7 @@ private:
         bool got = false; // the program got the press too
     };
     std::deque<Pressed> pressedAnywhere_; // the last presses the window system made
+    std::map<int, int> unreleased_;       // by key: presses seen and not yet let go
     Released lastRelease_;
     qint64 lastPressed_ = 0;
     qint64 lastCodeCharacter_ = 0; // the key pressed last, when it was a code's character
