@@ -650,6 +650,12 @@ bool BlockedWindowKeys::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEve
         auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
         QWindow* window = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
         const bool pressOrRelease = key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease;
+        // No window has the keyboard (the window manager has yet to give it back after a window
+        // closed): Qt would drop the key unseen. The window the keyboard goes back to takes it.
+        if (!window && pressOrRelease) {
+            window = keeper_.windowTakingKeysOfWindowsGone();
+            key->window = window;
+        }
         if (pressOrRelease)
             keeper_.sight(*key);
         if (pressOrRelease && keeper_.takeInTurn(*key, window))

@@ -106,7 +106,7 @@ std::vector<uint32_t> Seeds(int part)
 {
     std::vector<uint32_t> seeds;
     if (part == 0)
-        seeds = {29, 230, 288, 298};
+        seeds = {29, 230, 288, 298, 1229};
     const uint32_t first = uint32_t(qEnvironmentVariableIntValue("KIOSTRA_STREAM_FIRST_SEED"));
     bool set = false;
     const int count = qEnvironmentVariableIntValue("KIOSTRA_STREAM_SEEDS", &set);
