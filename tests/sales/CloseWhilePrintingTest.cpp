@@ -532,7 +532,7 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
     } seen;
     const QRect salesPlace = sales->frameGeometry();
     const std::function<void(const std::string&)> note = storefile::closeWaitNote();
-    int calls = 0, beepsBefore = 0;
+    int calls = 0, beepsBefore = 0, typedAt = 0;
     storefile::closeWaitNote() = [&](const std::string& text) {
         note(text);
         if (text.empty())
@@ -583,20 +583,28 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
                 letGo[1] = -1;
             }
         } else if (calls == 9 && xcb && shown) {
-            // The cashier clicks the note, then types a key.
+            // The cashier clicks the note, then types a key once the window manager gave it the
+            // keyboard: a loaded machine gives it seconds later.
             QProcess::execute(
                 "xdotool",
                 {"mousemove", "--sync", "--window", QString::number(shown->winId()), "20", "20", "click", "1"});
             beepsBefore = BeepsSoFar();
-        } else if (calls == 11 && xcb && shown) {
-            QProcess::execute("xdotool", {"key", "a"});
-        } else if (calls == 14 && xcb) {
-            seen.beepsAfterClick = BeepsSoFar() - beepsBefore;
+        } else if (calls > 9 && xcb && typedAt == 0) {
             QProcess focus;
             focus.start("xdotool", {"getwindowfocus"});
             focus.waitForFinished(10000);
             seen.clickedKeyboardOurs =
                 shown && WId(focus.readAllStandardOutput().trimmed().toULongLong()) == shown->winId();
+            if (seen.clickedKeyboardOurs) {
+                QProcess::execute("xdotool", {"key", "a"});
+                typedAt = calls;
+            } else if (calls >= 9 + 100) {
+                typedAt = -1; // never: the check below says so
+            }
+        } else if (typedAt != 0 && xcb && letGo[1] >= 0) {
+            seen.beepsAfterClick = BeepsSoFar() - beepsBefore;
+            if (typedAt > 0 && seen.beepsAfterClick == 0 && calls < typedAt + 100)
+                return;
             ::close(letGo[1]); // the copy ends
             letGo[1] = -1;
         }
@@ -610,7 +618,7 @@ TEST_F(CloseWhilePrinting, ATillEndedDuringAnotherAccountsCopyWaitsOffTheScreenA
     ::close(held[0]);
     storefile::closeWaitNote() = note;
 
-    EXPECT_GE(calls, xcb ? 14 : 8) << "the close did not wait for the copy";
+    EXPECT_GE(calls, xcb ? 11 : 8) << "the close did not wait for the copy";
     EXPECT_FALSE(seen.salesShown) << "the sales window stayed on screen during the wait";
     EXPECT_FALSE(seen.mainShown) << "the main window stayed on screen during the wait";
     EXPECT_FALSE(seen.onTop) << "the note stays above every window";

@@ -106,7 +106,7 @@ std::vector<uint32_t> Seeds(int part)
 {
     std::vector<uint32_t> seeds;
     if (part == 0)
-        seeds = {29, 230, 288, 298, 1229};
+        seeds = {29, 230, 288, 298, 1229, 3148};
     const uint32_t first = uint32_t(qEnvironmentVariableIntValue("KIOSTRA_STREAM_FIRST_SEED"));
     bool set = false;
     const int count = qEnvironmentVariableIntValue("KIOSTRA_STREAM_SEEDS", &set);
@@ -138,8 +138,25 @@ protected:
             issued.push_back(storedCodes(all[i]));
         return issued;
     }
-    // The window is back at its form, with nothing kept or opened.
-    bool settled() { return !w->issueRunning() && !QApplication::activeModalWidget() && w->isActiveWindow(); }
+    // The window is back at its form, with nothing kept or opened, and no key still queued by the
+    // window system: the keys handed over last may not have been read yet.
+    bool settled()
+    {
+        return QWindowSystemInterface::windowSystemEventsQueued() == 0 && !w->issueRunning() &&
+            !QApplication::activeModalWidget() && w->isActiveWindow();
+    }
+    // Settled, and still so a while later: the keys a key's answer held back have gone through.
+    bool settledAWhile()
+    {
+        for (int times = 0; times < 50; ++times) {
+            if (!QTest::qWaitFor([&] { return settled(); }, 10000))
+                return false;
+            QTest::qWait(60);
+            if (settled())
+                return true;
+        }
+        return false;
+    }
 
     std::vector<int> closeAnswerMs;
     std::atomic<size_t> closes{0};
@@ -171,12 +188,11 @@ TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
         {
             Keyboard keyboard(s, w.get());
             const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 20000);
-            const bool back = QTest::qWaitFor([&] { return settled(); }, 10000);
-            QTest::qWait(60);
+            const bool back = settledAWhile();
             std::string wrong = WhatWentWrong(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
             if (!typed)
                 wrong += "the keys were never all typed; ";
-            if (!back || !settled())
+            if (!back)
                 wrong += "the till did not come back to its form; ";
             for (const std::string& f : finders)
                 wrong += f + "; ";

@@ -122,6 +122,25 @@ start_screen() {
     [ $((now - began)) -lt 3000 ] || { why="openbox did not publish the work area in $(waited "$began") seconds"; return 1; }
     sleep 0.05
   done
+  # The first key xdotool sends moves the X server onto xdotool's keyboard, and openbox, told the
+  # keyboard changed, lets go of its keys and takes them again: a check's Alt+F4 sent in that
+  # moment slipped past openbox to the program. One key is sent here, before any program, and the
+  # wait lasts until openbox has answered a request sent after it (one desktop more, then back).
+  xdotool key shift || { why="xdotool could not type on :$display"; return 1; }
+  local desktops count
+  desktops=$(xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | sed -n 's/.* = //p')
+  [ -n "$desktops" ] || { why="openbox did not publish its desktops on :$display"; return 1; }
+  for count in $((desktops + 1)) "$desktops"; do
+    xdotool set_num_desktops "$count"
+    tick
+    began=$now
+    until xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q " = $count\$"; do
+      kill -0 "$wm" 2>/dev/null || { why="openbox ended on :$display"; return 1; }
+      tick
+      [ $((now - began)) -lt 3000 ] || { why="openbox did not change its desktops in $(waited "$began") seconds"; return 1; }
+      sleep 0.05
+    done
+  done
 }
 
 if ! start_screen; then
