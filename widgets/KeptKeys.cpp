@@ -92,12 +92,16 @@ public:
     // first, else the one under it (the window the program last gave the keyboard).
     QWindow* windowTakingKeysOfWindowsGone() const
     {
-        QWidget* to = QApplication::activeModalWidget();
-        if (!to)
-            to = QApplication::activeWindow();
-        if (!to && keyboardWindow_ && keyboardWindow_->isVisible())
-            to = keyboardWindow_;
+        QWidget* const to = windowWithKeyboard();
         return to ? to->windowHandle() : nullptr;
+    }
+    QWidget* windowWithKeyboard() const
+    {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        if (QWidget* active = QApplication::activeWindow())
+            return active;
+        return keyboardWindow_ && keyboardWindow_->isVisible() ? keyboardWindow_.data() : nullptr;
     }
 
     static KeyKeeper* of(bool make)
@@ -170,7 +174,7 @@ public:
             return true;
         QWidget* window = addressed ? windowOf(addressed) : nullptr;
         if (!window || !window->isVisible())
-            window = modal ? modal : QApplication::activeWindow();
+            window = windowWithKeyboard();
         if (!window)
             return false;
         const KeyFacts facts = factsOf(e);
