@@ -80,6 +80,8 @@ public:
             else
                 judge_.releasedAnywhere(scanCode, time);
         });
+        HearKeysDelivered(
+            [this](bool press, quint32 scanCode, qint64 time) { judge_.delivered(press, scanCode, time); });
         TakeKeysOfWindowsGone([this] { return windowTakingKeysOfWindowsGone(); });
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
             if (QWidget* window = focus ? windowOf(focus) : nullptr)

@@ -104,9 +104,35 @@ void KeyJudge::pressedAnywhere(quint32 scanCode, qint64 time)
 {
     if (scanCode == 0 || time <= 0)
         return;
-    pressedAnywhere_.push_back({scanCode, time, false});
+    const auto& sent = delivered_[scanCode];
+    const bool got = std::find(sent.begin(), sent.end(), std::pair{true, time}) != sent.end();
+    pressedAnywhere_.push_back({scanCode, time, got});
     if (pressedAnywhere_.size() > kPressesKept)
         pressedAnywhere_.pop_front();
+}
+
+void KeyJudge::delivered(bool press, quint32 scanCode, qint64 time)
+{
+    if (scanCode == 0 || time <= 0)
+        return;
+    auto& sent = delivered_[scanCode];
+    sent.emplace_back(press, time);
+    if (sent.size() > kReleasesKept)
+        sent.pop_front();
+    if (press)
+        for (Pressed& p : pressedAnywhere_)
+            if (p.scanCode == scanCode && p.time == time)
+                p.got = true;
+}
+
+bool KeyJudge::pressDelivered(quint32 scanCode, qint64 releaseTime) const
+{
+    const auto found = delivered_.find(scanCode);
+    if (found == delivered_.end())
+        return false;
+    const auto& sent = found->second;
+    const auto release = std::find(sent.rbegin(), sent.rend(), std::pair{false, releaseTime});
+    return release != sent.rend() && std::next(release) != sent.rend() && std::next(release)->first;
 }
 
 bool KeyJudge::lostSinceCode(const KeyFacts& key)
@@ -122,6 +148,21 @@ bool KeyJudge::lostSinceCode(const KeyFacts& key)
         else if (lastCodeCharacter_ > 0 && p.time > lastCodeCharacter_ && p.time < key.timestamp &&
                  key.timestamp - lastCodeCharacter_ < kCodeEndMs)
             lost = p.got = true;
+    }
+    // The presses made at a scanner's pace right before this character, back to the last key the
+    // program got: one it never got is the head of this code (the window manager held the
+    // keyboard while it moved it between two of the program's windows).
+    if (!IsCodeCharacter(key.text, key.modifiers))
+        return lost;
+    qint64 from = key.timestamp;
+    for (auto p = pressedAnywhere_.rbegin(); p != pressedAnywhere_.rend(); ++p) {
+        if (p->time >= key.timestamp)
+            continue;
+        if (p->time <= lastPressed_ || from - p->time >= kScanGapMs)
+            break;
+        from = p->time;
+        if (!p->got)
+            lost = p->got = true;
     }
     return lost;
 }
@@ -142,7 +183,9 @@ KeyJudgement KeyJudge::judge(const KeyFacts& key)
     j.codeCharacter = IsCodeCharacter(key.text, key.modifiers);
     // Presses not yet let go, by key: a key pressed again before its release was read counts twice.
     int& unreleased = unreleased_[key.key];
-    const bool pressSeen = key.type == QEvent::KeyPress || unreleased > 0;
+    // A press Qt took no further (an accent composed with the next letter) was got all the same.
+    const bool pressSeen = key.type == QEvent::KeyPress || unreleased > 0 ||
+        (key.scanCode != 0 && pressDelivered(key.scanCode, key.timestamp));
     unreleased = std::max(0, unreleased + (key.type == QEvent::KeyPress ? 1 : -1));
     // Matched against the window system's presses as it comes, a repeat too.
     const bool lostBefore = key.type == QEvent::KeyPress && lostSinceCode(key);

@@ -70,8 +70,12 @@ public:
     // (one the program no longer has among them): a press of it after that is no repeat.
     void releasedAnywhere(quint32 scanCode, qint64 time);
     // The window system pressed the key of `scanCode` at `time`, whatever window it sent that to:
-    // one the program never got, while a code is typed, cuts that code.
+    // one the program never got, while a code is typed or right before its first character at a
+    // scanner's pace, cuts that code.
     void pressedAnywhere(quint32 scanCode, qint64 time);
+    // The window system sent the program the key of `scanCode` at `time`: got, even when no key
+    // event came of it (an accent's key and the letter it is composed with).
+    void delivered(bool press, quint32 scanCode, qint64 time);
 
 private:
     bool judgeRepeat(const KeyFacts& key);
@@ -100,6 +104,9 @@ private:
     };
     std::deque<Pressed> pressedAnywhere_; // the last presses the window system made
     std::map<int, int> unreleased_;       // by key: presses seen and not yet let go
+    // By scan code: the last presses (true) and releases the window system sent the program.
+    std::map<quint32, std::deque<std::pair<bool, qint64>>> delivered_;
+    bool pressDelivered(quint32 scanCode, qint64 releaseTime) const;
     Released lastRelease_;
     qint64 lastPressed_ = 0;
     qint64 lastCodeCharacter_ = 0; // the key pressed last, when it was a code's character

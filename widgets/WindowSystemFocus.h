@@ -32,6 +32,11 @@ bool KeyboardIsOurs();
 // Once per application; nothing where there is no X server or it cannot tell (no XInput 2).
 void HearKeysAnywhere(std::function<void(bool press, quint32 scanCode, qint64 time)> heard);
 
+// From now on `got` hears every key the X server sends to a window of this program, as it comes
+// and before Qt reads it: also one Qt takes no further (an accent's key, composed with the next).
+// Nothing where there is no X server.
+void HearKeysDelivered(std::function<void(bool press, quint32 scanCode, qint64 time)> got);
+
 // From now on a key the X server sends to a window of this program that is gone (a dialog closed
 // and destroyed before the window manager gave the keyboard on) goes to the window `taker` names,
 // as if sent there: the X server sends it on, the program would drop it unseen. Nothing where

@@ -19,9 +19,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -34,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -446,6 +449,140 @@ TEST_F(KeyStreamUnderX, AScanRightAfterTheKeyThatOpensTheSearchGoesWholeToOneWin
             EXPECT_TRUE(findersFor.empty()) << "a finder for " << Joined(findersFor);
             EXPECT_GT(BeepsSoFar(), beeps) << "the scan went in silence";
         }
+}
+
+// A code not found (10) opens its finder, listing the items it begins; the cashier leaves it (chooses the line shown with Enter, or
+// Escape) and scans 1002 twice at once, while the window manager is held up (stopped, as a loaded
+// machine holds it) and goes on during the first scan. Each scan is charged whole or dropped with a
+// sound: never as 102, a code of the store too, and no finder opens for a part of one.
+TEST_F(KeyStreamUnderX, ScansRightAfterAFinderIsLeftUnderAHeldUpWindowManagerAreWholeOrHeard)
+{
+    const qint64 wm = qEnvironmentVariableIntValue("KIOSTRA_TEST_WM_PID");
+    if (wm <= 0)
+        GTEST_SKIP() << "the window manager's process is not known (tests/ui/under-window-manager.sh tells it)";
+    struct Case {
+        const char* name;
+        const char* leave;  // xdotool's name of the key that leaves the finder
+        int keyMs;          // the scanner's pace
+        double resumeIntoS; // when the window manager goes on, into the first scan
+    };
+    const Case cases[] = {
+        {"chosen with Enter, 17 ms a key, on after 0,03 s", "Return", 17, 0.03},
+        {"chosen with Enter, 24 ms a key, on after 0,08 s", "Return", 24, 0.08},
+        {"chosen with Enter, 31 ms a key, on after 0,15 s", "Return", 31, 0.15},
+        {"left with Escape, 17 ms a key, on after 0,05 s", "Escape", 17, 0.05},
+    };
+    constexpr int kRounds = 3;
+    realFinders = true;
+    ModalWatch unanswered(8000);
+    ASSERT_NO_FATAL_FAILURE(open(messages));
+    stock("1002", 1.0);
+    stock("102", 1.5);
+    // Whatever a try leaves, the window manager goes on.
+    const auto resume = qScopeGuard([wm] { ::kill(pid_t(wm), SIGCONT); });
+    for (const Case& c : cases)
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round + 1));
+            w->clearAction();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return w->isActiveWindow() && !QApplication::activeModalWidget(); }, 5000));
+            int beeps = BeepsSoFar();
+            messages.shown.clear();
+            // Once the finder has the keyboard: the key that leaves it and the two scans, typed
+            // while the program reads its events.
+            QPointer<QWidget> finder;
+            bool left = false;                    // the finder went from the screen
+            std::vector<std::string> findersMore; // windows opened after it, or it again
+            auto* poll = new QTimer(w.get());
+            QObject::connect(poll, &QTimer::timeout, [&, poll] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (finder) {
+                    if (!modal)
+                        left = true;
+                    else if (left || modal != finder.data()) {
+                        findersMore.push_back(modal->objectName().toStdString());
+                        left = false;
+                    }
+                    return;
+                }
+                if (!modal || !modal->isActiveWindow() || !typist.done())
+                    return;
+                finder = modal;
+                beeps = BeepsSoFar(); // the code not found is heard as the finder opens
+                typist.type([&c, wm] {
+                    // The cashier looks at the list a moment before leaving it.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    ::kill(pid_t(wm), SIGSTOP);
+                    const auto start = Clock::now();
+                    std::thread on([&c, wm, start] {
+                        SleepUntil(start + std::chrono::milliseconds(c.keyMs) +
+                                   std::chrono::microseconds(int(c.resumeIntoS * 1e6)));
+                        ::kill(pid_t(wm), SIGCONT);
+                    });
+                    const bool typed = Xdo({"key", "--delay", std::to_string(c.keyMs), c.leave, "1", "0", "0", "2",
+                                            "Return", "1", "0", "0", "2", "Return"});
+                    on.join();
+                    return typed;
+                });
+                poll->setInterval(5);
+            });
+            poll->start(10);
+            typist.type([] { return Xdo({"key", "--delay", "5", "1", "0", "Return"}); });
+            const bool settled = QTest::qWaitFor(
+                [&] { return finder && typist.done() && !QApplication::activeModalWidget() && w->isActiveWindow(); },
+                10000);
+            QTest::qWait(400); // the keys the finder's close held back are delivered
+            delete poll;
+            ASSERT_TRUE(finder) << "the code finder never had the keyboard";
+            ASSERT_TRUE(typist.typed());
+            EXPECT_TRUE(settled) << "the finder or a window after it stayed";
+            EXPECT_TRUE(findersMore.empty()) << "a window opened for a part of a scan: " << Joined(findersMore);
+            std::vector<std::string> codes = gridCodes();
+            // The line the finder chose is the first; the scans come after it.
+            if (std::string(c.leave) == "Return") {
+                ASSERT_FALSE(codes.empty()) << "the finder chose nothing";
+                codes.erase(codes.begin());
+            }
+            const auto scans = std::count(codes.begin(), codes.end(), "1002");
+            EXPECT_EQ(size_t(scans), codes.size()) << "another code was charged: " << Joined(codes);
+            EXPECT_LE(scans, 2);
+            if (scans < 2) {
+                EXPECT_GT(BeepsSoFar(), beeps) << "a scan went in silence: " << Joined(gridCodes());
+            }
+            EXPECT_TRUE(messages.shown.empty()) << messages.last().text;
+            closeModal();
+        }
+}
+
+// On a Greek keyboard a word is typed with its accent: the accent's key and the letter after it
+// reach the program, which composes them into one letter and makes no key event of either. The
+// word is taken whole, in silence: neither key is a key of a code that never came.
+TEST_F(KeyStreamUnderX, AWordTypedWithAnAccentOnAGreekKeyboardIsTakenWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(open(messages));
+    ASSERT_EQ(QProcess::execute("setxkbmap", {"gr"}), 0);
+    const auto latin = qScopeGuard([] { QProcess::execute("setxkbmap", {"us"}); });
+    QLineEdit box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.setFocus();
+    for (const int delayMs : {40, 80, 150}) {
+        SCOPED_TRACE(std::to_string(delayMs) + " ms a key");
+        box.clear();
+        const int beeps = BeepsSoFar();
+        typist.type([delayMs] {
+            return Xdo({"key", "--delay", std::to_string(delayMs), "Greek_kappa", "Greek_alpha", "Greek_phi",
+                        "dead_acute", "Greek_epsilon", "Greek_finalsmallsigma", "space", "Greek_tau", "Greek_omicron",
+                        "Greek_upsilon"});
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return typist.done(); }, 10000));
+        ASSERT_TRUE(typist.typed());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.text() == QString::fromUtf8("καφές του"); }, 2000))
+            << box.text().toStdString();
+        EXPECT_EQ(BeepsSoFar(), beeps) << "a key of the word was heard as dropped";
+    }
 }
 
 } // namespace

@@ -207,7 +207,9 @@ TEST(KeyJudge, AKeyRightAfterACodesLastCharacterFollowsThatCode)
 TEST(KeyJudge, AKeyOfTheCodeBeingTypedThatNeverCameCutsIt)
 {
     struct Event {
-        char what; // 'P' press, 'R' release, 'p' a press heard from the window system only
+        // 'P' press, 'R' release; 'p' a press heard from the window system only; 'd' and 'u' a
+        // press and a release the window system sent the program, which Qt may take no further
+        char what;
         int key;
         qint64 time;
         bool cuts = false;
@@ -238,13 +240,36 @@ TEST(KeyJudge, AKeyOfTheCodeBeingTypedThatNeverCameCutsIt)
           {'p', kEnter, 1008},
           {'P', kEnter, 1008}}},
         {"a release with no press and no code typed: nothing to cut", {{'R', '0', 1006}, {'P', '1', 1500}}},
-        {"after an action key no code is being typed",
+        {"after an action key no code is being typed, and a press elsewhere at a person's pace is no code's",
          {{'P', '2', 1000},
           {'R', '2', 1002},
           {'P', Qt::Key_F10, 1010},
           {'R', '0', 1016},
           {'p', '7', 1020},
-          {'P', '1', 1030}}},
+          {'P', '1', 1100}}},
+        {"a scan whose head went nowhere: presses at a scanner's pace right before its first character",
+         {{'P', Qt::Key_F10, 1000},
+          {'R', Qt::Key_F10, 1005},
+          {'p', '1', 1020},
+          {'p', '0', 1037},
+          {'p', '0', 1054},
+          {'P', '0', 1054, true}}},
+        {"an accent and the letter composed with it reach the program, though no key event comes of them",
+         {{'p', 'A', 1000},
+          {'d', 'A', 1000},
+          {'P', 'A', 1000},
+          {'u', 'A', 1040},
+          {'R', 'A', 1040},
+          {'p', ';', 1100},
+          {'d', ';', 1100},
+          {'u', ';', 1140},
+          {'p', 'E', 1200},
+          {'d', 'E', 1200},
+          {'u', 'E', 1240},
+          {'R', 'E', 1240},
+          {'p', 'S', 1260},
+          {'d', 'S', 1260},
+          {'P', 'S', 1260}}},
         {"the same key pressed again before its first release was read: each release has its press",
          {{'P', '3', 1000},
           {'P', '0', 1020},
@@ -262,6 +287,10 @@ TEST(KeyJudge, AKeyOfTheCodeBeingTypedThatNeverCameCutsIt)
         for (const Event& e : c.events) {
             if (e.what == 'p') {
                 judge.pressedAnywhere(scanCodeOf(e.key), e.time);
+                continue;
+            }
+            if (e.what == 'd' || e.what == 'u') {
+                judge.delivered(e.what == 'd', scanCodeOf(e.key), e.time);
                 continue;
             }
             const KeyFacts facts{e.what == 'P' ? QEvent::KeyPress : QEvent::KeyRelease,
