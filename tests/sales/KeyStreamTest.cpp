@@ -121,45 +121,8 @@ protected:
     void SetUp() override
     {
         TypedWhilePrinting::SetUp();
-        reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
-            if (Sp300Emulator::command(request) != sp300::Close)
-                return std::nullopt;
-            const size_t n = closes++;
-            std::this_thread::sleep_for(std::chrono::milliseconds(n < closeAnswerMs.size() ? closeAnswerMs[n] : 0));
-            return std::nullopt;
-        };
+        answerClosesAsWritten();
     }
-    // The codes stored on each receipt issued since `from`.
-    std::vector<std::vector<std::string>> issuedSince(size_t from)
-    {
-        std::vector<std::vector<std::string>> issued;
-        const auto all = receipts();
-        for (size_t i = from; i < all.size(); ++i)
-            issued.push_back(storedCodes(all[i]));
-        return issued;
-    }
-    // The window is back at its form, with nothing kept or opened, and no key still queued by the
-    // window system: the keys handed over last may not have been read yet.
-    bool settled()
-    {
-        return QWindowSystemInterface::windowSystemEventsQueued() == 0 && !w->issueRunning() &&
-            !QApplication::activeModalWidget() && w->isActiveWindow();
-    }
-    // Settled, and still so a while later: the keys a key's answer held back have gone through.
-    bool settledAWhile()
-    {
-        for (int times = 0; times < 50; ++times) {
-            if (!QTest::qWaitFor([&] { return settled(); }, 10000))
-                return false;
-            QTest::qWait(60);
-            if (settled())
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<int> closeAnswerMs;
-    std::atomic<size_t> closes{0};
 };
 
 // Many cashiers' sequences: each receipt holds exactly its scans, or a scan is dropped whole with a
@@ -188,7 +151,7 @@ TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
         {
             Keyboard keyboard(s, w.get());
             const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 20000);
-            const bool back = settledAWhile();
+            const bool back = settledAWhile(60);
             std::string wrong = WhatWentWrong(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
             if (!typed)
                 wrong += "the keys were never all typed; ";

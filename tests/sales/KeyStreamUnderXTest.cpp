@@ -2,6 +2,7 @@
 // while the program goes on reading its events: each key reaches the program when the X server
 // sends it, not in one batch after the typing ended. Keys that open or close a window (the payment
 // dialog, the search of old documents, the sales window itself) and the keys right after them.
+#include "CashierSequences.h"
 #include "TypedWhilePrinting.h"
 
 #include "fiscal/Sp300Driver.h"
@@ -449,6 +450,93 @@ TEST_F(KeyStreamUnderX, AScanRightAfterTheKeyThatOpensTheSearchGoesWholeToOneWin
             EXPECT_TRUE(findersFor.empty()) << "a finder for " << Joined(findersFor);
             EXPECT_GT(BeepsSoFar(), beeps) << "the scan went in silence";
         }
+}
+
+// xdotool's name of `key`.
+std::string XName(const Key& key)
+{
+    if (key.code == Qt::Key_Return)
+        return "Return";
+    if (key.code >= Qt::Key_F1 && key.code <= Qt::Key_F35)
+        return "F" + std::to_string(key.code - Qt::Key_F1 + 1);
+    return key.text.toStdString();
+}
+
+// One xdotool command typing the strokes at their times, Alt held around a key typed with it.
+std::vector<std::string> XStrokes(const std::vector<Stroke>& strokes)
+{
+    std::vector<std::string> command;
+    qint64 at = 0;
+    for (const Stroke& s : strokes) {
+        if (s.at > at) {
+            command.insert(command.end(), {"sleep", std::to_string(double(s.at - at) / 1000.0)});
+            at = s.at;
+        }
+        const bool alt = s.key.modifiers & Qt::AltModifier;
+        if (s.type == QEvent::KeyPress) {
+            if (alt)
+                command.insert(command.end(), {"keydown", "Alt_L"});
+            command.insert(command.end(), {"keydown", XName(s.key)});
+        } else {
+            command.insert(command.end(), {"keyup", XName(s.key)});
+            if (alt)
+                command.insert(command.end(), {"keyup", "Alt_L"});
+        }
+    }
+    return command;
+}
+
+// Cashiers' sequences written from seeds, typed through the X server under the window manager while
+// the program reads its events: scans at a scanner's pace, each receipt paid by a programmed key's
+// keys with little or no gap, the next scan at once, during the print or right as it ends. Every
+// receipt holds its scans in order, a scan dropped whole with a sound at most; nothing else is
+// charged, no finder opens, and the till comes back to its form.
+TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOrHeard)
+{
+    bool set = false;
+    const int count = qEnvironmentVariableIntValue("KIOSTRA_STREAM_X_SEEDS", &set);
+    const uint32_t first = uint32_t(qEnvironmentVariableIntValue("KIOSTRA_STREAM_X_FIRST_SEED"));
+    answerClosesAsWritten();
+    ASSERT_NO_FATAL_FAILURE(open(messages));
+    recordFinders();
+    for (const char* code : kCodes)
+        stock(code, 1.0);
+    prompts = 1; // the real payment dialog for every receipt
+    std::vector<uint32_t> failed;
+    for (uint32_t seed = first; seed < first + uint32_t(set ? count : 24); ++seed) {
+        const Sequence s = Write(seed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000)) << "seed " << seed << ": not back at the form";
+        closeAnswerMs = s.closeAnswerMs;
+        closes = 0;
+        findersFor.clear();
+        messages.shown.clear();
+        const size_t before = receipts().size();
+        const int beeps = BeepsSoFar();
+        typist.type([command = XStrokes(s.strokes)] { return Xdo(command); });
+        const bool typed = QTest::qWaitFor([&] { return typist.done(); }, 30000) && typist.typed();
+        // Through the X server the keys reach the program later than they are typed.
+        const bool back = settledAWhile(300);
+        std::string wrong = WhatWentWrong(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
+        if (!typed)
+            wrong += "xdotool did not type the keys; ";
+        if (!back)
+            wrong += "the till did not come back to its form; ";
+        if (!findersFor.empty())
+            wrong += "a finder for " + Joined(findersFor) + "; ";
+        if (!wrong.empty()) {
+            for (const MessageRequest& m : messages.shown)
+                wrong += "a message: " + m.text + "; ";
+            failed.push_back(seed);
+            ADD_FAILURE() << "seed " << seed << ": " << wrong << "\n  the sequence: " << s.told;
+        }
+        typist.wait();
+        closeModal();
+        (void)QTest::qWaitFor([&] { return !w->issueRunning(); }, 5000);
+        w->clearAction();
+        if (failed.size() >= 5)
+            break;
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " seeds failed";
 }
 
 // A code not found (10) opens its finder, listing the items it begins; the cashier leaves it (chooses the line shown with Enter, or

@@ -22,11 +22,15 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kiostra::test {
 
@@ -238,6 +242,46 @@ protected:
         prompts = 0;
         w->issueAction();
     }
+    // The register answers each receipt's close after the next of `closeAnswerMs`, at once after
+    // the last.
+    void answerClosesAsWritten()
+    {
+        reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
+            if (Sp300Emulator::command(request) != sp300::Close)
+                return std::nullopt;
+            const size_t n = closes++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(n < closeAnswerMs.size() ? closeAnswerMs[n] : 0));
+            return std::nullopt;
+        };
+    }
+    // The codes stored on each receipt issued since the `from`th.
+    std::vector<std::vector<std::string>> issuedSince(size_t from)
+    {
+        std::vector<std::vector<std::string>> issued;
+        const auto all = receipts();
+        for (size_t i = from; i < all.size(); ++i)
+            issued.push_back(storedCodes(all[i]));
+        return issued;
+    }
+    // The sales window is back at its form, with nothing kept or opened, and no key still queued by
+    // the window system: the keys handed over last may not have been read yet.
+    bool settled()
+    {
+        return QWindowSystemInterface::windowSystemEventsQueued() == 0 && !w->issueRunning() &&
+            !QApplication::activeModalWidget() && w->isActiveWindow();
+    }
+    // Settled, and still so `pauseMs` later: the keys a key's answer held back have gone through.
+    bool settledAWhile(int pauseMs)
+    {
+        for (int times = 0; times < 50; ++times) {
+            if (!QTest::qWaitFor([&] { return settled(); }, 10000))
+                return false;
+            QTest::qWait(pauseMs);
+            if (settled())
+                return true;
+        }
+        return false;
+    }
     QString cell(int r, int c) { return GridCell(grid, r, c); }
     std::vector<std::string> gridCodes() { return GridCodes(grid); }
     std::vector<std::string> storedCodes(int64_t receipt)
@@ -284,6 +328,8 @@ protected:
     std::deque<Keys> whilePrinting;    // for each receipt in turn, what is typed as it prints
     std::function<void()> afterTyping; // what the cashier does then
     bool realFinders = false;          // a code not found opens the code finder
+    std::vector<int> closeAnswerMs;    // how long the register takes to answer each close
+    std::atomic<size_t> closes{0};     // the closes answered so far
     QWidget* parentWindow = nullptr;   // the window the sales window opens from (the main window)
     std::unique_ptr<sales::SalesWindow> w;
     QTableWidget* grid = nullptr;
