@@ -147,7 +147,8 @@ TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
         messages.shown.clear();
         const size_t before = receipts().size();
         const int beeps = BeepsSoFar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000)) << "seed " << seed << ": not back at the form";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000))
+            << "seed " << seed << ": not back at the form" << unsettledBy();
         {
             Keyboard keyboard(s, w.get());
             const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 20000);
@@ -156,7 +157,7 @@ TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
             if (!typed)
                 wrong += "the keys were never all typed; ";
             if (!back)
-                wrong += "the till did not come back to its form; ";
+                wrong += "the till did not come back to its form" + unsettledBy() + "; ";
             for (const std::string& f : finders)
                 wrong += f + "; ";
             if (!wrong.empty()) {

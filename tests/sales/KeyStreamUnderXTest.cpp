@@ -505,7 +505,8 @@ TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOr
     std::vector<uint32_t> failed;
     for (uint32_t seed = first; seed < first + uint32_t(set ? count : 24); ++seed) {
         const Sequence s = Write(seed);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000)) << "seed " << seed << ": not back at the form";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000))
+            << "seed " << seed << ": not back at the form" << unsettledBy();
         closeAnswerMs = s.closeAnswerMs;
         closes = 0;
         findersFor.clear();
@@ -520,7 +521,7 @@ TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOr
         if (!typed)
             wrong += "xdotool did not type the keys; ";
         if (!back)
-            wrong += "the till did not come back to its form; ";
+            wrong += "the till did not come back to its form" + unsettledBy() + "; ";
         if (!findersFor.empty())
             wrong += "a finder for " + Joined(findersFor) + "; ";
         if (!wrong.empty()) {

@@ -270,6 +270,22 @@ protected:
         return QWindowSystemInterface::windowSystemEventsQueued() == 0 && !w->issueRunning() &&
             !QApplication::activeModalWidget() && w->isActiveWindow();
     }
+    // What keeps the sales window from being settled, for a failure.
+    std::string unsettledBy()
+    {
+        std::string by;
+        if (QWindowSystemInterface::windowSystemEventsQueued() != 0)
+            by += ", events still queued";
+        if (w->issueRunning())
+            by += ", an issue still running";
+        if (QWidget* modal = QApplication::activeModalWidget())
+            by += std::string(", a window up: ") + modal->metaObject()->className();
+        if (!w->isActiveWindow()) {
+            QWidget* active = QApplication::activeWindow();
+            by += std::string(", the keyboard with ") + (active ? active->metaObject()->className() : "no window");
+        }
+        return by;
+    }
     // Settled, and still so `pauseMs` later: the keys a key's answer held back have gone through.
     bool settledAWhile(int pauseMs)
     {
