@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -236,14 +237,36 @@ public:
     // typed meanwhile goes to a window gone, or to none while the window manager is late.
     void handKeyboardOnFrom(QWindow* closing)
     {
+        QWidget* const window = windowOf(closing);
+        QPointer<QWidget> over;
+        if (const auto shown = shownOver_.find(window); shown != shownOver_.end()) {
+            over = shown->second;
+            shownOver_.erase(shown);
+        }
         if (closing != QGuiApplication::focusWindow())
             return;
-        QWidget* const window = windowOf(closing);
-        QWidget* const under = window && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        // A window of no window's (a message) goes back to the one it showed over: left to the
+        // window manager, the keyboard may go to another till's window, or the one under the
+        // pointer.
+        QWidget* const under = window && window->parentWidget() ? window->parentWidget()->window() : over.data();
         if (!under || !under->isVisible() || !under->windowHandle())
             return;
         keyboardWindow_ = under;
         GiveKeyboardTo(under->windowHandle());
+    }
+
+    // A window of no window's shows: the window that had the keyboard then takes it back when it
+    // goes.
+    void noteShownOver(QWidget* shown)
+    {
+        if (!shown->isWindow() || shown->parentWidget() || shown->windowType() == Qt::Popup ||
+            shown->windowType() == Qt::ToolTip)
+            return;
+        QWidget* over = QApplication::activeWindow();
+        if (!over || over == shown)
+            over = keyboardWindow_;
+        if (over && over != shown)
+            shownOver_[shown] = over;
     }
 
     // A message shows: the keys kept or waiting for delivery are not for it.
@@ -331,6 +354,17 @@ protected:
             handKeyboardOnFrom(static_cast<QWindow*>(watched));
             return false;
         }
+        // A window being hidden is deactivated while the window system still shows it: the
+        // keyboard is handed on then, before the window manager gives it to a window of its
+        // choice (another till's) once this one is unmapped.
+        if (type == QEvent::WindowDeactivate && watched->isWidgetType()) {
+            auto* const window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->testAttribute(Qt::WA_WState_Hidden) && window->windowHandle())
+                handKeyboardOnFrom(window->windowHandle());
+            return false;
+        }
+        if (type == QEvent::Show && watched->isWidgetType())
+            noteShownOver(static_cast<QWidget*>(watched));
         if (type == QEvent::Show && watched->isWidgetType() && isMessage(static_cast<QWidget*>(watched))) {
             guard_.messageShown(static_cast<QWidget*>(watched));
             return false;
@@ -565,8 +599,10 @@ private:
                 }
             }
             // A window opened by a key takes the keys after it once it has the keyboard; so does
-            // the window a key handed the keyboard back to (a shortcut of it acts only then).
-            const bool waitForKeyboard = target == modal || queue_.front().origin == closedByKey_;
+            // the window a key handed the keyboard back to (a shortcut of it acts only then), also
+            // with keys typed for it before the window it closed opened.
+            const bool waitForKeyboard =
+                target == modal || queue_.front().origin == closedByKey_ || (handedTo_ && target == handedTo_);
             if (waitForKeyboard && !target->isActiveWindow()) {
                 if (!waiting_.isValid())
                     waiting_.start();
@@ -640,9 +676,10 @@ private:
     std::vector<QPointer<QWidget>> answering_; // keys the program answers, each with the modal window up then
     const QWidget* closedByKey_ = nullptr;     // a window a kept key closed, and where it left
     QPointer<QWidget> handedTo_;
-    QPointer<QWidget> keyboardWindow_; // the window that had the keyboard last, or was given it
-    QPointer<QWidget> endingWith_;     // the program ends with this window: nothing typed is taken
-    std::set<int> handedOver_;         // keys whose press a hidden window's window under it took
+    QPointer<QWidget> keyboardWindow_;                      // the window that had the keyboard last, or was given it
+    std::map<const QWidget*, QPointer<QWidget>> shownOver_; // windows of no window's, and what they showed over
+    QPointer<QWidget> endingWith_;                          // the program ends with this window: nothing typed is taken
+    std::set<int> handedOver_;                              // keys whose press a hidden window's window under it took
     KeyJudge judge_;
     Sighting lastSighting_;
     KeyJudgement lastJudged_;

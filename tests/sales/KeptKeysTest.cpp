@@ -164,35 +164,6 @@ Keys typed(const char* text)
     return keys;
 }
 
-QMessageBox* messageUp()
-{
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
-}
-
-// Real boxes, recorded, left for the keys (or the test) to answer; none outlives the test.
-class OpenBoxes : public Messages {
-public:
-    OpenBoxes()
-    {
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            if (QMessageBox* box = messageUp())
-                box->done(0);
-        });
-        watchdog_.start(15000);
-    }
-    MsgResult show(const MessageRequest& request) override
-    {
-        recorded.show(request);
-        return QtMessages().show(request);
-    }
-    using Messages::show;
-    ScriptedMessages recorded;
-
-private:
-    QTimer watchdog_;
-};
-
 // An F10 pressed again while the register prints is the printed receipt's: the next receipt,
 // empty when it comes, opens no payment, and the scan after it is its first line.
 TEST_F(TypedWhilePrinting, ASecondF10TypedWhileTheRegisterPrintsOpensNoPaymentForTheEmptyNextReceipt)

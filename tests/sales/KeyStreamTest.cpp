@@ -13,10 +13,12 @@
 // its seed, and a seed that once failed stays in the list below.
 #include "CashierSequences.h"
 
+#include "shell/MainWindow.h"
 #include "widgets/KeptKeys.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
@@ -26,6 +28,9 @@
 
 namespace kiostra::test {
 namespace {
+
+// How long the form is back before the cashier types on after the register's failure.
+constexpr int kSeenSettledMs = 150;
 
 // The window system's keyboard: which window had it when, as the program was told.
 class FocusHistory : public QObject {
@@ -59,10 +64,13 @@ private:
 };
 
 // Hands the strokes over at their times, queued, whatever loop the program runs then; strokes
-// due while the program was busy go together, in order, as the window system queued them.
+// due while the program was busy go together, in order, as the window system queued them. A part
+// after the first is typed once the till is `settled`; a message box is answered with Enter once
+// the cashier has read it.
 class Keyboard : public QObject {
 public:
-    Keyboard(const Sequence& s, QWidget* fallback) : strokes_(s.strokes), lag_(s.focusLagMs), fallback_(fallback)
+    Keyboard(const Sequence& s, QWidget* fallback, std::function<bool()> settled)
+            : s_(s), fallback_(fallback), settled_(std::move(settled))
     {
         base_ = QWindowSystemInterfacePrivate::eventTime.elapsed();
         clock_.start();
@@ -70,27 +78,95 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { handOver(); });
         timer_.start(1);
     }
-    bool done() const { return next_ == strokes_.size(); }
+    bool done() const { return part_ == s_.parts.size(); }
 
 private:
     void handOver()
     {
-        const qint64 now = clock_.elapsed();
-        while (next_ < strokes_.size() && strokes_[next_].at <= now) {
-            const Stroke& s = strokes_[next_++];
-            QWindow* to = focus_.at(lag_);
-            if (!to && fallback_)
-                to = fallback_->windowHandle();
-            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                to, ulong(base_ + s.at), s.type, s.key.code, s.key.modifiers, s.key.text);
+        giveKeyboardOn();
+        answerBox();
+        while (!done()) {
+            const std::vector<Stroke>& strokes = s_.parts[part_].strokes;
+            if (!started_) {
+                // The cashier sees the form back, with no message coming after the last.
+                if (!settled_()) {
+                    settledSince_ = -1;
+                    return;
+                }
+                if (settledSince_ < 0)
+                    settledSince_ = clock_.elapsed();
+                if (clock_.elapsed() - settledSince_ < kSeenSettledMs)
+                    return;
+                started_ = true;
+                partAt_ = clock_.elapsed() + s_.parts[part_].afterSettledMs;
+            }
+            const qint64 now = clock_.elapsed() - partAt_;
+            while (next_ < strokes.size() && strokes[next_].at <= now) {
+                const Stroke& s = strokes[next_++];
+                if (s.key.text == otherTill.front().text || s.key.text == thisTill.front().text)
+                    atOtherTill_ = s.key.text == otherTill.front().text;
+                else if (!atOtherTill_)
+                    send(s.type, s.key, partAt_ + s.at);
+            }
+            if (next_ < strokes.size())
+                return;
+            ++part_;
+            next_ = 0;
+            started_ = part_ == 0;
         }
-        if (done())
-            timer_.stop();
+        timer_.setInterval(10); // boxes still answered
     }
-    std::vector<Stroke> strokes_;
-    size_t next_ = 0;
-    int lag_;
+    void send(QEvent::Type type, const Key& k, qint64 at)
+    {
+        QWindow* to = focus_.at(s_.focusLagMs);
+        if (!to && fallback_)
+            to = fallback_->windowHandle();
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            to, ulong(base_ + at), type, k.code, k.modifiers, k.text);
+    }
+    // As a window manager gives the keyboard on, late, once the window that had it went (a box
+    // of no window's): to the window in front.
+    void giveKeyboardOn()
+    {
+        if (QApplication::activeWindow()) {
+            noneSince_ = -1;
+            return;
+        }
+        if (noneSince_ < 0)
+            noneSince_ = clock_.elapsed();
+        if (clock_.elapsed() - noneSince_ < s_.focusLagMs)
+            return;
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front && fallback_ && fallback_->isVisible())
+            front = fallback_;
+        if (front)
+            front->activateWindow();
+    }
+    // The cashier reads a message box a while, then answers it with Enter.
+    void answerBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != box_) {
+            box_ = box;
+            boxShown_ = clock_.elapsed();
+        }
+        if (box_ && box_->isVisible() && clock_.elapsed() - boxShown_ >= s_.boxAnswerMs) {
+            send(QEvent::KeyPress, enter.front(), clock_.elapsed());
+            send(QEvent::KeyRelease, enter.front(), clock_.elapsed());
+            boxShown_ = clock_.elapsed(); // once more, if it stays
+        }
+    }
+    const Sequence& s_;
+    size_t part_ = 0, next_ = 0;
+    bool started_ = true;
+    bool atOtherTill_ = false;
+    qint64 partAt_ = 0;
     QPointer<QWidget> fallback_;
+    std::function<bool()> settled_;
+    QPointer<QMessageBox> box_;
+    qint64 boxShown_ = 0;
+    qint64 noneSince_ = -1;
+    qint64 settledSince_ = -1;
     FocusHistory focus_;
     QElapsedTimer clock_;
     qint64 base_ = 0;
@@ -129,42 +205,56 @@ protected:
 // sound; nothing else is ever charged, and the till comes back to its form.
 TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
 {
-    open(messages);
+    OpenBoxes boxes; // the register's failure in real boxes, which the cashier answers
+    int ends = 0;
+    std::unique_ptr<shell::MainWindow> main;
+    const auto closeTill = qScopeGuard([this] { w.reset(); }); // before the window it opened from
+    realFinders = true;
+    OpenedWindows opened;
+    // The program started again: its main window, and the till opened from it.
+    const auto openTill = [&] {
+        w.reset();
+        main = std::make_unique<shell::MainWindow>(context, boxes);
+        main->setEndProgram([&ends] { ++ends; });
+        main->show();
+        parentWindow = main.get();
+        open(boxes);
+        w->registerTiming.sp300CloseMs = 1500; // the register's failure told soon
+        opened.watch(*w);
+        prompts = 1; // the real payment dialog for every receipt
+    };
+    ASSERT_NO_FATAL_FAILURE(openTill());
     for (const char* code : kCodes)
         StoreBuilder(*db).purchase({code, std::string("ΕΙΔΟΣ ") + code, "ΧΑΡΤΙΚΑ", 3, 2, 1.0, 0.5, 10000, ids.supplier,
                                     "3", QDate(2025, 3, 2), ""});
-    std::vector<std::string> finders;
-    w->session().finder = [&finders](sales::FinderKind, int row) {
-        finders.push_back("a finder opened for line " + std::to_string(row));
-    };
-    prompts = 1; // the real payment dialog for every receipt
     std::vector<uint32_t> failed;
     for (const uint32_t seed : Seeds(GetParam())) {
         const Sequence s = Write(seed);
         closeAnswerMs = s.closeAnswerMs;
+        closeFails = s.closeFails;
         closes = 0;
-        finders.clear();
-        messages.shown.clear();
+        opened.finders.clear();
+        opened.searches = 0;
+        ends = 0;
+        boxes.recorded.shown.clear();
         const size_t before = receipts().size();
         const int beeps = BeepsSoFar();
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000))
             << "seed " << seed << ": not back at the form" << unsettledBy();
         {
-            Keyboard keyboard(s, w.get());
-            const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 20000);
-            const bool back = settledAWhile(60);
-            std::string wrong = WhatWentWrong(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
-            if (!typed)
-                wrong += "the keys were never all typed; ";
-            if (!back)
-                wrong += "the till did not come back to its form" + unsettledBy() + "; ";
-            for (const std::string& f : finders)
-                wrong += f + "; ";
+            Keyboard keyboard(s, w.get(), [this] { return settled(); });
+            const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 30000);
+            const bool back =
+                s.leaves ? QTest::qWaitFor([&] { return !w->isVisible() && ends > 0; }, 10000) : settledAWhile(60);
+            const std::string wrong =
+                WhatWentWrong(
+                    s, SeenOf(issuedSince(before), gridCodes(), beeps, boxes.recorded, opened, !w->isVisible(), ends)) +
+                (typed ? "" : "the keys were never all typed; ") +
+                (back ? "" : "the till did not come back to its form" + unsettledBy() + "; ");
             if (!wrong.empty()) {
-                for (const MessageRequest& m : messages.shown)
-                    wrong += "a message: " + m.text + "; ";
                 failed.push_back(seed);
-                ADD_FAILURE() << "seed " << seed << ": " << wrong << "\n  the sequence: " << s.told;
+                ADD_FAILURE() << "seed " << seed << ": " << wrong << Told(boxes.recorded)
+                              << "\n  the sequence: " << s.told;
             }
         }
         // Out of whatever the sequence left, back to an empty form.
@@ -173,7 +263,11 @@ TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
             QTest::qWait(50);
         }
         (void)QTest::qWaitFor([&] { return !w->issueRunning(); }, 5000);
+        if (!w->isVisible()) {
+            ASSERT_NO_FATAL_FAILURE(openTill());
+        }
         w->clearAction();
+        w->activateWindow();
         if (failed.size() >= 10)
             break;
     }

@@ -10,8 +10,10 @@
 #include "sales/SalesWindow.h"
 #include "shell/MainWindow.h"
 #include "tests/fiscal/RegisterEmulators.h"
+#include "tests/support/OtherClientsWindow.h"
 #include "tests/support/ScreenChecks.h"
 #include "widgets/NoCodeGuard.h"
+#include "widgets/WindowSystemFocus.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -457,33 +459,55 @@ std::string XName(const Key& key)
 {
     if (key.code == Qt::Key_Return)
         return "Return";
+    if (key.code == Qt::Key_Escape)
+        return "Escape";
     if (key.code >= Qt::Key_F1 && key.code <= Qt::Key_F35)
         return "F" + std::to_string(key.code - Qt::Key_F1 + 1);
+    if (key.code >= Qt::Key_A && key.code <= Qt::Key_Z)
+        return std::string(1, char('a' + key.code - Qt::Key_A));
     return key.text.toStdString();
 }
 
-// One xdotool command typing the strokes at their times, Alt held around a key typed with it.
-std::vector<std::string> XStrokes(const std::vector<Stroke>& strokes)
+// xdotool commands typing the strokes at their times, Alt or Control held around a key typed with
+// it; another till's window (`other`) brought forward as the cashier turns to it, once the window
+// manager has given it the keyboard, and this till's (`self`) back, which ends a command: the
+// cashier types on once this till has the keyboard again.
+std::vector<std::vector<std::string>> XStrokes(const std::vector<Stroke>& strokes, unsigned long self,
+                                               unsigned long other)
 {
-    std::vector<std::string> command;
+    std::vector<std::vector<std::string>> commands(1);
     qint64 at = 0;
     for (const Stroke& s : strokes) {
+        std::vector<std::string>& command = commands.back();
         if (s.at > at) {
             command.insert(command.end(), {"sleep", std::to_string(double(s.at - at) / 1000.0)});
             at = s.at;
         }
-        const bool alt = s.key.modifiers & Qt::AltModifier;
+        if (s.key.text == otherTill.front().text) {
+            command.insert(command.end(), {"windowactivate", "--sync", std::to_string(other)});
+            continue;
+        }
+        if (s.key.text == thisTill.front().text) {
+            // This till may show a window of its own then: it, not the window asked for, gets the
+            // keyboard.
+            command.insert(command.end(), {"windowactivate", std::to_string(self)});
+            commands.emplace_back();
+            continue;
+        }
+        const char* modifier = s.key.modifiers & Qt::AltModifier ? "Alt_L"
+            : s.key.modifiers & Qt::ControlModifier              ? "Control_L"
+                                                                 : nullptr;
         if (s.type == QEvent::KeyPress) {
-            if (alt)
-                command.insert(command.end(), {"keydown", "Alt_L"});
+            if (modifier)
+                command.insert(command.end(), {"keydown", modifier});
             command.insert(command.end(), {"keydown", XName(s.key)});
         } else {
             command.insert(command.end(), {"keyup", XName(s.key)});
-            if (alt)
-                command.insert(command.end(), {"keyup", "Alt_L"});
+            if (modifier)
+                command.insert(command.end(), {"keyup", modifier});
         }
     }
-    return command;
+    return commands;
 }
 
 // Cashiers' sequences written from seeds, typed through the X server under the window manager while
@@ -497,42 +521,106 @@ TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOr
     const int count = qEnvironmentVariableIntValue("KIOSTRA_STREAM_X_SEEDS", &set);
     const uint32_t first = uint32_t(qEnvironmentVariableIntValue("KIOSTRA_STREAM_X_FIRST_SEED"));
     answerClosesAsWritten();
-    ASSERT_NO_FATAL_FAILURE(open(messages));
-    recordFinders();
+    // Another till on the same screen, there before this one.
+    OtherClientsWindow other("another till", 600, 400);
+    OpenBoxes boxes; // the register's failure in real boxes, which the cashier answers
+    int ends = 0;
+    std::unique_ptr<shell::MainWindow> main;
+    const auto closeTill = qScopeGuard([this] { w.reset(); }); // before the window it opened from
+    realFinders = true;
+    OpenedWindows opened;
+    // The program started again: its main window, and the till opened from it.
+    const auto openTill = [&] {
+        w.reset();
+        main = std::make_unique<shell::MainWindow>(context, boxes);
+        main->setEndProgram([&ends] { ++ends; });
+        main->show();
+        parentWindow = main.get();
+        open(boxes);
+        w->registerTiming.sp300CloseMs = 1500; // the register's failure told soon
+        opened.watch(*w);
+        prompts = 1; // the real payment dialog for every receipt
+    };
+    ASSERT_NO_FATAL_FAILURE(openTill());
     for (const char* code : kCodes)
         stock(code, 1.0);
-    prompts = 1; // the real payment dialog for every receipt
+    // The cashier reads a message box a while, then answers it with Enter.
+    int readMs = 800;
+    QPointer<QMessageBox> reading;
+    QElapsedTimer read;
+    QTimer cashier;
+    QObject::connect(&cashier, &QTimer::timeout, [&] {
+        QMessageBox* box = messageUp();
+        if (!box || !box->isActiveWindow()) {
+            reading = nullptr;
+            return;
+        }
+        if (box != reading) {
+            reading = box;
+            read.start();
+        }
+        if (read.elapsed() >= readMs) {
+            QProcess::startDetached("xdotool", {"key", "Return"});
+            read.start(); // once more, if it stays
+        }
+    });
+    cashier.start(10);
     std::vector<uint32_t> failed;
     for (uint32_t seed = first; seed < first + uint32_t(set ? count : 24); ++seed) {
         const Sequence s = Write(seed);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000))
-            << "seed " << seed << ": not back at the form" << unsettledBy();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && KeyboardIsOurs(); }, 5000))
+            << "seed " << seed << ": not back at the form" << unsettledBy()
+            << (KeyboardIsOurs() ? "" : ", the X server's keyboard elsewhere");
         closeAnswerMs = s.closeAnswerMs;
+        closeFails = s.closeFails;
         closes = 0;
-        findersFor.clear();
-        messages.shown.clear();
+        readMs = s.boxAnswerMs;
+        opened.finders.clear();
+        opened.searches = 0;
+        ends = 0;
+        boxes.recorded.shown.clear();
         const size_t before = receipts().size();
         const int beeps = BeepsSoFar();
-        typist.type([command = XStrokes(s.strokes)] { return Xdo(command); });
-        const bool typed = QTest::qWaitFor([&] { return typist.done(); }, 30000) && typist.typed();
-        // Through the X server the keys reach the program later than they are typed.
-        const bool back = settledAWhile(300);
-        std::string wrong = WhatWentWrong(s, issuedSince(before), gridCodes(), BeepsSoFar() > beeps);
-        if (!typed)
-            wrong += "xdotool did not type the keys; ";
-        if (!back)
-            wrong += "the till did not come back to its form" + unsettledBy() + "; ";
-        if (!findersFor.empty())
-            wrong += "a finder for " + Joined(findersFor) + "; ";
+        const int otherKeys = other.keysPressed();
+        bool typed = true;
+        for (size_t part = 0; part < s.parts.size() && typed; ++part) {
+            if (part > 0) {
+                // Through the X server the keys reach the program later than they are typed; the
+                // cashier sees the form back, with no message coming after the last.
+                QTest::qWait(150);
+                typed = settledAWhile(150);
+                QTest::qWait(s.parts[part].afterSettledMs);
+            }
+            const auto commands = XStrokes(s.parts[part].strokes, w->winId(), other.id());
+            for (size_t c = 0; c < commands.size() && typed; ++c) {
+                // Back at this till, the cashier looks until it has the keyboard.
+                if (c > 0)
+                    typed = QTest::qWaitFor([] { return KeyboardIsOurs(); }, 5000);
+                typist.type([command = commands[c]] { return command.empty() || Xdo(command); });
+                typed = typed && QTest::qWaitFor([&] { return typist.done(); }, 30000) && typist.typed();
+            }
+        }
+        const bool back =
+            s.leaves ? QTest::qWaitFor([&] { return !w->isVisible() && ends > 0; }, 10000) : settledAWhile(300);
+        const std::string wrong =
+            WhatWentWrong(
+                s, SeenOf(issuedSince(before), gridCodes(), beeps, boxes.recorded, opened, !w->isVisible(), ends)) +
+            (typed ? "" : "the keys were not all typed; ") +
+            (other.keysPressed() - otherKeys == s.otherTillKeys
+                 ? ""
+                 : "another till got " + std::to_string(other.keysPressed() - otherKeys) + " keys of " +
+                     std::to_string(s.otherTillKeys) + " typed for it; ") +
+            (back ? "" : "the till did not come back to its form" + unsettledBy() + "; ");
         if (!wrong.empty()) {
-            for (const MessageRequest& m : messages.shown)
-                wrong += "a message: " + m.text + "; ";
             failed.push_back(seed);
-            ADD_FAILURE() << "seed " << seed << ": " << wrong << "\n  the sequence: " << s.told;
+            ADD_FAILURE() << "seed " << seed << ": " << wrong << Told(boxes.recorded) << "\n  the sequence: " << s.told;
         }
         typist.wait();
         closeModal();
         (void)QTest::qWaitFor([&] { return !w->issueRunning(); }, 5000);
+        if (!w->isVisible()) {
+            ASSERT_NO_FATAL_FAILURE(openTill());
+        }
         w->clearAction();
         if (failed.size() >= 5)
             break;

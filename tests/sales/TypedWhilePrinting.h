@@ -162,6 +162,35 @@ public:
     int leftOpen = 0; // boxes no key answered
 };
 
+inline QMessageBox* messageUp()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Real boxes, recorded, left for the keys (or the test) to answer; none outlives the test.
+class OpenBoxes : public Messages {
+public:
+    OpenBoxes()
+    {
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            if (QMessageBox* box = messageUp())
+                box->done(0);
+        });
+        watchdog_.start(15000);
+    }
+    MsgResult show(const MessageRequest& request) override
+    {
+        recorded.show(request);
+        return QtMessages().show(request);
+    }
+    using Messages::show;
+    ScriptedMessages recorded;
+
+private:
+    QTimer watchdog_;
+};
+
 class TypedWhilePrinting : public SalesTest {
 protected:
     void SetUp() override
@@ -243,13 +272,18 @@ protected:
         w->issueAction();
     }
     // The register answers each receipt's close after the next of `closeAnswerMs`, at once after
-    // the last.
+    // the last, or never where `closeFails` says so.
     void answerClosesAsWritten()
     {
         reg.script = [this](const std::string& request, int) -> std::optional<Answer> {
             if (Sp300Emulator::command(request) != sp300::Close)
                 return std::nullopt;
             const size_t n = closes++;
+            if (n < closeFails.size() && closeFails[n]) {
+                // It printed and closed the receipt; its answer was lost on the line.
+                reg.receiptOpen = false;
+                return silence();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(n < closeAnswerMs.size() ? closeAnswerMs[n] : 0));
             return std::nullopt;
         };
@@ -345,6 +379,7 @@ protected:
     std::function<void()> afterTyping; // what the cashier does then
     bool realFinders = false;          // a code not found opens the code finder
     std::vector<int> closeAnswerMs;    // how long the register takes to answer each close
+    std::vector<bool> closeFails;      // each close the register never answers
     std::atomic<size_t> closes{0};     // the closes answered so far
     QWidget* parentWindow = nullptr;   // the window the sales window opens from (the main window)
     std::unique_ptr<sales::SalesWindow> w;

@@ -6,6 +6,7 @@
 // ADD NEW WINDOWS HERE: one line in windowCases() below, a name and a function that makes the
 // window as its menu would (loaded, not yet shown).
 #include "tests/support/NumericLocale.h"
+#include "tests/support/OtherClientsWindow.h"
 #include "widgets/NoCodeGuard.h"
 #include "widgets/QtMessages.h"
 #include "widgets/WindowSystemFocus.h"
@@ -856,45 +857,6 @@ TEST_F(UnderAWindowManager, WindowsWithAMinimiseBoxStayMinimised)
     EXPECT_TRUE(main->isMinimized());
     EXPECT_TRUE(windowManagerState(*main).contains("Iconic")) << windowManagerState(*main).toStdString();
 }
-
-// Another program's window that takes the keyboard: a client of its own on the X server.
-class OtherClientsWindow {
-public:
-    OtherClientsWindow() : connection_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        window_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 50, 50, 300, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_map_window(connection_, window_);
-        xcb_flush(connection_);
-    }
-    ~OtherClientsWindow() { xcb_disconnect(connection_); }
-    OtherClientsWindow(const OtherClientsWindow&) = delete;
-    OtherClientsWindow& operator=(const OtherClientsWindow&) = delete;
-    // Takes the keyboard as a window brought forward does; true once the X server gave it.
-    bool takeTheKeyboard()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
-                return hasTheKeyboard();
-            },
-            3000);
-    }
-    bool hasTheKeyboard()
-    {
-        xcb_get_input_focus_reply_t* focus =
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-        const bool has = focus && focus->focus == window_;
-        free(focus);
-        return has;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t window_ = 0;
-};
 
 // A till that catches up after another till or program was brought forward hands the keyboard on
 // between its own windows only: the closing payment dialog's hand-over to the sales window, or any
