@@ -259,8 +259,10 @@ public:
     // goes.
     void noteShownOver(QWidget* shown)
     {
-        if (!shown->isWindow() || shown->parentWidget() || shown->windowType() == Qt::Popup ||
-            shown->windowType() == Qt::ToolTip)
+        if (!shown->isWindow())
+            return;
+        shownOver_.erase(shown); // another window's once at the same address
+        if (shown->parentWidget() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
             return;
         QWidget* over = QApplication::activeWindow();
         if (!over || over == shown)
