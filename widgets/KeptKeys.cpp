@@ -271,6 +271,30 @@ public:
             shownOver_[shown] = over;
     }
 
+    // A window the program shows over another of its own leaves the keyboard where it is while
+    // another program's window (another till's) has it: the cashier, at the other till, is not
+    // typing for it. The window manager gives it the keyboard when the cashier comes back. The X
+    // server's window is not mapped yet.
+    void showWithoutTakingAnothersKeyboard(QWidget* shown)
+    {
+        if (!shown->isWindow() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
+            return;
+        QWindow* const handle = shown->windowHandle();
+        const auto over = shownOver_.find(shown);
+        const QWidget* const under = shown->parentWidget() ? shown->parentWidget()->window()
+            : over != shownOver_.end()                     ? over->second.data()
+                                                           : nullptr;
+        if (!handle || !under)
+            return; // the program's first window takes the keyboard as it starts
+        // A window of no window's (a message) is the window manager's dialog of the one it shows
+        // over: a window manager lets a program's own request give the keyboard to a dialog only
+        // while its window has it, and gives it the dialog when that window is brought forward.
+        if (!handle->transientParent() && under->windowHandle())
+            handle->setTransientParent(under->windowHandle());
+        ShowWithoutTakingTheKeyboard(
+            handle, shown->testAttribute(Qt::WA_ShowWithoutActivating) || KeyboardWithAnotherProgram());
+    }
+
     // A message shows: the keys kept or waiting for delivery are not for it.
     bool dropForMessage()
     {
@@ -365,8 +389,10 @@ protected:
                 handKeyboardOnFrom(window->windowHandle());
             return false;
         }
-        if (type == QEvent::Show && watched->isWidgetType())
+        if (type == QEvent::Show && watched->isWidgetType()) {
             noteShownOver(static_cast<QWidget*>(watched));
+            showWithoutTakingAnothersKeyboard(static_cast<QWidget*>(watched));
+        }
         if (type == QEvent::Show && watched->isWidgetType() && isMessage(static_cast<QWidget*>(watched))) {
             guard_.messageShown(static_cast<QWidget*>(watched));
             return false;
@@ -605,7 +631,9 @@ private:
             // with keys typed for it before the window it closed opened.
             const bool waitForKeyboard =
                 target == modal || queue_.front().origin == closedByKey_ || (handedTo_ && target == handedTo_);
-            if (waitForKeyboard && !target->isActiveWindow()) {
+            // With another till at the keyboard the window gets it no sooner than the cashier
+            // comes back: the keys typed for it before go to it now.
+            if (waitForKeyboard && !target->isActiveWindow() && !KeyboardWithAnotherProgram()) {
                 if (!waiting_.isValid())
                     waiting_.start();
                 if (waiting_.elapsed() < kNewWindowWaitMs) {
@@ -649,7 +677,7 @@ private:
                 handedTo_ = under;
                 // As a window manager gives the window beneath the keyboard: its shortcuts act
                 // only once it has it.
-                if (under && !QApplication::activeWindow())
+                if (under && !QApplication::activeWindow() && !KeyboardWithAnotherProgram())
                     under->activateWindow();
             }
             sending_ = wasSending;

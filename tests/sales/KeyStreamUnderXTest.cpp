@@ -454,6 +454,71 @@ TEST_F(KeyStreamUnderX, AScanRightAfterTheKeyThatOpensTheSearchGoesWholeToOneWin
         }
 }
 
+// The cashier pays a receipt, scans the next and pays it while the register prints, and turns to
+// another till at once: this till carries the kept keys out meanwhile, its payment dialog among
+// them, and then shows a message. Neither window takes the keyboard from the other till: every
+// key typed there goes there, and both receipts are issued. Back at this till, the message has
+// the keyboard.
+TEST_F(KeyStreamUnderX, WindowsThisTillOpensWhileAnotherTillHasTheKeyboardLeaveItThere)
+{
+    answerClosesAsWritten();
+    closeAnswerMs = {1200, 0};
+    OtherClientsWindow other("another till", 600, 400);
+    OpenBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(open(boxes));
+    prompts = 1; // the real payment dialog
+    stock("1002", 1.0);
+    stock("102", 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && KeyboardIsOurs(); }, 5000));
+    const size_t before = receipts().size();
+    const int pressed = other.keysPressed();
+    const std::string otherTill = std::to_string(other.id());
+    typist.type([&otherTill] {
+        return Xdo({"key", "--delay", "12", "1", "0", "0", "2", "Return", "F10", "Return", "Return", "1", "0", "2",
+                    "Return", "F10", "Return", "Return"}) &&
+            Xdo({"windowactivate", "--sync", otherTill}) && Xdo({"type", "--delay", "5", "15\r"});
+    });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return typist.done() && receipts().size() >= before + 2 && !w->issueRunning(); }, 10000))
+        << receipts().size() - before << " receipts";
+    ASSERT_TRUE(typist.typed());
+    EXPECT_EQ(issuedSince(before), (std::vector<std::vector<std::string>>{{"1002"}, {"102"}}));
+    QTest::qWait(300);
+    EXPECT_EQ(other.keysPressed() - pressed, 3) << "keys typed at the other till";
+    EXPECT_TRUE(other.hasTheKeyboard()) << "the payment dialog took the other till's keyboard";
+    // A message of this till's, while the cashier is still at the other.
+    bool stayed = false;
+    bool looked = false;
+    bool answerable = false;
+    int typedThere = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(600, [&] {
+            stayed = other.hasTheKeyboard();
+            const int there = other.keysPressed();
+            typist.type([] { return Xdo({"type", "--delay", "5", "15\r"}); });
+            (void)QTest::qWaitFor([&] { return typist.done(); }, 5000);
+            QTest::qWait(300);
+            typedThere = other.keysPressed() - there;
+            // Back at this till: the message has the keyboard, and Enter answers it.
+            const std::string self = std::to_string(w->winId());
+            typist.type([&self] { return Xdo({"windowactivate", self}); });
+            (void)QTest::qWaitFor([&] { return typist.done(); }, 5000);
+            answerable = QTest::qWaitFor([] { return messageUp() && messageUp()->isActiveWindow(); }, 5000);
+            if (answerable)
+                typist.type([] { return Xdo({"key", "Return"}); });
+            looked = true;
+        });
+        boxes.show("Η ταμειακή δεν απαντά.", "Προσοχή", MsgIcon::Exclamation);
+    });
+    const bool answered = QTest::qWaitFor([&] { return looked && !messageUp(); }, 5000);
+    if (QMessageBox* box = messageUp())
+        box->done(0);
+    EXPECT_TRUE(stayed) << "the message took the other till's keyboard";
+    EXPECT_EQ(typedThere, 3) << "keys typed at the other till over the message";
+    EXPECT_TRUE(answerable) << "back at this till, the message never got the keyboard";
+    EXPECT_TRUE(answered) << "Enter did not answer the message";
+}
+
 // xdotool's name of `key`.
 std::string XName(const Key& key)
 {
@@ -565,8 +630,13 @@ TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOr
         }
     });
     cashier.start(10);
+    // Seeds that failed once, on a loaded machine (another till's keys taken by a window this till
+    // opened meanwhile), and the run's own.
+    std::vector<uint32_t> seeds{5126, 6047, 7124};
+    for (uint32_t seed = first; seed < first + uint32_t(set ? count : 24); ++seed)
+        seeds.push_back(seed);
     std::vector<uint32_t> failed;
-    for (uint32_t seed = first; seed < first + uint32_t(set ? count : 24); ++seed) {
+    for (const uint32_t seed : seeds) {
         const Sequence s = Write(seed);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && KeyboardIsOurs(); }, 5000))
             << "seed " << seed << ": not back at the form" << unsettledBy()
