@@ -27,6 +27,7 @@ namespace {
 // How long a window that a kept key opened (the payment dialog after F10) may take to get the
 // keyboard from the window system before the keys after that key go to it all the same.
 constexpr int kNewWindowWaitMs = 2000;
+constexpr int kAwayPollMs = 50; // how often kept keys look whether the cashier is back
 // Every window's exit key: kept for a window whose close was already asked, it is carried out
 // when the window closes, and is no key lost.
 constexpr int kExitKey = Qt::Key_F12;
@@ -271,28 +272,16 @@ public:
             shownOver_[shown] = over;
     }
 
-    // A window the program shows over another of its own leaves the keyboard where it is while
-    // another program's window (another till's) has it: the cashier, at the other till, is not
-    // typing for it. The window manager gives it the keyboard when the cashier comes back. The X
-    // server's window is not mapped yet.
-    void showWithoutTakingAnothersKeyboard(QWidget* shown)
+    // A window of no window's (a message) is the window manager's dialog of the window it shows
+    // over: brought forward, that window gives it the keyboard. The X server's window is not
+    // mapped yet.
+    void showAsDialogOfWindowUnder(QWidget* shown)
     {
-        if (!shown->isWindow() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
-            return;
-        QWindow* const handle = shown->windowHandle();
         const auto over = shownOver_.find(shown);
-        const QWidget* const under = shown->parentWidget() ? shown->parentWidget()->window()
-            : over != shownOver_.end()                     ? over->second.data()
-                                                           : nullptr;
-        if (!handle || !under)
-            return; // the program's first window takes the keyboard as it starts
-        // A window of no window's (a message) is the window manager's dialog of the one it shows
-        // over: a window manager lets a program's own request give the keyboard to a dialog only
-        // while its window has it, and gives it the dialog when that window is brought forward.
-        if (!handle->transientParent() && under->windowHandle())
-            handle->setTransientParent(under->windowHandle());
-        ShowWithoutTakingTheKeyboard(
-            handle, shown->testAttribute(Qt::WA_ShowWithoutActivating) || KeyboardWithAnotherProgram());
+        QWindow* const handle = shown->windowHandle();
+        if (over == shownOver_.end() || !over->second || !handle || handle->transientParent())
+            return;
+        handle->setTransientParent(over->second->windowHandle());
     }
 
     // A message shows: the keys kept or waiting for delivery are not for it.
@@ -391,7 +380,7 @@ protected:
         }
         if (type == QEvent::Show && watched->isWidgetType()) {
             noteShownOver(static_cast<QWidget*>(watched));
-            showWithoutTakingAnothersKeyboard(static_cast<QWidget*>(watched));
+            showAsDialogOfWindowUnder(static_cast<QWidget*>(watched));
         }
         if (type == QEvent::Show && watched->isWidgetType() && isMessage(static_cast<QWidget*>(watched))) {
             guard_.messageShown(static_cast<QWidget*>(watched));
@@ -594,6 +583,13 @@ private:
         QWidget* const modal = QApplication::activeModalWidget();
         if (answering())
             return; // the program lets events run while it answers a key: the next waits for it
+        if (!queue_.empty() && KeyboardWithAnotherProgram()) {
+            // The cashier has turned to another till: what the keys typed here would open (the
+            // payment dialog, a finder) would take that till's keyboard. They wait for the cashier
+            // to come back.
+            pump_.start(kAwayPollMs);
+            return;
+        }
         while (QApplication::activeModalWidget() == modal) {
             // What the program posted for itself in answer to the key before (a box entered
             // selects its text, a cell's editor commits) runs first, as it would before a key
@@ -631,9 +627,7 @@ private:
             // with keys typed for it before the window it closed opened.
             const bool waitForKeyboard =
                 target == modal || queue_.front().origin == closedByKey_ || (handedTo_ && target == handedTo_);
-            // With another till at the keyboard the window gets it no sooner than the cashier
-            // comes back: the keys typed for it before go to it now.
-            if (waitForKeyboard && !target->isActiveWindow() && !KeyboardWithAnotherProgram()) {
+            if (waitForKeyboard && !target->isActiveWindow()) {
                 if (!waiting_.isValid())
                     waiting_.start();
                 if (waiting_.elapsed() < kNewWindowWaitMs) {

@@ -1,15 +1,19 @@
 #include "widgets/QtMessages.h"
 
 #include "widgets/KeptKeys.h"
+#include "widgets/WindowSystemFocus.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QString>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -57,6 +61,27 @@ QMessageBox::Icon iconOf(MsgIcon i)
     return QMessageBox::NoIcon;
 }
 
+// A message shown while the cashier is at another till (another program's window has the
+// keyboard) would take that till's keyboard: a window manager gives a modal window the keyboard
+// its program asks for. It waits, the program running its events, until the cashier is back at
+// one of the program's windows. The program's first window takes no other's keyboard.
+void WaitForTheCashier()
+{
+    constexpr int kLookMs = 50;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }) ||
+        !KeyboardWithAnotherProgram())
+        return;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&loop] {
+        if (!KeyboardWithAnotherProgram())
+            loop.quit();
+    });
+    look.start(kLookMs);
+    loop.exec();
+}
+
 } // namespace
 
 MsgResult QtMessages::show(const MessageRequest& request)
@@ -68,6 +93,7 @@ MsgResult QtMessages::show(const MessageRequest& request)
     // Keys typed before the message showed are not its answer: those still waiting are dropped,
     // and the message says so; the keeper drops a scan typed over it.
     KeepKeysForEveryWindow();
+    WaitForTheCashier();
     MessageRequest told = request;
     if (DropKeptKeysForMessage() && told.text.find(kTypedMeanwhileNotKept) == std::string::npos)
         told.text += std::string("\r") + kTypedMeanwhileNotKept;

@@ -30,12 +30,6 @@ bool KeyboardIsOurs();
 // manager keeps for it, not its own (false where there is no X server).
 bool KeyboardWithAnotherProgram();
 
-// `window`, about to be shown, takes the keyboard only when the window manager gives it (its
-// window brought forward, a click), not as it is shown (`without` true); or as it is shown, as
-// usual (false). On an X server Qt asks the window manager to activate a modal window as it is
-// mapped, which takes the keyboard from whatever program had it.
-void ShowWithoutTakingTheKeyboard(QWindow* window, bool without);
-
 // From now on `heard` hears every key the X server's keyboard presses or lets go (its code and
 // time), whatever window the key is sent to: one the program no longer has (a message gone on the
 // key's press), the window manager's own while it hands the keyboard on, or another program's.

@@ -5,8 +5,11 @@
 // window late. The same sequence can be handed over offscreen or typed through an X server.
 #include "TypedWhilePrinting.h"
 
+#include "shell/MainWindow.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -320,5 +323,72 @@ inline std::string WhatWentWrong(const Sequence& s, const Seen& seen)
         wrong << "a message though the register never failed; ";
     return wrong.str();
 }
+
+// Cashiers' sequences on the program as a shop starts it: its main window and the till opened
+// from it, the register answering as each sequence writes, its failure told in real boxes the
+// cashier answers, and the till's own finders.
+class CashierSequencesTest : public TypedWhilePrinting {
+protected:
+    void SetUp() override
+    {
+        TypedWhilePrinting::SetUp();
+        answerClosesAsWritten();
+        realFinders = true;
+    }
+    void TearDown() override
+    {
+        w.reset(); // before the window it opened from
+        main.reset();
+        TypedWhilePrinting::TearDown();
+    }
+    // Every code the sequences scan, in stock.
+    void stockCodes()
+    {
+        for (const char* code : kCodes)
+            StoreBuilder(*db).purchase({code, std::string("ΕΙΔΟΣ ") + code, "ΧΑΡΤΙΚΑ", 3, 2, 1.0, 0.5, 10000,
+                                        ids.supplier, "3", QDate(2025, 3, 2), ""});
+    }
+    // The program started again: its main window, and the till opened from it.
+    void openTill()
+    {
+        w.reset();
+        main = std::make_unique<shell::MainWindow>(context, boxes);
+        main->setEndProgram([this] { ++ends; });
+        main->show();
+        parentWindow = main.get();
+        open(boxes);
+        w->registerTiming.sp300CloseMs = 1500; // the register's failure told soon
+        opened.watch(*w);
+        prompts = 1; // the real payment dialog for every receipt
+    }
+    // `s` begins: the register answers as it writes, and nothing is seen yet.
+    void begin(const Sequence& s)
+    {
+        closeAnswerMs = s.closeAnswerMs;
+        closeFails = s.closeFails;
+        closes = 0;
+        opened.finders.clear();
+        opened.searches = 0;
+        ends = 0;
+        boxes.recorded.shown.clear();
+        receiptsBefore_ = receipts().size();
+        beepsBefore_ = BeepsSoFar();
+    }
+    // What the till did since the sequence began.
+    Seen seen()
+    {
+        return SeenOf(issuedSince(receiptsBefore_), gridCodes(), beepsBefore_, boxes.recorded, opened, !w->isVisible(),
+                      ends);
+    }
+
+    OpenBoxes boxes;
+    OpenedWindows opened;
+    std::unique_ptr<shell::MainWindow> main;
+    int ends = 0; // the program's end asked
+
+private:
+    size_t receiptsBefore_ = 0;
+    int beepsBefore_ = 0;
+};
 
 } // namespace kiostra::test

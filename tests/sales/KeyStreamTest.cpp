@@ -192,53 +192,18 @@ std::vector<uint32_t> Seeds(int part)
     return seeds;
 }
 
-class KeyStream : public TypedWhilePrinting, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        TypedWhilePrinting::SetUp();
-        answerClosesAsWritten();
-    }
-};
+class KeyStream : public CashierSequencesTest, public ::testing::WithParamInterface<int> {};
 
 // Many cashiers' sequences: each receipt holds exactly its scans, or a scan is dropped whole with a
 // sound; nothing else is ever charged, and the till comes back to its form.
 TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
 {
-    OpenBoxes boxes; // the register's failure in real boxes, which the cashier answers
-    int ends = 0;
-    std::unique_ptr<shell::MainWindow> main;
-    const auto closeTill = qScopeGuard([this] { w.reset(); }); // before the window it opened from
-    realFinders = true;
-    OpenedWindows opened;
-    // The program started again: its main window, and the till opened from it.
-    const auto openTill = [&] {
-        w.reset();
-        main = std::make_unique<shell::MainWindow>(context, boxes);
-        main->setEndProgram([&ends] { ++ends; });
-        main->show();
-        parentWindow = main.get();
-        open(boxes);
-        w->registerTiming.sp300CloseMs = 1500; // the register's failure told soon
-        opened.watch(*w);
-        prompts = 1; // the real payment dialog for every receipt
-    };
     ASSERT_NO_FATAL_FAILURE(openTill());
-    for (const char* code : kCodes)
-        StoreBuilder(*db).purchase({code, std::string("ΕΙΔΟΣ ") + code, "ΧΑΡΤΙΚΑ", 3, 2, 1.0, 0.5, 10000, ids.supplier,
-                                    "3", QDate(2025, 3, 2), ""});
+    stockCodes();
     std::vector<uint32_t> failed;
     for (const uint32_t seed : Seeds(GetParam())) {
         const Sequence s = Write(seed);
-        closeAnswerMs = s.closeAnswerMs;
-        closeFails = s.closeFails;
-        closes = 0;
-        opened.finders.clear();
-        opened.searches = 0;
-        ends = 0;
-        boxes.recorded.shown.clear();
-        const size_t before = receipts().size();
-        const int beeps = BeepsSoFar();
+        begin(s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000))
             << "seed " << seed << ": not back at the form" << unsettledBy();
         {
@@ -246,10 +211,7 @@ TEST_P(KeyStream, EveryScanIsChargedWholeOnItsReceiptOrDroppedWithASound)
             const bool typed = QTest::qWaitFor([&] { return keyboard.done(); }, 30000);
             const bool back =
                 s.leaves ? QTest::qWaitFor([&] { return !w->isVisible() && ends > 0; }, 10000) : settledAWhile(60);
-            const std::string wrong =
-                WhatWentWrong(
-                    s, SeenOf(issuedSince(before), gridCodes(), beeps, boxes.recorded, opened, !w->isVisible(), ends)) +
-                (typed ? "" : "the keys were never all typed; ") +
+            const std::string wrong = WhatWentWrong(s, seen()) + (typed ? "" : "the keys were never all typed; ") +
                 (back ? "" : "the till did not come back to its form" + unsettledBy() + "; ");
             if (!wrong.empty()) {
                 failed.push_back(seed);

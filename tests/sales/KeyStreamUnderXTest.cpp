@@ -180,18 +180,6 @@ protected:
             return ::testing::AssertionFailure() << "the sales window did not get the keyboard back";
         return ::testing::AssertionSuccess();
     }
-    // A modal window left up by a try: closed, unanswered, for the next try.
-    void closeModal()
-    {
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->hide();
-            QTest::qWait(50);
-        }
-    }
-
     static constexpr int kPrintMs = 1000;
     // Runs on the register's thread as it gets a receipt's close, with the time it will answer.
     std::function<void(Clock::time_point answer)> atClose;
@@ -455,11 +443,10 @@ TEST_F(KeyStreamUnderX, AScanRightAfterTheKeyThatOpensTheSearchGoesWholeToOneWin
 }
 
 // The cashier pays a receipt, scans the next and pays it while the register prints, and turns to
-// another till at once: this till carries the kept keys out meanwhile, its payment dialog among
-// them, and then shows a message. Neither window takes the keyboard from the other till: every
-// key typed there goes there, and both receipts are issued. Back at this till, the message has
-// the keyboard.
-TEST_F(KeyStreamUnderX, WindowsThisTillOpensWhileAnotherTillHasTheKeyboardLeaveItThere)
+// another till at once; later this till has a message to show. Neither the payment dialog the kept
+// keys open nor the message takes the other till's keyboard: every key typed there goes there.
+// Back at this till, the kept keys are carried out in turn, and the message has the keyboard.
+TEST_F(KeyStreamUnderX, WindowsThisTillOpensWhileAnotherTillHasTheKeyboardWaitForTheCashier)
 {
     answerClosesAsWritten();
     closeAnswerMs = {1200, 0};
@@ -473,51 +460,91 @@ TEST_F(KeyStreamUnderX, WindowsThisTillOpensWhileAnotherTillHasTheKeyboardLeaveI
     const size_t before = receipts().size();
     const int pressed = other.keysPressed();
     const std::string otherTill = std::to_string(other.id());
+    const std::string self = std::to_string(w->winId());
     typist.type([&otherTill] {
         return Xdo({"key", "--delay", "12", "1", "0", "0", "2", "Return", "F10", "Return", "Return", "1", "0", "2",
                     "Return", "F10", "Return", "Return"}) &&
             Xdo({"windowactivate", "--sync", otherTill}) && Xdo({"type", "--delay", "5", "15\r"});
     });
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return typist.done() && receipts().size() >= before + 2 && !w->issueRunning(); }, 10000))
-        << receipts().size() - before << " receipts";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typist.done() && receipts().size() > before; }, 10000));
     ASSERT_TRUE(typist.typed());
-    EXPECT_EQ(issuedSince(before), (std::vector<std::vector<std::string>>{{"1002"}, {"102"}}));
-    QTest::qWait(300);
+    QTest::qWait(1500); // the print over, and the kept keys' turn come
     EXPECT_EQ(other.keysPressed() - pressed, 3) << "keys typed at the other till";
     EXPECT_TRUE(other.hasTheKeyboard()) << "the payment dialog took the other till's keyboard";
-    // A message of this till's, while the cashier is still at the other.
+    EXPECT_EQ(receipts().size(), before + 1) << "the next receipt was paid with the cashier away";
+    // Back at this till: the kept keys pay the next receipt.
+    typist.type([&self] { return Xdo({"windowactivate", self}); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receipts().size() >= before + 2 && !w->issueRunning(); }, 10000));
+    EXPECT_EQ(issuedSince(before), (std::vector<std::vector<std::string>>{{"1002"}, {"102"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && KeyboardIsOurs(); }, 5000));
+
+    // A message of this till's, while the cashier is at the other till again.
+    typist.type([&otherTill] { return Xdo({"windowactivate", "--sync", otherTill}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typist.done() && other.hasTheKeyboard(); }, 5000));
+    bool shownAway = true;
     bool stayed = false;
     bool looked = false;
     bool answerable = false;
     int typedThere = 0;
+    // The cashier reads the message a while, then answers it.
+    QTimer answer;
+    QElapsedTimer read;
+    QElapsedTimer sinceEnter;
+    qint64 closedAfterEnterMs = -1;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!messageUp() || !messageUp()->isActiveWindow())
+            return;
+        answerable = true;
+        if (!read.isValid())
+            read.start();
+        if (read.elapsed() < 700)
+            return;
+        answer.stop();
+        sinceEnter.start();
+        typist.type([] { return Xdo({"key", "Return"}); });
+    });
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(600, [&] {
+            shownAway = messageUp() != nullptr;
             stayed = other.hasTheKeyboard();
             const int there = other.keysPressed();
             typist.type([] { return Xdo({"type", "--delay", "5", "15\r"}); });
             (void)QTest::qWaitFor([&] { return typist.done(); }, 5000);
             QTest::qWait(300);
             typedThere = other.keysPressed() - there;
-            // Back at this till: the message has the keyboard, and Enter answers it.
-            const std::string self = std::to_string(w->winId());
+            // Back at this till: the message comes up, with the keyboard, and Enter answers it.
             typist.type([&self] { return Xdo({"windowactivate", self}); });
             (void)QTest::qWaitFor([&] { return typist.done(); }, 5000);
-            answerable = QTest::qWaitFor([] { return messageUp() && messageUp()->isActiveWindow(); }, 5000);
-            if (answerable)
-                typist.type([] { return Xdo({"key", "Return"}); });
+            answer.start(20);
             looked = true;
         });
         boxes.show("Η ταμειακή δεν απαντά.", "Προσοχή", MsgIcon::Exclamation);
+        closedAfterEnterMs = sinceEnter.isValid() ? sinceEnter.elapsed() : -1;
     });
-    const bool answered = QTest::qWaitFor([&] { return looked && !messageUp(); }, 5000);
-    if (QMessageBox* box = messageUp())
-        box->done(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked && !messageUp(); }, 20000));
+    EXPECT_FALSE(shownAway) << "the message showed over the other till";
     EXPECT_TRUE(stayed) << "the message took the other till's keyboard";
-    EXPECT_EQ(typedThere, 3) << "keys typed at the other till over the message";
+    EXPECT_EQ(typedThere, 3) << "keys typed at the other till while the message waited";
     EXPECT_TRUE(answerable) << "back at this till, the message never got the keyboard";
-    EXPECT_TRUE(answered) << "Enter did not answer the message";
+    EXPECT_TRUE(closedAfterEnterMs >= 0 && closedAfterEnterMs < 3000) << "Enter did not answer the message";
 }
+
+// The cashiers' sequences through a real X server under a window manager.
+class CashierSequencesUnderX : public CashierSequencesTest {
+protected:
+    void SetUp() override
+    {
+        CashierSequencesTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a real X server (tests/ui/under-window-manager.sh)";
+    }
+    void TearDown() override
+    {
+        typist.wait();
+        CashierSequencesTest::TearDown();
+    }
+    Typist typist;
+};
 
 // xdotool's name of `key`.
 std::string XName(const Key& key)
@@ -580,35 +607,15 @@ std::vector<std::vector<std::string>> XStrokes(const std::vector<Stroke>& stroke
 // keys with little or no gap, the next scan at once, during the print or right as it ends. Every
 // receipt holds its scans in order, a scan dropped whole with a sound at most; nothing else is
 // charged, no finder opens, and the till comes back to its form.
-TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOrHeard)
+TEST_F(CashierSequencesUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOrHeard)
 {
     bool set = false;
     const int count = qEnvironmentVariableIntValue("KIOSTRA_STREAM_X_SEEDS", &set);
     const uint32_t first = uint32_t(qEnvironmentVariableIntValue("KIOSTRA_STREAM_X_FIRST_SEED"));
-    answerClosesAsWritten();
     // Another till on the same screen, there before this one.
     OtherClientsWindow other("another till", 600, 400);
-    OpenBoxes boxes; // the register's failure in real boxes, which the cashier answers
-    int ends = 0;
-    std::unique_ptr<shell::MainWindow> main;
-    const auto closeTill = qScopeGuard([this] { w.reset(); }); // before the window it opened from
-    realFinders = true;
-    OpenedWindows opened;
-    // The program started again: its main window, and the till opened from it.
-    const auto openTill = [&] {
-        w.reset();
-        main = std::make_unique<shell::MainWindow>(context, boxes);
-        main->setEndProgram([&ends] { ++ends; });
-        main->show();
-        parentWindow = main.get();
-        open(boxes);
-        w->registerTiming.sp300CloseMs = 1500; // the register's failure told soon
-        opened.watch(*w);
-        prompts = 1; // the real payment dialog for every receipt
-    };
     ASSERT_NO_FATAL_FAILURE(openTill());
-    for (const char* code : kCodes)
-        stock(code, 1.0);
+    stockCodes();
     // The cashier reads a message box a while, then answers it with Enter.
     int readMs = 800;
     QPointer<QMessageBox> reading;
@@ -641,16 +648,8 @@ TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOr
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && KeyboardIsOurs(); }, 5000))
             << "seed " << seed << ": not back at the form" << unsettledBy()
             << (KeyboardIsOurs() ? "" : ", the X server's keyboard elsewhere");
-        closeAnswerMs = s.closeAnswerMs;
-        closeFails = s.closeFails;
-        closes = 0;
+        begin(s);
         readMs = s.boxAnswerMs;
-        opened.finders.clear();
-        opened.searches = 0;
-        ends = 0;
-        boxes.recorded.shown.clear();
-        const size_t before = receipts().size();
-        const int beeps = BeepsSoFar();
         const int otherKeys = other.keysPressed();
         bool typed = true;
         for (size_t part = 0; part < s.parts.size() && typed; ++part) {
@@ -672,10 +671,7 @@ TEST_F(KeyStreamUnderX, CashiersSequencesThroughTheXServerChargeEveryScanWholeOr
         }
         const bool back =
             s.leaves ? QTest::qWaitFor([&] { return !w->isVisible() && ends > 0; }, 10000) : settledAWhile(300);
-        const std::string wrong =
-            WhatWentWrong(
-                s, SeenOf(issuedSince(before), gridCodes(), beeps, boxes.recorded, opened, !w->isVisible(), ends)) +
-            (typed ? "" : "the keys were not all typed; ") +
+        const std::string wrong = WhatWentWrong(s, seen()) + (typed ? "" : "the keys were not all typed; ") +
             (other.keysPressed() - otherKeys == s.otherTillKeys
                  ? ""
                  : "another till got " + std::to_string(other.keysPressed() - otherKeys) + " keys of " +

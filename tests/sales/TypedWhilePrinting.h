@@ -218,6 +218,17 @@ protected:
         unsetenv("KIOSTRA_COM1");
         SalesTest::TearDown();
     }
+    // A modal window left up by a try: closed, unanswered, for the next try.
+    void closeModal()
+    {
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->hide();
+            QTest::qWait(50);
+        }
+    }
     void open(Messages& m)
     {
         w = std::make_unique<sales::SalesWindow>(context, m, parentWindow);
