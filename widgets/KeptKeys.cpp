@@ -253,7 +253,9 @@ public:
         if (!under || !under->isVisible() || !under->windowHandle())
             return;
         keyboardWindow_ = under;
-        GiveKeyboardTo(under->windowHandle());
+        // Stamped with the last key's time: a window another till brought forward after it keeps
+        // the keyboard.
+        GiveKeyboardTo(under->windowHandle(), ulong(lastSighting_.time));
     }
 
     // A window of no window's shows: the window that had the keyboard then takes it back when it
