@@ -267,10 +267,12 @@ public:
         shownOver_.erase(shown); // another window's once at the same address
         if (shown->parentWidget() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
             return;
+        // Qt may still take a message answered a moment ago for the active window: it is gone
+        // from the screen, and the window it gave the keyboard back to is the one shown over.
         QWidget* over = QApplication::activeWindow();
-        if (!over || over == shown)
+        if (!over || over == shown || !over->isVisible())
             over = keyboardWindow_;
-        if (over && over != shown)
+        if (over && over != shown && over->isVisible())
             shownOver_[shown] = over;
     }
 

@@ -546,6 +546,49 @@ protected:
     Typist typist;
 };
 
+// The register's failure told in three boxes in a row, each shown as the one before is answered,
+// with another till on the screen: the keyboard comes back to the sales window after the last,
+// never to the other till, and each box is the dialog of the sales window, not of a box gone.
+TEST_F(KeyStreamUnderX, BoxesInARowGiveTheKeyboardBackToTheTillNotToAnother)
+{
+    OtherClientsWindow other("another till", 600, 400);
+    OpenBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(open(boxes));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && KeyboardIsOurs(); }, 5000));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        std::vector<QWindow*> dialogOf;
+        QTimer answer;
+        QPointer<QMessageBox> reading;
+        QElapsedTimer read;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QMessageBox* box = messageUp();
+            if (!box || !box->isActiveWindow())
+                return;
+            if (box != reading) {
+                reading = box;
+                dialogOf.push_back(box->windowHandle()->transientParent());
+                read.start();
+            }
+            if (read.elapsed() >= 300) {
+                QProcess::startDetached("xdotool", {"key", "Return"});
+                read.start();
+            }
+        });
+        answer.start(10);
+        for (const char* text : {"Σφάλμα κατά την επικοινωνία με την ταμειακή", "Σφάλμα κατά το κλείσιμο της απόδειξης",
+                                 "Η ταμειακή δεν επιβεβαίωσε την εκτύπωση"})
+            boxes.show(text, "Προσοχή", MsgIcon::Exclamation);
+        answer.stop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow() && KeyboardIsOurs(); }, 3000))
+            << "the keyboard did not come back to the till" << unsettledBy();
+        EXPECT_FALSE(other.hasTheKeyboard()) << "the other till got the keyboard";
+        ASSERT_EQ(dialogOf.size(), 3u);
+        for (QWindow* parent : dialogOf)
+            EXPECT_EQ(parent, w->windowHandle()) << "a box was the dialog of another window";
+    }
+}
+
 // xdotool's name of `key`.
 std::string XName(const Key& key)
 {
