@@ -674,9 +674,11 @@ private:
                 closedByKey_ = sentToWindow == modal ? sentToWindow : k.origin;
                 handedTo_ = under;
                 // As a window manager gives the window beneath the keyboard: its shortcuts act
-                // only once it has it.
-                if (under && !QApplication::activeWindow() && !KeyboardWithAnotherProgram())
-                    under->activateWindow();
+                // only once it has it. Straight, as the closing window would hand it on: a request
+                // to the window manager could come after the cashier brought another till forward,
+                // and take its keyboard.
+                if (under && !QApplication::activeWindow() && under->windowHandle())
+                    GiveKeyboardTo(under->windowHandle(), ulong(k.timestamp));
             }
             sending_ = wasSending;
             answered();
