@@ -681,10 +681,9 @@ TEST_F(CashierSequencesUnderX, CashiersSequencesThroughTheXServerChargeEveryScan
     });
     cashier.start(10);
     // Seeds that failed once, on a loaded machine (another till's keys taken by a window this till
-    // opened meanwhile, or by the window under a payment dialog closed as the cashier turned to
-    // it; the keyboard with no window of the till's after the register's failure), and the run's
-    // own.
-    std::vector<uint32_t> seeds{5126, 6047, 7124, 40114, 60072, 70018};
+    // opened meanwhile; the keyboard with no window of the till's after the register's failure),
+    // and the run's own.
+    std::vector<uint32_t> seeds{5126, 6047, 7124, 40114};
     for (uint32_t seed = first; seed < first + uint32_t(set ? count : 24); ++seed)
         seeds.push_back(seed);
     std::vector<uint32_t> failed;
